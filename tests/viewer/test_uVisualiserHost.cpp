@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QTest>
 #include <QVBoxLayout>
@@ -436,6 +437,57 @@ TEST(Visualiser, TheRealHelperDrawsUnderXvfb)
     EXPECT_FALSE(ProcessGone(pid)) << "it draws on";
     host.Close();
     EXPECT_TRUE(ProcessGone(pid));
+}
+
+// On X: the helper's window takes the pointer over its area, yet the frame
+// is told of each move there (where full screen watches for the mouse to
+// bring its controls back), and of the move that leaves it; none while the
+// pointer stays elsewhere.
+TEST(VisualiserOnX, PointerMovesOverTheHelpersWindowReachTheFrame)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    TFakeDevices devices;
+    TFakeHelper fake("grabs");
+    QWidget window;
+    auto *host = new TZMVisualiserHost;
+    (new QVBoxLayout(&window))->addWidget(host);
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    fake.Use(*host);
+    ASSERT_TRUE(host->Open()) << host->LastError().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return host->Embedded(); }));
+
+    struct TMoves : QObject
+    {
+        QList<QPoint> At;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::MouseMove)
+                At << static_cast<QMouseEvent *>(event)->position().toPoint();
+            return false;
+        }
+    } moves;
+    // As full screen watches it: Qt hands plain moves only to a widget that tracks the mouse.
+    host->setMouseTracking(true);
+    host->installEventFilter(&moves);
+    const auto moveTo = [](const QPoint &global) {
+        QProcess xdo;
+        xdo.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+        return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
+    };
+    const QPoint inside(host->width() / 3, host->height() / 3);
+    ASSERT_TRUE(moveTo(host->mapToGlobal(inside)));
+    EXPECT_TRUE(WaitFor([&] { return moves.At.contains(inside); })) << moves.At.size() << " moves";
+    ASSERT_TRUE(moveTo(host->mapToGlobal(QPoint(host->width() + 40, host->height() + 40))));
+    EXPECT_TRUE(WaitFor([&] { return !moves.At.isEmpty() && moves.At.last().x() > host->width(); }))
+        << "the move out of the frame is told too";
+    const qsizetype told = moves.At.size();
+    ASSERT_TRUE(moveTo(host->mapToGlobal(QPoint(host->width() + 60, host->height() + 50))));
+    WaitFor([] { return false; }, 3 * TZMVisualiserHost::MousePollMs); // nothing is to come: a few polls pass
+    EXPECT_EQ(moves.At.size(), told) << "moves outside the frame are not its business";
+    host->Close();
 }
 
 // On X: the frame's own window ends with a window it was moved into (closed
