@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int StopWaitMs = 1000;
-constexpr int StartWaitMs = 1000;
+constexpr int PlayStartWaitMs = 1000;
 constexpr int ParseWaitMs = 3000;
 
 // The entry points used, resolved by name.
@@ -438,7 +438,7 @@ private:
         for (;;) {
             const libvlc_state_t state = FLib->libvlc_media_player_get_state(FPlayer);
             if ((state != libvlc_NothingSpecial && state != libvlc_Opening && state != libvlc_Buffering)
-                || waited.elapsed() >= StartWaitMs)
+                || waited.elapsed() >= PlayStartWaitMs)
                 return;
             QThread::msleep(10);
         }

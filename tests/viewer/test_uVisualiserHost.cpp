@@ -279,6 +279,33 @@ TEST(Visualiser, TellsClicksFailuresAndAHelperThatDied)
     }
 }
 
+// On X: a window holding a frame, and a helper for it that shows a window of
+// its own and takes the keyboard focus as it starts.
+struct THelperInAWindow
+{
+    TFakeDevices Devices;
+    TFakeHelper Fake{"grabs"};
+    QWidget Window;
+    TZMVisualiserHost *Host = new TZMVisualiserHost;
+    THelperInAWindow()
+    {
+        (new QVBoxLayout(&Window))->addWidget(Host);
+        Window.resize(300, 200);
+        Window.show();
+        Fake.Use(*Host);
+    }
+    ::testing::AssertionResult OpenEmbedded()
+    {
+        if (!QTest::qWaitForWindowExposed(&Window))
+            return ::testing::AssertionFailure() << "the window is not shown";
+        if (!Host->Open())
+            return ::testing::AssertionFailure() << Host->LastError().toStdString();
+        if (!WaitFor([&] { return Host->Embedded(); }))
+            return ::testing::AssertionFailure() << "the helper's window is not in the frame";
+        return ::testing::AssertionSuccess();
+    }
+};
+
 // On X: a helper that takes the keyboard focus as it starts gives it back to
 // the window the user worked in once its window is in the frame; that window
 // then follows the frame's size.
@@ -286,23 +313,17 @@ TEST(VisualiserOnX, TheUsersWindowKeepsTheForegroundAndTheHelpersWindowFollowsTh
 {
     if (!ZMTest::RunCurrentTestOnX())
         return;
-    TFakeDevices devices;
-    TFakeHelper fake("grabs");
-    QWidget window;
-    auto *host = new TZMVisualiserHost;
-    (new QVBoxLayout(&window))->addWidget(host);
-    window.resize(300, 200);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const auto users = quint32(window.winId());
+    THelperInAWindow x;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&x.Window));
+    TZMVisualiserHost *host = x.Host;
+    const TFakeHelper &fake = x.Fake;
+    const auto users = quint32(x.Window.winId());
     QProcess xdo;
     xdo.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(users)});
     ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0);
     ASSERT_EQ(ZMWindowControl::ForegroundWindow(), users);
 
-    fake.Use(*host);
-    ASSERT_TRUE(host->Open()) << host->LastError().toStdString();
-    ASSERT_TRUE(WaitFor([&] { return host->Embedded(); }));
+    ASSERT_TRUE(x.OpenEmbedded());
     EXPECT_TRUE(WaitFor([&] { return ZMWindowControl::ForegroundWindow() == users; }))
         << "the foreground is " << ZMWindowControl::ForegroundWindow() << ", not the user's window " << users;
 
@@ -311,7 +332,7 @@ TEST(VisualiserOnX, TheUsersWindowKeepsTheForegroundAndTheHelpersWindowFollowsTh
         return fake.Received().contains(size);
     };
     EXPECT_TRUE(WaitFor(hasSizeOfFrame)) << fake.Received().join(u' ').toStdString();
-    window.resize(420, 330);
+    x.Window.resize(420, 330);
     EXPECT_TRUE(WaitFor([&] { return host->width() > 300 && hasSizeOfFrame(); })) << fake.Received().join(u' ').toStdString();
     host->Close();
 }
@@ -447,17 +468,9 @@ TEST(VisualiserOnX, PointerMovesOverTheHelpersWindowReachTheFrame)
 {
     if (!ZMTest::RunCurrentTestOnX())
         return;
-    TFakeDevices devices;
-    TFakeHelper fake("grabs");
-    QWidget window;
-    auto *host = new TZMVisualiserHost;
-    (new QVBoxLayout(&window))->addWidget(host);
-    window.resize(300, 200);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    fake.Use(*host);
-    ASSERT_TRUE(host->Open()) << host->LastError().toStdString();
-    ASSERT_TRUE(WaitFor([&] { return host->Embedded(); }));
+    THelperInAWindow x;
+    ASSERT_TRUE(x.OpenEmbedded());
+    TZMVisualiserHost *host = x.Host;
 
     struct TMoves : QObject
     {
@@ -498,17 +511,10 @@ TEST(VisualiserOnX, AFrameWhoseWindowWasMadeAnewShowsAHelperAgain)
 {
     if (!ZMTest::RunCurrentTestOnX())
         return;
-    TFakeDevices devices;
-    TFakeHelper fake("grabs");
-    QWidget window;
-    auto *host = new TZMVisualiserHost;
-    (new QVBoxLayout(&window))->addWidget(host);
-    window.resize(300, 200);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    fake.Use(*host);
-    ASSERT_TRUE(host->Open()) << host->LastError().toStdString();
-    ASSERT_TRUE(WaitFor([&] { return host->Embedded(); }));
+    THelperInAWindow x;
+    ASSERT_TRUE(x.OpenEmbedded());
+    TZMVisualiserHost *host = x.Host;
+    const TFakeHelper &fake = x.Fake;
     const qint64 first = host->HelperPid();
 
     {
@@ -521,7 +527,7 @@ TEST(VisualiserOnX, AFrameWhoseWindowWasMadeAnewShowsAHelperAgain)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
         other.close(); // its native windows end, the frame's among them
         QFile::remove(fake.Log);
-        window.layout()->addWidget(host);
+        x.Window.layout()->addWidget(host);
         host->show();
     }
     EXPECT_TRUE(WaitFor([&] { return host->Embedded() && host->HelperPid() != first && host->HelperPid() != 0; }))
