@@ -1,6 +1,9 @@
 #include "frmLV/uFSItem.h"
 
+#include "Utils/uZMBlockPool.h"
 #include "platform/uPathBytes.h"
+
+#include <new>
 
 namespace {
 
@@ -10,6 +13,50 @@ ItemIdList EntryOfName(const QString &name)
 }
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZM_FSITEMS_FROM_HEAP 1 // the sanitizer sees each record's own allocation
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZM_FSITEMS_FROM_HEAP 1
+#endif
+#endif
+
+namespace {
+
+#ifndef ZM_FSITEMS_FROM_HEAP
+// Never destroyed: records may still be freed while the program ends.
+TZMBlockPool &FSItemPool()
+{
+    static TZMBlockPool *pool = new TZMBlockPool(sizeof(TFSItem));
+    return *pool;
+}
+#endif
+
+} // namespace
+
+void *TFSItem::operator new(size_t size)
+{
+#ifdef ZM_FSITEMS_FROM_HEAP
+    return ::operator new(size);
+#else
+    if (size != sizeof(TFSItem))
+        return ::operator new(size);
+    return FSItemPool().Allocate();
+#endif
+}
+
+void TFSItem::operator delete(void *item, size_t size)
+{
+#ifdef ZM_FSITEMS_FROM_HEAP
+    ::operator delete(item, size);
+#else
+    if (size != sizeof(TFSItem))
+        ::operator delete(item, size);
+    else
+        FSItemPool().Free(item);
+#endif
+}
 
 const TFSItemExtra &TFSItem::Extra() const
 {

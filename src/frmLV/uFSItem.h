@@ -176,6 +176,11 @@ struct TFSItem
     void SetFullID(const ItemIdList &list);
     void SetFullPath(const QString &path);
 
+    // A listing or a search makes one record per entry, often on a worker:
+    // records come from slabs shared by all lists (uZMBlockPool.h).
+    static void *operator new(size_t size);
+    static void operator delete(void *item, size_t size);
+
 private:
     TFSItemExtraHolder FExtra;
 };

@@ -6,10 +6,12 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace {
 // The text of a small file of /proc, empty when it cannot be read.
@@ -61,4 +63,30 @@ void ReleaseFreedHeap()
         ::malloc_trim(0);
         running = false;
     });
+}
+
+void *AllocatePresentSlab(size_t bytes)
+{
+    // Twice the size, then the parts before and after the aligned slab go back.
+    const size_t mapped = bytes * 2;
+    void *memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(memory);
+    const uintptr_t aligned = (start + bytes - 1) & ~uintptr_t(bytes - 1);
+    if (aligned > start)
+        ::munmap(memory, aligned - start);
+    if (const size_t after = start + mapped - (aligned + bytes))
+        ::munmap(reinterpret_cast<void *>(aligned + bytes), after);
+#ifdef MADV_POPULATE_WRITE
+    // One call for all its pages; a kernel without it faults them one by one.
+    ::madvise(reinterpret_cast<void *>(aligned), bytes, MADV_POPULATE_WRITE);
+#endif
+    return reinterpret_cast<void *>(aligned);
+}
+
+void FreePresentSlab(void *slab, size_t bytes)
+{
+    if (slab)
+        ::munmap(slab, bytes);
 }

@@ -18,3 +18,10 @@ qint64 ProcessCpuMicroseconds();
 // transient copies would stay resident for nothing: call it once the big
 // allocations have settled, not per item.
 void ReleaseFreedHeap();
+
+// Memory for an allocator of many small records: bytes (a power of two, a
+// multiple of the page size) aligned to their own size, with every page made
+// present at once: a slab filled record by record would otherwise take a page
+// fault every few records. Null when the system gives none.
+void *AllocatePresentSlab(size_t bytes);
+void FreePresentSlab(void *slab, size_t bytes);

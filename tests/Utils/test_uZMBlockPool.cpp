@@ -1,0 +1,112 @@
+// Blocks carved from slabs: each block is its own (no two overlap, across
+// slabs and threads), freed blocks are taken again, and slabs left empty go
+// back to the system but one.
+#include "Utils/uZMBlockPool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Fills each block with a byte of its own, then checks every one still holds it.
+void ExpectBlocksApart(const std::vector<void *> &blocks, size_t size)
+{
+    for (size_t i = 0; i < blocks.size(); ++i)
+        std::memset(blocks[i], int(i % 251), size);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const auto *bytes = static_cast<const unsigned char *>(blocks[i]);
+        ASSERT_TRUE(std::all_of(bytes, bytes + size, [&](unsigned char b) { return b == i % 251; }))
+            << "block " << i << " of " << size << " bytes was overwritten";
+    }
+}
+
+} // namespace
+
+TEST(ZMBlockPool, BlocksOfEverySizeAreAlignedAndApartOverSeveralSlabs)
+{
+    for (const size_t size : {size_t(1), size_t(24), size_t(216), size_t(4000)}) {
+        SCOPED_TRACE(size);
+        TZMBlockPool pool(size);
+        std::vector<void *> blocks(pool.BlocksPerSlab() * 2 + 3);
+        for (void *&block : blocks) {
+            block = pool.Allocate();
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+        }
+        EXPECT_EQ(pool.SlabCount(), 3u);
+        ExpectBlocksApart(blocks, size);
+        for (void *block : blocks)
+            pool.Free(block);
+    }
+}
+
+TEST(ZMBlockPool, FreedBlocksAreTakenAgainAndEmptySlabsGoBackButOne)
+{
+    TZMBlockPool pool(216);
+    std::vector<void *> blocks(pool.BlocksPerSlab() * 4);
+    for (void *&block : blocks)
+        block = pool.Allocate();
+    ASSERT_EQ(pool.SlabCount(), 4u);
+
+    // A hole in a full slab is filled before a new slab is made.
+    void *hole = blocks[pool.BlocksPerSlab() + 5];
+    pool.Free(hole);
+    EXPECT_EQ(pool.Allocate(), hole);
+    EXPECT_EQ(pool.SlabCount(), 4u);
+
+    // Every second block freed: no slab is empty, none goes.
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        pool.Free(blocks[i]);
+    EXPECT_EQ(pool.SlabCount(), 4u);
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        pool.Free(blocks[i]);
+    EXPECT_EQ(pool.SlabCount(), 1u) << "one empty slab is kept, the others go back";
+
+    // The kept slab serves the next blocks, from its start.
+    std::vector<void *> again(pool.BlocksPerSlab());
+    for (void *&block : again)
+        block = pool.Allocate();
+    EXPECT_EQ(pool.SlabCount(), 1u);
+    ExpectBlocksApart(again, 216);
+    for (void *block : again)
+        pool.Free(block);
+}
+
+TEST(ZMBlockPool, BlocksMadeOnSeveralThreadsAreFreedOnAnother)
+{
+    TZMBlockPool pool(216);
+    constexpr int Threads = 4;
+    const size_t perThread = pool.BlocksPerSlab() * 3 / 2;
+    std::vector<std::vector<void *>> made(Threads);
+    std::vector<std::thread> makers;
+    for (int t = 0; t < Threads; ++t)
+        makers.emplace_back([&, t] {
+            for (size_t i = 0; i < perThread; ++i) {
+                void *block = pool.Allocate();
+                std::memset(block, t, 216);
+                made[size_t(t)].push_back(block);
+            }
+        });
+    for (std::thread &maker : makers)
+        maker.join();
+
+    std::set<void *> distinct;
+    for (int t = 0; t < Threads; ++t)
+        for (void *block : made[size_t(t)]) {
+            distinct.insert(block);
+            EXPECT_EQ(*static_cast<unsigned char *>(block), t);
+        }
+    EXPECT_EQ(distinct.size(), Threads * perThread);
+
+    std::thread([&] {
+        for (const auto &blocks : made)
+            for (void *block : blocks)
+                pool.Free(block);
+    }).join();
+    EXPECT_EQ(pool.SlabCount(), 1u);
+}
