@@ -15,12 +15,12 @@
 
 #include <QStringList>
 
-class TFrmSearchFS;
-
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+class TFrmSearchFS;
 
 enum class TPointerType { ptModelObject, ptItemIDList, ptWideString };
 enum class TFTPConnectionAction { ftpcaConnect, ftpcaDisconnect };
@@ -193,10 +193,11 @@ private:
     int Tell(const QString &text, unsigned flags);
     void TellUnreachable(const QString &location);
     void InitModel(TCommonFrmLVModel &model);
-    // A new model of a kind: initialised, given the pane's settings and the
-    // pane's bindings, and watched for leaving; added under its key.
+    // A new model of a kind, prepared and kept under its key.
     TCommonFrmLVModel &AddKindModel(const QString &kind, const QString &key, std::unique_ptr<TCommonFrmLVModel> model);
-    // A model of a kind made but not kept (a connection that failed).
+    // Initialises a new model of a kind, gives it the pane's settings and
+    // bindings and watches it for leaving (a connection's model is kept only
+    // once it has connected).
     void PrepareKindModel(const QString &kind, TCommonFrmLVModel &model);
     bool IsKindModel(const TCommonFrmLVModel *model, const QString &kind) const;
     // The kind whose model this is; none for the shell's.
