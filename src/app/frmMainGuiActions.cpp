@@ -19,6 +19,16 @@
 #include <QTabBar>
 #include <QToolBar>
 
+namespace {
+
+// Panes that move through folders (not search results) can swap or share them.
+bool BothBrowseFolders(const TFrame2 *one, const TFrame2 *other)
+{
+    return one->Can(&TLocationCapabilities::BrowseFolders) && other->Can(&TLocationCapabilities::BrowseFolders);
+}
+
+} // namespace
+
 // The list's commands: going places, the clipboard, operations, selection, sorting.
 void TfrmMainGui::BindListActions()
 {
@@ -140,7 +150,7 @@ void TfrmMainGui::BindPaneActions()
     OnAction(TActionId::OpenInOppositePane, TActionSide::Right, [this] { OpenInOppositePane(FFrame22); });
     OnAction(TActionId::LeftIsRight, [this] {
         TFrame2 *other = GetOppositePane();
-        if (!FFocused || !other || FFocused->SearchMode() || other->SearchMode()) {
+        if (!FFocused || !other || !BothBrowseFolders(FFocused, other)) {
             QApplication::beep();
             return;
         }
@@ -148,7 +158,7 @@ void TfrmMainGui::BindPaneActions()
     });
     OnAction(TActionId::InvertLists, [this] {
         TFrame2 *other = GetOppositePane();
-        if (!FFocused || !other || FFocused->SearchMode() || other->SearchMode()) {
+        if (!FFocused || !other || !BothBrowseFolders(FFocused, other)) {
             QApplication::beep();
             return;
         }

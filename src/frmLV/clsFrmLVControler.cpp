@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // The leading part of a text that names an existing file (an archive), and
@@ -30,6 +32,10 @@ QString FindArchivePrefix(const QString &text, QString *inner)
     return {};
 }
 
+// The kinds the controller keeps models of besides those a pane registers.
+const QString ArchiveKind = QStringLiteral("archive");
+const QString FTPKind = QStringLiteral("ftp");
+
 } // namespace
 
 TFrmLVControler::TFrmLVControler(TLVViewSync *views, QObject *callbackDestinator, TFrmLVModelMakers makers)
@@ -39,11 +45,8 @@ TFrmLVControler::TFrmLVControler(TLVViewSync *views, QObject *callbackDestinator
 {
     InitModel(*FShellModel);
     UseModel(FShellModel.get());
-    if (FMakers.NewArchiveModel) {
-        FNonFSModel = FMakers.NewArchiveModel();
-        InitModel(*FNonFSModel);
-        WatchLeaving(*FNonFSModel);
-    }
+    if (FMakers.NewArchiveModel)
+        AddKindModel(ArchiveKind, QString(), FMakers.NewArchiveModel());
     RegisterBuiltInKinds();
 }
 
@@ -60,17 +63,17 @@ void TFrmLVControler::RegisterBuiltInKinds()
     FKinds.Register(std::move(sftp));
     // An FTP server: a model per connection, kept while it is connected.
     TLocationKind ftp;
-    ftp.Name = QStringLiteral("ftp");
+    ftp.Name = FTPKind;
     ftp.Schemes = {QStringLiteral("ftp://"), QStringLiteral("ftps://")};
     ftp.OpenText = [this](const QString &text) { return OpenFTP(text); };
     FKinds.Register(std::move(ftp));
     // An archive file: shown by the archive model, which picks its handler.
-    if (FNonFSModel) {
+    if (ModelInUseForNonWinFS()) {
         TLocationKind archive;
-        archive.Name = QStringLiteral("archive");
+        archive.Name = ArchiveKind;
         archive.ClaimsItem = [this](const ItemIdList &item, bool force) {
             try {
-                TNonFSLocation *location = NonFSLocationOf(FNonFSModel.get());
+                TNonFSLocation *location = NonFSLocationOf(ModelInUseForNonWinFS());
                 return location && location->DoYouHandleThisNonFSAndKeepHandler(item, force);
             } catch (const std::exception &) {
                 return false;
@@ -93,21 +96,12 @@ bool TFrmLVControler::ShowInKindModel(const TLocationKind &kind, const QString &
 {
     if (!kind.MakeLocation)
         return false;
-    auto found = std::find_if(FKindModels.begin(), FKindModels.end(), [&kind](const auto &m) { return m.first == kind.Name; });
-    if (found == FKindModels.end()) {
-        auto model = std::make_unique<TCommonFrmLVModel>(kind.MakeLocation());
-        InitModel(*model);
-        model->SetbSortFolders(FFolderMustBeSorted);
-        model->SetSortWithLogicalOrder(FSortWithLogicalOrder);
-        model->SetSortOrderAsc(FSortOrderAsc);
-        model->SetSortColumnIndex(FSortColumn);
-        model->SetAlternativeView(FAlternativeView);
-        model->OnErrorMessage = FShellModel->OnErrorMessage;
-        WatchLeaving(*model);
-        FKindModels.emplace_back(kind.Name, std::move(model));
-        found = std::prev(FKindModels.end());
+    TCommonFrmLVModel *model = KindModel(kind.Name);
+    if (!model) {
+        auto made = std::make_unique<TCommonFrmLVModel>(kind.MakeLocation());
+        made->OnErrorMessage = FShellModel->OnErrorMessage;
+        model = &AddKindModel(kind.Name, QString(), std::move(made));
     }
-    TCommonFrmLVModel *model = found->second.get();
     TCommonFrmLVModel *before = FModel;
     UseModel(model);
     const bool shown = item.IsNone() ? model->SetPath(text, false) : model->SetPath(item, ItemIdList(), 0);
@@ -122,15 +116,9 @@ TFrmLVControler::~TFrmLVControler()
 {
     if (FViews)
         FViews->SetItemQueries(nullptr); // the models go with us
-    if (FNonFSModel)
-        FNonFSModel->CloseFS();
-    for (auto &ftp : FarrNonFSModelFTP)
-        ftp->CloseFS();
-    FarrNonFSModelFTP.clear();
-    if (FSearchModel)
-        FSearchModel->CloseFS();
-    for (auto &kindModel : FKindModels)
-        kindModel.second->CloseFS();
+    for (TKindModel &kindModel : FKindModels)
+        kindModel.Model->CloseFS();
+    FKindModels.clear();
     FShellModel->CloseFS();
 }
 
@@ -138,6 +126,80 @@ void TFrmLVControler::InitModel(TCommonFrmLVModel &model)
 {
     model.InitFS(FViews, FThreadCallbackDestinator);
     model.SizeFormat = FSizeFormat;
+}
+
+void TFrmLVControler::PrepareKindModel(const QString &kind, TCommonFrmLVModel &model)
+{
+    InitModel(model);
+    const TLocationKind *rules = FKinds.Find(kind);
+    model.SetbSortFolders(FFolderMustBeSorted || (rules && rules->AlwaysFoldersFirst));
+    model.SetSortWithLogicalOrder(FSortWithLogicalOrder || (rules && rules->AlwaysLogicalOrder));
+    model.SetSortOrderAsc(FSortOrderAsc);
+    model.SetSortColumnIndex(FSortColumn);
+    model.SetImageSortAscIdx(FImageSortAscIdx);
+    model.SetImageSortDescIdx(FImageSortDescIdx);
+    model.SetAlternativeView(FAlternativeView);
+    WatchLeaving(model);
+    if (FBindModel)
+        FBindModel(model);
+}
+
+TCommonFrmLVModel &TFrmLVControler::AddKindModel(const QString &kind, const QString &key,
+                                                 std::unique_ptr<TCommonFrmLVModel> model)
+{
+    PrepareKindModel(kind, *model);
+    FKindModels.push_back({kind, key, std::move(model)});
+    return *FKindModels.back().Model;
+}
+
+TCommonFrmLVModel *TFrmLVControler::KindModel(const QString &kind, const QString &key) const
+{
+    for (const TKindModel &m : FKindModels)
+        if (m.Kind == kind && m.Key == key)
+            return m.Model.get();
+    return nullptr;
+}
+
+int TFrmLVControler::KindModelCount(const QString &kind) const
+{
+    return int(std::count_if(FKindModels.cbegin(), FKindModels.cend(), [&kind](const TKindModel &m) { return m.Kind == kind; }));
+}
+
+bool TFrmLVControler::IsKindModel(const TCommonFrmLVModel *model, const QString &kind) const
+{
+    return model && std::any_of(FKindModels.cbegin(), FKindModels.cend(),
+                                [&](const TKindModel &m) { return m.Model.get() == model && m.Kind == kind; });
+}
+
+std::vector<TCommonFrmLVModel *> TFrmLVControler::FTPModels() const
+{
+    std::vector<TCommonFrmLVModel *> models;
+    for (const TKindModel &m : FKindModels)
+        if (m.Kind == FTPKind)
+            models.push_back(m.Model.get());
+    return models;
+}
+
+const TLocationKind *TFrmLVControler::KindOf(const TCommonFrmLVModel &model) const
+{
+    for (const TKindModel &m : FKindModels)
+        if (m.Model.get() == &model)
+            return FKinds.Find(m.Kind);
+    return nullptr;
+}
+
+TCommonFrmLVModel *TFrmLVControler::ModelInUseForNonWinFS() const { return KindModel(ArchiveKind); }
+
+TCommonFrmLVModel *TFrmLVControler::ModelInUseForNonWinFSFTP() const { return FCurrentFTP; }
+
+void TFrmLVControler::BindEveryModel(std::function<void(TCommonFrmLVModel &model)> bind)
+{
+    FBindModel = std::move(bind);
+    if (!FBindModel)
+        return;
+    FBindModel(*FShellModel);
+    for (TKindModel &m : FKindModels)
+        FBindModel(*m.Model);
 }
 
 void TFrmLVControler::UseModel(TCommonFrmLVModel *model)
@@ -151,8 +213,6 @@ void TFrmLVControler::SetSizeFormat(int value)
 {
     FSizeFormat = value;
     ForEachListModel([value](TCommonFrmLVModel &m) { m.SizeFormat = value; });
-    if (FSearchModel)
-        FSearchModel->SizeFormat = value;
 }
 
 int TFrmLVControler::Tell(const QString &text, unsigned flags)
@@ -172,25 +232,14 @@ void TFrmLVControler::TellUnreachable(const QString &location)
 template <typename F> void TFrmLVControler::ForEachListModel(F f)
 {
     f(*FShellModel);
-    if (FNonFSModel)
-        f(*FNonFSModel);
-    for (auto &ftp : FarrNonFSModelFTP)
-        f(*ftp);
-    for (auto &kindModel : FKindModels)
-        f(*kindModel.second);
+    for (TKindModel &kindModel : FKindModels)
+        f(*kindModel.Model);
 }
 
 void TFrmLVControler::WatchLeaving(TCommonFrmLVModel &model)
 {
     if (TLocationSource *location = model.Location())
         location->OnLeave = [this, shown = &model] { NonFSNeedToQuit(shown); };
-}
-
-TCommonFrmLVModel *TFrmLVControler::ModelInUseForNonWinFSFTP() const
-{
-    return FCurrentFTPIdx >= 0 && FCurrentFTPIdx < int(FarrNonFSModelFTP.size())
-               ? FarrNonFSModelFTP[size_t(FCurrentFTPIdx)].get()
-               : nullptr;
 }
 
 // ---------------------------------------------------------------- navigation
@@ -270,8 +319,8 @@ void TFrmLVControler::Back() { FModel->Back(); }
 
 void TFrmLVControler::ReReadSource()
 {
-    if (FNonFSModel && FModel == FNonFSModel.get() && !FNonFSModel->IsPathStillAvailable()) {
-        const QString archive = NonFSSourceName(FNonFSModel.get());
+    if (FModel == ModelInUseForNonWinFS() && !FModel->IsPathStillAvailable()) {
+        const QString archive = NonFSSourceName(FModel);
         UseModel(FShellModel.get());
         FShellModel->SetPath(archive, true); // climbs to the nearest existing folder
         return;
@@ -356,11 +405,10 @@ bool TFrmLVControler::OpenFTP(const QString &text)
         return false;
     }
     const QString plain = LocationWithoutPassword(text).toLower();
-    for (size_t i = 0; i < FarrNonFSModelFTP.size(); ++i) {
-        const QString name = NonFSSourceName(FarrNonFSModelFTP[i].get()).toLower();
-        if (!name.isEmpty() && plain.startsWith(name)) {
-            FCurrentFTPIdx = int(i);
-            UseModel(FarrNonFSModelFTP[i].get());
+    for (const TKindModel &m : FKindModels) {
+        if (m.Kind == FTPKind && !m.Key.isEmpty() && plain.startsWith(m.Key)) {
+            FCurrentFTP = m.Model.get();
+            UseModel(FCurrentFTP);
             // The folder typed after the connection's name, on the same connection.
             return FModel->SetPath(LocationWithoutPassword(text), false);
         }
@@ -371,19 +419,20 @@ bool TFrmLVControler::OpenFTP(const QString &text)
         return false;
     }
     FTPLog.clear();
-    if (!ModelInUseForNonWinFSFTP() || FModel != ModelInUseForNonWinFSFTP())
+    if (!IsKindModel(FModel, FTPKind))
         FLastModelBeforeFTP = FModel;
     return SetPathFTP(*settings);
 }
 
 bool TFrmLVControler::OpenArchive(const ItemIdList &list, const QString &innerPath, bool goToPath)
 {
-    FNonFSModel->FilterAttrs = FShellModel->FilterAttrs;
-    UseModel(FNonFSModel.get());
+    TCommonFrmLVModel *archive = ModelInUseForNonWinFS();
+    archive->FilterAttrs = FShellModel->FilterAttrs;
+    UseModel(archive);
     if (goToPath) {
-        FNonFSModel->SetPath(list, ItemIdList(), 0);
+        archive->SetPath(list, ItemIdList(), 0);
         if (!innerPath.isEmpty())
-            FNonFSModel->SetPath(innerPath, true);
+            archive->SetPath(innerPath, true);
     }
     return true;
 }
@@ -415,17 +464,12 @@ void TFrmLVControler::ItemIdListRoute(const ItemIdList &list, const QString &inn
 
 bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
 {
-    if (TCommonFrmLVModel *current = ModelInUseForNonWinFSFTP(); current && FModel == current) {
+    if (TCommonFrmLVModel *current = FCurrentFTP; current && FModel == current) {
         const int answer = MessageDlgRemembered(QStringLiteral("List_ConfirmCloseFTP"), ZMText("ZMListConfirmCloseFTP"),
                                                 ZMText("ZMMsgRememberChoice"), tiQuestion,
                                                 CommonButton(cbYes) | CommonButton(cbNo));
-        if (answer == mrYes) {
-            if (OnFTPConnectAction)
-                OnFTPConnectAction(nullptr, NonFSSourceName(current), FCurrentFTPIdx,
-                                   TFTPConnectionAction::ftpcaDisconnect);
-            RemoveFTPModel(FCurrentFTPIdx);
-            FCurrentFTPIdx = -1;
-        }
+        if (answer == mrYes)
+            CloseFTPModel(current);
     }
     if (!FMakers.NewFTPModel) {
         ReReadSource();
@@ -435,15 +479,11 @@ bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
     TNonFSLocation *server = NonFSLocationOf(model.get());
     if (!server)
         return false;
-    InitModel(*model);
-    WatchLeaving(*model);
     server->OnLogChanged = [this] {
         if (OnFTPLogChanged)
             OnFTPLogChanged();
     };
-    model->SetAlternativeView(FAlternativeView);
-    if (OnFTPModelMade)
-        OnFTPModelMade(*model);
+    PrepareKindModel(FTPKind, *model);
     bool ok = false;
     try {
         ok = server->Connect(settings, &FTPLog);
@@ -456,52 +496,58 @@ bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
             ReReadSource();
         return false;
     }
-    FarrNonFSModelFTP.push_back(std::move(model));
-    FCurrentFTPIdx = int(FarrNonFSModelFTP.size()) - 1;
-    UseModel(FarrNonFSModelFTP.back().get());
+    // The connection's name is its key: the location texts that start with it are its.
+    const QString name = NonFSSourceName(model.get());
+    FKindModels.push_back({FTPKind, name.toLower(), std::move(model)});
+    FCurrentFTP = FKindModels.back().Model.get();
+    UseModel(FCurrentFTP);
     if (OnFTPConnectAction)
-        OnFTPConnectAction(nullptr, NonFSSourceName(FarrNonFSModelFTP.back().get()), FCurrentFTPIdx,
-                           TFTPConnectionAction::ftpcaConnect);
+        OnFTPConnectAction(nullptr, name, KindModelCount(FTPKind) - 1, TFTPConnectionAction::ftpcaConnect);
     return true;
 }
 
 void TFrmLVControler::RemoveFTPModel(int index)
 {
-    if (index < 0 || index >= int(FarrNonFSModelFTP.size()))
+    const std::vector<TCommonFrmLVModel *> servers = FTPModels();
+    if (index < 0 || index >= int(servers.size()))
         return;
-    TCommonFrmLVModel *gone = FarrNonFSModelFTP[size_t(index)].get();
+    TCommonFrmLVModel *gone = servers[size_t(index)];
     if (FModel == gone)
         UseModel(FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get());
+    if (FCurrentFTP == gone)
+        FCurrentFTP = nullptr;
     gone->CloseFS();
-    FarrNonFSModelFTP.erase(FarrNonFSModelFTP.begin() + index);
-    if (FCurrentFTPIdx > index)
-        --FCurrentFTPIdx;
+    std::erase_if(FKindModels, [gone](const TKindModel &m) { return m.Model.get() == gone; });
+}
+
+void TFrmLVControler::CloseFTPModel(TCommonFrmLVModel *server)
+{
+    const std::vector<TCommonFrmLVModel *> servers = FTPModels();
+    const int index = int(std::find(servers.cbegin(), servers.cend(), server) - servers.cbegin());
+    if (OnFTPConnectAction)
+        OnFTPConnectAction(nullptr, NonFSSourceName(server), index, TFTPConnectionAction::ftpcaDisconnect);
+    RemoveFTPModel(index);
+    FCurrentFTP = nullptr;
 }
 
 void TFrmLVControler::NonFSNeedToQuit(TCommonFrmLVModel *sender)
 {
-    for (size_t i = 0; i < FarrNonFSModelFTP.size(); ++i) {
-        if (FarrNonFSModelFTP[i].get() != sender)
-            continue;
-        if (OnFTPConnectAction)
-            OnFTPConnectAction(nullptr, NonFSSourceName(FarrNonFSModelFTP[i].get()), int(i),
-                               TFTPConnectionAction::ftpcaDisconnect);
+    if (IsKindModel(sender, FTPKind)) {
         TCommonFrmLVModel *back = FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get();
-        RemoveFTPModel(int(i));
-        FCurrentFTPIdx = -1;
+        CloseFTPModel(sender);
         UseModel(back);
         FModel->ReReadSource();
         return;
     }
-    if (FNonFSModel && sender == FNonFSModel.get()) {
-        const QString path = NonFSSourceName(FNonFSModel.get());
+    if (IsKindModel(sender, ArchiveKind)) {
+        const QString path = NonFSSourceName(sender);
         const ItemIdList archive = AbsoluteListOfPath(path, true);
         UseModel(FShellModel.get());
         if (archive.IsNone())
             FShellModel->SetPath(path, true);
         else
             FShellModel->SetPath(archive, archive, 0);
-        FNonFSModel->CloseFS();
+        sender->CloseFS();
         return;
     }
     // A model of a registered kind stays for the next visit; the pane shows
@@ -529,33 +575,31 @@ void TFrmLVControler::SetUseShellNameSpacesIfPossible(bool value)
 void TFrmLVControler::SetFolderMustBeSorted(bool value)
 {
     FFolderMustBeSorted = value;
-    ForEachListModel([value](TCommonFrmLVModel &m) { m.SetbSortFolders(value); });
-    if (FSearchModel)
-        FSearchModel->SetbSortFolders(true);
+    ForEachListModel([this, value](TCommonFrmLVModel &m) {
+        const TLocationKind *kind = KindOf(m);
+        m.SetbSortFolders(value || (kind && kind->AlwaysFoldersFirst));
+    });
 }
 
 void TFrmLVControler::SetSortWithLogicalOrder(bool value)
 {
     FSortWithLogicalOrder = value;
-    ForEachListModel([value](TCommonFrmLVModel &m) { m.SetSortWithLogicalOrder(value); });
-    if (FSearchModel)
-        FSearchModel->SetSortWithLogicalOrder(true);
+    ForEachListModel([this, value](TCommonFrmLVModel &m) {
+        const TLocationKind *kind = KindOf(m);
+        m.SetSortWithLogicalOrder(value || (kind && kind->AlwaysLogicalOrder));
+    });
 }
 
 void TFrmLVControler::SetSortOrderAsc(bool value)
 {
     FSortOrderAsc = value;
     ForEachListModel([value](TCommonFrmLVModel &m) { m.SetSortOrderAsc(value); });
-    if (FSearchModel)
-        FSearchModel->SetSortOrderAsc(value);
 }
 
 void TFrmLVControler::SetSortColumn(int value)
 {
     FSortColumn = value;
     ForEachListModel([value](TCommonFrmLVModel &m) { m.SetSortColumnIndex(value); });
-    if (FSearchModel)
-        FSearchModel->SetSortColumnIndex(value);
 }
 
 void TFrmLVControler::SetImageSortAscIdx(int value)
@@ -607,17 +651,9 @@ int TFrmLVControler::ItemImageIndex(int i)
     return image;
 }
 
-bool TFrmLVControler::IsListingInProgress() const
-{
-    const auto *listing = dynamic_cast<const TCommonFrmLVModel *>(FModel);
-    return listing && listing->IsListingInProgress();
-}
+bool TFrmLVControler::IsListingInProgress() const { return FModel->IsListingInProgress(); }
 
-TLocationCapabilities TFrmLVControler::Capabilities() const
-{
-    const auto *model = dynamic_cast<const TCommonFrmLVModel *>(FModel);
-    return model ? model->ShownLocationCapabilities() : TLocationCapabilities{};
-}
+TLocationCapabilities TFrmLVControler::Capabilities() const { return FModel->ShownLocationCapabilities(); }
 
 int TFrmLVControler::GetFocusedItemIndex()
 {
@@ -628,31 +664,41 @@ int TFrmLVControler::GetFocusedItemIndex()
 void TFrmLVControler::WMCommonThreadCallback(TCommonThreadRequest *request)
 {
     // The archive and FTP models never ask the request engine.
-    const bool kindModel = std::any_of(FKindModels.cbegin(), FKindModels.cend(),
-                                       [this](const auto &m) { return m.second.get() == FModel; });
-    if (FModel == FShellModel.get() || (FSearchModel && FModel == FSearchModel.get()) || kindModel)
+    if (!IsKindModel(FModel, ArchiveKind) && !IsKindModel(FModel, FTPKind))
         FModel->WMCommonThreadCallback(request);
 }
 
 void TFrmLVControler::SearchFrameShow()
 {
-    if (!FSearchModel) {
+    TCommonFrmLVModel *results = KindModel(QString::fromLatin1(TFrmSearchFS::KindName));
+    if (!results) {
         // The results are a kind of location the pane registered, shown by a model of their own.
-        if (const TLocationKind *kind = FKinds.Find(QString::fromLatin1(TFrmSearchFS::KindName)); kind && kind->MakeLocation)
-            FSearchModel = std::make_unique<TCommonFrmLVModel>(kind->MakeLocation());
-        else if (FMakers.NewSearchModel)
-            FSearchModel = FMakers.NewSearchModel();
-        else
+        const TLocationKind *kind = FKinds.Find(QString::fromLatin1(TFrmSearchFS::KindName));
+        if (!kind || !kind->MakeLocation)
             return;
-        InitModel(*FSearchModel);
-        FSearchModel->SetImageSortAscIdx(FImageSortAscIdx);
-        FSearchModel->SetImageSortDescIdx(FImageSortDescIdx);
+        auto made = std::make_unique<TCommonFrmLVModel>(kind->MakeLocation());
+        made->OnErrorMessage = FShellModel->OnErrorMessage;
+        results = &AddKindModel(kind->Name, QString(), std::move(made));
     }
-    UseModel(FSearchModel.get());
+    UseModel(results);
 }
 
-void TFrmLVControler::SearchFrameQuit()
+TFrmSearchFS *TFrmLVControler::SearchResults() const
 {
-    if (!FSearchModel || FModel != FSearchModel.get())
-        throw EZMControlerError(ZMText("ZMListErrFindOnNonSearch").toStdString());
+    const TCommonFrmLVModel *results = KindModel(QString::fromLatin1(TFrmSearchFS::KindName));
+    return results ? dynamic_cast<TFrmSearchFS *>(results->Location()) : nullptr;
 }
+
+TFrmSearchFS &TFrmLVControler::SearchInUse() const
+{
+    TFrmSearchFS *results = SearchResults();
+    if (!results || KindModel(QString::fromLatin1(TFrmSearchFS::KindName)) != FModel)
+        throw EZMControlerError(ZMText("ZMListErrFindOnNonSearch").toStdString());
+    return *results;
+}
+
+void TFrmLVControler::SearchFrameStart() { SearchInUse().SearchStart(); }
+
+void TFrmLVControler::SearchFrameAbort() { SearchInUse().SearchAbort(); }
+
+void TFrmLVControler::SearchFrameQuit() { SearchInUse(); }

@@ -1,12 +1,14 @@
 #pragma once
-// The pane controller: sits between one pane and its list models. It owns a
-// model for the shell namespace, one for archives, one per open FTP
-// connection and, once asked, one for search results; it decides which model
-// shows a location, forwards the pane's queries and commands to the model in
-// use, applies the pane's settings to all its models and routes background
-// results to the model that asked. The pane never calls into a model
-// directly: it asks the controller. It may hold the models to tell which one
-// is in use and to bind its callbacks to them.
+// The pane controller: sits between one pane and its list models. It owns the
+// model of the shell namespace, which shows whatever no location kind claims,
+// and one list of models of the kinds it offers, each under its kind's name
+// and a key: one for archives, one per open FTP connection (the connection's
+// name is its key), one for search results once asked, one for each
+// registered kind once shown. It decides which model shows a location,
+// forwards the pane's queries and commands to the model in use, applies the
+// pane's settings to all its models and routes background results to the
+// model that asked. The pane never calls into a model directly: it asks the
+// controller, and binds its callbacks to every model through BindEveryModel.
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/uLocationRegistry.h"
 #include "frmLV/uNonFSModelIntf.h"
@@ -17,6 +19,8 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+class TFrmSearchFS;
 
 enum class TPointerType { ptModelObject, ptItemIDList, ptWideString };
 enum class TFTPConnectionAction { ftpcaConnect, ftpcaDisconnect };
@@ -31,13 +35,13 @@ public:
 };
 
 // How the controller makes the models it does not build itself: the archive
-// and FTP models over the non-Windows handlers and the search model. A
-// missing maker means that kind of location is not offered.
+// and FTP models over the non-Windows handlers. A missing maker means that
+// kind of location is not offered. Search results are a kind the pane
+// registers (RegisterKinds).
 struct TFrmLVModelMakers
 {
     std::function<std::unique_ptr<TCommonFrmLVModel>()> NewArchiveModel;
     std::function<std::unique_ptr<TCommonFrmLVModel>()> NewFTPModel;
-    std::function<std::unique_ptr<TCommonFrmLVModel>()> NewSearchModel;
     // Whether the TLS library that FTPS needs is there.
     std::function<bool()> TlsAvailable;
     // Registers the pane's own location kinds (after the built-in ones and
@@ -58,12 +62,18 @@ public:
     // The model of the shell namespace, and the location it shows.
     TCommonFrmLVModel *ModelInUseForThisFS() const { return FShellModel.get(); }
     TIShellFolderList *ShellLocation() const { return FShellLocation; }
-    TCommonFrmLVModel *ModelInUseForNonWinFS() const { return FNonFSModel.get(); }
+    // The model of a kind under a key (empty for kinds with one model), or none.
+    TCommonFrmLVModel *KindModel(const QString &kind, const QString &key = QString()) const;
+    int KindModelCount(const QString &kind) const;
+    // The archive model (the packer of every pane), and the FTP model of the
+    // connection last shown while one is.
+    TCommonFrmLVModel *ModelInUseForNonWinFS() const;
     TCommonFrmLVModel *ModelInUseForNonWinFSFTP() const;
-    TCommonFrmLVModel *SearchModel() const { return FSearchModel.get(); }
     // The location kinds this pane offers.
     const TLocationRegistry &Kinds() const { return FKinds; }
-    int FTPModelCount() const { return int(FarrNonFSModelFTP.size()); }
+    // Calls bind on every model there is and on each one made later (an FTP
+    // connection, search results, a registered kind's first visit).
+    void BindEveryModel(std::function<void(TCommonFrmLVModel &model)> bind);
 
     // ---- navigation
     void SetPath(const QString &text, bool silent);
@@ -161,8 +171,15 @@ public:
     void AbortCalcDirSizeOnDisk() { FShellLocation->AbortCalcDirSize(); }
 
     // ---- search
+    // Shows the search results (the pane's "search" kind), made on the first call.
     void SearchFrameShow();
+    // The results' search: started with the engine's criteria, stopped, left.
+    // Each throws EZMControlerError while another model is in use.
+    void SearchFrameStart();
+    void SearchFrameAbort();
     void SearchFrameQuit();
+    // The results shown by the search model, once there is one.
+    TFrmSearchFS *SearchResults() const;
 
     // Tells the user something (message-box flags) and asks (answers 6 Yes, 7 No).
     std::function<int(const QString &text, unsigned flags)> OnMessage;
@@ -173,8 +190,6 @@ public:
     QStringList FTPLog;
     // Lines were added to FTPLog.
     std::function<void()> OnFTPLogChanged;
-    // A model for a new connection was made (before it connects).
-    std::function<void(TCommonFrmLVModel &model)> OnFTPModelMade;
 
 private:
     void RegisterBuiltInKinds();
@@ -188,6 +203,22 @@ private:
     int Tell(const QString &text, unsigned flags);
     void TellUnreachable(const QString &location);
     void InitModel(TCommonFrmLVModel &model);
+    // A new model of a kind, prepared and kept under its key.
+    TCommonFrmLVModel &AddKindModel(const QString &kind, const QString &key, std::unique_ptr<TCommonFrmLVModel> model);
+    // Initialises a new model of a kind, gives it the pane's settings and
+    // bindings and watches it for leaving (a connection's model is kept only
+    // once it has connected).
+    void PrepareKindModel(const QString &kind, TCommonFrmLVModel &model);
+    bool IsKindModel(const TCommonFrmLVModel *model, const QString &kind) const;
+    // The kind whose model this is; none for the shell's.
+    const TLocationKind *KindOf(const TCommonFrmLVModel &model) const;
+    // The models of the FTP kind, in opening order.
+    std::vector<TCommonFrmLVModel *> FTPModels() const;
+    // The results of the search model in use; throws EZMControlerError when
+    // another model is in use.
+    TFrmSearchFS &SearchInUse() const;
+    // Closes a connection: its listener is told, its model goes.
+    void CloseFTPModel(TCommonFrmLVModel *server);
     template <typename F> void ForEachListModel(F f);
 
     TLVViewSync *FViews;
@@ -196,14 +227,18 @@ private:
     TCommonFrmLVModel *FModel = nullptr;
     TCommonFrmLVModel *FLastModelBeforeFTP = nullptr;
     TIShellFolderList *FShellLocation; // owned by FShellModel
-    std::unique_ptr<TCommonFrmLVModel> FShellModel;
-    std::unique_ptr<TCommonFrmLVModel> FNonFSModel;
-    std::vector<std::unique_ptr<TCommonFrmLVModel>> FarrNonFSModelFTP;
-    std::unique_ptr<TCommonFrmLVModel> FSearchModel;
+    std::unique_ptr<TCommonFrmLVModel> FShellModel; // the fallback: what no kind claims
     TLocationRegistry FKinds;
-    // The models of kinds made from their location alone, by kind name.
-    std::vector<std::pair<QString, std::unique_ptr<TCommonFrmLVModel>>> FKindModels;
-    int FCurrentFTPIdx = -1;
+    // Every model but the shell's, by kind name and key, in the order made.
+    struct TKindModel
+    {
+        QString Kind;
+        QString Key;
+        std::unique_ptr<TCommonFrmLVModel> Model;
+    };
+    std::vector<TKindModel> FKindModels;
+    std::function<void(TCommonFrmLVModel &model)> FBindModel;
+    TCommonFrmLVModel *FCurrentFTP = nullptr; // the connection last shown, while open
     bool FShowHiddenAndSystem = false;
     bool FFolderMustBeSorted = true;
     bool FSortOrderAsc = true;

@@ -298,14 +298,28 @@ void TFrame2::BindModelCallbacks()
 {
     TIShellFolderList *m = FControler->ShellLocation();
     BindShellModelCallbacks(m);
-    TCommonFrmLVModel *shell = FControler->ModelInUseForThisFS();
-    shell->OnErrorMessage = m->OnErrorMessage;
-    shell->OnListingComplete = [this] {
-        FListingTimer.stop();
-        if (const auto restore = std::exchange(FPendingRestore, nullptr))
-            restore();
-        UpdateCrumbHint();
-    };
+    FControler->ModelInUseForThisFS()->OnErrorMessage = m->OnErrorMessage;
+    FControler->BindEveryModel([this, columnsChanged = m->OnColumnsChanged](TCommonFrmLVModel &model) {
+        model.OnListingComplete = [this] {
+            FListingTimer.stop();
+            if (const auto restore = std::exchange(FPendingRestore, nullptr))
+                restore();
+            UpdateCrumbHint();
+        };
+        // After a change a location makes itself (inside an archive, on a
+        // server: added, deleted, renamed) the status bar, the selection and
+        // the commands follow the list.
+        model.ActToPerformAfterOperation = [this, shown = &model] {
+            if (!FControler || FControler->ModelInUse() != shown)
+                return;
+            UpdateAfterPathChange();
+            emit QueryFocusedItemChanged();
+        };
+        if (TNonFSLocation *location = NonFSLocationOf(&model)) {
+            location->ColumnHeaders = FViews->ZMColumnHeaders();
+            location->OnColumnsChanged = columnsChanged;
+        }
+    });
     auto *dragDrop = new TLVDragDrop(FViews, [this] { return FControler ? FControler->ModelInUse() : nullptr; }, this);
     dragDrop->OnItemsChanged = [this] { tbToolRefreshClick(true); };
     dragDrop->Callbacks = [this] { return FileOpCallbacks(); };
@@ -324,30 +338,6 @@ void TFrame2::BindShellModelCallbacks(TIShellFolderList *m)
     m->OnAskUser = [](const QString &text, unsigned flags) { return TaskMessageBox(text, flags); };
     m->OnColumnsChanged = [this] { FViews->SetViewMode(FViews->ViewMode()); };
     m->OnShowProperties = [this](const QList<ItemIdList> &items) { ShowItemProperties(this, items); };
-    // After a change inside an archive or on a server (added, deleted,
-    // renamed) the status bar, the selection and the commands follow the list.
-    const auto followChanges = [this](TCommonFrmLVModel *model) {
-        model->ActToPerformAfterOperation = [this, model] {
-            if (!FControler || FControler->ModelInUse() != model)
-                return;
-            UpdateAfterPathChange();
-            emit QueryFocusedItemChanged();
-        };
-    };
-    if (TCommonFrmLVModel *archive = FControler->ModelInUseForNonWinFS()) {
-        if (TNonFSLocation *location = NonFSLocationOf(archive)) {
-            location->ColumnHeaders = FViews->ZMColumnHeaders();
-            location->OnColumnsChanged = m->OnColumnsChanged;
-        }
-        followChanges(archive);
-    }
-    FControler->OnFTPModelMade = [this, followChanges, columnsChanged = m->OnColumnsChanged](TCommonFrmLVModel &server) {
-        if (TNonFSLocation *location = NonFSLocationOf(&server)) {
-            location->ColumnHeaders = FViews->ZMColumnHeaders();
-            location->OnColumnsChanged = columnsChanged;
-        }
-        followChanges(&server);
-    };
     m->OnContextMenu = [this](const TZMContextMenuRequest &request) {
         TShellCtxtMenuManager *manager = GetShellCtxtMenuManager(qApp, this);
         manager->Clear();
@@ -544,7 +534,7 @@ void TFrame2::BindViewEvents()
             FocusList();
             // Found items are renamed in their rows (reading the list again
             // would search again); a folder is read again with the new name.
-            if (!FSearchMode) {
+            if (c->Can(&TLocationCapabilities::BrowseFolders)) {
                 tbToolRefreshClick(true);
                 c->ModelInUse()->SetFocusedByFileName(name);
             }
@@ -905,8 +895,7 @@ void DrawOnlineStatusIcon(QPainter &painter, const QRect &rect, int index)
 void TFrame2::PaintOnlineStatus(int index, QPainter *painter, const QRect &cell, int column)
 {
     // Only a folder under a cloud's sync root shows its items' states.
-    const auto *model = dynamic_cast<const TCommonFrmLVModel *>(FControler->ModelInUse());
-    if (!model || !model->OnlineStorageFolder)
+    if (!FControler->ModelInUse()->OnlineStorageFolder)
         return;
     const TLVViewMode mode = ViewMode();
     if ((mode == vmReport && column != 1) || (mode == vmReportLarge && column != 0))
@@ -1057,7 +1046,7 @@ void TFrame2::RefreshListIfChangeInFolder()
     FIsRefreshing = true;
     TFrmLVControler *c = FControler.get();
     const ItemIdList full = c->ModelInUse()->FullPIDL;
-    if (!FSearchMode && !full.IsNone() && !PIDLIsReachable(full)) {
+    if (c->Can(&TLocationCapabilities::BrowseFolders) && !full.IsNone() && !PIDLIsReachable(full)) {
         // The folder vanished: its nearest reachable ancestor, with it preselected.
         ItemIdList up = full;
         while (!up.IsDesktop() && !PIDLIsReachable(up))
@@ -1132,11 +1121,9 @@ void TFrame2::WatchChanged()
 
 bool TFrame2::ReReadChangesOnly()
 {
-    if (FIsRefreshing || FSearchMode || !FControler)
+    if (FIsRefreshing || !FControler || !FControler->InShellModel())
         return false;
-    TCommonFrmLVModel *shell = FControler->ModelInUseForThisFS();
-    if (!shell || FControler->ModelInUse() != shell)
-        return false;
+    TCommonFrmLVModel *shell = FControler->ModelInUse();
     if (shell->IsReReadingByDifference())
         return true; // the change is read once this re-read has ended
     if (shell->IsSortPending()) {

@@ -152,13 +152,13 @@ public:
     void HideInfoTip() override;
     TZMHintWindow *InfoTip() const;
     void EditCrumb();
-    bool SearchMode() const { return FSearchMode; }
     // What the location shown can do (the neutral answers before the pane has one).
     bool Can(bool TLocationCapabilities::*capability) const
     {
         return FControler ? FControler->Can(capability) : TLocationCapabilities{}.*capability;
     }
-    // A pane made for a search tab; set before LVInit, it stays one.
+    // A pane made for a search tab (set before LVInit): it keeps no folder
+    // tabs of its own.
     void SetSearchMode() { FSearchMode = true; }
     // Turns the pane into a search pane, or refreshes one: the search panel
     // above the list, with masks and base folders (none: keep them).

@@ -181,7 +181,8 @@ void TFrame2::PopupFolderPopup()
     // "New" where the folder is a real one, or a location that takes new items.
     const QString folder = FControler->ModelInUse()->Path;
     const bool onDisk = FControler->Can(&TLocationCapabilities::NewFromTemplates);
-    const bool canCreate = !FSearchMode
+    const bool browses = FControler->Can(&TLocationCapabilities::BrowseFolders);
+    const bool canCreate = browses
                            && (onDisk ? !folder.isEmpty() && QFileInfo(folder).isDir()
                                        : FControler->ModelInUse()->CanCreateNewItems());
     FNewMenu->clear();
@@ -195,24 +196,27 @@ void TFrame2::PopupFolderPopup()
     FNewSeparator->setVisible(canCreate);
     const QMimeData *clip = QApplication::clipboard()->mimeData();
     MenuEntry(FPopupFolder, QStringLiteral("PasteL1"))
-        ->setEnabled(!FSearchMode && clip && !ReadFileMimeData(clip).Paths.isEmpty());
+        ->setEnabled(browses && clip && !ReadFileMimeData(clip).Paths.isEmpty());
     for (const char *name : {"Rafraichir1", "proprits1"})
-        MenuEntry(FPopupFolder, QString::fromLatin1(name))->setEnabled(!FSearchMode);
-    FDisplayMenu->menuAction()->setEnabled(!FSearchMode);
+        MenuEntry(FPopupFolder, QString::fromLatin1(name))->setEnabled(browses);
+    FDisplayMenu->menuAction()->setEnabled(browses);
 }
 
 void TFrame2::PopupCtxtNonFSPopup()
 {
     const QMimeData *clip = QApplication::clipboard()->mimeData();
     QAction *paste = MenuEntry(FPopupCtxtNonFS, QStringLiteral("NonFSPasteFromClipBoard"));
-    paste->setVisible(!FSearchMode && clip && !ReadFileMimeData(clip).Paths.isEmpty());
-    MenuEntry(FPopupCtxtNonFS, QStringLiteral("NonFSGoToParent"))->setVisible(FSearchMode);
+    // A flat list gathered from many folders takes nothing pasted; it opens
+    // a found item's own folder instead.
+    const bool browses = FControler->Can(&TLocationCapabilities::BrowseFolders);
+    paste->setVisible(browses && clip && !ReadFileMimeData(clip).Paths.isEmpty());
+    MenuEntry(FPopupCtxtNonFS, QStringLiteral("NonFSGoToParent"))->setVisible(!browses);
 }
 
 void TFrame2::NonFSGoToParentClick()
 {
     const PFSItem it = FocusedItem();
-    if (!FSearchMode || !it || it->FullID().IsNone())
+    if (FControler->Can(&TLocationCapabilities::BrowseFolders) || !it || it->FullID().IsNone())
         return;
     emit SearchQueryOpenFolder(it->FullID().Parent(), it->FullID());
 }

@@ -16,8 +16,7 @@
 void TFrame2::BuildSearchPanel()
 {
     FControler->SearchFrameShow();
-    auto *shown = dynamic_cast<TCommonFrmLVModel *>(FControler->SearchModel());
-    auto *search = shown ? dynamic_cast<TFrmSearchFS *>(shown->Location()) : nullptr;
+    TFrmSearchFS *search = FControler->SearchResults();
     FSearchPanel = new TfrmSearchPanel(this);
     FColumn->insertWidget(0, FSearchPanel);
     if (search) {
@@ -29,8 +28,6 @@ void TFrame2::BuildSearchPanel()
         search->ColumnHeaders = FViews->ZMColumnHeaders();
         search->OnOpenFile = origin.OnOpenFile;
         search->OnShowProperties = origin.OnShowProperties;
-        shown->OnErrorMessage = origin.OnErrorMessage;
-        shown->OnListingComplete = FControler->ModelInUseForThisFS()->OnListingComplete;
         search->ApplyColumns();
         search->OnFolderToOpen = [this](const ItemIdList &folder, const ItemIdList &preselected) {
             emit SearchQueryOpenFolder(folder, preselected);
@@ -40,6 +37,17 @@ void TFrame2::BuildSearchPanel()
     }
     FSearchPanel->SetModel(search);
     connect(FSearchPanel, &TfrmSearchPanel::SearchQuit, this, &TFrame2::SearchQuit);
+    const auto searchRequest = [this](void (TFrmLVControler::*request)()) {
+        try {
+            (FControler.get()->*request)();
+        } catch (const EZMControlerError &error) {
+            emit SearchFailed(QString::fromUtf8(error.what()));
+        }
+    };
+    connect(FSearchPanel, &TfrmSearchPanel::SearchStartAsked, this,
+            [searchRequest] { searchRequest(&TFrmLVControler::SearchFrameStart); });
+    connect(FSearchPanel, &TfrmSearchPanel::SearchAbortAsked, this,
+            [searchRequest] { searchRequest(&TFrmLVControler::SearchFrameAbort); });
     connect(FSearchPanel, &TfrmSearchPanel::SearchError, this, &TFrame2::SearchFailed);
     connect(FSearchPanel, &TfrmSearchPanel::StatusText, this, [this](int label, const QString &text, const QColor &color) {
         TFitLabel *labels[] = {FStatusBars->FolderStats(), FStatusBars->DiskSpace(), FStatusBars->SelectionStats()};

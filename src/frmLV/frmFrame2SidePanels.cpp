@@ -199,8 +199,9 @@ void TFrame2::spShellDrivesClick()
 
 void TFrame2::ShowDrivesPane()
 {
-    FSpShellDrives->setChecked(!FSearchMode);
-    if (FSearchMode || DrivesPaneOpen())
+    const bool browses = Can(&TLocationCapabilities::BrowseFolders);
+    FSpShellDrives->setChecked(browses);
+    if (!browses || DrivesPaneOpen())
         return;
     FSvDrives->show();
     FDrivePanel->FocusAndCheckBtn(FullPIDL());

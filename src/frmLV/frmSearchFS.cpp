@@ -53,6 +53,7 @@ TLocationKind TFrmSearchFS::Kind()
     TLocationKind kind;
     kind.Name = QString::fromLatin1(KindName);
     kind.MakeLocation = [] { return std::make_unique<TFrmSearchFS>(); };
+    kind.AlwaysFoldersFirst = kind.AlwaysLogicalOrder = true;
     return kind;
 }
 

@@ -777,7 +777,7 @@ void TfrmSearchPanel::StartSearch()
     }
     engine->Criteria = criteria;
     engine->IgnoreTargetLinks = chkIgnoreReparsePoints->isChecked();
-    FModel->SearchStart();
+    emit SearchStartAsked();
     LastValidSearchExpression = cboFileContent->currentText();
     LastValidSearchWholeWord = chkWholeWord->isChecked();
     LastValidSearchCaseSensitive = chkCaseSensitive->isChecked();
@@ -789,8 +789,7 @@ void TfrmSearchPanel::AbortSearch()
     btnSearch->setText(ZMText("ZMListFindWait"));
     SetButtonsEnabled(false);
     emit StatusText(1, ZMText("ZMListFindAborting"), Qt::red);
-    if (FModel)
-        FModel->SearchAbort();
+    emit SearchAbortAsked();
 }
 
 void TfrmSearchPanel::SetButtonsEnabled(bool enabled)

@@ -144,6 +144,10 @@ public:
 signals:
     // The user leaves search mode.
     void SearchQuit();
+    // The criteria are given to the engine: the pane starts the search, or
+    // stops the one running.
+    void SearchStartAsked();
+    void SearchAbortAsked();
     // The pane's status labels (0, 1, 2): a text and its colour (invalid: the normal one).
     void StatusText(int label, const QString &text, const QColor &color);
     // A failure that ended a search.

@@ -27,6 +27,10 @@ struct TLocationKind
     std::function<bool(const ItemIdList &item, bool force)> ClaimsItem;
     // Makes the location of a new model; the shared model owns and shows it.
     std::function<std::unique_ptr<TLocationSource>()> MakeLocation;
+    // Its lists put folders first, or sort names in logical order, whatever
+    // the pane's settings say (search results gathered from many folders).
+    bool AlwaysFoldersFirst = false;
+    bool AlwaysLogicalOrder = false;
     // Opens a claimed text or item where the kind keeps models of its own
     // (one per connection, one for every archive): true when it is shown.
     // Kinds without it get one shared model over MakeLocation.

@@ -17,6 +17,7 @@
 #include "lang/uLang.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -30,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QThread>
+#include <QUrl>
 
 inline void PrintTo(const QString &text, std::ostream *out) { *out << text.toStdString(); }
 
@@ -182,6 +184,54 @@ TEST_F(SearchTabs, TheFoundItemsMenuCopiesToTheOtherPane)
 
 // A search by name shows its matches without reading them; the status bar's
 // total still counts every file found, the rows out of sight too.
+// Found items are a flat list, no folder: its folder menu offers no new
+// item, paste, refresh, properties or display choices (a pane of folders
+// does), and swapping or sharing folders with the other pane does nothing.
+TEST_F(SearchTabs, ASearchPaneOffersNoFolderCommands)
+{
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    TFrame2 *search = SearchFromLeft(*window, "deep.txt");
+    ASSERT_NE(search, nullptr);
+    const auto folderMenuOf = [](TFrame2 *pane) {
+        auto *menu = pane->findChild<QMenu *>(QStringLiteral("PopupFolder"));
+        if (menu)
+            emit menu->aboutToShow();
+        return menu;
+    };
+    const auto entry = [](QMenu *menu, const QString &name) {
+        for (QAction *a : menu->actions())
+            if (a->objectName() == name || a->text() == name)
+                return a;
+        return static_cast<QAction *>(nullptr);
+    };
+    auto *copied = new QMimeData;
+    copied->setUrls({QUrl::fromLocalFile(FLeft + "notes.md")});
+    QApplication::clipboard()->setMimeData(copied);
+    const QString folderEntries[] = {QStringLiteral("Rafraichir1"), QStringLiteral("proprits1"),
+                                     QStringLiteral("PasteL1"), ZMText("ZMMenuDisplay")};
+    QMenu *inSearch = folderMenuOf(search);
+    QMenu *inFolder = folderMenuOf(window->Frame22());
+    ASSERT_TRUE(inSearch && inFolder);
+    for (const QString &name : folderEntries) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(entry(inSearch, name) && entry(inFolder, name));
+        EXPECT_FALSE(entry(inSearch, name)->isEnabled());
+        EXPECT_TRUE(entry(inFolder, name)->isEnabled());
+    }
+    EXPECT_FALSE(entry(inSearch, ZMText("ZMCtxtNew"))->isVisible());
+    EXPECT_TRUE(entry(inFolder, ZMText("ZMCtxtNew"))->isVisible());
+
+    QAbstractItemView *list = search->Views()->CurrentListView();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FrmLVFocused() == search; }, 5000));
+    const QString otherFolder = window->Frame22()->Controler()->ModelInUse()->Path;
+    for (TActionId swap : {TActionId::InvertLists, TActionId::LeftIsRight}) {
+        window->Action(swap)->trigger();
+        EXPECT_EQ(Found(search), QStringList({FLeft + "sub/deep.txt"}));
+        EXPECT_EQ(window->Frame22()->Controler()->ModelInUse()->Path, otherFolder);
+    }
+}
+
 TEST_F(SearchTabs, TheTotalOfANameSearchCountsTheRowsOutOfSight)
 {
     for (int i = 0; i < 300; ++i)
@@ -340,9 +390,7 @@ TEST_F(SearchTabs, EscapeAbortsARunningSearchThenClosesTheTab)
     window->SearchInFolder(window->Frame21(), {FLeft});
     TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
     ASSERT_NE(search, nullptr);
-    auto *shown = dynamic_cast<TCommonFrmLVModel *>(search->Controler()->SearchModel());
-    ASSERT_NE(shown, nullptr);
-    auto *model = dynamic_cast<TFrmSearchFS *>(shown->Location());
+    TFrmSearchFS *model = search->Controler()->SearchResults();
     ASSERT_NE(model, nullptr);
     search->setFocus();
     QApplication::processEvents();

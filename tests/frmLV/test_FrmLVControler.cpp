@@ -1,6 +1,7 @@
 // The pane controller: which model shows a location, FTP locations, models
 // asking to be left, settings applied to every model.
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/frmSearchFS.h"
 #include "platform/ShellFolder.h"
 #include "Utils/uPIDL.h"
 #include "zmFakeModel.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,7 +35,7 @@ protected:
             LastFTP->ConnectOk = NextConnectOk;
             return m;
         };
-        makers.NewSearchModel = [] { return std::make_unique<TCommonFrmLVModel>(); };
+        makers.RegisterKinds = [](TLocationRegistry &kinds) { kinds.Register(TFrmSearchFS::Kind()); };
         makers.TlsAvailable = [this] { return Tls; };
         Ctl = std::make_unique<TFrmLVControler>(&Views, nullptr, makers);
         Ctl->OnMessage = [this](const QString &text, unsigned) {
@@ -120,10 +122,10 @@ TEST_F(FrmLVControler, EachLocationGoesToItsModel)
         }
     }
     // The connection is still open: typing its location switches back to it.
-    EXPECT_EQ(Ctl->FTPModelCount(), 1);
+    EXPECT_EQ(Ctl->KindModelCount(QStringLiteral("ftp")), 1);
     Ctl->SetPath("ftp://bob@example.org:2121/", false);
     EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFSFTP());
-    EXPECT_EQ(Ctl->FTPModelCount(), 1);
+    EXPECT_EQ(Ctl->KindModelCount(QStringLiteral("ftp")), 1);
     EXPECT_EQ(Ctl->FTPLog, QStringList{QStringLiteral("USER bob")});
 }
 
@@ -192,18 +194,18 @@ TEST_F(FrmLVControler, ModelsThatAskToBeLeftAndAnArchiveThatVanished)
 
     // A connection that drops: back to the model in use before it.
     Ctl->SetPath("ftp://host/", false);
-    ASSERT_EQ(Ctl->FTPModelCount(), 1);
+    ASSERT_EQ(Ctl->KindModelCount(QStringLiteral("ftp")), 1);
     QList<TFTPConnectionAction> actions;
     Ctl->OnFTPConnectAction = [&](QObject *, const QString &, int, TFTPConnectionAction a) { actions << a; };
     LastFTP->OnLeave();
-    EXPECT_EQ(Ctl->FTPModelCount(), 0);
+    EXPECT_EQ(Ctl->KindModelCount(QStringLiteral("ftp")), 0);
     EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
     EXPECT_EQ(actions, QList<TFTPConnectionAction>{TFTPConnectionAction::ftpcaDisconnect});
 
     // A connection that fails leaves the location as it was.
     NextConnectOk = false;
     Ctl->SetPath("ftp://down.example/", false);
-    EXPECT_EQ(Ctl->FTPModelCount(), 0);
+    EXPECT_EQ(Ctl->KindModelCount(QStringLiteral("ftp")), 0);
     EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
 }
 
@@ -222,11 +224,85 @@ TEST_F(FrmLVControler, ForcedArchiveAndSearch)
     EXPECT_EQ(Ctl->ModelInUse()->Path, Root);
     EXPECT_EQ(Ctl->ModelInUse()->GetFSItemFocused()->DisplayName, QStringLiteral("a.txt"));
 
-    EXPECT_THROW(Ctl->SearchFrameQuit(), EZMControlerError);
+    // The search requests are the search model's alone.
+    for (void (TFrmLVControler::*request)() :
+         {&TFrmLVControler::SearchFrameStart, &TFrmLVControler::SearchFrameAbort, &TFrmLVControler::SearchFrameQuit})
+        EXPECT_THROW((Ctl.get()->*request)(), EZMControlerError);
     Ctl->SearchFrameShow();
-    ASSERT_NE(Ctl->SearchModel(), nullptr);
-    EXPECT_EQ(Ctl->ModelInUse(), Ctl->SearchModel());
+    TFrmSearchFS *results = Ctl->SearchResults();
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(Ctl->ModelInUse(), Ctl->KindModel(QString::fromLatin1(TFrmSearchFS::KindName)));
     EXPECT_NO_THROW(Ctl->SearchFrameQuit());
+    // Started through the controller, the search lists what its criteria find.
+    int finished = 0;
+    results->OnSearchFinish = [&finished] { ++finished; };
+    results->FindFileObject()->Criteria.Files.Location = Root;
+    results->FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.txt");
+    Ctl->SearchFrameStart();
+    ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished == 1; }, 20000));
+    ASSERT_EQ(Ctl->ModelInUse()->Count(), 1);
+    EXPECT_EQ(Ctl->ModelInUse()->GetFSItem(0)->DisplayName, QStringLiteral("a.txt"));
+    EXPECT_NO_THROW(Ctl->SearchFrameAbort()); // nothing running: nothing to stop
+    // Once the shell shows again, the results' requests are refused again.
+    Ctl->SetPath(Root, false);
+    EXPECT_THROW(Ctl->SearchFrameStart(), EZMControlerError);
+}
+
+TEST_F(FrmLVControler, ModelsMadeLaterTakeThePanesSortSettingsAndAKindKeepsItsOwnRules)
+{
+    Ctl->SetSortColumn(3);
+    Ctl->SetSortOrderAsc(false);
+    Ctl->SetFolderMustBeSorted(false);
+    Ctl->SetSortWithLogicalOrder(false);
+    Ctl->SetPath("ftp://host/", false);
+    Ctl->SearchFrameShow();
+    TCommonFrmLVModel *server = Ctl->ModelInUseForNonWinFSFTP();
+    TCommonFrmLVModel *results = Ctl->ModelInUse();
+    ASSERT_NE(server, nullptr);
+    for (TCommonFrmLVModel *m : {server, results}) {
+        EXPECT_EQ(m->SortColumnIndex(), 3);
+        EXPECT_FALSE(m->SortOrderAsc());
+    }
+    EXPECT_FALSE(server->bSortFolders());
+    EXPECT_FALSE(server->SortWithLogicalOrder());
+    // Search results always put folders first, in logical order.
+    EXPECT_TRUE(results->bSortFolders());
+    EXPECT_TRUE(results->SortWithLogicalOrder());
+    Ctl->SetFolderMustBeSorted(false);
+    Ctl->SetSortWithLogicalOrder(false);
+    EXPECT_TRUE(results->bSortFolders());
+    EXPECT_TRUE(results->SortWithLogicalOrder());
+    Ctl->SetFolderMustBeSorted(true);
+    EXPECT_TRUE(server->bSortFolders());
+}
+
+TEST_F(FrmLVControler, EachConnectionIsAModelUnderItsName)
+{
+    QList<std::pair<int, TFTPConnectionAction>> told;
+    Ctl->OnFTPConnectAction = [&](QObject *, const QString &, int index, TFTPConnectionAction a) { told.append({index, a}); };
+    Ctl->SetPath("ftp://one.example/", false);
+    TCommonFrmLVModel *one = Ctl->ModelInUse();
+    TFakeNonFSLocation *oneServer = LastFTP;
+    Ctl->SetPath(Root, false);
+    Ctl->SetPath("ftp://two.example/pub", false);
+    TCommonFrmLVModel *two = Ctl->ModelInUse();
+    ASSERT_NE(one, two);
+    EXPECT_EQ(Ctl->KindModelCount(QStringLiteral("ftp")), 2);
+    // A text under a connection's name goes to its model, not a new one.
+    Ctl->SetPath("ftp://ANONYMOUS@one.example:21/sub", false);
+    EXPECT_EQ(Ctl->ModelInUse(), one);
+    EXPECT_EQ(Ctl->ModelInUseForNonWinFSFTP(), one);
+    EXPECT_EQ(Ctl->KindModelCount(QStringLiteral("ftp")), 2);
+    // The first one drops: the second is the first of those left.
+    oneServer->OnLeave();
+    EXPECT_EQ(Ctl->KindModelCount(QStringLiteral("ftp")), 1);
+    EXPECT_EQ(Ctl->ModelInUseForNonWinFSFTP(), nullptr);
+    Ctl->SetPath("ftp://anonymous@two.example:21/", false);
+    EXPECT_EQ(Ctl->ModelInUse(), two);
+    const QList<std::pair<int, TFTPConnectionAction>> expected = {{0, TFTPConnectionAction::ftpcaConnect},
+                                                                  {1, TFTPConnectionAction::ftpcaConnect},
+                                                                  {0, TFTPConnectionAction::ftpcaDisconnect}};
+    EXPECT_EQ(told, expected);
 }
 
 TEST_F(FrmLVControler, SettingsReachEveryModelAndEnterOpensThroughTheRoute)
