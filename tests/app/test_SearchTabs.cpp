@@ -4,6 +4,9 @@
 #include "zmXvfb.h"
 #include "zmRecordingOperations.h"
 
+#include "app/uFavoritesBar.h"
+#include "app/uZMFavList.h"
+#include "frmLV/uContextMenuRequest.h"
 #include "frmLV/frmSearchFS.h"
 #include "frmLV/frmSearchPanel.h"
 #include "frmLV/frmFilter.h"
@@ -14,9 +17,11 @@
 #include "Utils/uSettingsLists.h"
 #include "frmLV/frmPaneStatusBar.h"
 #include "platform/uPaths.h"
+#include "platform/uPathBytes.h"
 #include "lang/uLang.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -27,9 +32,13 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 inline void PrintTo(const QString &text, std::ostream *out) { *out << text.toStdString(); }
 
@@ -128,7 +137,8 @@ TEST_F(SearchTabs, ALiteSearchFindsFilesAndASecondRequestReusesTheTab)
 
 // The item menu of found files: "Copy" copies them to the other pane and
 // "Informations" is offered, as the window's "Copy to" and item properties;
-// each entry shows the picture of the window's command it stands for.
+// each entry shows the caption and picture of the window's command it stands
+// for, in the language chosen after the pane was made too.
 TEST_F(SearchTabs, TheFoundItemsMenuCopiesToTheOtherPane)
 {
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
@@ -169,6 +179,37 @@ TEST_F(SearchTabs, TheFoundItemsMenuCopiesToTheOtherPane)
         else
             EXPECT_EQ(entry->icon().cacheKey(), picture.cacheKey()) << p.Entry;
     }
+    const struct
+    {
+        const char *Entry, *CommandKey, *Translated;
+    } captions[] = {
+        {"NonFSGet", "ActCopyToOtherList", "Kopieren nach"},
+        {"NonFSRename", "ActRename", "Umbenennen"},
+        {"NonFSDelete", "ActRecycle", "In den Papierkorb"},
+        {"NonFSCutToClipBoard", "ActCutItems", "Ausschneiden"},
+        {"NonFSCopyToClipBoard", "ActCopyItems", "Kopieren"},
+        {"NonFSPasteFromClipBoard", "ActPasteItems", "Einf\u00fcgen"},
+        {"NonFSCopyPathToClipBoard", "ActCopyFilePathList", "Vollst\u00e4ndigen Pfad kopieren"},
+        {"NonFSQuickView", "ActQuickViewOut", "Externer Betrachter"},
+        {"NonFSGetInfos", "ActShowPropItem", "Eigenschaften"},
+    };
+    QHash<QString, QString> german{{"ZMListParentFolder", "\u00dcbergeordneter Ordner"},
+                                   {"ZMCtxtCopy", "&Kopie"}, {"ZMMenuInformations", "Informationen"}};
+    for (const auto &c : captions) {
+        const QAction *entry = menu->findChild<QAction *>(QLatin1String(c.Entry));
+        ASSERT_NE(entry, nullptr) << c.Entry;
+        EXPECT_EQ(entry->text(), ZMText(c.CommandKey)) << c.Entry;
+        german.insert(QLatin1String(c.CommandKey), QString::fromUtf8(c.Translated));
+    }
+    {
+        const auto builtin = qScopeGuard([] { TZMLanguageTable::Instance().ResetToBuiltin(); });
+        TZMLanguageTable::Instance().SetLanguageTexts(german);
+        for (const auto &c : captions)
+            EXPECT_EQ(menu->findChild<QAction *>(QLatin1String(c.Entry))->text(), QString::fromUtf8(c.Translated))
+                << c.Entry;
+        EXPECT_EQ(parent->text(), german.value("ZMListParentFolder"));
+    }
+    EXPECT_EQ(copy->text(), ZMText("ActCopyToOtherList")) << "back to the built-in language";
     EXPECT_TRUE(copy->isEnabled());
     EXPECT_TRUE(infos->isEnabled());
     QList<TZMOperationRequest> requests;
@@ -178,6 +219,31 @@ TEST_F(SearchTabs, TheFoundItemsMenuCopiesToTheOtherPane)
     EXPECT_EQ(requests[0].Kind, okCopy);
     EXPECT_EQ(requests[0].Sources, QStringList({FLeft + "sub/deep.txt"}));
     EXPECT_EQ(IncludeTrailingSlash(requests[0].Target), FRight);
+}
+
+// "Copy full path" of a found file whose name is not UTF-8 copies the name's
+// bytes, as the window's command does: what is pasted names that file.
+TEST_F(SearchTabs, CopyFullPathOfAFoundFileKeepsTheBytesOfItsName)
+{
+    const QByteArray rawPath = ZMPathToBytes(FLeft + "sub/") + QByteArray("caf\xe9.txt");
+    const int fd = ::open(rawPath.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // The test folder's removal reads names as text: this one it could not name.
+    const auto removed = qScopeGuard([&] { ::unlink(rawPath.constData()); });
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    TFrame2 *search = SearchFromLeft(*window, "caf*");
+    ASSERT_NE(search, nullptr);
+    ASSERT_EQ(Found(search), QStringList({ZMPathFromBytes(rawPath)}));
+    QAbstractItemView *list = search->Views()->CurrentListView();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->Controler()->ModelInUse()->GetFSItem(0)->Selected; }, 5000));
+
+    QApplication::clipboard()->clear();
+    search->PopupCtxtNonFS()->findChild<QAction *>(QStringLiteral("NonFSCopyPathToClipBoard"))->trigger();
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->data(QStringLiteral("text/plain")), rawPath);
 }
 
 // A search by name shows its matches without reading them; the status bar's
@@ -314,7 +380,17 @@ TEST_F(SearchTabs, AFoundFolderOpensInExplorationAndExitClosesTheTab)
             countText = emitted.at(1).toString();
     EXPECT_EQ(countText, "1 item found");
 
+    // The item menu's "Add to Favorites" on the found folder adds it.
     search->Controler()->ModelInUse()->SetFocusedItem(0, false);
+    TZMFavList &favorites = window->Favorites()->List();
+    const int before = favorites.Count();
+    search->ShellCtxtMenuReturned(ZMCtxtCmdProgram1, QString());
+    ASSERT_EQ(favorites.Count(), before + 1);
+    QStringList paths;
+    for (int i = 0; i < favorites.Count(); ++i)
+        paths << ExcludeTrailingSlash(favorites.GetPath(i));
+    EXPECT_TRUE(paths.contains(FLeft + "sub")) << qPrintable(paths.join(','));
+
     search->Controler()->EnterOrDblClickPressed(0);
     QApplication::processEvents();
     EXPECT_EQ(tabs->currentIndex(), 0);
