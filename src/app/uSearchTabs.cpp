@@ -2,7 +2,6 @@
 // side's Exploration tab. A second search on that side reuses it.
 #include "app/frmMainGui.h"
 #include "app/uArchivePanes.h"
-#include "app/uFavoritesBar.h"
 
 #include "UtilsUI/uZMCommons.h"
 #include "Utils/uSettings.h"
@@ -144,8 +143,6 @@ void TfrmMainGui::SearchInFolder(TFrame2 *pane, const QStringList &paths)
             [this, search](const ItemIdList &folder, const ItemIdList &preselected) {
                 SearchPaneOpenFolder(search, folder, preselected);
             });
-    // "Add to Favorites" on a found folder, as in the main panes.
-    FFavorites->WatchPane(search);
     connect(search, &TFrame2::SearchFailed, this,
             [this](const QString &text) { LogEvent(text, QStringLiteral("TFrmSearchFS")); });
     search->SetShowSystemAndHidden(ZMSettings::ShowHiddenSystem);

@@ -4,9 +4,6 @@
 #include "zmXvfb.h"
 #include "zmRecordingOperations.h"
 
-#include "app/uFavoritesBar.h"
-#include "app/uZMFavList.h"
-#include "frmLV/uContextMenuRequest.h"
 #include "frmLV/frmSearchFS.h"
 #include "frmLV/frmSearchPanel.h"
 #include "frmLV/frmFilter.h"
@@ -380,17 +377,7 @@ TEST_F(SearchTabs, AFoundFolderOpensInExplorationAndExitClosesTheTab)
             countText = emitted.at(1).toString();
     EXPECT_EQ(countText, "1 item found");
 
-    // The item menu's "Add to Favorites" on the found folder adds it.
     search->Controler()->ModelInUse()->SetFocusedItem(0, false);
-    TZMFavList &favorites = window->Favorites()->List();
-    const int before = favorites.Count();
-    search->ShellCtxtMenuReturned(ZMCtxtCmdProgram1, QString());
-    ASSERT_EQ(favorites.Count(), before + 1);
-    QStringList paths;
-    for (int i = 0; i < favorites.Count(); ++i)
-        paths << ExcludeTrailingSlash(favorites.GetPath(i));
-    EXPECT_TRUE(paths.contains(FLeft + "sub")) << qPrintable(paths.join(','));
-
     search->Controler()->EnterOrDblClickPressed(0);
     QApplication::processEvents();
     EXPECT_EQ(tabs->currentIndex(), 0);
