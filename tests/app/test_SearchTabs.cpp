@@ -16,6 +16,7 @@
 #include "platform/uPaths.h"
 #include "platform/uPathBytes.h"
 #include "lang/uLang.h"
+#include "viewer/uListerManager.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -241,6 +242,39 @@ TEST_F(SearchTabs, CopyFullPathOfAFoundFileKeepsTheBytesOfItsName)
     const QMimeData *data = QApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->data(QStringLiteral("text/plain")), rawPath);
+}
+
+// A viewer started on found files is handed the words the search looked for
+// (and its options); one started from a pane that never searched gets none.
+TEST_F(SearchTabs, AViewerOfFoundFilesIsHandedTheSearchedWords)
+{
+    ZMSettings::LastSearchContent = "stale";
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    // A stand-in viewer that ends at once: what it is handed is the point.
+    window->ListerManager().ExecutablePath = "/bin/true";
+    window->SearchInFolder(window->Frame21(), {FLeft});
+    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    ASSERT_NE(search, nullptr);
+    TfrmSearchPanel *panel = search->SearchPanel();
+    panel->btnAdvSearchClick();
+    panel->cboFileMasks->setEditText("*.txt");
+    panel->cboFileContent->setEditText("catalog");
+    panel->chkWholeWord->setChecked(true);
+    ASSERT_TRUE(RunSearch(search));
+    ASSERT_EQ(Found(search), QStringList({FLeft + "sub/catalog.txt"}));
+    panel->cboFileContent->setEditText("typed, not searched");
+
+    search->setFocus();
+    search->Controler()->ModelInUse()->SetFocusedItem(0, false);
+    search->PopupCtxtNonFS()->findChild<QAction *>(QStringLiteral("NonFSQuickView"))->trigger();
+    EXPECT_EQ(ZMSettings::LastSearchContent, "catalog");
+    EXPECT_EQ(EncodeLastSearchExpression(), "010catalog") << "case, whole word, hexadecimal, then the words";
+
+    window->Frame21()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(window->Frame21()->Controler()->ModelInUse()->SetFocusedByFileName("notes.md"));
+    window->Action(TActionId::QuickViewOut)->trigger();
+    EXPECT_EQ(EncodeLastSearchExpression(), "000") << "the main pane never searched";
 }
 
 // A search by name shows its matches without reading them; the status bar's
