@@ -1445,8 +1445,10 @@ void TfrmMainGui::StartExternalViewer()
     for (const QString &path : FFocused->QuerySelectedFilePathList(true))
         if (ZMPosix::IsRegularFile(path))
             files << path;
-    if (!files.isEmpty())
+    if (!files.isEmpty()) {
+        CopyLastValidSearch(FFocused);
         FListerManager->CreateNewZMLister(files, EncodeLastSearchExpression(), nullptr, false);
+    }
     ExternalViewerTerminated();
 }
 

@@ -97,6 +97,7 @@ void TfrmMainGui::ActQuickView(QWidget *sender)
     const QString path = FocusedPath(FFocused);
     if (path.isEmpty() || !ZMPosix::Exists(path))
         return;
+    CopyLastValidSearch(FFocused);
     if (FListerManager->ContainsChild(host))
         FListerManager->EmbeddedChangeFile(host, path);
     else

@@ -6,3 +6,8 @@ class TFrame2;
 
 // The focused item's path; none for ".." or without a focused item.
 QString FocusedPath(TFrame2 *pane);
+
+// Hands the pane's last search that ran (its words and options) to the
+// viewers started next, which look for it in the file they show; a pane that
+// never searched hands none.
+void CopyLastValidSearch(TFrame2 *pane);

@@ -27,26 +27,45 @@ void FocusMaskBox(TFrame2 *pane)
         box->setFocus();
 }
 
-// The found items' menu stands for the window's commands: each entry shows the
-// picture of the command it does.
-void PictureFoundItemsMenu(const TfrmMainGui &window, TFrame2 *search)
+// The found items' menu stands for the window's commands: each entry shows
+// the caption and picture of the command it does, also after a change of
+// language; going to the parent folder keeps its own caption.
+void BindFoundItemsMenu(const TfrmMainGui &window, TFrame2 *search)
 {
     const struct
     {
         const char *Entry;
         TActionId Command;
+        bool Named;
     } entries[] = {
-        {"NonFSGoToParent", TActionId::GoUpDir},       {"NonFSGet", TActionId::CopyToOtherList},
-        {"NonFSRename", TActionId::Rename},            {"NonFSDelete", TActionId::Recycle},
-        {"NonFSCutToClipBoard", TActionId::CutItems},  {"NonFSCopyToClipBoard", TActionId::CopyItems},
-        {"NonFSPasteFromClipBoard", TActionId::PasteItems}, {"NonFSCopyPathToClipBoard", TActionId::CopyFilePathList},
-        {"NonFSQuickView", TActionId::QuickViewOut},   {"NonFSGetInfos", TActionId::ShowPropItem},
+        {"NonFSGoToParent", TActionId::GoUpDir, false},
+        {"NonFSGet", TActionId::CopyToOtherList, true},
+        {"NonFSRename", TActionId::Rename, true},
+        {"NonFSDelete", TActionId::Recycle, true},
+        {"NonFSCutToClipBoard", TActionId::CutItems, true},
+        {"NonFSCopyToClipBoard", TActionId::CopyItems, true},
+        {"NonFSPasteFromClipBoard", TActionId::PasteItems, true},
+        {"NonFSCopyPathToClipBoard", TActionId::CopyFilePathList, true},
+        {"NonFSQuickView", TActionId::QuickViewOut, true},
+        {"NonFSGetInfos", TActionId::ShowPropItem, true},
     };
     QMenu *menu = search->PopupCtxtNonFS();
-    for (const auto &e : entries)
-        if (QAction *entry = menu->findChild<QAction *>(QLatin1String(e.Entry)))
-            if (const QAction *command = window.Action(e.Command); command && !command->icon().isNull())
+    for (const auto &e : entries) {
+        QAction *entry = menu->findChild<QAction *>(QLatin1String(e.Entry));
+        const QAction *command = window.Action(e.Command);
+        if (!entry || !command)
+            continue;
+        const auto follow = [entry, command, named = e.Named] {
+            if (named)
+                entry->setText(command->text());
+            if (!command->icon().isNull())
                 entry->setIcon(command->icon());
+        };
+        if (e.Named)
+            search->LeaveMenuTextToOwner(entry);
+        follow();
+        QObject::connect(command, &QAction::changed, entry, follow);
+    }
 }
 
 } // namespace
@@ -136,13 +155,21 @@ void TfrmMainGui::SearchInFolder(TFrame2 *pane, const QStringList &paths)
         FFocused = search;
         OperationToPane(okCopy, false);
     });
-    PictureFoundItemsMenu(*this, search);
-    // "View" of found files is the window's "External viewer".
+    BindFoundItemsMenu(*this, search);
+    // "View" of found files is the window's "External viewer"; "Copy full path"
+    // is the window's too, which copies a name that is no UTF-8 as its bytes.
     if (QAction *view = search->PopupCtxtNonFS()->findChild<QAction *>(QStringLiteral("NonFSQuickView"))) {
         disconnect(view, &QAction::triggered, this, nullptr);
         connect(view, &QAction::triggered, this, [this, search] {
             FFocused = search;
             StartExternalViewer();
+        });
+    }
+    if (QAction *paths = search->PopupCtxtNonFS()->findChild<QAction *>(QStringLiteral("NonFSCopyPathToClipBoard"))) {
+        disconnect(paths, &QAction::triggered, search, nullptr);
+        connect(paths, &QAction::triggered, this, [this, search] {
+            FFocused = search;
+            CopyItemTexts(2, true);
         });
     }
     GiveStandardKeysToWindow(search);

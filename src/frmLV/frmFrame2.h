@@ -197,6 +197,9 @@ public:
     void ZMCrumbContextPopup(const QPoint &globalPos, int segment);
     QMenu *PopupFolder() const { return FPopupFolder; }
     QMenu *PopupCtxtNonFS() const { return FPopupCtxtNonFS; }
+    // The owner names this entry of the pane's menus from now on: a change of
+    // language leaves its text to the owner.
+    void LeaveMenuTextToOwner(const QAction *entry);
     void ShowPopupFolder(const QPoint &globalPos);
     void MenuSort(int column);
     void tbClipCutFileClick();

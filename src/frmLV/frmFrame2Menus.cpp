@@ -45,6 +45,11 @@ QAction *TFrame2::AddEntry(QMenu *menu, const char *name, const char *captionKey
     return a;
 }
 
+void TFrame2::LeaveMenuTextToOwner(const QAction *entry)
+{
+    FMenuTexts.removeIf([entry](const auto &named) { return named.first == entry; });
+}
+
 void TFrame2::LanguageChanged()
 {
     for (const auto &[action, key] : std::as_const(FMenuTexts))

@@ -418,3 +418,49 @@ TEST_F(Options, TheViewerOpensTheViewersPageAlone)
 }
 
 } // namespace
+
+namespace {
+
+// The Diff page: the external program's fields are offered only with the
+// box checked, and Apply keeps the five settings of the comparison.
+TEST_F(Options, TheDiffPageKeepsTheComparisonProgramAndItsParameters)
+{
+    auto dialog = Shown("tiDiff");
+    ASSERT_EQ(dialog->ActivePage(), TZMOptions::pgDiff);
+    auto *external = Child<QCheckBox>(dialog.get(), "ZMPrefsExternalDiff");
+    auto *path = Child<QLineEdit>(dialog.get(), "edDiffToolPath");
+    auto *params = Child<QLineEdit>(dialog.get(), "edDiffToolParams");
+    ASSERT_TRUE(external && path && params);
+    EXPECT_FALSE(external->isChecked()) << "the built-in tool by default";
+    EXPECT_FALSE(path->isEnabled());
+    EXPECT_EQ(params->text(), "%1 %2");
+    EXPECT_FALSE(dialog->ApplyButton()->isEnabled());
+
+    external->click();
+    EXPECT_TRUE(path->isEnabled() && params->isEnabled());
+    EXPECT_TRUE(dialog->ApplyButton()->isEnabled());
+    QTest::keyClicks(path, "/usr/local/bin/mydiff");
+    params->selectAll();
+    QTest::keyClicks(params, "--diff %1 %2");
+    Child<QPushButton>(dialog.get(), "BtnOK")->click();
+    EXPECT_FALSE(ZMSettings::UseInternalDiffTool);
+    EXPECT_EQ(ZMSettings::PathOfExternalDiffTool, "/usr/local/bin/mydiff");
+    EXPECT_EQ(ZMSettings::ParamsOfExternalDiffTool, "--diff %1 %2");
+    const QByteArray file = SettingsFile();
+    EXPECT_TRUE(file.contains("[Comparison]"));
+    EXPECT_TRUE(file.contains("UseInternalDiffTool=0"));
+    EXPECT_TRUE(file.contains("PathOfExternalDiffTool=/usr/local/bin/mydiff"));
+    EXPECT_TRUE(file.contains("ParamsOfExternalDiffTool=--diff %1 %2"));
+
+    // Shown again from the settings, the box unchecked turns the program off.
+    dialog = Shown("tiDiff");
+    external = Child<QCheckBox>(dialog.get(), "ZMPrefsExternalDiff");
+    EXPECT_TRUE(external->isChecked());
+    EXPECT_EQ(Child<QLineEdit>(dialog.get(), "edDiffToolPath")->text(), "/usr/local/bin/mydiff");
+    external->click();
+    dialog->BtnApplyClick();
+    EXPECT_TRUE(ZMSettings::UseInternalDiffTool);
+    EXPECT_EQ(ZMSettings::PathOfExternalDiffTool, "/usr/local/bin/mydiff") << "kept for the next time";
+}
+
+} // namespace

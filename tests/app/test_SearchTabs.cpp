@@ -14,7 +14,9 @@
 #include "Utils/uSettingsLists.h"
 #include "frmLV/frmPaneStatusBar.h"
 #include "platform/uPaths.h"
+#include "platform/uPathBytes.h"
 #include "lang/uLang.h"
+#include "viewer/uListerManager.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -28,10 +30,14 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QThread>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 inline void PrintTo(const QString &text, std::ostream *out) { *out << text.toStdString(); }
 
@@ -130,7 +136,8 @@ TEST_F(SearchTabs, ALiteSearchFindsFilesAndASecondRequestReusesTheTab)
 
 // The item menu of found files: "Copy" copies them to the other pane and
 // "Informations" is offered, as the window's "Copy to" and item properties;
-// each entry shows the picture of the window's command it stands for.
+// each entry shows the caption and picture of the window's command it stands
+// for, in the language chosen after the pane was made too.
 TEST_F(SearchTabs, TheFoundItemsMenuCopiesToTheOtherPane)
 {
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
@@ -171,6 +178,37 @@ TEST_F(SearchTabs, TheFoundItemsMenuCopiesToTheOtherPane)
         else
             EXPECT_EQ(entry->icon().cacheKey(), picture.cacheKey()) << p.Entry;
     }
+    const struct
+    {
+        const char *Entry, *CommandKey, *Translated;
+    } captions[] = {
+        {"NonFSGet", "ActCopyToOtherList", "Kopieren nach"},
+        {"NonFSRename", "ActRename", "Umbenennen"},
+        {"NonFSDelete", "ActRecycle", "In den Papierkorb"},
+        {"NonFSCutToClipBoard", "ActCutItems", "Ausschneiden"},
+        {"NonFSCopyToClipBoard", "ActCopyItems", "Kopieren"},
+        {"NonFSPasteFromClipBoard", "ActPasteItems", "Einf\u00fcgen"},
+        {"NonFSCopyPathToClipBoard", "ActCopyFilePathList", "Vollst\u00e4ndigen Pfad kopieren"},
+        {"NonFSQuickView", "ActQuickViewOut", "Externer Betrachter"},
+        {"NonFSGetInfos", "ActShowPropItem", "Eigenschaften"},
+    };
+    QHash<QString, QString> german{{"ZMListParentFolder", "\u00dcbergeordneter Ordner"},
+                                   {"ZMCtxtCopy", "&Kopie"}, {"ZMMenuInformations", "Informationen"}};
+    for (const auto &c : captions) {
+        const QAction *entry = menu->findChild<QAction *>(QLatin1String(c.Entry));
+        ASSERT_NE(entry, nullptr) << c.Entry;
+        EXPECT_EQ(entry->text(), ZMText(c.CommandKey)) << c.Entry;
+        german.insert(QLatin1String(c.CommandKey), QString::fromUtf8(c.Translated));
+    }
+    {
+        const auto builtin = qScopeGuard([] { TZMLanguageTable::Instance().ResetToBuiltin(); });
+        TZMLanguageTable::Instance().SetLanguageTexts(german);
+        for (const auto &c : captions)
+            EXPECT_EQ(menu->findChild<QAction *>(QLatin1String(c.Entry))->text(), QString::fromUtf8(c.Translated))
+                << c.Entry;
+        EXPECT_EQ(parent->text(), german.value("ZMListParentFolder"));
+    }
+    EXPECT_EQ(copy->text(), ZMText("ActCopyToOtherList")) << "back to the built-in language";
     EXPECT_TRUE(copy->isEnabled());
     EXPECT_TRUE(infos->isEnabled());
     QList<TZMOperationRequest> requests;
@@ -180,6 +218,64 @@ TEST_F(SearchTabs, TheFoundItemsMenuCopiesToTheOtherPane)
     EXPECT_EQ(requests[0].Kind, okCopy);
     EXPECT_EQ(requests[0].Sources, QStringList({FLeft + "sub/deep.txt"}));
     EXPECT_EQ(IncludeTrailingSlash(requests[0].Target), FRight);
+}
+
+// "Copy full path" of a found file whose name is not UTF-8 copies the name's
+// bytes, as the window's command does: what is pasted names that file.
+TEST_F(SearchTabs, CopyFullPathOfAFoundFileKeepsTheBytesOfItsName)
+{
+    const QByteArray rawPath = ZMPathToBytes(FLeft + "sub/") + QByteArray("caf\xe9.txt");
+    const int fd = ::open(rawPath.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // The test folder's removal reads names as text: this one it could not name.
+    const auto removed = qScopeGuard([&] { ::unlink(rawPath.constData()); });
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    TFrame2 *search = SearchFromLeft(*window, "caf*");
+    ASSERT_NE(search, nullptr);
+    ASSERT_EQ(Found(search), QStringList({ZMPathFromBytes(rawPath)}));
+    QAbstractItemView *list = search->Views()->CurrentListView();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->Controler()->ModelInUse()->GetFSItem(0)->Selected; }, 5000));
+
+    QApplication::clipboard()->clear();
+    search->PopupCtxtNonFS()->findChild<QAction *>(QStringLiteral("NonFSCopyPathToClipBoard"))->trigger();
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->data(QStringLiteral("text/plain")), rawPath);
+}
+
+// A viewer started on found files is handed the words the search looked for
+// (and its options); one started from a pane that never searched gets none.
+TEST_F(SearchTabs, AViewerOfFoundFilesIsHandedTheSearchedWords)
+{
+    ZMSettings::LastSearchContent = "stale";
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    // A stand-in viewer that ends at once: what it is handed is the point.
+    window->ListerManager().ExecutablePath = "/bin/true";
+    window->SearchInFolder(window->Frame21(), {FLeft});
+    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    ASSERT_NE(search, nullptr);
+    TfrmSearchPanel *panel = search->SearchPanel();
+    panel->btnAdvSearchClick();
+    panel->cboFileMasks->setEditText("*.txt");
+    panel->cboFileContent->setEditText("catalog");
+    panel->chkWholeWord->setChecked(true);
+    ASSERT_TRUE(RunSearch(search));
+    ASSERT_EQ(Found(search), QStringList({FLeft + "sub/catalog.txt"}));
+    panel->cboFileContent->setEditText("typed, not searched");
+
+    search->setFocus();
+    search->Controler()->ModelInUse()->SetFocusedItem(0, false);
+    search->PopupCtxtNonFS()->findChild<QAction *>(QStringLiteral("NonFSQuickView"))->trigger();
+    EXPECT_EQ(ZMSettings::LastSearchContent, "catalog");
+    EXPECT_EQ(EncodeLastSearchExpression(), "010catalog") << "case, whole word, hexadecimal, then the words";
+
+    window->Frame21()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(window->Frame21()->Controler()->ModelInUse()->SetFocusedByFileName("notes.md"));
+    window->Action(TActionId::QuickViewOut)->trigger();
+    EXPECT_EQ(EncodeLastSearchExpression(), "000") << "the main pane never searched";
 }
 
 // A search by name shows its matches without reading them; the status bar's
