@@ -456,6 +456,8 @@ bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
             ReReadSource();
         return false;
     }
+    FConnecting = model.get();
+    FInUseBeforeConnecting = FModel;
     FarrNonFSModelFTP.push_back(std::move(model));
     FCurrentFTPIdx = int(FarrNonFSModelFTP.size()) - 1;
     UseModel(FarrNonFSModelFTP.back().get());
@@ -470,12 +472,34 @@ void TFrmLVControler::RemoveFTPModel(int index)
     if (index < 0 || index >= int(FarrNonFSModelFTP.size()))
         return;
     TCommonFrmLVModel *gone = FarrNonFSModelFTP[size_t(index)].get();
+    if (gone == FConnecting)
+        FConnecting = FInUseBeforeConnecting = nullptr;
+    if (gone == FInUseBeforeConnecting)
+        FInUseBeforeConnecting = nullptr;
     if (FModel == gone)
         UseModel(FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get());
     gone->CloseFS();
     FarrNonFSModelFTP.erase(FarrNonFSModelFTP.begin() + index);
     if (FCurrentFTPIdx > index)
         --FCurrentFTPIdx;
+}
+
+int TFrmLVControler::FTPModelIndex(const TCommonFrmLVModel *model) const
+{
+    for (size_t i = 0; i < FarrNonFSModelFTP.size(); ++i)
+        if (FarrNonFSModelFTP[i].get() == model)
+            return int(i);
+    return -1;
+}
+
+bool TFrmLVControler::OwnsModel(const TCommonFrmLVModel *model) const
+{
+    if (!model)
+        return false;
+    if (model == FShellModel.get() || model == FNonFSModel.get() || model == FSearchModel.get()
+        || FTPModelIndex(model) >= 0)
+        return true;
+    return std::any_of(FKindModels.begin(), FKindModels.end(), [model](const auto &m) { return m.second.get() == model; });
 }
 
 void TFrmLVControler::NonFSNeedToQuit(TCommonFrmLVModel *sender)
@@ -487,8 +511,15 @@ void TFrmLVControler::NonFSNeedToQuit(TCommonFrmLVModel *sender)
             OnFTPConnectAction(nullptr, NonFSSourceName(FarrNonFSModelFTP[i].get()), int(i),
                                TFTPConnectionAction::ftpcaDisconnect);
         TCommonFrmLVModel *back = FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get();
+        // A connection that never opened failed to connect, even when that
+        // was known only after the pane showed it: the pane goes back to the
+        // model it showed before (the server kept open when the user chose
+        // not to close it), as for a connection refused at once.
+        const TNonFSLocation *server = NonFSLocationOf(sender);
+        if (sender == FConnecting && server && !server->ConnectionOpened() && OwnsModel(FInUseBeforeConnecting))
+            back = FInUseBeforeConnecting;
         RemoveFTPModel(int(i));
-        FCurrentFTPIdx = -1;
+        FCurrentFTPIdx = FTPModelIndex(back);
         UseModel(back);
         FModel->ReReadSource();
         return;

@@ -178,6 +178,8 @@ private:
     int Tell(const QString &text, unsigned flags);
     void TellUnreachable(const QString &location);
     void InitModel(TCommonFrmLVModel &model);
+    int FTPModelIndex(const TCommonFrmLVModel *model) const;
+    bool OwnsModel(const TCommonFrmLVModel *model) const;
     template <typename F> void ForEachListModel(F f);
 
     TLVViewSync *FViews;
@@ -185,6 +187,10 @@ private:
     TFrmLVModelMakers FMakers;
     TCommonFrmLVModel *FModel = nullptr;
     TCommonFrmLVModel *FLastModelBeforeFTP = nullptr;
+    // The connection opened last and the model in use when it was opened: a
+    // connection that fails before it ever opened takes the pane back there.
+    TCommonFrmLVModel *FConnecting = nullptr;
+    TCommonFrmLVModel *FInUseBeforeConnecting = nullptr;
     TIShellFolderList *FShellLocation; // owned by FShellModel
     std::unique_ptr<TCommonFrmLVModel> FShellModel;
     std::unique_ptr<TCommonFrmLVModel> FNonFSModel;

@@ -59,6 +59,9 @@ public:
     virtual QString SourceName() const = 0;
     // Connects and shows the start folder; false when that failed.
     virtual bool Connect(const TFTPSettings &settings, QStringList *log) = 0;
+    // Whether the connection ever opened: a server that refused the login or
+    // could not be reached, also after Connect returned, never did.
+    virtual bool ConnectionOpened() const { return true; }
     // Entries of the folder shown (by their full paths) copied into a folder
     // of this computer, through the location's dialog unless silent.
     virtual TLocationAnswer ExtractEntries(const QStringList &fullPaths, const QString &destination, bool silent,
