@@ -62,10 +62,6 @@ public:
     // Whether the connection ever opened: a server that refused the login or
     // could not be reached, also after Connect returned, never did.
     virtual bool ConnectionOpened() const { return true; }
-    // Entries of the folder shown (by their full paths) copied into a folder
-    // of this computer, through the location's dialog unless silent.
-    virtual TLocationAnswer ExtractEntries(const QStringList &fullPaths, const QString &destination, bool silent,
-                                           const TFileOpCallbacks &callbacks) = 0;
     // Whether this location shows the file (an archive format it reads); when
     // it does, it keeps the handler for the next opening. force: the user
     // asked to open the file as an archive. Servers take none.
