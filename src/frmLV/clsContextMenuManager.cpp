@@ -2,6 +2,7 @@
 
 #include "frmLV/clsShellContextMenu.h"
 #include "platform/ShellFolder.h"
+#include "Utils/uPIDL.h"
 
 #include <QWidget>
 
@@ -41,6 +42,13 @@ void TShellCtxtMenuManager::AddFullPidl(const ItemIdList &list) { FPidlArray << 
 void TShellCtxtMenuManager::AddFullPath(const QString &path)
 {
     const ItemIdList list = AbsoluteListOfPath(path, true);
+    if (!list.IsNone())
+        FPidlArray << list;
+}
+
+void TShellCtxtMenuManager::AddCSIDL(int csidl)
+{
+    const ItemIdList list = GetSpecialFolderPIDL(csidl);
     if (!list.IsNone())
         FPidlArray << list;
 }

@@ -33,6 +33,9 @@ public:
     void Clear();
     void AddFullPidl(const ItemIdList &list);
     void AddFullPath(const QString &path);
+    // A special folder by its CSIDL number (its XDG user folder here);
+    // nothing is added for one this system does not have.
+    void AddCSIDL(int csidl);
     // Fills the manager from a model's request.
     void AddRequest(const TZMContextMenuRequest &request);
     // Shows the menu at a screen point; nothing without items.

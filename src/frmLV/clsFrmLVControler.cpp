@@ -498,6 +498,8 @@ bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
     }
     // The connection's name is its key: the location texts that start with it are its.
     const QString name = NonFSSourceName(model.get());
+    FConnecting = model.get();
+    FInUseBeforeConnecting = FModel;
     FKindModels.push_back({FTPKind, name.toLower(), std::move(model)});
     FCurrentFTP = FKindModels.back().Model.get();
     UseModel(FCurrentFTP);
@@ -512,6 +514,10 @@ void TFrmLVControler::RemoveFTPModel(int index)
     if (index < 0 || index >= int(servers.size()))
         return;
     TCommonFrmLVModel *gone = servers[size_t(index)];
+    if (gone == FConnecting)
+        FConnecting = FInUseBeforeConnecting = nullptr;
+    if (gone == FInUseBeforeConnecting)
+        FInUseBeforeConnecting = nullptr;
     if (FModel == gone)
         UseModel(FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get());
     if (FCurrentFTP == gone)
@@ -530,11 +536,28 @@ void TFrmLVControler::CloseFTPModel(TCommonFrmLVModel *server)
     FCurrentFTP = nullptr;
 }
 
+bool TFrmLVControler::OwnsModel(const TCommonFrmLVModel *model) const
+{
+    if (!model)
+        return false;
+    return model == FShellModel.get()
+           || std::any_of(FKindModels.begin(), FKindModels.end(), [model](const TKindModel &m) { return m.Model.get() == model; });
+}
+
 void TFrmLVControler::NonFSNeedToQuit(TCommonFrmLVModel *sender)
 {
     if (IsKindModel(sender, FTPKind)) {
         TCommonFrmLVModel *back = FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get();
+        // A connection that never opened failed to connect, even when that
+        // was known only after the pane showed it: the pane goes back to the
+        // model it showed before (the server kept open when the user chose
+        // not to close it), as for a connection refused at once.
+        const TNonFSLocation *server = NonFSLocationOf(sender);
+        if (sender == FConnecting && server && !server->ConnectionOpened() && OwnsModel(FInUseBeforeConnecting))
+            back = FInUseBeforeConnecting;
         CloseFTPModel(sender);
+        if (IsKindModel(back, FTPKind))
+            FCurrentFTP = back;
         UseModel(back);
         FModel->ReReadSource();
         return;

@@ -219,6 +219,7 @@ private:
     TFrmSearchFS &SearchInUse() const;
     // Closes a connection: its listener is told, its model goes.
     void CloseFTPModel(TCommonFrmLVModel *server);
+    bool OwnsModel(const TCommonFrmLVModel *model) const;
     template <typename F> void ForEachListModel(F f);
 
     TLVViewSync *FViews;
@@ -226,6 +227,10 @@ private:
     TFrmLVModelMakers FMakers;
     TCommonFrmLVModel *FModel = nullptr;
     TCommonFrmLVModel *FLastModelBeforeFTP = nullptr;
+    // The connection opened last and the model in use when it was opened: a
+    // connection that fails before it ever opened takes the pane back there.
+    TCommonFrmLVModel *FConnecting = nullptr;
+    TCommonFrmLVModel *FInUseBeforeConnecting = nullptr;
     TIShellFolderList *FShellLocation; // owned by FShellModel
     std::unique_ptr<TCommonFrmLVModel> FShellModel; // the fallback: what no kind claims
     TLocationRegistry FKinds;

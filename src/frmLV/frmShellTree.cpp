@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -44,6 +45,33 @@ private:
     std::function<void()> FBegan;
 };
 
+// The folder tree's view. Its one column is as wide as the widest row it
+// shows, so the name of a deep folder in a narrow pane is scrolled to rather
+// than cut off by the pane's edge.
+class TShellTreeView : public QTreeView
+{
+public:
+    explicit TShellTreeView(QWidget *parent) : QTreeView(parent)
+    {
+        header()->setStretchLastSection(false);
+        header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    }
+
+    // Scrolls the row into view and shows it from its start: from the tree's
+    // left edge when the whole row fits, else from the row's own branch, so
+    // that its name is not cut at its start.
+    void ShowRowFromItsStart(const QModelIndex &row)
+    {
+        executeDelayedItemsLayout(); // the rows and the column's width as they are now
+        updateGeometries();
+        scrollTo(row);
+        QScrollBar *bar = horizontalScrollBar();
+        const int start = bar->value() + visualRect(row).left(); // the row's picture and name
+        const int end = start + sizeHintForIndex(row).width();
+        bar->setValue(end <= viewport()->width() ? 0 : start - indentation());
+    }
+};
+
 } // namespace
 
 TframeShellTree::TframeShellTree(QWidget *parent) : QWidget(parent)
@@ -51,7 +79,7 @@ TframeShellTree::TframeShellTree(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmShellTree1"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    FTreeView = new QTreeView(this);
+    FTreeView = new TShellTreeView(this);
     FTreeView->setObjectName(QStringLiteral("TreeView"));
     FTreeView->setHeaderHidden(true);
     FTreeView->setIndentation(19);
@@ -191,7 +219,7 @@ void TframeShellTree::SelectNodeByPIDL(const ItemIdList &fullPIDL)
     if (candidate == FTreeView->currentIndex())
         SkipNextChange = false; // no change will come to use the flag
     FTreeView->setCurrentIndex(candidate);
-    FTreeView->scrollTo(candidate);
+    static_cast<TShellTreeView *>(FTreeView)->ShowRowFromItsStart(candidate);
 }
 
 void TframeShellTree::SelectNodeByPath(const QString &fullPath)

@@ -59,6 +59,9 @@ public:
     virtual QString SourceName() const = 0;
     // Connects and shows the start folder; false when that failed.
     virtual bool Connect(const TFTPSettings &settings, QStringList *log) = 0;
+    // Whether the connection ever opened: a server that refused the login or
+    // could not be reached, also after Connect returned, never did.
+    virtual bool ConnectionOpened() const { return true; }
     // Whether this location shows the file (an archive format it reads); when
     // it does, it keeps the handler for the next opening. force: the user
     // asked to open the file as an archive. Servers take none.

@@ -56,6 +56,7 @@ public:
     // Asks for the login when the settings give no password, connects and
     // lists the start folder (on a job). False when the login failed.
     bool Connect(const TFTPSettings &settings, QStringList *log) override;
+    bool ConnectionOpened() const override { return FState && FState->LoggedIn; }
 
     // ---- the location
     bool OpenFolder(const QString &path) override;

@@ -429,3 +429,81 @@ TEST_F(FTPPaneWindow, ComparingFromAServerPaneComparesDownloadedCopies)
         alert->Close(true);
     EXPECT_TRUE(QTest::qWaitFor([] { return TZMDesktopAlert::Stack().isEmpty(); }, 5000));
 }
+
+// A second server typed in a server's pane, the first connection kept
+// ("No" to closing it), and the new one failing: the pane is back on the
+// first server's folder, read again (a file put there meanwhile shows), and
+// the first connection is the current one. The failure comes at once (the
+// listing answered within the pane's wait) or later (the pane showed the
+// new connection while it logged in).
+TEST_F(FTPPaneWindow, ANewServerThatFailsAfterKeepingTheOldOneGoesBackToTheOldFolder)
+{
+    Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
+    ASSERT_TRUE(Server->Running());
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    QStringList asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *login = qobject_cast<QDialog *>(modal); login && login->objectName() == QLatin1String("formGetPassword")) {
+            asked << QStringLiteral("login");
+            login->reject();
+        } else if (auto *form = qobject_cast<TZMTaskDialogForm *>(modal)) {
+            const QString body = form->findChild<QLabel *>(QStringLiteral("lblBody"))->text().simplified();
+            asked << body;
+            auto *no = form->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrNo));
+            if (no && body == ZMText("ZMListConfirmCloseFTP").simplified())
+                no->click();
+            else
+                form->done(mrOk);
+        }
+    });
+    answer.start(50);
+    auto window = WindowOnServer({"-ZMLeft", Location(QStringLiteral("/dir"))});
+    TFrame2 *pane = window->Frame21();
+    const QString folder = Shown(pane, QStringLiteral("/dir/"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Controler()->ModelInUse()->FindLVIndexByFileName("a.txt") >= 0; }, 10000));
+    TCommonFrmLVModel *first = pane->Controler()->ModelInUse();
+    ASSERT_EQ(first, pane->Controler()->ModelInUseForNonWinFSFTP());
+    const int waitBefore = TCommonFrmLVModel::DefaultFirstRowsWaitMs;
+    const auto restoreWait = qScopeGuard([waitBefore] { TCommonFrmLVModel::DefaultFirstRowsWaitMs = waitBefore; });
+
+    struct Case
+    {
+        const char *What;
+        QString Location;
+        int FirstRowsWaitMs; // 0: the pane never waits, the failure comes after it showed the connection
+    };
+    const Case cases[] = {
+        {"login refused at once", QStringLiteral("ftp://nobody:wrong@127.0.0.1:%1/").arg(Server->Port), waitBefore},
+        {"nothing listens at once", QStringLiteral("ftp://user:secret@127.0.0.1:%1/").arg(closedPort), waitBefore},
+        {"login refused later", QStringLiteral("ftp://nobody:wrong@127.0.0.1:%1/").arg(Server->Port), 0},
+        {"nothing listens later", QStringLiteral("ftp://user:secret@127.0.0.1:%1/").arg(closedPort), 0},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        asked.clear();
+        const QString added = QStringLiteral("added%1.txt").arg(++round);
+        ZMTest::WriteFile(Root + QStringLiteral("dir/") + added, "new");
+        TCommonFrmLVModel::DefaultFirstRowsWaitMs = c.FirstRowsWaitMs;
+        pane->ChangePath(c.Location);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return pane->Controler()->ModelInUse() == first && first->FindLVIndexByFileName(added) >= 0
+                   && pane->Controler()->FTPModelCount() == 1 && !pane->IsRefreshing() && asked.size() >= 2;
+        }, 20000)) << asked.join(u'|').toStdString();
+        TCommonFrmLVModel::DefaultFirstRowsWaitMs = waitBefore;
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked.first(), ZMText("ZMListConfirmCloseFTP").simplified());
+        EXPECT_EQ(pane->Controler()->ModelInUse(), first);
+        EXPECT_EQ(pane->Controler()->ModelInUseForNonWinFSFTP(), first);
+        EXPECT_EQ(pane->Controler()->FTPModelCount(), 1);
+        EXPECT_EQ(pane->ReturnPath(), folder);
+        EXPECT_EQ(pane->Views()->ItemsCount(), first->Count()) << "the list shows the first server's rows";
+    }
+}

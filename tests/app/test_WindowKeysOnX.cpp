@@ -37,6 +37,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTest>
+#include <QHeaderView>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -529,4 +530,43 @@ TEST_F(KeysOnX, AClickOnTheServerLogEntersItsPaneAndF5RelistsTheServer)
     ASSERT_TRUE(PressKeys({QStringLiteral("F5")}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return lists(QStringLiteral("added.txt")); }, 20000))
         << "F5 did not re-list the server";
+}
+
+// The folder tree opened with its button on a deep folder, in a tree
+// narrower than the folder's row: the current folder's row is in view and
+// shown from its start, its name not cut off by the indentation.
+TEST_F(KeysOnX, TheTreeOpenedOnADeepFolderShowsTheCurrentFolderFromItsStart)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    QString deep = FLeft;
+    for (const char *name : {"first_level_folder", "second_level_folder", "third_level_folder", "fourth_level_folder",
+                             "fifth_level_folder", "sixth_level_folder", "seventh_level_folder", "the_current_folder"})
+        deep += QString::fromLatin1(name) + u'/';
+    ASSERT_TRUE(QDir().mkpath(deep));
+    auto window = StartWindow(deep, FRight);
+    TFrame2 *left = window->Frame21();
+    // Room for the tree's usual width, less than the deep folder's row takes.
+    window->resize(qMax(window->width(), 1100), window->height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->width() > 2 * left->TreeOpenedWidth(); }, 5000));
+    auto *button = left->findChild<QAbstractButton *>(QStringLiteral("spShellTree"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(ClickThenKeys(button));
+    QTreeView *tree = left->ShellTree()->TreeView();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return tree->isVisible() && WithEndSlash(PIDLToPath(left->ShellTree()->GetFullPIDL())) == deep;
+    }, 10000));
+    // The row of the current folder in view, its name from its start.
+    const auto shownFromItsStart = [tree](QString *why) {
+        const QRect row = tree->visualRect(tree->currentIndex());
+        const QRect view = tree->viewport()->rect();
+        *why = QStringLiteral("row %1,%2 %3x%4 in a view %5x%6 scrolled to %7")
+                   .arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height())
+                   .arg(view.width()).arg(view.height()).arg(tree->horizontalScrollBar()->value());
+        return row.top() >= 0 && row.bottom() <= view.bottom() && row.left() >= 0 && row.left() <= view.width() / 2;
+    };
+    QString why;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownFromItsStart(&why); }, 5000)) << why.toStdString();
+    const QString name = left->ShellTree()->Model()->data(tree->currentIndex(), Qt::DisplayRole).toString();
+    EXPECT_EQ(name, QStringLiteral("the_current_folder"));
 }

@@ -8,6 +8,7 @@
 #include "lang/uLang.h"
 #include "platform/ShellFolder.h"
 #include "platform/uPathBytes.h"
+#include "platform/uXdgDirs.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uAssocHandlers.h"
 #include "Utils/uPIDL.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -227,6 +229,33 @@ TEST_F(ShellContextMenu, TheManagerShowsInProcessAndReportsThroughItsCallback)
     EXPECT_EQ(manager->TopLeft(), QPoint(20, 30));
     EXPECT_TRUE(manager->PidlArray().isEmpty()); // cleared after the menu
     EXPECT_EQ(manager->LastResult(), ZMCtxtCmdNone);
+}
+
+// A special folder is added by its number: the user's own folder from the
+// XDG user dirs, nothing for one this system has not.
+TEST_F(ShellContextMenu, TheManagerAddsSpecialFoldersFromTheUserDirs)
+{
+    QDir(Root).mkpath("My Documents");
+    QDir(Root).mkpath("Images");
+    SetXdgUserDirsOverride(QHash<QString, QString>{{"DOCUMENTS", Root + "My Documents/"}, {"PICTURES", Root + "Images/"}});
+    const auto restore = qScopeGuard([] { SetXdgUserDirsOverride(std::nullopt); });
+    TShellCtxtMenuManager *manager = GetShellCtxtMenuManager(qApp, nullptr);
+    manager->Clear();
+    manager->AddCSIDL(CSIDL_PERSONAL);
+    manager->AddCSIDL(CSIDL_CONTROLS); // no Control Panel here
+    manager->AddCSIDL(CSIDL_MYPICTURES);
+    ASSERT_EQ(manager->PidlArray().size(), 2);
+    EXPECT_EQ(PIDLToPath(manager->PidlArray()[0]), Root + "My Documents");
+    EXPECT_EQ(PIDLToPath(manager->PidlArray()[1]), Root + "Images");
+
+    // The menu opens on them, as on any item.
+    int seen = -2;
+    manager->OnShellCtxtMenuReturned = [&](TShellCtxtMenuManager *m) { seen = m->LastResult(); };
+    manager->StringsToAdd[0] = QStringLiteral("View");
+    TShellContextMenu::ChooseForTests() = [](QMenu *m) { return Find(m, "program0"); };
+    manager->ShowMenu(5, 5);
+    EXPECT_EQ(seen, ZMCtxtCmdProgram0);
+    manager->OnShellCtxtMenuReturned = nullptr;
 }
 
 // The menu as a user meets it: ShowMenu returns while it is open (no event
