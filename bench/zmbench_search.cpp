@@ -104,7 +104,7 @@ int main(int argc, char **argv)
             longestEnded = sinceStart.elapsed();
         }
     });
-    TCommonFrmLVModel *model = pane.Controler()->SearchModel();
+    TCommonFrmLVModel *model = pane.Controler()->KindModel(QString::fromLatin1(TFrmSearchFS::KindName));
     // The end: the search has finished and its list shows in its final order
     // (a long list is sorted off the UI thread once the last match is in).
     QTimer sorted;

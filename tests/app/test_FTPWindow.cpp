@@ -495,14 +495,14 @@ TEST_F(FTPPaneWindow, ANewServerThatFailsAfterKeepingTheOldOneGoesBackToTheOldFo
         pane->ChangePath(c.Location);
         EXPECT_TRUE(QTest::qWaitFor([&] {
             return pane->Controler()->ModelInUse() == first && first->FindLVIndexByFileName(added) >= 0
-                   && pane->Controler()->FTPModelCount() == 1 && !pane->IsRefreshing() && asked.size() >= 2;
+                   && pane->Controler()->KindModelCount(QStringLiteral("ftp")) == 1 && !pane->IsRefreshing() && asked.size() >= 2;
         }, 20000)) << asked.join(u'|').toStdString();
         TCommonFrmLVModel::DefaultFirstRowsWaitMs = waitBefore;
         ASSERT_FALSE(asked.isEmpty());
         EXPECT_EQ(asked.first(), ZMText("ZMListConfirmCloseFTP").simplified());
         EXPECT_EQ(pane->Controler()->ModelInUse(), first);
         EXPECT_EQ(pane->Controler()->ModelInUseForNonWinFSFTP(), first);
-        EXPECT_EQ(pane->Controler()->FTPModelCount(), 1);
+        EXPECT_EQ(pane->Controler()->KindModelCount(QStringLiteral("ftp")), 1);
         EXPECT_EQ(pane->ReturnPath(), folder);
         EXPECT_EQ(pane->Views()->ItemsCount(), first->Count()) << "the list shows the first server's rows";
     }
