@@ -7,6 +7,7 @@
 // results to the model that asked. The pane never calls into a model
 // directly: it asks the controller. It may hold the models to tell which one
 // is in use and to bind its callbacks to them.
+#include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/uLocationRegistry.h"
 #include "frmLV/uNonFSModelIntf.h"

@@ -1,6 +1,5 @@
 #include "frmLV/uLocationSource.h"
 
-#include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/uDroppedData.h"
 #include "lang/uLang.h"
 #include "Utils/uImageLists.h"
@@ -141,11 +140,11 @@ TItemCount TLocationSource::CountsAs(PFSItem item) { return item->IsFolder ? TIt
 TLocationAnswer TLocationSource::Enter(PFSItem item)
 {
     if (item->IsUpDir) {
-        FHost->Back();
+        FHost->GoUp();
         return TLocationAnswer::Done();
     }
     if (item->IsFolder) {
-        FHost->SetPath(item->FullPath(), false);
+        FHost->ShowFolder(item->FullPath(), false);
         return TLocationAnswer::Done();
     }
     return RunItem(item);
@@ -235,7 +234,7 @@ TLocationAnswer TLocationSource::Paste(const QMimeData *data)
     if (!data || !Capabilities().AcceptDrops)
         return TLocationAnswer::Refused(NotSupportedText());
     TLocationOperation operation;
-    operation.Target = FHost ? FHost->FullPIDL : ItemIdList();
+    operation.Target = FHost ? FHost->HostState().FolderID : ItemIdList();
     operation.Items = DraggedItems(data);
     return LaunchOperation(operation, {});
 }
@@ -252,7 +251,7 @@ TLocationAnswer TLocationSource::Drop(const QMimeData *data, PFSItem /*target*/,
     if (effect == DROPEFFECT_NONE)
         return TLocationAnswer::Refused(NotSupportedText());
     TLocationOperation operation;
-    operation.Target = FHost ? FHost->FullPIDL : ItemIdList();
+    operation.Target = FHost ? FHost->HostState().FolderID : ItemIdList();
     operation.Items = DraggedItems(data);
     operation.BackGround = dragDropFromThisApp;
     const TLocationAnswer answer = LaunchOperation(operation, callbacks);
