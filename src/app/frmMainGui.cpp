@@ -1174,8 +1174,10 @@ void TfrmMainGui::OperationToPane(TOperationKind operation, bool toOwnFolder)
         QApplication::beep();
         return;
     }
-    DispatchPaneOperation(std::make_shared<TFrame2OperationPane>(FFocused),
-                          std::make_shared<TFrame2OperationPane>(target), false, operation, DialogOperationUser());
+    DispatchPaneOperation({.Source = std::make_shared<TFrame2OperationPane>(FFocused),
+                           .Target = std::make_shared<TFrame2OperationPane>(target),
+                           .Kind = operation},
+                          DialogOperationUser());
 }
 
 void TfrmMainGui::OpenInOppositePane(TFrame2 *side)
@@ -1809,10 +1811,10 @@ void TfrmMainGui::FrameQueryMoreDiskInfos(TFrame2 *pane)
 bool TfrmMainGui::DropSourceDrop(TFrame2 *target, QObject *source)
 {
     // A drag from an archive or a server pane dropped on a pane of local
-    // files: the source pane copies its items into that pane's folder as its
-    // own operation (the extraction or download, with its dialog and
-    // progress), rather than the drop fetching them through a temporary
-    // folder while the window waits. Any other drop is the list's own.
+    // files: a copy between the two panes by the operation route (the
+    // source's extraction or download, with its dialog and progress), rather
+    // than the drop fetching them through a temporary folder while the window
+    // waits. Any other drop is the list's own.
     auto *widget = qobject_cast<QWidget *>(source);
     TFrame2 *from = nullptr;
     for (TFrame2 *pane : {FFrame21, FFrame22})
@@ -1821,8 +1823,10 @@ bool TfrmMainGui::DropSourceDrop(TFrame2 *target, QObject *source)
     if (!from || !from->Controler() || !target->Controler() || from->Can(&TLocationCapabilities::LocalPaths)
         || !target->Can(&TLocationCapabilities::LocalPaths) || target->ReturnIsPathVirtual())
         return false;
-    auto pane = std::make_shared<TFrame2OperationPane>(from);
-    pane->QueryFileOpFromOuterFrame(target->FullPIDL(), okCopy, {.BackGround = true}, [pane](const TZMJobResult &) {});
+    DispatchPaneOperation({.Source = std::make_shared<TFrame2OperationPane>(from),
+                           .Target = std::make_shared<TFrame2OperationPane>(target),
+                           .Kind = okCopy},
+                          DialogOperationUser());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/uNonFSModelIntf.h"
+#include "platform/ShellFolder.h"
 #include "platform/uPosixFiles.h"
 
 #include <memory>
@@ -37,12 +38,15 @@ void ExtractForComparison(TCommonFrmLVModel *archive, const QStringList &entries
         then(folder);
         return;
     }
-    TFileOpCallbacks callbacks;
-    callbacks.OnFinished = [folder, then](const TZMJobResult &result) {
+    TLocationRequest request;
+    request.Entries = entries;
+    request.Target = AbsoluteListOfPath(folder, true);
+    request.Silent = true;
+    request.BackGround = false;
+    request.Callbacks.OnFinished = [folder, then](const TZMJobResult &result) {
         then(result.Code == TZMJobCode::Done ? folder : QString());
     };
-    const TLocationAnswer answer = NonFSLocationOf(archive)->ExtractEntries(entries, folder, true, callbacks);
-    if (!answer.Ok)
+    if (!archive->MakeJob(request))
         then(QString());
 }
 

@@ -67,6 +67,15 @@ void RunStep(const std::function<bool(const TFileOpCallbacks &)> &launch, TStepD
         end->Report(ok ? TZMJobResult::Done() : TZMJobResult::Error({}));
 }
 
+// Has a pane's model make the request's job, as a step.
+void RunRequest(TCommonFrmLVModel *model, TLocationRequest request, TStepDone done)
+{
+    RunStep([&](const TFileOpCallbacks &callbacks) {
+        request.Callbacks = callbacks;
+        return model && model->MakeJob(request);
+    }, std::move(done));
+}
+
 } // namespace
 
 bool TControlerOperationPane::InNonFSModel() const { return !FControler->Can(&TLocationCapabilities::LocalPaths); }
@@ -130,15 +139,14 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(TOperationPane &target, 
 {
     // Into an archive or a server, the target's model takes the files.
     if (!InNonFSModel() && !target.Capabilities().LocalPaths && target.Controler()) {
-        const QList<ItemIdList> items = SelectedItems(options.SrcIsParentFolder);
-        TCommonFrmLVModel *model = target.Controler()->ModelInUse();
-        const ItemIdList folder = target.Folder();
-        RunStep([&](const TFileOpCallbacks &callbacks) {
-            return !items.isEmpty()
-                   && model->LaunchFileOperation(folder, callbacks, items, operation,
-                                                 QGuiApplication::queryKeyboardModifiers(), options.BackGround,
-                                                 options.PartOfSerie);
-        }, std::move(done));
+        TLocationRequest request;
+        request.Kind = operation;
+        request.Target = target.Folder();
+        request.Items = SelectedItems(options.SrcIsParentFolder);
+        request.Shift = QGuiApplication::queryKeyboardModifiers();
+        request.BackGround = options.BackGround;
+        request.Silent = options.PartOfSerie;
+        RunRequest(request.Items.isEmpty() ? nullptr : target.Controler()->ModelInUse(), request, std::move(done));
         return;
     }
     QueryFileOpFromOuterFrame(target.Folder(), operation, options, std::move(done));
@@ -177,10 +185,13 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
             return;
         }
     }
-    RunStep([&](const TFileOpCallbacks &callbacks) {
-        return model->LaunchFileOperation(target, callbacks, operation, options.BackGround, options.PartOfSerie,
-                                          options.SrcIsParentFolder);
-    }, std::move(done));
+    TLocationRequest request;
+    request.Kind = operation;
+    request.Target = target;
+    request.BackGround = options.BackGround;
+    request.Silent = options.PartOfSerie;
+    request.SourceIsParentFolder = options.SrcIsParentFolder;
+    RunRequest(model, request, std::move(done));
 }
 
 void TControlerOperationPane::ArchiveStep(const ItemIdList &target, const QList<ItemIdList> &items,
@@ -201,11 +212,13 @@ void TControlerOperationPane::ArchiveStep(const ItemIdList &target, const QList<
             packer = model;
         }
     }
-    RunStep([&](const TFileOpCallbacks &callbacks) {
-        return packer && !items.isEmpty()
-               && packer->LaunchFileOperation(target, callbacks, items, operation, Qt::NoModifier, options.BackGround,
-                                              options.PartOfSerie);
-    }, std::move(done));
+    TLocationRequest request;
+    request.Kind = operation;
+    request.Target = target;
+    request.Items = items;
+    request.BackGround = options.BackGround;
+    request.Silent = options.PartOfSerie;
+    RunRequest(items.isEmpty() ? nullptr : packer, request, std::move(done));
 }
 
 void TControlerOperationPane::DoArchiveSelected(const ItemIdList &target, const TStepOptions &options,
@@ -283,7 +296,7 @@ TOperationUser DialogOperationUser()
     return user;
 }
 
-// ------------------------------------------------------------------ the routes
+// ------------------------------------------------------------------ the route
 
 namespace {
 
@@ -315,42 +328,85 @@ private:
     ItemIdList FList;
 };
 
+// The question a route asks before it works where one side is no folder of
+// this computer (OK/Cancel when the source is an archive or a server, Yes/No
+// otherwise); none: it starts at once.
+const char *RouteQuestion(TOperationKind kind, bool sourceLocal, bool targetLocal)
+{
+    struct TQuestion
+    {
+        TOperationKind Kind;
+        bool SourceLocal, TargetLocal;
+        const char *Key;
+    };
+    static constexpr TQuestion questions[] = {
+        {okCopy, true, false, "ZMOpsMngrCopyFS2NonFS"},     {okMove, true, false, "ZMOpsMngrNoMove2NonFS"},
+        {okPack, true, false, "ZMOpsMngrArcFS2NonFS"},      {okExtract, true, false, "ZMOpsMngrUnarcFS2NonFS"},
+        {okPack, false, true, "ZMOpsMngrArcNonFS2FS"},      {okExtract, false, true, "ZMOpsMngrUnarcNonFS2FS"},
+        {okCopy, false, false, "ZMOpsMngrCopyNonFS2NonFS"}, {okMove, false, false, "ZMOpsMngrNoMove2NonFS"},
+        {okPack, false, false, "ZMOpsMngrArcNonFS2NonFS"},  {okExtract, false, false, "ZMOpsMngrUnarcNonFS2NonFS"},
+    };
+    for (const TQuestion &question : questions)
+        if (question.Kind == kind && question.SourceLocal == sourceLocal && question.TargetLocal == targetLocal)
+            return question.Key;
+    return nullptr;
+}
+
 QString Say(const char *key, const TOperationPane &target) { return ZMText(key).arg(target.LocationText()); }
 
 // What the target shows after the last step.
 enum class TRefresh { Never, IfDone, Always };
 
-// One route between the panes. Held by the continuations of its steps: it
-// lives until the last of them has run, and ends exactly once.
+// The one route between two panes' locations. What it does is picked from
+// what each location can do (its capabilities), never from what kind it is:
+// - between two locations of local paths, the source pane's own operation
+//   (the operation dialog, the engine, an archive made or unpacked there);
+// - local files into an archive or a server: the target's location takes
+//   them (added, uploaded); packed or unpacked first in the route's
+//   temporary folder;
+// - out of an archive or a server into a folder: the source's location
+//   copies them out (extraction, download), then deletes them for a move;
+//   through the temporary folder first to be packed or unpacked;
+// - between two archives or servers: out into the temporary folder, then in.
+// Held by the continuations of its steps: it lives until the last of them
+// has run, and ends exactly once.
 class TPaneRoute : public std::enable_shared_from_this<TPaneRoute>
 {
 public:
     using TStart = std::function<void(TStepDone done)>;
     using TEntriesNext = std::function<void(const QStringList &entries)>;
 
-    TPaneRoute(std::shared_ptr<TOperationPane> source, std::shared_ptr<TOperationPane> target,
-               const TOperationUser &user, TRouteFinished finished)
-        : FSourceHold(std::move(source)), FTargetHold(std::move(target)), Source(*FSourceHold),
-          Target(*FTargetHold), User(user), FFinished(std::move(finished))
+    TPaneRoute(TPaneOperationRequest request, const TOperationUser &user, TRouteFinished finished)
+        : FRequest(std::move(request)), Source(*FRequest.Source), Target(*FRequest.Target), User(user),
+          FFinished(std::move(finished))
     {
     }
 
-    void Start(TOperationKind operation, bool srcIsParentFolder)
+    void Start()
     {
         Guarded([&] {
-            const bool targetLocal = Target.Capabilities().LocalPaths;
-            if (Source.Capabilities().LocalPaths)
-                targetLocal ? FS2FS(operation, srcIsParentFolder) : FS2NonFS(operation, srcIsParentFolder);
-            else
-                targetLocal ? NonFS2FS(operation) : NonFS2NonFS(operation);
+            FSourceLocal = Source.Capabilities().LocalPaths;
+            FTargetLocal = Target.Capabilities().LocalPaths;
+            switch (FRequest.Kind) {
+            case okCopy:
+            case okMove:
+                return Transfer();
+            case okCreateShortcut: // links are made between folders only
+                return FSourceLocal && FTargetLocal ? Transfer() : Refuse();
+            case okPack:
+            case okExtract:
+                return Convert();
+            default:
+                return Refuse();
+            }
         });
     }
 
 private:
-    void FS2FS(TOperationKind operation, bool srcIsParentFolder);
-    void FS2NonFS(TOperationKind operation, bool srcIsParentFolder);
-    void NonFS2FS(TOperationKind operation);
-    void NonFS2NonFS(TOperationKind operation);
+    // Copy, move or link.
+    void Transfer();
+    // Pack or unpack.
+    void Convert();
 
     // Runs a piece of the route; what it raises ends the route with its message.
     void Guarded(const std::function<void()> &piece)
@@ -393,6 +449,17 @@ private:
             });
         });
     }
+    // The last step of a copy; a move's items then leave the source.
+    void LastThenDeleteIfMove(const TStart &put, TRefresh refresh, bool deleteInBackground)
+    {
+        if (FRequest.Kind != okMove)
+            return Last(put, refresh);
+        Step(put, nullptr, [this, refresh, deleteInBackground] {
+            Last([this, deleteInBackground](TStepDone done) {
+                Source.QueryFileOpFromOuterFrame(Source.Folder(), okKill, {.BackGround = deleteInBackground}, done);
+            }, refresh);
+        });
+    }
 
     void Fail(const char *key)
     {
@@ -409,15 +476,50 @@ private:
         if (FFinished)
             FFinished(done);
     }
-    bool Confirm(const char *question, bool okCancel)
+    void Refuse()
     {
-        if (User.Confirm(Say(question, Target), okCancel))
+        User.Beep();
+        End(false);
+    }
+    // The question of a route with an archive or a server on one side.
+    bool Confirmed()
+    {
+        const char *question = RouteQuestion(FRequest.Kind, FSourceLocal, FTargetLocal);
+        if (!question || User.Confirm(Say(question, Target), !FSourceLocal))
             return true;
         End(false);
         return false;
     }
+    // Why the target takes no archive packed for it; nullptr when it does.
+    const char *PackRefusal() const
+    {
+        if (FRequest.Kind != okPack || FTargetLocal)
+            return nullptr;
+        // A single-file archive format (renamable, no folders) that already
+        // holds a file takes no second one.
+        if (!FSourceLocal)
+            return Target.IsItemRenamable(0) && !Target.CanCreateDir() && Target.NbrOfFiles() > 0
+                       ? "ZMErrArcOnlyOneFile"
+                       : nullptr;
+        return Target.CanCreateDir() ? nullptr : "ZMErrNonFSReadOnly";
+    }
+    // What the target shows once packing or unpacking ended: a new archive
+    // made of extracted items, and whatever came between two archives or
+    // servers, always; what was unpacked on one side only, when it worked.
+    TRefresh ConvertRefresh() const
+    {
+        if (FRequest.Kind == okPack)
+            return FSourceLocal ? TRefresh::Never : TRefresh::Always;
+        if (FSourceLocal && FTargetLocal)
+            return TRefresh::Never;
+        return FSourceLocal || FTargetLocal ? TRefresh::IfDone : TRefresh::Always;
+    }
+
+    // ---- the one temporary folder of the route
     bool MakeTemp()
     {
+        if (FTemp)
+            return true;
         FTemp = std::make_unique<TRouteTempFolder>();
         if (FTemp->Ok())
             return true;
@@ -434,206 +536,111 @@ private:
         else
             next(entries);
     }
-    // A step that fills the temporary folder, then what it holds.
-    void IntoTemp(const TStart &start, const char *failKey, const char *listFailKey, TEntriesNext next)
+    // The source's selection copied out of its archive or server into the
+    // temporary folder, then what came out.
+    void Stage(TEntriesNext next)
     {
         if (!MakeTemp())
             return;
-        Step(start, failKey, [this, listFailKey, next = std::move(next)] { ListTemp(listFailKey, next); });
+        Step([this](TStepDone done) { Source.QueryFileOpFromOuterFrame(Temp(), okCopy, {.PartOfSerie = true}, done); },
+             "ZMOpsMngrErrUnArcFailed", [this, next = std::move(next)] { ListTemp("ZMOpsMngrErrUnArcFailed", next); });
     }
-    // The source's selection extracted into the temporary folder.
-    void Extract(TEntriesNext next)
-    {
-        IntoTemp([this](TStepDone done) { Source.QueryFileOpFromOuterFrame(Temp(), okCopy, {.PartOfSerie = true}, done); },
-                 "ZMOpsMngrErrUnArcFailed", "ZMOpsMngrErrUnArcFailed", std::move(next));
-    }
-    // An OK/Cancel question, the extraction, then the last step on what came out.
-    void ConfirmExtractThen(const char *question, TRefresh refresh,
-                            std::function<void(const QStringList &entries, TStepDone done)> last)
-    {
-        if (!Confirm(question, true))
-            return;
-        Extract([this, refresh, last = std::move(last)](const QStringList &entries) {
-            Last([entries, last](TStepDone done) { last(entries, std::move(done)); }, refresh);
-        });
-    }
-    // Extracted entries packed or unpacked in the temporary folder: the
-    // originals make room for the output, which goes into the target.
-    void ConvertInTempThenAdd(const QStringList &entries, const char *failKey, const TStart &convert)
-    {
-        Step(convert, failKey, [this, entries] {
-            RemoveEntries(entries);
-            ListTemp("ZMOpsMngrErrUnArcFailed",
-                     [this](const QStringList &output) { Last(AddToTarget(output), TRefresh::Always); });
-        });
-    }
-    // Given files added to the target's location.
+    // Given files added to the target's archive or server.
     TStart AddToTarget(const QStringList &entries)
     {
         return [this, entries](TStepDone done) { Target.DoArchiveItems(Target.Folder(), entries, {}, done); };
     }
-    // The source's selection deleted once it is safe elsewhere.
-    TStart DeleteFromSource(bool backGround)
-    {
-        return [this, backGround](TStepDone done) {
-            Source.QueryFileOpFromOuterFrame(Source.Folder(), okKill, {.BackGround = backGround}, done);
-        };
-    }
-    static void RemoveEntries(const QStringList &entries)
-    {
-        for (const QString &entry : entries)
-            RemoveTreeNoFollow(entry);
-    }
-    void Refuse()
-    {
-        User.Beep();
-        End(false);
-    }
 
-    std::shared_ptr<TOperationPane> FSourceHold, FTargetHold;
+    TPaneOperationRequest FRequest;
     TOperationPane &Source;
     TOperationPane &Target;
     const TOperationUser User;
     TRouteFinished FFinished;
+    bool FSourceLocal = true;
+    bool FTargetLocal = true;
     std::unique_ptr<TRouteTempFolder> FTemp;
     bool FEnded = false;
 };
 
-void TPaneRoute::FS2FS(TOperationKind operation, bool srcIsParentFolder)
+void TPaneRoute::Transfer()
 {
-    switch (operation) {
-    case okCopy:
-    case okMove:
-    case okCreateShortcut:
-        return Last([=, this](TStepDone done) {
-            Source.QueryFileOpFromOuterFrame(Target, operation,
-                                             {.BackGround = true, .SrcIsParentFolder = srcIsParentFolder}, done);
-        });
-    case okPack:
-        return Last([=, this](TStepDone done) {
-            Source.DoArchiveSelected(Target.Folder(), {.BackGround = true, .SrcIsParentFolder = srcIsParentFolder},
-                                     done);
-        });
-    case okExtract:
-        return Last([this](TStepDone done) { Source.UnArchiveSelected(Target.Folder(), {.BackGround = true}, done); });
-    default:
-        return End(false);
-    }
-}
-
-void TPaneRoute::FS2NonFS(TOperationKind operation, bool srcIsParentFolder)
-{
-    switch (operation) {
-    case okCopy:
-    case okMove: {
-        const bool copy = operation == okCopy;
-        if (!Confirm(copy ? "ZMOpsMngrCopyFS2NonFS" : "ZMOpsMngrNoMove2NonFS", false))
-            return;
-        return Last([=, this](TStepDone done) {
-            // A copy into an archive or a server runs like any other; a move
-            // runs as one step of a route, silently.
-            Source.QueryFileOpFromOuterFrame(
-                Target, operation,
-                {.BackGround = copy, .PartOfSerie = !copy, .SrcIsParentFolder = srcIsParentFolder}, done);
+    if (!Confirmed())
+        return;
+    const bool copy = FRequest.Kind != okMove;
+    if (FSourceLocal) {
+        // The source pane's own operation: into a folder through the
+        // operation dialog, into an archive or a server through the target's
+        // location, a move there as one silent step of a route.
+        return Last([this, copy](TStepDone done) {
+            Source.QueryFileOpFromOuterFrame(Target, FRequest.Kind,
+                                             {.BackGround = copy || FTargetLocal,
+                                              .PartOfSerie = !copy && !FTargetLocal,
+                                              .SrcIsParentFolder = FRequest.SrcIsParentFolder},
+                                             done);
         });
     }
-    case okPack:
-        if (!Target.CanCreateDir())
-            return Fail("ZMErrNonFSReadOnly");
-        if (!Confirm("ZMOpsMngrArcFS2NonFS", false))
-            return;
-        return IntoTemp([=, this](TStepDone done) {
-            Source.DoArchiveSelected(Temp(), {.SrcIsParentFolder = srcIsParentFolder}, done);
-        }, "ZMOpsMngrErrTmpArcFailed", "ZMOpsMngrErrTmpArcFailed", [this](const QStringList &entries) {
-            Last(AddToTarget(entries));
-        });
-    case okExtract:
-        if (!Confirm("ZMOpsMngrUnarcFS2NonFS", false))
-            return;
-        return IntoTemp([this](TStepDone done) { Source.UnArchiveSelected(Temp(), {}, done); },
-                        "ZMOpsMngrErrUnArcFailed", "ZMOpsMngrErrUnArcFailed",
-                        [this](const QStringList &entries) { Last(AddToTarget(entries), TRefresh::IfDone); });
-    default:
-        return Refuse();
-    }
-}
-
-void TPaneRoute::NonFS2FS(TOperationKind operation)
-{
-    switch (operation) {
-    case okCopy:
-    case okMove: {
-        const bool copy = operation == okCopy;
-        const TStart out = [=, this](TStepDone done) {
-            // A copy's extraction runs in the background; a move's is the
-            // first of its two steps and runs in the foreground.
+    if (FTargetLocal) {
+        // Out of the archive or server by its own extraction or download: a
+        // copy's runs in the background, a move's in the foreground (the
+        // items leave the source only once they are out).
+        return LastThenDeleteIfMove([this, copy](TStepDone done) {
             Source.QueryFileOpFromOuterFrame(Target, okCopy, {.BackGround = copy}, done);
-        };
-        if (copy)
-            return Last(out);
-        // The items leave the archive or server only once they are out.
-        return Step(out, nullptr, [this] { Last(DeleteFromSource(true)); });
+        }, TRefresh::Never, true);
     }
-    case okPack:
-        return ConfirmExtractThen("ZMOpsMngrArcNonFS2FS", TRefresh::Always,
-                                  [this](const QStringList &entries, TStepDone done) {
-                                      Source.DoArchiveItems(Target.Folder(), entries, {}, done);
-                                  });
-    case okExtract:
-        return ConfirmExtractThen("ZMOpsMngrUnarcNonFS2FS", TRefresh::IfDone,
-                                  [this](const QStringList &entries, TStepDone done) {
-                                      Target.UnArchiveItems(Target.Folder(), entries, {}, done);
-                                  });
-    default:
-        return Refuse();
-    }
+    Stage([this](const QStringList &entries) { LastThenDeleteIfMove(AddToTarget(entries), TRefresh::IfDone, false); });
 }
 
-void TPaneRoute::NonFS2NonFS(TOperationKind operation)
+void TPaneRoute::Convert()
 {
-    switch (operation) {
-    case okCopy:
-    case okMove: {
-        const bool copy = operation == okCopy;
-        if (!Confirm(copy ? "ZMOpsMngrCopyNonFS2NonFS" : "ZMOpsMngrNoMove2NonFS", true))
+    // Local files meet a read-only target before the question; extracted
+    // items meet a full single-file archive after it.
+    const char *refusal = PackRefusal();
+    if (refusal && FSourceLocal)
+        return Fail(refusal);
+    if (!Confirmed())
+        return;
+    if (refusal)
+        return Fail(refusal);
+    const bool pack = FRequest.Kind == okPack;
+    const char *failKey = pack ? "ZMOpsMngrErrTmpArcFailed" : "ZMOpsMngrErrUnArcFailed";
+    // An empty temporary folder after packing local files is the packing's
+    // failure; after items came out of an archive or server, the unpacking's.
+    const char *emptyKey = pack && FSourceLocal ? failKey : "ZMOpsMngrErrUnArcFailed";
+    // Packed or unpacked into the target's folder, or into the temporary
+    // folder for an archive or a server to take. The source packs; the target
+    // unpacks what came out of an archive or server.
+    const auto convert = [this, pack](const QStringList &entries, const ItemIdList &into) -> TStart {
+        if (FSourceLocal)
+            return [this, pack, into](TStepDone done) {
+                const TStepOptions options{.BackGround = FTargetLocal, .SrcIsParentFolder = FRequest.SrcIsParentFolder};
+                pack ? Source.DoArchiveSelected(into, options, done)
+                     : Source.UnArchiveSelected(into, {.BackGround = FTargetLocal}, done);
+            };
+        return [this, pack, entries, into](TStepDone done) {
+            pack ? Source.DoArchiveItems(into, entries, {}, done) : Target.UnArchiveItems(into, entries, {}, done);
+        };
+    };
+    const auto run = [this, convert, failKey, emptyKey](const QStringList &entries) {
+        if (FTargetLocal)
+            return Last(convert(entries, Target.Folder()), ConvertRefresh());
+        if (!MakeTemp())
             return;
-        return Extract([this, copy](const QStringList &entries) {
-            if (copy)
-                return Last(AddToTarget(entries), TRefresh::IfDone);
-            Step(AddToTarget(entries), nullptr, [this] { Last(DeleteFromSource(false), TRefresh::IfDone); });
+        // What came out of the source makes room for the output.
+        Step(convert(entries, Temp()), failKey, [this, entries, emptyKey] {
+            for (const QString &entry : entries)
+                RemoveTreeNoFollow(entry);
+            ListTemp(emptyKey, [this](const QStringList &output) { Last(AddToTarget(output), ConvertRefresh()); });
         });
-    }
-    case okPack:
-        if (!Confirm("ZMOpsMngrArcNonFS2NonFS", true))
-            return;
-        // A single-file archive format (renamable, no folders) that already
-        // holds a file takes no second one.
-        if (Target.IsItemRenamable(0) && !Target.CanCreateDir() && Target.NbrOfFiles() > 0)
-            return Fail("ZMErrArcOnlyOneFile");
-        return Extract([this](const QStringList &entries) {
-            ConvertInTempThenAdd(entries, "ZMOpsMngrErrTmpArcFailed", [this, entries](TStepDone done) {
-                Source.DoArchiveItems(Temp(), entries, {}, done);
-            });
-        });
-    case okExtract:
-        if (!Confirm("ZMOpsMngrUnarcNonFS2NonFS", true))
-            return;
-        return Extract([this](const QStringList &entries) {
-            ConvertInTempThenAdd(entries, "ZMOpsMngrErrUnArcFailed", [this, entries](TStepDone done) {
-                Target.UnArchiveItems(Temp(), entries, {}, done);
-            });
-        });
-    default:
-        return Refuse();
-    }
+    };
+    if (FSourceLocal)
+        return run({});
+    Stage(run);
 }
 
 } // namespace
 
-void DispatchPaneOperation(std::shared_ptr<TOperationPane> source, std::shared_ptr<TOperationPane> target,
-                           bool srcIsParentFolder, TOperationKind operation, const TOperationUser &user,
-                           TRouteFinished finished)
+void DispatchPaneOperation(TPaneOperationRequest request, const TOperationUser &user, TRouteFinished finished)
 {
-    auto route = std::make_shared<TPaneRoute>(std::move(source), std::move(target), user, std::move(finished));
-    route->Start(operation, srcIsParentFolder);
+    auto route = std::make_shared<TPaneRoute>(std::move(request), user, std::move(finished));
+    route->Start();
 }

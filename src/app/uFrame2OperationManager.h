@@ -1,9 +1,12 @@
 #pragma once
-// Copy, move, link, archive and unarchive from one pane to the other, by what
-// each pane's location can do: between two locations of local paths the
-// source pane's own operation runs; every route with a side without local
-// paths (an archive, a server) goes through a private temporary folder (extract into it, then add, pack or unpack from
-// it).
+// Copy, move, link, archive and unarchive from one pane to the other, as one
+// request that names the two panes' locations: one route picks the work from
+// what each location can do (copy, upload, download, extract or pack), never
+// from what kind it is. Between two locations of local paths the source
+// pane's own operation runs; local files go into an archive or a server
+// through the target's location, and out of one through the source's; what
+// must be packed or unpacked on the way, or cross between two archives or
+// servers, goes through the route's one private temporary folder.
 //
 // A route is a chain of steps. Each step starts its work (an engine job, an
 // archive or FTP worker) and the next step runs from that work's result, on
@@ -143,9 +146,18 @@ TOperationUser DialogOperationUser();
 // Called once when a route has ended: true when its last step succeeded.
 using TRouteFinished = std::function<void(bool done)>;
 
-// Picks the route by what each pane's location can do and starts it; returns at once.
-// The route keeps both panes until it ends. A pane call that raises ends the
-// route with its message shown; a step the user cancelled ends it silently.
-void DispatchPaneOperation(std::shared_ptr<TOperationPane> source, std::shared_ptr<TOperationPane> target,
-                           bool srcIsParentFolder, TOperationKind operation, const TOperationUser &user,
-                           TRouteFinished finished = {});
+// One operation between two panes: the source pane's selection (or the
+// folder it shows) copied, moved, linked, packed or unpacked into the folder
+// the target pane shows.
+struct TPaneOperationRequest
+{
+    std::shared_ptr<TOperationPane> Source;
+    std::shared_ptr<TOperationPane> Target;
+    TOperationKind Kind = okCopy;
+    bool SrcIsParentFolder = false;
+};
+
+// Starts the route of the request; returns at once. The route keeps both
+// panes until it ends. A pane call that raises ends the route with its
+// message shown; a step the user cancelled ends it silently.
+void DispatchPaneOperation(TPaneOperationRequest request, const TOperationUser &user, TRouteFinished finished = {});

@@ -1019,38 +1019,11 @@ TItemCapabilities TCommonFrmLVModel::GetItemCapabilities(int index)
     return FLocation ? FLocation->ItemCapabilities(GetFSItem(index)) : TItemCapabilities{};
 }
 
-bool TCommonFrmLVModel::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                                            const QList<ItemIdList> &items, TOperationKind operationType,
-                                            Qt::KeyboardModifiers shift, bool backGround, bool silent)
-{
-    TLocationOperation operation;
-    operation.Target = target;
-    operation.Items = items;
-    operation.Kind = operationType;
-    operation.Shift = shift;
-    operation.BackGround = backGround;
-    operation.Silent = silent;
-    return StartLocationOperation(operation, callbacks);
-}
-
-bool TCommonFrmLVModel::StartLocationOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks)
+bool TCommonFrmLVModel::MakeJob(const TLocationRequest &request)
 {
     if (!FLocation)
         return Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
-    return Answered(FLocation->LaunchOperation(operation, callbacks));
-}
-
-bool TCommonFrmLVModel::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                                            TOperationKind operationType, bool backGround, bool silent,
-                                            bool srcIsParentFolder)
-{
-    TLocationOperation operation;
-    operation.Target = target;
-    operation.Kind = operationType;
-    operation.BackGround = backGround;
-    operation.Silent = silent;
-    operation.SourceIsParentFolder = srcIsParentFolder;
-    return StartLocationOperation(operation, callbacks);
+    return Answered(FLocation->MakeJob(request));
 }
 
 void TCommonFrmLVModel::GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &,

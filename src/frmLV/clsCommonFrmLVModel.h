@@ -116,12 +116,9 @@ public:
     bool CreateNewDir(const QString &newDirPath, const QString &newDirName);
     bool DirSize(int index);
     TItemCapabilities GetItemCapabilities(int index);
-    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                             const QList<ItemIdList> &items, TOperationKind operationType,
-                             Qt::KeyboardModifiers shift, bool backGround, bool silent);
-    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                             TOperationKind operationType, bool backGround, bool silent,
-                             bool srcIsParentFolder);
+    // Has the location make and start the request's job; false when it did
+    // not start (LastRefusal says why, when it refused).
+    bool MakeJob(const TLocationRequest &request);
     void GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &point,
                              int &effect);
     void GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift, const QPoint &point,
@@ -309,7 +306,6 @@ protected:
     // Remembers why an action was refused (LastRefusal) and answers its outcome.
     bool Answered(const TLocationAnswer &answer);
     TLocationCapabilities LocationCapabilities() const;
-    bool StartLocationOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks);
     // The model's item-ID list follows the location's folder as it moves.
     void FollowLocationID();
     bool OpenFallbackFolder(ItemIdList &focus);

@@ -112,14 +112,24 @@ public:
     // in use; false when it did not start (LastRefusal says why, when it refused).
     bool LaunchOnSelection(TOperationKind operation, const TFileOpCallbacks &callbacks)
     {
-        return FModel->LaunchFileOperation(ItemIdList(), callbacks, operation, true, false, false);
+        TLocationRequest request;
+        request.Kind = operation;
+        request.Callbacks = callbacks;
+        return FModel->MakeJob(request);
     }
     // Starts an operation on items of the file system into a folder of it (a
     // drop on a folder that is not the one shown).
     bool LaunchShellOperation(const ItemIdList &target, const QList<ItemIdList> &items, TOperationKind operation,
                               Qt::KeyboardModifiers shift, bool backGround, const TFileOpCallbacks &callbacks)
     {
-        return FShellModel->LaunchFileOperation(target, callbacks, items, operation, shift, backGround, false);
+        TLocationRequest request;
+        request.Kind = operation;
+        request.Target = target;
+        request.Items = items;
+        request.Shift = shift;
+        request.BackGround = backGround;
+        request.Callbacks = callbacks;
+        return FShellModel->MakeJob(request);
     }
     // Shows an error text the way the shell model shows its own.
     void ShowShellError(const QString &text)

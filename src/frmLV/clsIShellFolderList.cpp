@@ -563,11 +563,10 @@ TLocationCapabilities TIShellFolderList::Capabilities() const
     return caps;
 }
 
-TLocationAnswer TIShellFolderList::LaunchOperation(const TLocationOperation &operation,
-                                                   const TFileOpCallbacks &callbacks)
+TLocationAnswer TIShellFolderList::MakeJob(const TLocationRequest &request)
 {
-    QList<ItemIdList> items = operation.Items;
-    if (items.isEmpty() && operation.SourceIsParentFolder) {
+    QList<ItemIdList> items = request.Items;
+    if (items.isEmpty() && request.SourceIsParentFolder) {
         items << FFolderID;
     } else if (items.isEmpty()) {
         for (PFSItem item : ActionItems())
@@ -579,7 +578,7 @@ TLocationAnswer TIShellFolderList::LaunchOperation(const TLocationOperation &ope
     }
     // The shell folder shows its own reasons when it refuses.
     const bool started =
-        StartOperationOn(operation.Target, callbacks, items, operation.Kind, operation.BackGround, operation.Silent);
+        StartOperationOn(request.Target, request.Callbacks, items, request.Kind, request.BackGround, request.Silent);
     return started ? TLocationAnswer::Done() : TLocationAnswer::Refused(QString());
 }
 

@@ -60,7 +60,7 @@ public:
     QString SortText(PFSItem item, int column) override;
     quint64 SortDate(PFSItem item, int column) override;
     qint64 SortSize(PFSItem item, int column) override;
-    TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override;
+    TLocationAnswer MakeJob(const TLocationRequest &request) override;
 
     void Attach(TLVViewSync *views, QObject *callbackDestinator) override;
     void Detach() override;

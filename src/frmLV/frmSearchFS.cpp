@@ -311,10 +311,10 @@ TLocationAnswer TFrmSearchFS::Rename(PFSItem item, const QString &newName)
     return TLocationAnswer::Done();
 }
 
-TLocationAnswer TFrmSearchFS::LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks)
+TLocationAnswer TFrmSearchFS::MakeJob(const TLocationRequest &request)
 {
     // The selection, else the focused item; the list is never a parent folder.
-    QList<ItemIdList> items = operation.Items;
+    QList<ItemIdList> items = request.Items;
     if (items.isEmpty()) {
         for (PFSItem item : Shown().ShownItems())
             if (item->Selected)
@@ -327,8 +327,8 @@ TLocationAnswer TFrmSearchFS::LaunchOperation(const TLocationOperation &operatio
         return TLocationAnswer::Refused(ZMText("ZMErrNoItemSelected"));
     }
     // The shell location shows its own reasons when it refuses.
-    const bool started = FOrigin->StartOperationOn(operation.Target, callbacks, items, operation.Kind,
-                                                   operation.BackGround, operation.Silent);
+    const bool started = FOrigin->StartOperationOn(request.Target, request.Callbacks, items, request.Kind,
+                                                   request.BackGround, request.Silent);
     return started ? TLocationAnswer::Done() : TLocationAnswer::Refused(QString());
 }
 

@@ -110,7 +110,7 @@ public:
     TLocationAnswer Enter(PFSItem item) override { return RunItem(item); }
     TLocationAnswer RunItem(PFSItem item) override;
     // Hands the operation to the shell location, with the selection as its items.
-    TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override;
+    TLocationAnswer MakeJob(const TLocationRequest &request) override;
     void ShowItemProperties(bool forParentFolder) override;
     QMimeData *ClipboardData(const QList<PFSItem> &items, bool cut) override;
     QMimeData *DragData(const QList<PFSItem> &items) override;

@@ -80,8 +80,7 @@ TLocationAnswer TLocationSource::CreateFolder(const QString & /*name*/)
 
 TLocationAnswer TLocationSource::RunItem(PFSItem /*item*/) { return TLocationAnswer::Refused(NotSupportedText()); }
 
-TLocationAnswer TLocationSource::LaunchOperation(const TLocationOperation & /*operation*/,
-                                                const TFileOpCallbacks & /*callbacks*/)
+TLocationAnswer TLocationSource::MakeJob(const TLocationRequest & /*request*/)
 {
     return TLocationAnswer::Refused(NotSupportedText());
 }
@@ -233,10 +232,10 @@ TLocationAnswer TLocationSource::Paste(const QMimeData *data)
 {
     if (!data || !Capabilities().AcceptDrops)
         return TLocationAnswer::Refused(NotSupportedText());
-    TLocationOperation operation;
-    operation.Target = FHost ? FHost->HostState().FolderID : ItemIdList();
-    operation.Items = DraggedItems(data);
-    return LaunchOperation(operation, {});
+    TLocationRequest request;
+    request.Target = FHost ? FHost->HostState().FolderID : ItemIdList();
+    request.Items = DraggedItems(data);
+    return MakeJob(request);
 }
 
 int TLocationSource::DropEffect(const QMimeData * /*data*/, PFSItem /*target*/, const TZMShiftState & /*shift*/)
@@ -250,11 +249,12 @@ TLocationAnswer TLocationSource::Drop(const QMimeData *data, PFSItem /*target*/,
     effect = DropEffect(data, nullptr, shift);
     if (effect == DROPEFFECT_NONE)
         return TLocationAnswer::Refused(NotSupportedText());
-    TLocationOperation operation;
-    operation.Target = FHost ? FHost->HostState().FolderID : ItemIdList();
-    operation.Items = DraggedItems(data);
-    operation.BackGround = dragDropFromThisApp;
-    const TLocationAnswer answer = LaunchOperation(operation, callbacks);
+    TLocationRequest request;
+    request.Target = FHost ? FHost->HostState().FolderID : ItemIdList();
+    request.Items = DraggedItems(data);
+    request.BackGround = dragDropFromThisApp;
+    request.Callbacks = callbacks;
+    const TLocationAnswer answer = MakeJob(request);
     if (!answer.Ok)
         effect = DROPEFFECT_NONE;
     return answer;

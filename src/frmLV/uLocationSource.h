@@ -99,16 +99,26 @@ struct TLocationAnswer
     static TLocationAnswer Refused(const QString &reason) { return {false, reason}; }
 };
 
-// An operation on items of a location or into it.
-struct TLocationOperation
+// One operation on items of a location or into it, whatever its kind: a
+// copy or move into the folder shown or out of it, a deletion, a link, or
+// packing or unpacking. It names the items one of three ways: files of this
+// computer handed to the location (Items), the location's own items by their
+// full paths (Entries), or, with neither, the pane's selection (or the folder
+// shown itself).
+struct TLocationRequest
 {
-    ItemIdList Target;       // none: the folder shown
-    QList<ItemIdList> Items; // none: the pane's selection
     TOperationKind Kind = okCopy;
+    ItemIdList Target;       // none: the folder shown
+    QList<ItemIdList> Items; // files of this computer
+    // The location's own items, where they are no files of this computer (an
+    // archive's or a server's entries; a location of local paths is handed
+    // its files as Items).
+    QStringList Entries;
+    bool SourceIsParentFolder = false; // the folder shown instead of the selection
     Qt::KeyboardModifiers Shift;
     bool BackGround = true;
-    bool Silent = false;
-    bool SourceIsParentFolder = false; // the folder shown itself is the source
+    bool Silent = false; // one step of a longer route: no question of the location's own
+    TFileOpCallbacks Callbacks;
 };
 
 // How the pane shows a folder just listed: its title, the address bar's
@@ -297,9 +307,11 @@ public:
     virtual QString NameForRenaming(PFSItem item);
     virtual TLocationAnswer CreateFolder(const QString &name);
     virtual TLocationAnswer RunItem(PFSItem item);
-    // Starts an operation on this location's items or into it, through the
-    // program's operation service.
-    virtual TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks);
+    // Makes the job of an operation on this location's items or into it and
+    // starts it through the program's operation service (every kind goes
+    // here: the operation route between two panes, the keys, drops and
+    // pastes). Refused with the reason when the location cannot do it.
+    virtual TLocationAnswer MakeJob(const TLocationRequest &request);
 
     // ---- attaching (defaults: nothing to do)
     // The pane starts showing this location through its model: the views and

@@ -59,10 +59,6 @@ public:
     virtual QString SourceName() const = 0;
     // Connects and shows the start folder; false when that failed.
     virtual bool Connect(const TFTPSettings &settings, QStringList *log) = 0;
-    // Entries of the folder shown (by their full paths) copied into a folder
-    // of this computer, through the location's dialog unless silent.
-    virtual TLocationAnswer ExtractEntries(const QStringList &fullPaths, const QString &destination, bool silent,
-                                           const TFileOpCallbacks &callbacks) = 0;
     // Whether this location shows the file (an archive format it reads); when
     // it does, it keeps the handler for the next opening. force: the user
     // asked to open the file as an archive. Servers take none.

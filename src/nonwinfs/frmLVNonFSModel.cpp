@@ -327,12 +327,6 @@ void TNonFSFolderList::FocusShown(const QString &name)
         Host()->FocusItem({}, name);
 }
 
-TLocationAnswer TNonFSFolderList::ExtractEntries(const QStringList &fullPaths, const QString &destination, bool silent,
-                                                 const TFileOpCallbacks &callbacks)
-{
-    return ExtractItems(fullPaths, destination, silent, false, false, callbacks);
-}
-
 void TNonFSFolderList::Leave()
 {
     if (OnLeave)
@@ -988,58 +982,64 @@ TLocationAnswer TNonFSFolderList::UnArchiveFiles(const QStringList &archives, co
     return TLocationAnswer::Done();
 }
 
-TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &operation,
-                                                  const TFileOpCallbacks &callbacks)
+TLocationAnswer TNonFSFolderList::MakeJob(const TLocationRequest &request)
 {
+    const TFileOpCallbacks &callbacks = request.Callbacks;
     // Whole archives are unpacked also while no archive is open here.
-    const QString target = operation.Target.IsNone() ? QString() : PathOfAbsoluteList(operation.Target);
-    if (!FHandler && (operation.Items.isEmpty() || (operation.Kind != okExtract && operation.Kind != okPack)))
+    const QString target = request.Target.IsNone() ? QString() : PathOfAbsoluteList(request.Target);
+    if (!FHandler && (request.Items.isEmpty() || (request.Kind != okExtract && request.Kind != okPack)))
         return Refused({});
-    if (operation.Items.isEmpty()) {
-        switch (operation.Kind) {
+    // Entries named by the caller come out where asked, on the caller's watch
+    // (no final action).
+    if (request.Items.isEmpty() && !request.Entries.isEmpty())
+        return request.Kind == okCopy ? ExtractItems(request.Entries, target, request.Silent, request.BackGround, false,
+                                                     callbacks)
+                                      : Refused({});
+    if (request.Items.isEmpty()) {
+        switch (request.Kind) {
         case okCopy:
-            return ExtractFilesSelected(target, operation.Silent, operation.BackGround, true, false, callbacks);
+            return ExtractFilesSelected(target, request.Silent, request.BackGround, true, false, callbacks);
         case okRecycle:
         case okKill: {
             if (!HasCap(nwcCanModify))
                 return Tell(ZMText("ZMErrNonFSReadOnly"));
-            TZMOperationRequest request;
-            request.Kind = okKill;
-            request.Sources = SelectedFullPaths(false);
-            request.BackGround = operation.BackGround;
-            if (request.Sources.isEmpty()) {
+            TZMOperationRequest deletion;
+            deletion.Kind = okKill;
+            deletion.Sources = SelectedFullPaths(false);
+            deletion.BackGround = request.BackGround;
+            if (deletion.Sources.isEmpty()) {
                 // Nothing chosen and ".." focused: only a beep.
                 if (User.Beep)
                     User.Beep();
                 return Refused(ZMText("ZMErrNoItemSelected"));
             }
-            return StartPerformed(request, callbacks);
+            return StartPerformed(deletion, callbacks);
         }
         default:
             return Refused({});
         }
     }
     QStringList paths;
-    for (const ItemIdList &item : operation.Items)
+    for (const ItemIdList &item : request.Items)
         if (const QString path = PathOfAbsoluteList(item); !path.isEmpty())
             paths << path;
     if (paths.isEmpty())
         return Tell(ZMText("ZMErrNoItemSelected"));
-    if (!operation.Target.IsNone() && Host() && operation.Target == Host()->HostState().FolderID) {
+    if (!request.Target.IsNone() && Host() && request.Target == Host()->HostState().FolderID) {
         // Copied, moved or linked in, the files are added and stay where they are.
         if (!HasCap(nwcCanModify))
             return Tell(ZMText("ZMErrNonFSReadOnly"));
-        TZMOperationRequest request;
-        request.Kind = okAddToArchive;
-        request.Sources = paths;
-        request.Target = FolderText();
-        request.BackGround = operation.BackGround;
-        return StartPerformed(request, callbacks);
+        TZMOperationRequest adding;
+        adding.Kind = okAddToArchive;
+        adding.Sources = paths;
+        adding.Target = FolderText();
+        adding.BackGround = request.BackGround;
+        return StartPerformed(adding, callbacks);
     }
-    if (operation.Kind == okPack)
+    if (request.Kind == okPack)
         return ArchiveFiles(paths, target, callbacks);
-    if (operation.Kind == okExtract)
-        return UnArchiveFiles(paths, target, operation.Silent, callbacks);
+    if (request.Kind == okExtract)
+        return UnArchiveFiles(paths, target, request.Silent, callbacks);
     return Refused({});
 }
 

@@ -111,9 +111,6 @@ public:
     QString SourceName() const override { return FCurrentNonWinFSName; }
     // An archive is opened, never connected to.
     bool Connect(const TFTPSettings &, QStringList *) override { return false; }
-    // Extracted silently where asked, on the caller's watch (no final action).
-    TLocationAnswer ExtractEntries(const QStringList &fullPaths, const QString &destination, bool silent,
-                                   const TFileOpCallbacks &callbacks) override;
     TBaseNonWinFS *Handler() const { return FHandler.get(); }
     void CloseNonWinFSHandler();
 
@@ -171,7 +168,7 @@ public:
     TLocationAnswer Rename(PFSItem item, const QString &newName) override;
     TLocationAnswer CreateFolder(const QString &name) override;
     TLocationAnswer RunItem(PFSItem item) override;
-    TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override;
+    TLocationAnswer MakeJob(const TLocationRequest &request) override;
     // The job of a request that names this location.
     bool PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach) override;
 

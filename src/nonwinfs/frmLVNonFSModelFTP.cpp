@@ -271,17 +271,6 @@ bool TFTPLocation::IsAbsolutePath(QString &path, bool mayRewrite)
     return true;
 }
 
-TLocationAnswer TFTPLocation::ExtractEntries(const QStringList &fullPaths, const QString &destination, bool silent,
-                                             const TFileOpCallbacks &callbacks)
-{
-    QList<PFSItem> items;
-    if (TLocationHost *pane = Host())
-        for (PFSItem item : pane->ShownItems())
-            if (!item->IsUpDir && fullPaths.contains(item->FullPath()))
-                items << item;
-    return Download(items, destination, silent, callbacks);
-}
-
 bool TFTPLocation::OpenFolder(const QString &path)
 {
     FWanted = path;
@@ -551,73 +540,63 @@ TLocationAnswer TFTPLocation::CreateNewItem(int senderTag, const QString &folder
     return answer;
 }
 
-TLocationAnswer TFTPLocation::LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks)
+TLocationAnswer TFTPLocation::MakeJob(const TLocationRequest &request)
 {
-    const bool deletion = operation.Kind == okKill || operation.Kind == okRecycle;
-    const bool copyOrMove = operation.Kind == okCopy || operation.Kind == okMove;
+    const TFileOpCallbacks &callbacks = request.Callbacks;
+    const bool deletion = request.Kind == okKill || request.Kind == okRecycle;
+    const bool copyOrMove = request.Kind == okCopy || request.Kind == okMove;
     // A route hands the files it made (an archive packed for this server)
     // to be added to the location, as archives take them.
-    const bool addedHere = operation.Kind == okPack && operation.Target.IsNone();
-    if (!operation.Items.isEmpty() && (copyOrMove || addedHere)) {
+    const bool addedHere = request.Kind == okPack && request.Target.IsNone();
+    if (!request.Items.isEmpty() && (copyOrMove || addedHere)) {
         // Local files into the folder shown: an upload.
-        TZMOperationRequest request;
-        request.Kind = okUpload;
-        request.Target = FolderText();
-        for (const ItemIdList &local : operation.Items)
+        TZMOperationRequest upload;
+        upload.Kind = okUpload;
+        upload.Target = FolderText();
+        for (const ItemIdList &local : request.Items)
             if (const QString path = PathOfAbsoluteList(local); !path.isEmpty())
-                request.Sources << path;
-        if (request.Sources.isEmpty())
+                upload.Sources << path;
+        if (upload.Sources.isEmpty())
             return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
-        return StartPerformed(request, callbacks);
+        return StartPerformed(upload, callbacks);
     }
-    if (!operation.Items.isEmpty() || !(deletion || copyOrMove))
+    if (!request.Items.isEmpty() || !(deletion || copyOrMove))
         return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
     QList<TFTPRemoteItem> entries;
     QStringList paths;
-    if (operation.SourceIsParentFolder) {
+    const auto take = [&](PFSItem item) {
+        if (!item->IsUpDir) {
+            entries << RemoteItemOf(item);
+            paths << item->FullPath();
+        }
+    };
+    if (request.SourceIsParentFolder) {
         TFTPRemoteItem folder;
         folder.Path = FFolder.size() > 1 ? FFolder.chopped(1) : FFolder;
         folder.IsFolder = true;
         entries << folder;
         paths << FolderText();
+    } else if (!request.Entries.isEmpty()) {
+        // Entries named by their full paths: rows of the folder shown.
+        for (PFSItem item : Host() ? Host()->ShownItems() : QList<PFSItem>())
+            if (request.Entries.contains(item->FullPath()))
+                take(item);
     } else {
         for (PFSItem item : Selection())
-            if (!item->IsUpDir) {
-                entries << RemoteItemOf(item);
-                paths << item->FullPath();
-            }
+            take(item);
     }
     if (entries.isEmpty())
         return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
     if (deletion)
         return StartPerformed(OnEntries(okKill, entries, paths), callbacks);
-    // The selection out to a folder of this computer: a download.
-    TZMOperationRequest request = OnEntries(okDownload, entries, paths);
-    request.Target = WithFinalSlash(PathOfAbsoluteList(operation.Target));
-    if (request.Target == QLatin1String("/") && operation.Target.IsNone())
+    // The items out to a folder of this computer: a download.
+    TZMOperationRequest download = OnEntries(okDownload, entries, paths);
+    download.Target = WithFinalSlash(PathOfAbsoluteList(request.Target));
+    if (download.Target == QLatin1String("/") && request.Target.IsNone())
         return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
-    if (operation.Silent || !AskDownload)
-        return StartPerformed(request, callbacks);
-    return AskThenDownload(request, callbacks);
-}
-
-TLocationAnswer TFTPLocation::Download(const QList<PFSItem> &items, const QString &localFolder, bool silent,
-                                       const TFileOpCallbacks &callbacks)
-{
-    QList<TFTPRemoteItem> entries;
-    QStringList paths;
-    for (PFSItem item : items)
-        if (!item->IsUpDir) {
-            entries << RemoteItemOf(item);
-            paths << item->FullPath();
-        }
-    if (entries.isEmpty() || localFolder.isEmpty())
-        return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
-    TZMOperationRequest request = OnEntries(okDownload, entries, paths);
-    request.Target = WithFinalSlash(localFolder);
-    if (silent || !AskDownload)
-        return StartPerformed(request, callbacks);
-    return AskThenDownload(request, callbacks);
+    if (request.Silent || !AskDownload)
+        return StartPerformed(download, callbacks);
+    return AskThenDownload(download, callbacks);
 }
 
 TLocationAnswer TFTPLocation::AskThenDownload(const TZMOperationRequest &request, const TFileOpCallbacks &callbacks)

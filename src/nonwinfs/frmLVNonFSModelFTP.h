@@ -56,8 +56,6 @@ public:
     // Asks for the login when the settings give no password, connects and
     // lists the start folder (on a job). False when the login failed.
     bool Connect(const TFTPSettings &settings, QStringList *log) override;
-    TLocationAnswer ExtractEntries(const QStringList &fullPaths, const QString &destination, bool silent,
-                                   const TFileOpCallbacks &callbacks) override;
 
     // ---- the location
     bool OpenFolder(const QString &path) override;
@@ -85,11 +83,7 @@ public:
     QString NameForRenaming(PFSItem item) override { return item->DisplayName; }
     TLocationAnswer CreateFolder(const QString &name) override;
     TLocationAnswer CreateNewItem(int senderTag, const QString &folderPath, const QString &name, QString &made) override;
-    TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override;
-    // Items of the folder shown into a folder of this computer, through the
-    // download dialog unless silent.
-    TLocationAnswer Download(const QList<PFSItem> &items, const QString &localFolder, bool silent,
-                             const TFileOpCallbacks &callbacks);
+    TLocationAnswer MakeJob(const TLocationRequest &request) override;
     // The job of a request that names this location, on its own connection.
     bool PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach) override;
 

@@ -82,10 +82,6 @@ public:
     }
     QString SourceName() const override { return Source; }
     bool Connect(const TFTPSettings &, QStringList *) override { return false; }
-    TLocationAnswer ExtractEntries(const QStringList &, const QString &, bool, const TFileOpCallbacks &) override
-    {
-        return TLocationAnswer::Refused(NotSupportedText());
-    }
     // Nothing is handed to the operation service to perform here.
     bool PerformOperation(const TZMOperationRequest &, const TZMJobAttach &) override { return false; }
     bool OpenFolderID(const ItemIdList &, ItemIdList &) override { return OpenFolder(QString()); }
@@ -119,19 +115,19 @@ public:
 
     // Files given: into this archive, or packed/unpacked into a folder; the
     // selection: extracted into a folder, or deleted.
-    TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override
+    TLocationAnswer MakeJob(const TLocationRequest &request) override
     {
-        if (operation.Items.isEmpty())
-            Launches << TLaunch{operation.Kind, operation.BackGround, operation.Silent};
+        if (request.Items.isEmpty())
+            Launches << TLaunch{request.Kind, request.BackGround, request.Silent};
         if (std::exchange(ThrowOnLaunch, false))
             throw std::runtime_error("the archive library failed");
-        const QString folder = PathOfAbsoluteList(operation.Target);
+        const QString folder = PathOfAbsoluteList(request.Target);
         Note(folder);
-        const bool started = operation.Items.isEmpty() ? LaunchOnSelection(folder, operation.Kind, callbacks)
-                                                       : LaunchOnFiles(operation, folder, callbacks);
+        const bool started = request.Items.isEmpty() ? LaunchOnSelection(folder, request.Kind, request.Callbacks)
+                                                     : LaunchOnFiles(request, folder, request.Callbacks);
         return started ? TLocationAnswer::Done() : TLocationAnswer::Refused(QString());
     }
-    bool LaunchOnFiles(const TLocationOperation &launch, const QString &folder, const TFileOpCallbacks &callbacks)
+    bool LaunchOnFiles(const TLocationRequest &launch, const QString &folder, const TFileOpCallbacks &callbacks)
     {
         QStringList paths;
         for (const ItemIdList &item : launch.Items)
@@ -351,7 +347,7 @@ protected:
     {
         std::optional<bool> done;
         const int askedBefore = StepQuestions(source) + StepQuestions(target);
-        DispatchPaneOperation(source.Pane, target.Pane, false, operation, user.User(),
+        DispatchPaneOperation({.Source = source.Pane, .Target = target.Pane, .Kind = operation}, user.User(),
                               [&done](bool result) { done = result; });
         EXPECT_EQ(StepQuestions(source) + StepQuestions(target), askedBefore);
         EXPECT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 5000)) << "the route never ended";

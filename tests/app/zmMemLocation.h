@@ -116,16 +116,18 @@ public:
     }
 
     // ---- copies out, through the service and this location's job
-    TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override
+    TLocationAnswer MakeJob(const TLocationRequest &request) override
     {
-        if (operation.Kind != okCopy || !operation.Items.isEmpty() || !Host())
+        if (request.Kind != okCopy || !request.Items.isEmpty() || !Host())
             return TLocationAnswer::Refused(NotSupportedText()); // nothing comes in
-        TZMOperationRequest request;
-        request.Kind = okCopy;
-        request.Target = PathOfAbsoluteList(operation.Target);
-        for (PFSItem item : Host()->ActionItems())
-            request.Sources << item->FullPath();
-        return StartPerformed(request, callbacks);
+        TZMOperationRequest copy;
+        copy.Kind = okCopy;
+        copy.Target = PathOfAbsoluteList(request.Target);
+        copy.Sources = request.Entries;
+        if (copy.Sources.isEmpty())
+            for (PFSItem item : Host()->ActionItems())
+                copy.Sources << item->FullPath();
+        return StartPerformed(copy, request.Callbacks);
     }
     bool PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach) override
     {

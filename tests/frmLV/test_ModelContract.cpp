@@ -112,7 +112,7 @@ TEST(ModelContract, WhatEachLocationWrites)
         // with the clipboard, drops, menus and new items of the desktop.
         {"TIShellFolderList", &ZMShellModel::ShellOf(shell),
          {"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemHint", "ColumnKind", "SortText",
-          "SortDate", "SortSize", "Rename", "NameForRenaming", "LaunchOperation", "OpenFolderID", "FolderID",
+          "SortDate", "SortSize", "Rename", "NameForRenaming", "MakeJob", "OpenFolderID", "FolderID",
           "OpenFallbackFolder", "FolderView", "Attach", "Detach", "LanguageChanged", "ItemAdopted", "ReadsByDifference",
           "PrepareItem", "OwnColumns", "CompareIDs", "ShowsDrives", "CountsAs", "Enter", "LeaveRoot", "IsRelativePath",
           "IsAbsolutePath",
@@ -161,7 +161,7 @@ TEST(ModelContract, NoOperationOfTheSharedModelFailsForWantOfALocation)
             EXPECT_FALSE(model.CreateNewDir(QString(), QStringLiteral("new")));
             EXPECT_FALSE(model.LastRefusal.isEmpty());
             EXPECT_FALSE(model.CanCreateDir());
-            EXPECT_FALSE(model.LaunchFileOperation(ItemIdList(), {}, okKill, true, false, false));
+            EXPECT_FALSE(model.MakeJob({.Kind = okKill}));
             EXPECT_FALSE(model.LastRefusal.isEmpty());
             model.GetDropEffectOnPath(&data, {}, {}, effect);
             EXPECT_EQ(effect, DROPEFFECT_NONE);

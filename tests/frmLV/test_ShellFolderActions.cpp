@@ -498,15 +498,15 @@ TEST_F(ShellFolderActions, OperationsGoToTheRegisteredEngineAndAreCheckedFirst)
 
     // Selection form: ".." focused and nothing selected is refused with a message.
     Focus("..");
-    EXPECT_FALSE(Model.LaunchFileOperation(AbsoluteListOfPath(other), {}, okCopy, true, false, false));
+    EXPECT_FALSE(Model.MakeJob({.Kind = okCopy, .Target = AbsoluteListOfPath(other)}));
     EXPECT_EQ(Errors.last(), ZMText("ZMErrNoItemSelected"));
     // An item the folder does not let go is refused before anything starts.
     Focus("b.txt");
-    EXPECT_TRUE(Model.LaunchFileOperation(AbsoluteListOfPath(other), {}, okRecycle, true, false, false));
+    EXPECT_TRUE(Model.MakeJob({.Kind = okRecycle, .Target = AbsoluteListOfPath(other)}));
     EXPECT_EQ(requests.last().Kind, okRecycle);
     EXPECT_EQ(requests.last().Sources, QStringList{Root + "b.txt"});
     const ItemIdList computer = ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Computer));
-    EXPECT_FALSE(Model.LaunchFileOperation(AbsoluteListOfPath(other), {}, {computer}, okKill, {}, true, false));
+    EXPECT_FALSE(Model.MakeJob({.Kind = okKill, .Target = AbsoluteListOfPath(other), .Items = {computer}}));
     EXPECT_EQ(requests.size(), 2);
     recorder.reset();
     target.CloseFS();

@@ -216,10 +216,6 @@ public:
         Source = QStringLiteral("ftp://%1@%2:%3/").arg(s.UserName, s.TargetHost, s.TargetPort);
         return ConnectOk;
     }
-    TLocationAnswer ExtractEntries(const QStringList &, const QString &, bool, const TFileOpCallbacks &) override
-    {
-        return TLocationAnswer::Refused(NotSupportedText());
-    }
     // Nothing is handed to the operation service to perform here.
     bool PerformOperation(const TZMOperationRequest &, const TZMJobAttach &) override { return false; }
     bool ReRead() override

@@ -52,7 +52,7 @@ inline const QList<TOperation> &DefaultedOperations()
     static const QList<TOperation> operations{
         ZM_LOC(ItemHint),  ZM_LOC(ItemIconIndex), ZM_LOC(ColumnKind),   ZM_LOC(SortText),
         ZM_LOC(SortDate),  ZM_LOC(SortSize),      ZM_LOC(ParentFolder), ZM_LOC(Rename),
-        ZM_LOC(NameForRenaming), ZM_LOC(CreateFolder), ZM_LOC(RunItem), ZM_LOC(LaunchOperation),
+        ZM_LOC(NameForRenaming), ZM_LOC(CreateFolder), ZM_LOC(RunItem), ZM_LOC(MakeJob),
         // What the pane asks of a location beyond listing and texts.
         ZM_LOC(OpenFolderID), ZM_LOC(FolderID), ZM_LOC(OpenFallbackFolder), ZM_LOC(FolderView), ZM_LOC(Crumbs),
         ZM_LOC(Attach), ZM_LOC(Detach), ZM_LOC(LanguageChanged), ZM_LOC(ListingEnded), ZM_LOC(ItemAdopted),

@@ -137,8 +137,8 @@ struct TArchivePane
         TFileOpCallbacks callbacks;
         callbacks.OnFinished = [&](const TZMJobResult &r) { result = r; };
         TCommonFrmLVModel *model = Controler->ModelInUse();
-        const bool ok = items.isEmpty() ? model->LaunchFileOperation(target, callbacks, kind, true, silent, false)
-                                        : model->LaunchFileOperation(target, callbacks, items, kind, {}, true, silent);
+        const bool ok =
+            model->MakeJob({.Kind = kind, .Target = target, .Items = items, .Silent = silent, .Callbacks = callbacks});
         if (!ok)
             return TZMJobResult::Error(model->LastRefusal);
         EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60000));
@@ -310,6 +310,30 @@ TEST_F(ArchivePane, ExtractsTheSelectionThroughTheDialog)
     EXPECT_EQ(pane.Launch(ListOf(Out), okCopy, false).Text, ZMText("ZMErrNoItemSelected"));
     EXPECT_EQ(pane.Warnings, QStringList{ZMText("ZMErrNoItemSelected")});
     EXPECT_TRUE(pane.Errors.isEmpty()) << pane.Errors.join(u'\n').toStdString();
+}
+
+// Entries a caller names by their paths (the comparison of listed folders)
+// come out silently, whatever the pane has selected; other kinds are refused.
+TEST_F(ArchivePane, NamedEntriesComeOutWithoutTheSelection)
+{
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false);
+    pane.Select({QStringLiteral("docs")});
+    const PFSItem readme = pane.Find(QStringLiteral("readme.txt"));
+    ASSERT_TRUE(readme);
+    std::optional<TZMJobResult> result;
+    TLocationRequest request{.Kind = okCopy, .Target = ListOf(Out), .Entries = {readme->FullPath()}, .Silent = true};
+    request.Callbacks.OnFinished = [&](const TZMJobResult &r) { result = r; };
+    ASSERT_TRUE(pane.ArchiveModel->MakeJob(request)) << pane.ArchiveModel->LastRefusal.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60000));
+    EXPECT_TRUE(result->IsDone()) << result->Text.toStdString();
+    EXPECT_EQ(TreeOf(Out), QStringList{"readme.txt"});
+    EXPECT_EQ(ZMTest::ReadFile(Out + QStringLiteral("readme.txt")), QByteArray("readme"));
+    EXPECT_EQ(pane.DialogShown, 0);
+
+    request.Kind = okKill;
+    EXPECT_FALSE(pane.ArchiveModel->MakeJob(request));
+    EXPECT_TRUE(pane.Find(QStringLiteral("readme.txt")));
 }
 
 // Archives among items that are none: the failures are shown first, and the
@@ -507,7 +531,7 @@ TEST_F(ArchivePane, CapabilitiesAndRefusals)
     // Delete with nothing chosen and ".." focused: a beep, and the archive untouched.
     pane.Select({});
     pane.Focus(QStringLiteral(".."));
-    EXPECT_FALSE(pane.ArchiveModel->LaunchFileOperation(ItemIdList(), {}, okKill, true, false, false));
+    EXPECT_FALSE(pane.ArchiveModel->MakeJob({.Kind = okKill}));
     EXPECT_EQ(pane.Beeps, 1);
     EXPECT_TRUE(pane.Errors.isEmpty()) << pane.Errors.join(u'\n').toStdString();
     EXPECT_TRUE(pane.Find(QStringLiteral("readme.txt")));
@@ -521,7 +545,7 @@ TEST_F(ArchivePane, CapabilitiesAndRefusals)
     EXPECT_FALSE(iso.Controler->ModelInUse()->CanCreateDir());
     iso.Select({QStringLiteral("src")});
     ASSERT_TRUE(iso.Find(QStringLiteral("src")));
-    EXPECT_FALSE(iso.ArchiveModel->LaunchFileOperation(ItemIdList(), {}, okKill, true, false, false));
+    EXPECT_FALSE(iso.ArchiveModel->MakeJob({.Kind = okKill}));
     EXPECT_EQ(iso.ArchiveModel->LastRefusal, ZMText("ZMErrNonFSReadOnly"));
 
     // A file that is no archive is not entered.
@@ -544,7 +568,7 @@ TEST_F(ArchivePane, AChangeIsListedWhenItsEndIsHeard)
         namesAtEnd = pane.Names();
         filesAtEnd = pane.ArchiveModel->NbrOfFiles;
     };
-    ASSERT_TRUE(pane.ArchiveModel->LaunchFileOperation(ItemIdList(), callbacks, okKill, true, true, false));
+    ASSERT_TRUE(pane.ArchiveModel->MakeJob({.Kind = okKill, .Silent = true, .Callbacks = callbacks}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return filesAtEnd >= 0; }, 60000));
     EXPECT_EQ(namesAtEnd, (QStringList{"..", "docs", "empty"}));
     EXPECT_EQ(filesAtEnd, 0);
@@ -599,7 +623,8 @@ TEST_F(ArchivePane, AJobEndingAfterItsPaneWentCallsNothingOfIt)
         pane.Select({QStringLiteral("docs")});
         TFileOpCallbacks callbacks;
         callbacks.OnFinished = [&](const TZMJobResult &) { finished = true; };
-        ASSERT_TRUE(pane.ArchiveModel->LaunchFileOperation(ListOf(Out), callbacks, okCopy, true, true, false));
+        ASSERT_TRUE(pane.ArchiveModel->MakeJob(
+            {.Kind = okCopy, .Target = ListOf(Out), .Silent = true, .Callbacks = callbacks}));
     }
     // The waiting caller still hears of the end; the thread object goes after it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
@@ -703,7 +728,7 @@ TEST(ArchiveLocation, WhatItWrites)
     EXPECT_EQ(ZMLocationWrites::Written(archive).join(u'\n').toStdString(),
               QStringList({"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemHint",
                            "ItemIconIndex", "ColumnKind", "SortText", "SortDate", "SortSize", "ParentFolder", "Rename",
-                           "NameForRenaming", "CreateFolder", "RunItem", "LaunchOperation", "OpenFolderID",
+                           "NameForRenaming", "CreateFolder", "RunItem", "MakeJob", "OpenFolderID",
                            "FolderView", "Crumbs", "Attach", "Detach", "LanguageChanged", "PrepareItem", "ItemName", "Enter",
                            "LeaveRoot", "ReRead", "IsRelativePath", "IsAbsolutePath", "IsStillAvailable", "EnumeratePaths",
                            "FolderHasSubFolder", "ItemCapabilities", "CanCreateFolder", "OffersNewItems",

@@ -255,7 +255,7 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
     // A local file dropped in: an upload into the folder shown.
     const QString local = ZMTest::NewTempFolder(QStringLiteral("drop")) + QStringLiteral("dropped.txt");
     ZMTest::WriteFile(local, "dropped");
-    ASSERT_TRUE(Model.LaunchFileOperation(ItemIdList(), {}, {AbsoluteListOfPath(local)}, okCopy, {}, true, false));
+    ASSERT_TRUE(Model.MakeJob({.Kind = okCopy, .Items = {AbsoluteListOfPath(local)}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 2 && Names().contains(QStringLiteral("dropped.txt")); }, 10000));
     EXPECT_EQ(ZMTest::ReadFile(Root + QStringLiteral("dropped.txt")), QByteArray("dropped"));
 
@@ -266,22 +266,35 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
     TZMJobResult result;
     TFileOpCallbacks callbacks;
     callbacks.OnFinished = [&](const TZMJobResult &r) { result = r; };
-    ASSERT_TRUE(Model.LaunchFileOperation(AbsoluteListOfPath(dst), callbacks, okCopy, true, false, false));
+    ASSERT_TRUE(Model.MakeJob({.Kind = okCopy, .Target = AbsoluteListOfPath(dst), .Callbacks = callbacks}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 3; }, 10000));
     EXPECT_EQ(result.Code, TZMJobCode::Done) << result.Text.toStdString();
     EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("dir/one.txt")), QByteArray("one"));
     EXPECT_TRUE(QFileInfo(dst + QStringLiteral("dir/empty")).isDir());
 
+    // Entries named by their paths come down silently, not the selection.
+    const int top = Model.FindLVIndexByCaption(QStringLiteral("top.txt"));
+    ASSERT_GE(top, 0);
+    const QString named = ZMTest::NewTempFolder(QStringLiteral("named"));
+    ASSERT_TRUE(Model.MakeJob({.Kind = okCopy,
+                               .Target = AbsoluteListOfPath(named),
+                               .Entries = {Model.GetFSItem(top)->FullPath()},
+                               .Silent = true,
+                               .Callbacks = callbacks}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 4; }, 10000));
+    EXPECT_EQ(result.Code, TZMJobCode::Done) << result.Text.toStdString();
+    EXPECT_EQ(QDir(named).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"top.txt"});
+
     // Deleted, then renamed.
-    ASSERT_TRUE(Model.LaunchFileOperation(ItemIdList(), {}, okKill, true, false, false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 4 && !Names().contains(QStringLiteral("dir")); }, 10000));
+    ASSERT_TRUE(Model.MakeJob({.Kind = okKill}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 5 && !Names().contains(QStringLiteral("dir")); }, 10000));
     EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("dir")));
     const int index = Model.FindLVIndexByCaption(QStringLiteral("top.txt"));
     ASSERT_GE(index, 0);
     EXPECT_FALSE(Model.RenameItem(index, QStringLiteral("TOP.TXT"))); // only the case differs: a beep
     EXPECT_EQ(Beeps, 1);
     EXPECT_TRUE(Model.RenameItem(index, QStringLiteral("renamed.txt")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 5 && Names().contains(QStringLiteral("renamed.txt")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 6 && Names().contains(QStringLiteral("renamed.txt")); }, 10000));
 }
 
 // What the "Create file or folder" dialog asks of a server pane: a folder is
@@ -323,10 +336,12 @@ TEST_F(FTPModel, ProgressWindowsAreTitledByWhatTheyDo)
         std::function<bool(const TFileOpCallbacks &)> Launch;
     } cases[] = {
         {"ZMOpsTrdDownload",
-         [&](const TFileOpCallbacks &c) { return Model.LaunchFileOperation(AbsoluteListOfPath(dst), c, okCopy, true, false, false); }},
+         [&](const TFileOpCallbacks &c) {
+             return Model.MakeJob({.Kind = okCopy, .Target = AbsoluteListOfPath(dst), .Callbacks = c});
+         }},
         {"ZMOpsTrdUpload",
          [&](const TFileOpCallbacks &c) {
-             return Model.LaunchFileOperation(ItemIdList(), c, {AbsoluteListOfPath(local)}, okCopy, {}, true, false);
+             return Model.MakeJob({.Kind = okCopy, .Items = {AbsoluteListOfPath(local)}, .Callbacks = c});
          }},
     };
     for (const auto &c : cases) {
@@ -374,9 +389,9 @@ TEST_F(FTPModel, OperationsAreRequestsThatNameTheLocation)
         TRecordingOperations recorder(requests);
         recorder.Accept = false; // nothing runs: each refusal reaches the pane
         const QString dst = ZMTest::NewTempFolder(QStringLiteral("reqdst"));
-        EXPECT_FALSE(Model.LaunchFileOperation(AbsoluteListOfPath(dst), {}, okCopy, true, false, false));
-        EXPECT_FALSE(Model.LaunchFileOperation(ItemIdList(), {}, {AbsoluteListOfPath(local)}, okMove, {}, true, false));
-        EXPECT_FALSE(Model.LaunchFileOperation(ItemIdList(), {}, okRecycle, true, false, false));
+        EXPECT_FALSE(Model.MakeJob({.Kind = okCopy, .Target = AbsoluteListOfPath(dst)}));
+        EXPECT_FALSE(Model.MakeJob({.Kind = okMove, .Items = {AbsoluteListOfPath(local)}}));
+        EXPECT_FALSE(Model.MakeJob({.Kind = okRecycle}));
         EXPECT_FALSE(Model.RenameItem(Model.FindLVIndexByCaption(QStringLiteral("top.txt")), QStringLiteral("new.txt")));
         EXPECT_FALSE(Model.CreateNewDir(QString(), QStringLiteral("made")));
         EXPECT_EQ(Model.LastRefusal, ZMText("ZMOpsTrdErrUnk"));

@@ -84,18 +84,20 @@ TEST(NonFSProgress, EachArchiveOperationIsTitledAndAnnouncedAsWhatItDoes)
          [](TOpenArchive &a, const QString &) { return a.Model.CreateNewDir(QString(), QStringLiteral("new")); }},
         {"ZMOpsTrdArchive", "Insertion finished",
          [](TOpenArchive &a, const QString &dir) {
-             return a.Model.LaunchFileOperation(a.Model.FullPIDL, {}, {AbsoluteListOfPath(dir + QStringLiteral("add.txt"))},
-                                                okCopy, {}, true, false);
+             return a.Model.MakeJob({.Kind = okCopy,
+                                     .Target = a.Model.FullPIDL,
+                                     .Items = {AbsoluteListOfPath(dir + QStringLiteral("add.txt"))}});
          }},
         {"ZMOpsTrdKill", nullptr,
          [](TOpenArchive &a, const QString &) {
              a.Select(QStringLiteral("a.txt"));
-             return a.Model.LaunchFileOperation(ItemIdList(), {}, okRecycle, true, false, false);
+             return a.Model.MakeJob({.Kind = okRecycle});
          }},
         {"ZMOpsTrdExtract", "Extraction finished",
          [](TOpenArchive &a, const QString &dir) {
              a.Select(QStringLiteral("a.txt"));
-             return a.Model.LaunchFileOperation(AbsoluteListOfPath(dir + QStringLiteral("out")), {}, okCopy, true, true, false);
+             return a.Model.MakeJob(
+                 {.Kind = okCopy, .Target = AbsoluteListOfPath(dir + QStringLiteral("out")), .Silent = true});
          }},
     };
     for (const auto &c : cases) {
@@ -147,8 +149,10 @@ TEST(NonFSProgress, WindowAsksThePasswordMasked)
         finished = true;
     };
     const QSet<QWidget *> before = TopLevels();
-    ASSERT_TRUE(archive.Model.LaunchFileOperation(AbsoluteListOfPath(dir + QStringLiteral("out")), callbacks, okCopy,
-                                                  true, true, false));
+    ASSERT_TRUE(archive.Model.MakeJob({.Kind = okCopy,
+                                       .Target = AbsoluteListOfPath(dir + QStringLiteral("out")),
+                                       .Silent = true,
+                                       .Callbacks = callbacks}));
     QPointer<TfrmFileOpProgr> window = NewProgressWindow(before);
     ASSERT_TRUE(window);
     TformGetPassword *dialog = nullptr;
@@ -209,13 +213,19 @@ TEST(NonFSProgress, AFailureSaysWhyWithItsLog)
         {"crc.zip", "ZMArcErrBadArchive", true,
          [&](TOpenArchive &a, const TFileOpCallbacks &c) {
              a.Select(QStringLiteral("f.txt"));
-             return a.Model.LaunchFileOperation(AbsoluteListOfPath(dir + QStringLiteral("out1")), c, okCopy, true, true, false);
+             return a.Model.MakeJob({.Kind = okCopy,
+                                     .Target = AbsoluteListOfPath(dir + QStringLiteral("out1")),
+                                     .Silent = true,
+                                     .Callbacks = c});
          }},
         {"evil.zip", "ZMArcErrOutsideDest", true,
          [&](TOpenArchive &a, const TFileOpCallbacks &c) {
              for (PFSItem item : a.Model.Items())
                  item->Selected = !item->IsUpDir;
-             return a.Model.LaunchFileOperation(AbsoluteListOfPath(dir + QStringLiteral("out2")), c, okCopy, true, true, false);
+             return a.Model.MakeJob({.Kind = okCopy,
+                                     .Target = AbsoluteListOfPath(dir + QStringLiteral("out2")),
+                                     .Silent = true,
+                                     .Callbacks = c});
          }},
         {"folder.zip", "ZMOpsTrdErrCreateFileCollision", false,
          [&](TOpenArchive &a, const TFileOpCallbacks &) {
