@@ -244,9 +244,13 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
     }
     const qint64 fileDone = p.DoneBytes - FFileStartBytes;
     FBarFile->setValue(p.CurrentSize > 0 ? int(qBound(qint64(0), fileDone * 100 / p.CurrentSize, qint64(100))) : 0);
-    if (!force && FLastTexts.isValid() && FLastTexts.elapsed() < 1000)
+    // The texts change about once a second while a file is copied, and at
+    // once when an item is finished.
+    const bool itemFinished = p.DoneItems != FTextsDoneItems;
+    if (!force && !itemFinished && FLastTexts.isValid() && FLastTexts.elapsed() <= 1000)
         return;
     FLastTexts.start();
+    FTextsDoneItems = p.DoneItems;
 
     const QFontMetrics fm(FSource->font());
     FItemsToDo->setText(Fill("ZMOpsTrdDlgItemsToDo",

@@ -95,6 +95,7 @@ private:
     QPointer<QWidget> FOrigin;
     bool FPlaced = false;
     QElapsedTimer FLastTexts;
+    qint64 FTextsDoneItems = 0; // items done as the texts show them
     qint64 FLastSpeedMs = 0;
     qint64 FLastSpeedVolume = 0;
     QString FLastFile;

@@ -32,7 +32,9 @@ using namespace ZMFs;
 
 namespace {
 
-constexpr size_t KCopyChunk = 16 * 1024 * 1024; // copy_file_range step: cancel and progress between
+// copy_file_range step: progress and Cancel between steps, so at least every
+// 5,000,000 bytes of a large file.
+constexpr size_t KCopyChunk = 4 * 1024 * 1024;
 constexpr size_t KBufferSize = 1024 * 1024;     // read/write fallback buffer
 // Space is reserved only for files this big: a small file is written in one
 // step, and the reservation would cost two more system calls per file.
@@ -304,9 +306,9 @@ TZMJobResult TtrdFileOperations::Run(TZMJob &job)
         return FJob->IsCancelled() ? TZMJobResult::Cancelled() : TZMJobResult::Refused();
 
     if ((OperationKind == okCopy || OperationKind == okMove || OperationKind == okCreateShortcut) && !RestoreFromTrash) {
-        if (!CheckDestination())
-            return Stopped() ? TZMJobResult::Cancelled()
-                             : TZMJobResult::Error(ZMText("ZMErrDestPathCannotCreate"), TZMErrorCause::NotFound);
+        QString refusal;
+        if (!CheckDestination(refusal))
+            return Stopped() ? TZMJobResult::Cancelled() : TZMJobResult::Error(refusal, TZMErrorCause::NotFound);
     }
     HoldRequestFolders(walk);
     if (OperationKind == okCreateShortcut) {
@@ -347,16 +349,18 @@ TZMJobResult TtrdFileOperations::MakeResult() const
     return TZMJobResult::Done();
 }
 
-bool TtrdFileOperations::CheckDestination()
+bool TtrdFileOperations::CheckDestination(QString &refusal)
 {
-    if (DestPath.trimmed().isEmpty()) {
-        AskKey(dtError, ZMButtons::Ok, "ZMErrDestPathNotSet", {});
+    // The end report says what the user was told, not one reason for all.
+    const auto refuse = [&](const char *key) {
+        refusal = ZMText(key);
+        AskKey(dtError, ZMButtons::Ok, key, {});
         return false;
-    }
-    if (DestPath.startsWith(QLatin1String("::{")) || ZMGio::IsUri(DestPath)) {
-        AskKey(dtError, ZMButtons::Ok, "ZMErrDestPathVirtual", {});
-        return false;
-    }
+    };
+    if (DestPath.trimmed().isEmpty())
+        return refuse("ZMErrDestPathNotSet");
+    if (DestPath.startsWith(QLatin1String("::{")) || ZMGio::IsUri(DestPath))
+        return refuse("ZMErrDestPathVirtual");
     FDest = Absolute(DestPath);
     if (QFileInfo(FDest).isDir())
         return true;
@@ -366,16 +370,22 @@ bool TtrdFileOperations::CheckDestination()
     }
     if (MakePath(FDest))
         return true;
-    AskKey(dtError, ZMButtons::Ok, "ZMErrDestPathCannotCreate", {});
-    return false;
+    return refuse("ZMErrDestPathCannotCreate");
 }
 
 void TtrdFileOperations::QuickPass()
 {
+    // While the chosen items are renamed or sent to the Trash, they are what
+    // there is to do (an item sent to the Trash counts one), so the window
+    // shows how many of them are done.
+    const qint64 chosen = FPaths.size();
+    FJob->SetTotals(OperationKind == okRecycle ? chosen : 0, chosen);
+    const auto counted = qScopeGuard([this] { FJob->SetTotals(FVolTotal, FQuickItems + FPaths.size()); });
     for (int i = FPaths.size() - 1; i >= 0; --i) {
         if (!FJob->CheckPoint() || Stopped())
             return;
         const QString path = FPaths[i];
+        FJob->SetCurrent(path, OperationKind == okRecycle ? ZMText("ZMOpsTrdRecycleBin") : DestinationOf(path));
         TOperationStatus status;
         if (OperationKind == okMove) {
             status = MoveOneItem(path, DestinationOf(path), true);
@@ -455,7 +465,6 @@ void TtrdFileOperations::CountQuickItem(qint64 volume)
 {
     FVolTotal += volume;
     ++FQuickItems;
-    FJob->SetTotals(FVolTotal, FQuickItems);
 }
 
 void TtrdFileOperations::GatherFolder(const QString &srcFolder, const QString &dstFolder)
@@ -480,6 +489,13 @@ bool TtrdFileOperations::CheckFreeSpace()
 {
     if ((OperationKind != okCopy && OperationKind != okMove) || FItems.size() < 2)
         return true;
+    // A share's or a disc's free space is not the volume's own to judge by:
+    // each file that does not fit is asked about as it is copied.
+    if (const auto mount = MountOfPath(CurrentMounts(), FDest)) {
+        const TDriveKind kind = DriveKindOf(*mount);
+        if (kind == TDriveKind::Network || kind == TDriveKind::Optical)
+            return true;
+    }
     const auto space = ZMPosix::VolumeSpace(FDest);
     if (!space || space->AvailableToUser >= FVolTotal || space->AvailableToUser >= DataVolume())
         return true;

@@ -115,7 +115,8 @@ private:
     void NoteSkipped(const QString &path);
 
     // Whole-list steps.
-    bool CheckDestination();
+    // false: refused (refusal is the text the user was shown) or cancelled.
+    bool CheckDestination(QString &refusal);
     void QuickPass();
     void Gather();
     void GatherFolder(const QString &srcFolder, const QString &dstFolder);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -170,6 +171,47 @@ bool ActivateForStartup(quint32 window, const QString &startupId)
     return display.Ok()
            && display.SendToWindowManager(window, "_NET_ACTIVE_WINDOW", KSourceApplication,
                                           numeric ? time : XCB_CURRENT_TIME);
+}
+
+namespace {
+// The window manager's active window, when it keeps one (the root's
+// property exists); nothing otherwise.
+std::optional<quint32> ActiveWindowOfManager(const TDisplay &display)
+{
+    const QList<quint32> active = display.Property32(display.Root(), display.Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (active.isEmpty())
+        return std::nullopt;
+    return active.first();
+}
+} // namespace
+
+quint32 ForegroundWindow()
+{
+    TDisplay display;
+    if (!display.Ok())
+        return 0;
+    if (const std::optional<quint32> active = ActiveWindowOfManager(display))
+        return *active;
+    const auto focus = Reply(xcb_get_input_focus_reply(display.Connection(), xcb_get_input_focus(display.Connection()), nullptr));
+    // None and PointerRoot (1) name no window.
+    return focus && focus->focus > 1 ? focus->focus : 0;
+}
+
+bool GiveForegroundTo(quint32 window)
+{
+    // What this application asked of the X server so far (a window embedded,
+    // say) comes first: the focus set after it is not undone by it.
+    if (const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        xcb_flush(x11->connection());
+    TDisplay display;
+    if (!display.Ok() || window == 0)
+        return false;
+    if (ActiveWindowOfManager(display))
+        return display.SendToWindowManager(window, "_NET_ACTIVE_WINDOW", KSourcePager, XCB_CURRENT_TIME);
+    const auto error = Reply(xcb_request_check(
+        display.Connection(),
+        xcb_set_input_focus_checked(display.Connection(), XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME)));
+    return !error;
 }
 
 bool RequestClose(quint32 window)

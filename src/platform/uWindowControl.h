@@ -30,6 +30,14 @@ bool Activate(quint32 window);
 // active at the user time a launcher's startup id carries ("..._TIME<n>"), so
 // a window manager with focus-stealing prevention treats it as that start's.
 bool ActivateForStartup(quint32 window, const QString &startupId);
+// The window the user works in now: the window manager's active window
+// (_NET_ACTIVE_WINDOW), or, where no window manager keeps one, the window
+// holding the keyboard focus. 0: none, or no X11 display.
+quint32 ForegroundWindow();
+// Makes that window the one the user works in again: asked of the window
+// manager where it keeps an active window, else the keyboard focus is set on
+// it. False when it cannot be asked (no X11, no such window).
+bool GiveForegroundTo(quint32 window);
 // Asks the window manager to close the window, as its close button would.
 bool RequestClose(quint32 window);
 // Stops this application's window from taking key presses: over it, they go

@@ -256,7 +256,11 @@ void TBaseMMWrapper::SetFullScreen(bool value)
         PanelControl->raise();
         FFullScreenForm->ControlPanel = PanelControl;
     }
-    connect(FFullScreenForm, &TFullScreenForm::Closed, this, &TBaseMMWrapper::LeaveFullScreenNow, Qt::QueuedConnection);
+    // At once, not queued: the controls must be back in their window before
+    // the form's own is closed, which takes its native child windows with it.
+    // An engine drawing into one (libvlc draws into the window it was given
+    // when its output started) would go on drawing into a window gone.
+    connect(FFullScreenForm, &TFullScreenForm::Closed, this, &TBaseMMWrapper::LeaveFullScreenNow);
     FFullScreen = true;
     emit OnMediaChangedFullscreenStatus(this);
     FFullScreenForm->Start();

@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int StopWaitMs = 1000;
+constexpr int PlayStartWaitMs = 1000;
 constexpr int ParseWaitMs = 3000;
 
 // The entry points used, resolved by name.
@@ -51,6 +52,7 @@ struct TZMLibVlc
     ZM_VLC_FN(libvlc_media_player_set_media);
     ZM_VLC_FN(libvlc_media_player_play);
     ZM_VLC_FN(libvlc_media_player_set_pause);
+    ZM_VLC_FN(libvlc_media_player_can_pause);
     ZM_VLC_FN(libvlc_media_player_stop);
     ZM_VLC_FN(libvlc_media_player_get_state);
     ZM_VLC_FN(libvlc_media_player_get_time);
@@ -98,7 +100,7 @@ struct TZMLibVlc
         ZM_VLC_GET(libvlc_media_tracks_release); ZM_VLC_GET(libvlc_media_event_manager);
         ZM_VLC_GET(libvlc_media_player_new); ZM_VLC_GET(libvlc_media_player_release);
         ZM_VLC_GET(libvlc_media_player_set_media); ZM_VLC_GET(libvlc_media_player_play);
-        ZM_VLC_GET(libvlc_media_player_set_pause); ZM_VLC_GET(libvlc_media_player_stop);
+        ZM_VLC_GET(libvlc_media_player_set_pause); ZM_VLC_GET(libvlc_media_player_can_pause); ZM_VLC_GET(libvlc_media_player_stop);
         ZM_VLC_GET(libvlc_media_player_get_state); ZM_VLC_GET(libvlc_media_player_get_time);
         ZM_VLC_GET(libvlc_media_player_set_time); ZM_VLC_GET(libvlc_media_player_get_length);
         ZM_VLC_GET(libvlc_media_player_is_seekable); ZM_VLC_GET(libvlc_media_player_set_xwindow);
@@ -194,19 +196,27 @@ public:
             return false;
         }
         const bool drawVideo = !MMOutputs().NullVideo && ZMCanDrawVideo();
-        if (FDetectedMediaType == dmtAudio && drawVideo)
+        // A song plays with the goom picture, where the library has it (from 2.0 on).
+        if (FDetectedMediaType == dmtAudio && drawVideo
+            && !QByteArray(FLib->libvlc_get_version()).startsWith("1."))
             FLib->libvlc_media_add_option(media, ":audio-visual=goom");
+        // Each media gets a player and a picture window of its own: nothing of
+        // the previous one's video output (its window, its size, its last
+        // picture) carries over.
+        ReleasePlayer();
+        delete FSurface;
         MakePlayer();
         FLib->libvlc_media_player_set_media(FPlayer, media);
         FLib->libvlc_media_release(media);
         if (drawVideo) {
-            AttachSurface();
+            MakeSurface();
             FLib->libvlc_media_player_set_xwindow(FPlayer, uint32_t(FSurface->Handle()));
         }
         if (FLib->libvlc_media_player_play(FPlayer) != 0) {
             FLastError = ZMText("ZMViewMMVLCError") + QLatin1Char('\n') + DecodeName(FLib->libvlc_errmsg());
             return false;
         }
+        WaitWhileStarting();
         return true;
     }
 
@@ -216,7 +226,7 @@ public:
             return mmsUninitialized;
         switch (FLib->libvlc_media_player_get_state(FPlayer)) {
         case libvlc_Playing:
-            return mmsPlaying;
+            return FPauseAsked ? mmsPaused : mmsPlaying;
         case libvlc_Paused:
             return mmsPaused;
         case libvlc_Stopped:
@@ -260,8 +270,10 @@ public:
     {
         if (!FPlayer)
             return;
+        // A pause still on its way is undone by a resume queued after it.
+        const bool pauseAsked = std::exchange(FPauseAsked, false);
         const libvlc_state_t state = FLib->libvlc_media_player_get_state(FPlayer);
-        if (state == libvlc_Paused) {
+        if (state == libvlc_Paused || pauseAsked) {
             FLib->libvlc_media_player_set_pause(FPlayer, 0);
             return;
         }
@@ -270,11 +282,16 @@ public:
         ++FGeneration;
         FAlreadyOpen = true;
         FLib->libvlc_media_player_play(FPlayer);
+        WaitWhileStarting();
     }
     void Pause() override
     {
-        if (FPlayer)
-            FLib->libvlc_media_player_set_pause(FPlayer, 1);
+        if (!FPlayer || !FLib->libvlc_media_player_can_pause(FPlayer))
+            return;
+        // libvlc pauses on a thread of its own, later on a busy machine: until
+        // it has, the pause asked for is the state (the player shows Play).
+        FLib->libvlc_media_player_set_pause(FPlayer, 1);
+        FPauseAsked = true;
     }
     void Stop() override
     {
@@ -309,7 +326,8 @@ private:
         if (FInstance)
             return true;
         // The player holds the screen saver off itself.
-        QList<QByteArray> args{"--no-osd", "--no-video-title-show", "--quiet", "--no-disable-screensaver"};
+        QList<QByteArray> args{"--no-osd", "--no-video-title-show", "--quiet", "--no-disable-screensaver",
+                               "--snapshot-format=png"};
         if (MMOutputs().NullAudio)
             args << "--aout=adummy";
         if (MMOutputs().NullVideo || !ZMCanDrawVideo())
@@ -381,8 +399,6 @@ private:
 
     void MakePlayer()
     {
-        if (FPlayer)
-            return;
         FPlayer = FLib->libvlc_media_player_new(FInstance);
         // The window takes the mouse; the player pauses and full screen sees moves.
         FLib->libvlc_video_set_mouse_input(FPlayer, 0);
@@ -406,23 +422,41 @@ private:
     // Stops and waits a bounded time for the player to leave playing.
     void StopPlayer()
     {
+        FPauseAsked = false;
         if (!FPlayer)
             return;
         FLib->libvlc_media_player_stop(FPlayer);
+        WaitWhilePlaying();
+    }
+
+    // libvlc starts to play on a thread of its own: a bounded wait until it
+    // plays (or has failed), so the state asked right after is the one reached.
+    void WaitWhileStarting()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const libvlc_state_t state = FLib->libvlc_media_player_get_state(FPlayer);
+            if ((state != libvlc_NothingSpecial && state != libvlc_Opening && state != libvlc_Buffering)
+                || waited.elapsed() >= PlayStartWaitMs)
+                return;
+            QThread::msleep(10);
+        }
+    }
+
+    void WaitWhilePlaying()
+    {
         QElapsedTimer waited;
         waited.start();
         while (FLib->libvlc_media_player_get_state(FPlayer) == libvlc_Playing && waited.elapsed() < StopWaitMs)
             QThread::msleep(10);
     }
 
-    void AttachSurface()
+    void MakeSurface()
     {
-        if (!FSurface || FSurface->parentWidget() != FDestControl) {
-            delete FSurface;
-            FSurface = new TZMVideoSurface(FDestControl);
-            connect(FSurface, &TZMVideoSurface::Clicked, this, [this] { emit OnClick(this); });
-            connect(FSurface, &TZMVideoSurface::MouseMoved, this, &TBaseMMWrapper::VideoMouseMove);
-        }
+        FSurface = new TZMVideoSurface(FDestControl);
+        connect(FSurface, &TZMVideoSurface::Clicked, this, [this] { emit OnClick(this); });
+        connect(FSurface, &TZMVideoSurface::MouseMoved, this, &TBaseMMWrapper::VideoMouseMove);
         FSurface->show();
     }
 
@@ -510,9 +544,10 @@ private:
                 FLib->libvlc_track_description_list_release(list);
         };
         if (FAudioCount == -1) {
+            // None yet (its stream may come later): asked again at the next tick.
             const int n = FLib->libvlc_audio_get_track_count(FPlayer);
-            if (n >= 0) {
-                FAudioCount = qMax(0, n - 1);
+            if (n > 0) {
+                FAudioCount = n - 1;
                 if (n >= 2) {
                     read(FLib->libvlc_audio_get_track_description(FPlayer), FAudioDescription, 1);
                     emit OnMediaMultiAudio(this);
@@ -537,6 +572,7 @@ private:
     QPointer<TZMVideoSurface> FSurface;
     std::atomic<quint64> FGeneration{0};
     bool FAlreadyOpen = false;
+    bool FPauseAsked = false; // asked of libvlc, perhaps not done yet
     TDetectedMediaType FDetectedMediaType = dmtUnknown;
 };
 

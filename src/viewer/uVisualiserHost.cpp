@@ -4,11 +4,13 @@
 
 #include "lang/uLang.h"
 #include "platform/uLocalChannel.h"
+#include "platform/uWindowControl.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QPlatformSurfaceEvent>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -57,6 +59,9 @@ bool TZMVisualiserHost::Open()
 {
     if (Loaded())
         return false;
+    // A helper may take the foreground as it starts; the user's window gets
+    // it back once the helper's window is in the frame.
+    FForegroundAtOpen = ZMWindowControl::ForegroundWindow();
     FLastError.clear();
     FFailureTold = false;
     if (!QFileInfo(FProgram).isExecutable()) {
@@ -102,6 +107,7 @@ bool TZMVisualiserHost::Open()
 
 void TZMVisualiserHost::Close()
 {
+    FInternalWindowDestroyed = false;
     FMouseTimer.stop();
     delete std::exchange(FDeviceWatcher, nullptr);
     // Its window leaves the frame before the helper ends: nothing is left
@@ -175,11 +181,68 @@ void TZMVisualiserHost::Embed(quintptr window)
     // make the player's panels native later, and a window parented higher up
     // would end beneath theirs.
     setAttribute(Qt::WA_NativeWindow);
+    WatchOwnWindow();
     FContainer = QWidget::createWindowContainer(foreign, this);
     FContainer->setFocusPolicy(Qt::NoFocus);
+    FContainer->setAttribute(Qt::WA_ShowWithoutActivating);
     layout()->addWidget(FContainer);
     FContainer->show();
+    if (FForegroundAtOpen)
+        ZMWindowControl::GiveForegroundTo(FForegroundAtOpen);
     FMouseTimer.start();
+}
+
+bool TZMVisualiserHost::event(QEvent *event)
+{
+    if (event->type() == QEvent::WinIdChange) {
+        WatchOwnWindow();
+        if (internalWinId())
+            QMetaObject::invokeMethod(this, &TZMVisualiserHost::ReopenInNewWindow, Qt::QueuedConnection);
+    }
+    return QWidget::event(event);
+}
+
+void TZMVisualiserHost::WatchOwnWindow()
+{
+    QWindow *own = windowHandle();
+    if (own == FOwnWindow)
+        return;
+    if (FOwnWindow)
+        FOwnWindow->removeEventFilter(this);
+    FOwnWindow = own;
+    if (own)
+        own->installEventFilter(this);
+}
+
+// The frame's native window ends with the window it sits in (one that is
+// closed while the frame is in it), and the helper's window inside it with
+// it: the helper is closed then and started again, with its window in the
+// frame, once the frame has a window again. Both are queued: the window is
+// mid-destruction when told, and mid-creation.
+bool TZMVisualiserHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FOwnWindow && event->type() == QEvent::PlatformSurface) {
+        const auto type = static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType();
+        if (type == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed && Loaded())
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!Loaded())
+                        return;
+                    Close();
+                    FInternalWindowDestroyed = true;
+                },
+                Qt::QueuedConnection);
+        else if (type == QPlatformSurfaceEvent::SurfaceCreated)
+            QMetaObject::invokeMethod(this, &TZMVisualiserHost::ReopenInNewWindow, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TZMVisualiserHost::ReopenInNewWindow()
+{
+    if (std::exchange(FInternalWindowDestroyed, false))
+        Open();
 }
 
 void TZMVisualiserHost::TellFailure(const QString &reason)

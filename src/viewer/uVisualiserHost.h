@@ -19,6 +19,7 @@
 class TAudioDevicesWatcher;
 class TZMChannelConnection;
 class TZMChannelServer;
+class QWindow;
 
 // The messages between the frame and the helper, each a channel notification.
 namespace ZMVisualiserMsg {
@@ -80,7 +81,13 @@ signals:
     // The helper said it failed, or ended on its own; it is not running any more.
     void OnVisualiserFailed();
 
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void WatchOwnWindow();
+    void ReopenInNewWindow();
     void Connected(TZMChannelConnection *connection);
     void Received(const QByteArray &message);
     void Embed(quintptr window);
@@ -97,6 +104,9 @@ private:
     QPointer<TZMChannelConnection> FChannel;
     QWidget *FContainer = nullptr;
     quintptr FHelperWindow = 0;
+    QPointer<QWindow> FOwnWindow; // this frame's native window, watched for its end
+    bool FInternalWindowDestroyed = false; // the helper was closed with the frame's window; opened with the next
+    quint32 FForegroundAtOpen = 0; // the window the user worked in when the helper was started
     bool FPresetNameShowing = false;
     bool FFailureTold = false; // this run's failure was raised
     TAudioDevicesWatcher *FDeviceWatcher = nullptr;

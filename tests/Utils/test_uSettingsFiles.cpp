@@ -5,6 +5,7 @@
 #include "UtilsUI/uFormPlacement.h"
 
 #include "zmTestEnv.h"
+#include "zmTimeLimits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,7 +52,7 @@ struct TInstalledCopy
         env.insert(QStringLiteral("ZM_EXIT_AFTER_INIT"), QStringLiteral("1"));
         process.setProcessEnvironment(env);
         process.start(Bin + QStringLiteral("zelmarosh"), {});
-        if (!process.waitForFinished(30000))
+        if (!process.waitForFinished(ZMTest::TimeLimit(30000)))
             return -1;
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }

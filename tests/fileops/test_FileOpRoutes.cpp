@@ -2,6 +2,7 @@
 // and the hand-over when the user answers "Try Elevated".
 #include "zmFileOpsTestKit.h"
 #include "zmTestEnv.h"
+#include "zmTimeLimits.h"
 
 #include "fileops/uFileOpCommand.h"
 #include "platform/uFileSystem.h"
@@ -237,10 +238,10 @@ TEST(FileOpReplay, RoleReadsItsCommandOnStandardInput)
         return env;
     }());
     process.start(ZMTest::ExecutablePath(), {"-ZMOperation", "-"});
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForStarted(ZMTest::TimeLimit(10000)));
     process.write(command);
     process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(20000));
+    ASSERT_TRUE(process.waitForFinished(ZMTest::TimeLimit(20000)));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(ReadTree(root), (TTree{{"keep", "file:2"}}));
 }

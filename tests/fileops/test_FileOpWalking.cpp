@@ -4,6 +4,7 @@
 // is refused, and long names get temporary names the file system accepts.
 #include "zmFileOpsTestKit.h"
 #include "zmTestEnv.h"
+#include "zmTimeLimits.h"
 
 #include "fileops/uFileOpCommand.h"
 #include "lang/uLang.h"
@@ -188,10 +189,10 @@ TEST(FileOpSwapRace, ElevatedRoleRemovesTheLinkNotWhatItPointsTo)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(env);
     process.start(ZMTest::ExecutablePath(), {"-ZMOperation", "-"});
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForStarted(ZMTest::TimeLimit(10000)));
     process.write(command);
     process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(5000)) << process.readAllStandardError().toStdString();
+    ASSERT_TRUE(process.waitForFinished(ZMTest::TimeLimit(5000))) << process.readAllStandardError().toStdString();
     EXPECT_EQ(ReadTree(t.Outside), t.OutsideTree);
     EXPECT_EQ(process.exitCode(), 0);
     // What could not be reached stays, and so do the link and the folder

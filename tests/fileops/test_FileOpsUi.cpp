@@ -392,6 +392,27 @@ TEST(ProgressWindow, VolumeToDoWhileGatheringForEveryKind)
     }
 }
 
+// While a file is copied the texts change about once a second; a finished
+// item shows at once, with the volume it brought.
+TEST(ProgressWindow, AFinishedItemShowsInTheTextsAtOnce)
+{
+    for (const TOperationKind kind : {okCopy, okKill}) {
+        TZMJob job;
+        TfrmFileOpProgr window(&job, kind);
+        job.SetTotals(1000, 2);
+        job.AddProcessed(400, 0);
+        window.RefreshProgress(true);
+        EXPECT_EQ(window.LabelText("itemsDone"), ZMText("ZMOpsTrdDlgItemsDone").replace("%s", "0"));
+        job.AddProcessed(100, 1);
+        window.RefreshProgress();
+        EXPECT_EQ(window.LabelText("itemsDone"), ZMText("ZMOpsTrdDlgItemsDone").replace("%s", "1")) << int(kind);
+        EXPECT_EQ(window.windowTitle(), TtrdFileOperations::OperationName(kind) + " 50%");
+        if (kind == okCopy)
+            EXPECT_TRUE(window.LabelText("volDone").endsWith("(500 " + ZMText("ZMUnitByte") + ")"))
+                << window.LabelText("volDone").toStdString();
+    }
+}
+
 // The caption names the operation and how far it is, also as the overall
 // bar's hint; a language chosen meanwhile renames the operation at once, and
 // the buttons with it.

@@ -5,15 +5,18 @@
 #include "zmTestEnv.h"
 
 #include "lang/uLang.h"
+#include "platform/uMounts.h"
 #include "platform/uTrash.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <thread>
 #include <fcntl.h>
@@ -260,6 +263,91 @@ TEST(FileOpsEngine, AMovesHiddenSourceIsAskedAboutAsTheSourceToDelete)
     EXPECT_EQ(ReadTree(dst), TTree{});
 }
 
+// Deleting a chosen folder that is not empty asks first, while the list is
+// gathered; an empty one and a file are not asked about. No leaves the folder
+// whole, No to all every later one too, Yes to all asks no more, and Cancel
+// stops before anything is deleted.
+TEST(FileOpsEngine, EachAnswerAboutDeletingAFolderThatIsNotEmpty)
+{
+    const struct
+    {
+        QList<int> Answers;
+        QStringList Asked;
+        TTree Left;
+        TZMJobCode Code;
+    } cases[] = {
+        {{dmmrYes, dmmrYes}, {"A", "B"}, {}, TZMJobCode::Done},
+        {{dmmrNo, dmmrYes}, {"A", "B"}, {{"A", "dir"}, {"A/a", "file:a"}}, TZMJobCode::Skipped},
+        {{dmmrNoToAll}, {"A"}, {{"A", "dir"}, {"A/a", "file:a"}, {"B", "dir"}, {"B/b", "file:b"}}, TZMJobCode::Skipped},
+        {{dmmrYesToAll}, {"A"}, {}, TZMJobCode::Done},
+        {{dmmrYes, dmmrCancel}, {"A", "B"},
+         {{"A", "dir"}, {"A/a", "file:a"}, {"B", "dir"}, {"B/b", "file:b"}, {"C", "dir"}, {"f", "file:f"}},
+         TZMJobCode::Cancelled},
+    };
+    const QString asks = ZMText("ZMOpsTrdDeleteNonEmptyDir").section("%s", 1).trimmed();
+    for (const auto &c : cases) {
+        const QString root = ZMTest::NewTempFolder("nonempty");
+        MakeTree(root, {{"A", "dir"}, {"A/a", "file:a"}, {"B", "dir"}, {"B/b", "file:b"}, {"C", "dir"}, {"f", "file:f"}});
+        QList<int> answers = c.Answers;
+        QStringList asked;
+        const TRun run = RunOperation(okKill, {root + "A", root + "B", root + "C", root + "f"}, {},
+                                      [&](const TZMQuestion &q, TZMJob &) {
+                                          EXPECT_TRUE(q.Text.contains(asks)) << q.Text.toStdString();
+                                          asked << q.Text.section('/', -1).section('\r', 0, 0).section('\n', 0, 0);
+                                          return TZMAnswer{answers.isEmpty() ? int(dmmrCancel) : answers.takeFirst(), {}};
+                                      });
+        EXPECT_EQ(asked, c.Asked) << asked.join(", ").toStdString();
+        EXPECT_EQ(ReadTree(root), c.Left) << c.Asked.join(", ").toStdString();
+        EXPECT_EQ(run.Result.Code, c.Code);
+    }
+}
+
+// Deleting asks about a read-only item first, then about a hidden one (both
+// for an item that is both), and each answer does what it says: No leaves
+// the item, No to all and Yes to all answer the rest of that question
+// without asking, Cancel stops. Permissions do not stop root: a plain user's test.
+TEST(FileOpsEngine, ReadOnlyAndHiddenItemsAreAskedAboutInTurn)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "read-only does not hold for root; run again as a plain user";
+    // The questions' words after the item's path.
+    const QString ro = ZMText("ZMOpsTrdConfirmReadOnly").section("%s", 1).trimmed();
+    const QString hid = ZMText("ZMOpsTrdConfirmSystemHidden").section("%s", 1).trimmed();
+    const struct
+    {
+        QList<int> Answers;
+        QStringList Asked; // "name kind" in the order asked
+        QByteArrayList Left;
+    } cases[] = {
+        {{dmmrNo, dmmrNo, dmmrNo}, {"r1 ro", "r2 ro", ".h ro"}, {".h", "r1", "r2"}},
+        // ".h" is read-only too: left as the answer for read-only items says.
+        {{dmmrNoToAll}, {"r1 ro"}, {".h", "r1", "r2"}},
+        {{dmmrYesToAll, dmmrYes}, {"r1 ro", ".h hid"}, {}},
+        {{dmmrYes, dmmrYes, dmmrYes, dmmrNo}, {"r1 ro", "r2 ro", ".h ro", ".h hid"}, {".h"}},
+        {{dmmrCancel}, {"r1 ro"}, {".h", "r1", "r2", "w"}},
+    };
+    for (const auto &c : cases) {
+        const QString root = ZMTest::NewTempFolder("attrs");
+        MakeTree(root, {{"r1", "file:1"}, {"r2", "file:2"}, {".h", "file:3"}, {"w", "file:4"}});
+        for (const char *name : {"r1", "r2", ".h"})
+            ASSERT_EQ(::chmod(QFile::encodeName(root + name).constData(), 0444), 0);
+        QList<int> answers = c.Answers;
+        QStringList asked;
+        const TRun run = RunOperation(okKill, {root + "r1", root + "r2", root + ".h", root + "w"}, {},
+                                      [&](const TZMQuestion &q, TZMJob &) {
+                                          const QString name = q.Text.section('/', -1).section('\r', 0, 0).section('\n', 0, 0);
+                                          asked << name + (q.Text.contains(ro) ? " ro" : q.Text.contains(hid) ? " hid" : " ?");
+                                          return TZMAnswer{answers.isEmpty() ? int(dmmrCancel) : answers.takeFirst(), {}};
+                                      });
+        EXPECT_EQ(asked, c.Asked) << asked.join(", ").toStdString();
+        QByteArrayList left = ReadTree(root).keys();
+        for (const char *name : {"r1", "r2", ".h"})
+            ::chmod(QFile::encodeName(root + name).constData(), 0644);
+        EXPECT_EQ(left, c.Left) << left.join(", ").toStdString();
+        EXPECT_EQ(run.Result.Code, c.Answers.last() == dmmrCancel ? TZMJobCode::Cancelled : c.Left.isEmpty() ? TZMJobCode::Done : TZMJobCode::Skipped);
+    }
+}
+
 // An existing destination under every failure the copy can meet, answered
 // each way: it keeps every byte, and no partial file is left.
 TEST(FileOpsEngine, NoInjectedFailureTouchesAnExistingDestination)
@@ -365,6 +453,41 @@ TEST(FileOpsEngine, RecycleGoesToTheTrashAndAFailureIsNotCountedDone)
     EXPECT_EQ(trashed, (QList<QByteArray>{"file one", "folder"}));
 }
 
+// Items renamed or sent to the Trash whole, before any gathering, count
+// against the number chosen: the window shows how many of them are left and
+// which one goes where, and for the Trash the overall bar moves with them.
+TEST(FileOpsEngine, ChosenItemsDoneWholeCountAgainstTheNumberChosen)
+{
+    for (const TOperationKind kind : {okRecycle, okMove}) {
+        const QString root = ZMTest::NewTempFolder("quick"), dst = ZMTest::NewTempFolder("to");
+        MakeTree(root, {{"a", "file:1"}, {"b", "file:22"}, {"c", "dir"}, {"c/d", "file:333"}});
+        QList<TZMJobProgress> seen;
+        std::mutex lock;
+        const TRun run = RunOperation(kind, {root + "a", root + "b", root + "c"}, dst, Always(dmmrCancel),
+                                      [&](TtrdFileOperations &op) {
+                                          TZMJob *job = &op.Job();
+                                          QObject::connect(job, &TZMJob::ProgressChanged, job, [&, job] {
+                                              const std::lock_guard<std::mutex> held(lock);
+                                              seen << job->Progress();
+                                          }, Qt::DirectConnection);
+                                      });
+        ASSERT_EQ(run.Result.Code, TZMJobCode::Done) << int(kind);
+        EXPECT_EQ(ReadTree(root), TTree{}) << int(kind);
+        const auto midway = std::find_if(seen.cbegin(), seen.cend(),
+                                         [](const TZMJobProgress &p) { return p.DoneItems == 1; });
+        ASSERT_NE(midway, seen.cend()) << int(kind);
+        EXPECT_EQ(midway->TotalItems, 3) << int(kind);
+        if (kind == okRecycle)
+            EXPECT_EQ(midway->TotalBytes, 3) << "one for each item";
+        // The window names the item on its way and where it goes.
+        const QString shown = midway->CurrentItem.mid(root.size());
+        EXPECT_TRUE(shown == "a" || shown == "b" || shown == "c") << shown.toStdString();
+        EXPECT_EQ(midway->CurrentTarget, kind == okRecycle ? ZMText("ZMOpsTrdRecycleBin") : dst + shown);
+        EXPECT_EQ(run.Progress.DoneItems, run.Progress.TotalItems) << int(kind);
+        EXPECT_EQ(run.Progress.DoneBytes, run.Progress.TotalBytes) << int(kind);
+    }
+}
+
 // Names are the raw bytes of the disk: one that is not valid UTF-8 is
 // copied, moved, recycled and deleted under its own name.
 TEST(FileOpsEngine, NamesThatAreNotUtf8AreHandledLikeAnyOther)
@@ -401,15 +524,102 @@ TEST(FileOpsEngine, RelativeDestinationResolvesAgainstTheRequestsFolder)
     EXPECT_EQ(QDir::currentPath(), cwd);
 }
 
+// A destination that is not set, not a folder of the file system, or cannot be
+// made: the operation ends untouched, and its end report names the refusal
+// the user was shown.
 TEST(FileOpsEngine, EmptyOrVirtualDestinationEndsWithoutTouchingAnything)
 {
     const QString root = ZMTest::NewTempFolder("nodst");
     MakeTree(root, {{"f", "file:1"}});
-    for (const QString dest : {QStringLiteral("  "), QStringLiteral("::{20D04FE0}")}) {
-        const TRun run = RunOperation(okMove, {root + "f"}, dest, Always(dmmrOK));
-        EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
-        EXPECT_EQ(run.Questions.size(), 1);
+    const struct
+    {
+        QString Dest;
+        int Questions;
+        const char *Refusal;
+    } cases[] = {
+        {QStringLiteral("  "), 1, "ZMErrDestPathNotSet"},
+        {QStringLiteral("::{20D04FE0}"), 1, "ZMErrDestPathVirtual"},
+        // Asked whether to make it, then told it cannot be made (a file is in its way).
+        {root + "f/new", 2, "ZMErrDestPathCannotCreate"},
+    };
+    for (const auto &c : cases) {
+        const TRun run = RunOperation(okMove, {root + "f"}, c.Dest, Always(dmmrOK));
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Error) << c.Refusal;
+        ASSERT_EQ(run.Questions.size(), c.Questions) << c.Refusal;
+        EXPECT_EQ(run.Questions.last().Text, ZMText(c.Refusal));
+        EXPECT_EQ(run.Result.Text, ZMText(c.Refusal));
         EXPECT_EQ(ReadTree(root), (TTree{{"f", "file:1"}}));
+    }
+}
+
+// Too little space for more than one entry is asked about before anything is
+// written, on a local volume only: a share's free space is not judged in
+// advance, and a single file is asked about as it is copied.
+TEST(FileOpsEngine, TooLittleSpaceIsAskedFirstOnlyForSeveralEntriesOnALocalVolume)
+{
+    const auto restore = qScopeGuard([] {
+        ZMFs::ClearFaults();
+        SetMountTableOverride(std::nullopt);
+    });
+    const struct
+    {
+        QByteArray FsType;
+        bool Several;
+        bool Asked;
+    } cases[] = {{"ext4", true, true}, {"tmpfs", true, true}, {"nfs4", true, false},
+                 {"iso9660", true, false}, {"ext4", false, false}};
+    for (const auto &c : cases) {
+        const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+        MakeTree(src, {{"a", "file:" + QByteArray(8192, 'a')}, {"b", "file:" + QByteArray(8192, 'b')}});
+        SetMountTableOverride(std::nullopt);
+        QList<TMountEntry> mounts = CurrentMounts();
+        mounts.append({dst, QStringLiteral("server:/share"), c.FsType, 0, false});
+        SetMountTableOverride(mounts);
+        ZMFs::SetAvailableSpaceLimit(4096);
+        const QStringList paths = c.Several ? QStringList{src + "a", src + "b"} : QStringList{src + "a"};
+        const TRun run = RunOperation(okCopy, paths, dst, Always(dmmrCancel));
+        const bool asked = std::any_of(run.Questions.cbegin(), run.Questions.cend(),
+                                       [](const TZMQuestion &q) { return q.Type == dtDiskFull; });
+        EXPECT_EQ(asked, c.Asked) << c.FsType.constData() << " " << c.Several;
+        if (asked)
+            EXPECT_EQ(ReadTree(dst), TTree{}) << "cancelled before anything is written";
+        else
+            EXPECT_EQ(ReadTree(dst), c.Several ? ReadTree(src) : (TTree{{"a", ReadTree(src)["a"]}}))
+                << c.FsType.constData();
+    }
+}
+
+// A large file's copy reports how far it is, and looks at Cancel, at least
+// every 5,000,000 bytes, whichever way the data is copied.
+TEST(FileOpsEngine, ALargeFileReportsItsProgressAtLeastEveryFiveMillionBytes)
+{
+    constexpr qint64 KSize = 12000000;
+    constexpr qint64 KMostBetween = 5000000;
+    const QList<QList<TFsFault>> routes = {
+        {{TFsOp::Clone, EOPNOTSUPP, 0, -1}},                                       // the kernel's range copy
+        {{TFsOp::Clone, EOPNOTSUPP, 0, -1}, {TFsOp::CopyRange, EXDEV, 0, -1}},     // reads and writes
+    };
+    for (const QList<TFsFault> &faults : routes) {
+        FaultGuard guard;
+        const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+        MakeTree(src, {{"big", "file:" + QByteArray(KSize, 'z')}});
+        ZMFs::SetFaults(faults);
+        QList<qint64> seen{0};
+        std::mutex lock;
+        const TRun run = RunOperation(okCopy, {src + "big"}, dst, Always(dmmrCancel), [&](TtrdFileOperations &op) {
+            TZMJob *job = &op.Job();
+            QObject::connect(job, &TZMJob::ProgressChanged, job, [&, job] {
+                const std::lock_guard<std::mutex> held(lock);
+                seen << job->Progress().DoneBytes;
+            }, Qt::DirectConnection);
+        });
+        ASSERT_EQ(run.Result.Code, TZMJobCode::Done) << faults.size();
+        seen << run.Progress.DoneBytes;
+        EXPECT_EQ(seen.last(), KSize);
+        for (qsizetype i = 1; i < seen.size(); ++i)
+            EXPECT_LE(seen[i] - seen[i - 1], KMostBetween) << "route " << faults.size() << ": " << seen[i - 1]
+                                                            << " -> " << seen[i];
+        EXPECT_EQ(ZMTest::ReadFile(dst + "big").size(), KSize);
     }
 }
 

@@ -2,12 +2,16 @@
 #include "Utils/libFileUtils.h"
 
 #include "zmTestEnv.h"
+#include "zmTestProcess.h"
 
 #include <QDir>
 #include <QMimeDatabase>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -20,13 +24,16 @@ protected:
         FData = ZMTest::NewTempFolder(QStringLiteral("data"));
         FSystem = ZMTest::NewTempFolder(QStringLiteral("sysdata"));
         FConfig = ZMTest::NewTempFolder(QStringLiteral("config"));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(FSystem));
+        // The session's folders come back after each test: later tests of the
+        // process (and the processes they start) read the real theme and
+        // applications.
+        Env("XDG_DATA_HOME", QFile::encodeName(FData));
+        Env("XDG_DATA_DIRS", QFile::encodeName(FSystem));
         // The MIME database is found through the same folders.
         QFile::link(QStringLiteral("/usr/share/mime"), FSystem + QStringLiteral("mime"));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfig));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(ZMTest::NewTempFolder(QStringLiteral("etc"))));
-        qunsetenv("XDG_CURRENT_DESKTOP");
+        Env("XDG_CONFIG_HOME", QFile::encodeName(FConfig));
+        Env("XDG_CONFIG_DIRS", QFile::encodeName(ZMTest::NewTempFolder(QStringLiteral("etc"))));
+        Env("XDG_CURRENT_DESKTOP", QByteArray());
         App(FSystem, "vendor/viewer.desktop", "Viewer", "true --view %U", "text/plain;image/png;");
         App(FSystem, "editor.desktop", "Editor", "true %f", "text/plain;");
         App(FData, "mine.desktop", "My Editor", "\"true\" --new-window %F", "text/markdown;");
@@ -43,7 +50,13 @@ protected:
 
     void MimeApps(const QByteArray &body) { ZMTest::WriteFile(FConfig + QStringLiteral("mimeapps.list"), body); }
 
+    void Env(const char *name, const QByteArray &value)
+    {
+        FEnv.push_back(std::make_unique<ZMTest::TScopedEnv>(name, value));
+    }
+
     QString FData, FSystem, FConfig;
+    std::vector<std::unique_ptr<ZMTest::TScopedEnv>> FEnv;
 };
 
 QString DefaultId(const char *type)

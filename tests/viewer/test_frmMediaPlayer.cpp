@@ -139,7 +139,9 @@ struct TPlayerOnX
 
 // On X, a click on the picture pauses and the next one plays on, whichever
 // engine draws it (one that let the click through to the panel below paused
-// and played again at once).
+// and played again at once), and the toolbar offers what comes next: Play
+// while paused, Pause while playing (an engine whose pause lands later than
+// it is asked left Pause offered on a paused picture).
 TEST(MediaPlayerOnX, AClickOnThePicturePausesAndTheNextPlaysOn)
 {
     if (!ZMTest::RunCurrentTestOnX())
@@ -148,10 +150,18 @@ TEST(MediaPlayerOnX, AClickOnThePicturePausesAndTheNextPlaysOn)
         SCOPED_TRACE(qPrintable(MMFrameworkName(kind)));
         TPlayerOnX x(QSize(420, 400));
         ASSERT_TRUE(x.PlayBars(kind)) << qPrintable(x.Player->LastError);
+        QToolButton *play = x.Button("ZMViewMMPlay");
+        QToolButton *pause = x.Button("ZMViewMMPause");
+        ASSERT_TRUE(play && pause);
+        const auto offers = [&](QToolButton *shown, QToolButton *hidden) {
+            return WaitFor([&] { return shown->isVisible() && !hidden->isVisible(); });
+        };
         ASSERT_TRUE(ZMTest::XdoClickInto(x.Player->VideoPanel()));
         EXPECT_TRUE(WaitFor([&] { return x.Player->PlaybackState() == mmsPaused; }));
+        EXPECT_TRUE(offers(play, pause));
         ASSERT_TRUE(ZMTest::XdoClickInto(x.Player->VideoPanel()));
         EXPECT_TRUE(WaitFor([&] { return x.Player->PlaybackState() == mmsPlaying; }));
+        EXPECT_TRUE(offers(pause, play));
     }
 }
 
@@ -207,49 +217,54 @@ TEST(MediaPlayerOnX, TheVisualisationFillsThePanelInAndAfterFullScreen)
 }
 
 // On X: a picture paused in full screen is shown whole once full screen is
-// left, not the full-screen picture cut to the window until it plays again.
-// The colour bars' blue stands at the picture's right: the upper right
-// quarter of the window holds it only when the whole picture is shown.
+// left, not the full-screen picture cut to the window until it plays again,
+// whichever engine draws it. The colour bars' blue stands at the picture's
+// right: the upper right quarter of the window holds it only when the whole
+// picture is shown.
 TEST(MediaPlayerOnX, APicturePausedInFullScreenIsShownWholeAfterwards)
 {
     if (!ZMTest::RunCurrentTestOnX())
         return;
-    // Half the screen: a full-screen picture cut to it loses its right side.
-    TPlayerOnX x(QSize(420, 400));
-    TfrmMMPlayer *player = x.Player;
-    ASSERT_TRUE(x.PlayBars(mmselDS)) << qPrintable(player->LastError);
-    QToolButton *fullScreen = x.Button("ZMViewMMFullscreen");
-    QToolButton *play = x.Button("ZMViewMMPlay");
-    ASSERT_NE(fullScreen, nullptr);
-    ASSERT_NE(play, nullptr);
-    // Once playing, Play gives way to Pause and the buttons after it move: click after that.
-    ASSERT_TRUE(WaitFor([&] { return fullScreen->isEnabled() && fullScreen->isVisible() && !play->isVisible(); }));
-    ASSERT_TRUE(ZMTest::XdoClickInto(fullScreen));
-    ASSERT_TRUE(WaitFor([&] { return player->PlayingFullScreen(); }));
-    const QRect screen = player->window()->screen()->geometry();
-    const QRect upperRight(screen.center().x(), screen.top(), screen.width() / 2, screen.height() / 2);
-    ASSERT_TRUE(WaitFor([&] { return BlueShareOnScreen(upperRight) > 0.1; }, 15000))
-        << "the bars fill the screen while playing in full screen";
+    for (int kind : {mmselDS, mmselVLC}) {
+        SCOPED_TRACE(qPrintable(MMFrameworkName(kind)));
+        // Half the screen: a full-screen picture cut to it loses its right side.
+        TPlayerOnX x(QSize(420, 400));
+        TfrmMMPlayer *player = x.Player;
+        ASSERT_TRUE(x.PlayBars(kind)) << qPrintable(player->LastError);
+        QToolButton *fullScreen = x.Button("ZMViewMMFullscreen");
+        QToolButton *play = x.Button("ZMViewMMPlay");
+        ASSERT_NE(fullScreen, nullptr);
+        ASSERT_NE(play, nullptr);
+        // Once playing, Play gives way to Pause and the buttons after it move: click after that.
+        ASSERT_TRUE(WaitFor([&] { return fullScreen->isEnabled() && fullScreen->isVisible() && !play->isVisible(); }));
+        ASSERT_TRUE(ZMTest::XdoClickInto(fullScreen));
+        ASSERT_TRUE(WaitFor([&] { return player->PlayingFullScreen(); }));
+        const QRect screen = player->window()->screen()->geometry();
+        const QRect upperRight(screen.center().x(), screen.top(), screen.width() / 2, screen.height() / 2);
+        ASSERT_TRUE(WaitFor([&] { return BlueShareOnScreen(upperRight) > 0.1; }, 15000))
+            << "the bars fill the screen while playing in full screen";
 
-    // A click on the picture pauses; Escape leaves full screen.
-    ASSERT_TRUE(ZMTest::XdoClickInto(player->VideoPanel()));
-    ASSERT_TRUE(WaitFor([&] { return player->PlaybackState() == mmsPaused; }));
-    TFullScreenForm *form = player->Engine()->FullScreenForm();
-    ASSERT_NE(form, nullptr);
-    QProcess xdo;
-    xdo.start(QStringLiteral("xdotool"),
-              {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(form->winId()),
-               QStringLiteral("key"), QStringLiteral("Escape")});
-    ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0);
-    ASSERT_TRUE(WaitFor([&] { return !player->PlayingFullScreen(); }));
-    EXPECT_EQ(player->PlaybackState(), mmsPaused);
+        // A click on the picture pauses; Escape leaves full screen.
+        ASSERT_TRUE(ZMTest::XdoClickInto(player->VideoPanel()));
+        ASSERT_TRUE(WaitFor([&] { return player->PlaybackState() == mmsPaused; }));
+        TFullScreenForm *form = player->Engine()->FullScreenForm();
+        ASSERT_NE(form, nullptr);
+        QProcess xdo;
+        xdo.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(form->winId()),
+                   QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0);
+        ASSERT_TRUE(WaitFor([&] { return !player->PlayingFullScreen(); }));
+        EXPECT_EQ(player->PlaybackState(), mmsPaused);
 
-    QWidget *video = player->VideoPanel();
-    const QPoint origin = video->mapToGlobal(QPoint(0, 0));
-    const QRect windowUpperRight(origin.x() + video->width() / 2, origin.y(), video->width() / 2, video->height() / 2);
-    EXPECT_TRUE(WaitFor([&] { return BlueShareOnScreen(windowUpperRight) > 0.05; }, 15000))
-        << "the paused picture is shown whole in the window (blue share "
-        << BlueShareOnScreen(windowUpperRight) << ")";
+        QWidget *video = player->VideoPanel();
+        const QPoint origin = video->mapToGlobal(QPoint(0, 0));
+        const QRect windowUpperRight(origin.x() + video->width() / 2, origin.y(), video->width() / 2,
+                                     video->height() / 2);
+        EXPECT_TRUE(WaitFor([&] { return BlueShareOnScreen(windowUpperRight) > 0.05; }, 15000))
+            << "the paused picture is shown whole in the window (blue share "
+            << BlueShareOnScreen(windowUpperRight) << ")";
+    }
 }
 
 TEST(MediaPlayerTime, HoursGoOnPastADay)

@@ -9,6 +9,7 @@
 #include "viewer/uVisualiserHost.h"
 
 #include "platform/uLocalChannel.h"
+#include "platform/uWindowControl.h"
 
 #include "zmMediaFixtures.h"
 #include "zmTestEnv.h"
@@ -20,6 +21,12 @@
 #include <QMenu>
 #include <QProcess>
 #include <QTimer>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +88,18 @@ bool HelperEnded(qint64 pid)
     return close < 0 || stat.mid(close + 2, 1) == "Z";
 }
 
+// The "grabs" helper's window: it logs each size the X server gives it.
+class TFakeHelperWindow : public QWindow
+{
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QFile log(QFile::decodeName(qgetenv(FakeLog)));
+        if (log.open(QIODevice::Append))
+            log.write(QStringLiteral("size %1x%2\n").arg(event->size().width()).arg(event->size().height()).toUtf8());
+    }
+};
+
 class TFakeOutputs : public TAudioDevicesWatcher
 {
 public:
@@ -128,7 +147,19 @@ TEST(VisualiserFakeHelper, Child)
         send("failed no OpenGL here");
         return;
     }
-    send("window 4242");
+    // "grabs" shows a window of its own and takes the keyboard focus, as a
+    // program starting may, and says what size it is given.
+    std::unique_ptr<QWindow> window;
+    if (mode == "grabs") {
+        window = std::make_unique<TFakeHelperWindow>();
+        window->resize(120, 90);
+        window->show();
+        window->requestActivate();
+        ASSERT_TRUE(WaitFor([&] { return QGuiApplication::focusWindow() == window.get(); }));
+        send("window " + QByteArray::number(window->winId()));
+    } else {
+        send("window 4242");
+    }
     if (mode == "clicks")
         send("clicked");
     if (mode == "dies")
@@ -246,6 +277,64 @@ TEST(Visualiser, TellsClicksFailuresAndAHelperThatDied)
         EXPECT_NE(host.HelperPid(), pid);
         host.Close();
     }
+}
+
+// On X: a window holding a frame, and a helper for it that shows a window of
+// its own and takes the keyboard focus as it starts.
+struct THelperInAWindow
+{
+    TFakeDevices Devices;
+    TFakeHelper Fake{"grabs"};
+    QWidget Window;
+    TZMVisualiserHost *Host = new TZMVisualiserHost;
+    THelperInAWindow()
+    {
+        (new QVBoxLayout(&Window))->addWidget(Host);
+        Window.resize(300, 200);
+        Window.show();
+        Fake.Use(*Host);
+    }
+    ::testing::AssertionResult OpenEmbedded()
+    {
+        if (!QTest::qWaitForWindowExposed(&Window))
+            return ::testing::AssertionFailure() << "the window is not shown";
+        if (!Host->Open())
+            return ::testing::AssertionFailure() << Host->LastError().toStdString();
+        if (!WaitFor([&] { return Host->Embedded(); }))
+            return ::testing::AssertionFailure() << "the helper's window is not in the frame";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// On X: a helper that takes the keyboard focus as it starts gives it back to
+// the window the user worked in once its window is in the frame; that window
+// then follows the frame's size.
+TEST(VisualiserOnX, TheUsersWindowKeepsTheForegroundAndTheHelpersWindowFollowsTheFrame)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    THelperInAWindow x;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&x.Window));
+    TZMVisualiserHost *host = x.Host;
+    const TFakeHelper &fake = x.Fake;
+    const auto users = quint32(x.Window.winId());
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(users)});
+    ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0);
+    ASSERT_EQ(ZMWindowControl::ForegroundWindow(), users);
+
+    ASSERT_TRUE(x.OpenEmbedded());
+    EXPECT_TRUE(WaitFor([&] { return ZMWindowControl::ForegroundWindow() == users; }))
+        << "the foreground is " << ZMWindowControl::ForegroundWindow() << ", not the user's window " << users;
+
+    const auto hasSizeOfFrame = [&] {
+        const QString size = QStringLiteral("size %1x%2").arg(host->width()).arg(host->height());
+        return fake.Received().contains(size);
+    };
+    EXPECT_TRUE(WaitFor(hasSizeOfFrame)) << fake.Received().join(u' ').toStdString();
+    x.Window.resize(420, 330);
+    EXPECT_TRUE(WaitFor([&] { return host->width() > 300 && hasSizeOfFrame(); })) << fake.Received().join(u' ').toStdString();
+    host->Close();
 }
 
 // However the viewer ends, even killed, the helper it started ends with it,
@@ -369,4 +458,83 @@ TEST(Visualiser, TheRealHelperDrawsUnderXvfb)
     EXPECT_FALSE(ProcessGone(pid)) << "it draws on";
     host.Close();
     EXPECT_TRUE(ProcessGone(pid));
+}
+
+// On X: the helper's window takes the pointer over its area, yet the frame
+// is told of each move there (where full screen watches for the mouse to
+// bring its controls back), and of the move that leaves it; none while the
+// pointer stays elsewhere.
+TEST(VisualiserOnX, PointerMovesOverTheHelpersWindowReachTheFrame)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    THelperInAWindow x;
+    ASSERT_TRUE(x.OpenEmbedded());
+    TZMVisualiserHost *host = x.Host;
+
+    struct TMoves : QObject
+    {
+        QList<QPoint> At;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::MouseMove)
+                At << static_cast<QMouseEvent *>(event)->position().toPoint();
+            return false;
+        }
+    } moves;
+    // As full screen watches it: Qt hands plain moves only to a widget that tracks the mouse.
+    host->setMouseTracking(true);
+    host->installEventFilter(&moves);
+    const auto moveTo = [](const QPoint &global) {
+        QProcess xdo;
+        xdo.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+        return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
+    };
+    const QPoint inside(host->width() / 3, host->height() / 3);
+    ASSERT_TRUE(moveTo(host->mapToGlobal(inside)));
+    EXPECT_TRUE(WaitFor([&] { return moves.At.contains(inside); })) << moves.At.size() << " moves";
+    ASSERT_TRUE(moveTo(host->mapToGlobal(QPoint(host->width() + 40, host->height() + 40))));
+    EXPECT_TRUE(WaitFor([&] { return !moves.At.isEmpty() && moves.At.last().x() > host->width(); }))
+        << "the move out of the frame is told too";
+    const qsizetype told = moves.At.size();
+    ASSERT_TRUE(moveTo(host->mapToGlobal(QPoint(host->width() + 60, host->height() + 50))));
+    WaitFor([] { return false; }, 3 * TZMVisualiserHost::MousePollMs); // nothing is to come: a few polls pass
+    EXPECT_EQ(moves.At.size(), told) << "moves outside the frame are not its business";
+    host->Close();
+}
+
+// On X: the frame's own window ends with a window it was moved into (closed
+// while the frame was in it), and the helper's window inside with it; once
+// the frame is back in a window of its own, a new helper shows in it, sized
+// to it (the frame stayed black, its helper drawing into a window gone).
+TEST(VisualiserOnX, AFrameWhoseWindowWasMadeAnewShowsAHelperAgain)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    THelperInAWindow x;
+    ASSERT_TRUE(x.OpenEmbedded());
+    TZMVisualiserHost *host = x.Host;
+    const TFakeHelper &fake = x.Fake;
+    const qint64 first = host->HelperPid();
+
+    {
+        QWidget other;
+        host->setParent(&other);
+        host->setGeometry(0, 0, 400, 300);
+        host->show();
+        other.resize(400, 300);
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+        other.close(); // its native windows end, the frame's among them
+        QFile::remove(fake.Log);
+        x.Window.layout()->addWidget(host);
+        host->show();
+    }
+    EXPECT_TRUE(WaitFor([&] { return host->Embedded() && host->HelperPid() != first && host->HelperPid() != 0; }))
+        << "helper " << host->HelperPid() << ", embedded " << host->Embedded();
+    EXPECT_TRUE(WaitFor([&] { return ProcessGone(first); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return fake.Received().contains(QStringLiteral("size %1x%2").arg(host->width()).arg(host->height()));
+    })) << fake.Received().join(u' ').toStdString();
+    host->Close();
 }
