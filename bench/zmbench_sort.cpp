@@ -5,6 +5,7 @@
 // "none" builds the same list without sorting (the baseline for the cost of
 // building it). Prints the time spent in the sort itself, then the time the
 // model takes to prepare every row for painting (what a sort once did first).
+#include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/clsZMColumnHeader.h"
 

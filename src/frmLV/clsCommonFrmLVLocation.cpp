@@ -449,6 +449,10 @@ bool TCommonFrmLVModel::SetPath(const ItemIdList &list, const ItemIdList &presel
     focus.Position = selectPosition;
     const bool opened = FLocation->OpenFolderID(list, focus.Item);
     FollowLocationID();
+    // A location without item IDs of its own opened the file the list names
+    // (an archive): the pane keeps that list for it.
+    if (opened && FLocation->FolderID().IsNone())
+        FullPIDL = list;
     if (!opened) {
         // The old list stays, unless a location that could not open left for
         // another model meanwhile: the views show that one's items then.
@@ -559,6 +563,56 @@ void TCommonFrmLVModel::ShowSortedFromTheTop()
         if (Count() > 0)
             SetFocusedItem(0, true);
     }
+}
+
+bool TCommonFrmLVModel::FocusItem(const ItemIdList &id, const QString &name)
+{
+    if (!id.IsNone())
+        return SetFocusedByPidl(id);
+    if (name.isEmpty())
+        return SetFocusedItem(0, true);
+    return SetFocusedByFileName(name) || SetFocusedByCaption(name);
+}
+
+void TCommonFrmLVModel::RowChanged(PFSItem row)
+{
+    ForgetListedEntries(); // what it sorts by may have changed
+    if (!LVSync)
+        return;
+    if (row)
+        LVSync->RepaintItem(row->IndexInList);
+    else
+        LVSync->RepaintAll();
+}
+
+void TCommonFrmLVModel::SortAgain(const ItemIdList &focus)
+{
+    SetFocusedByPidl(focus);
+    SortList(SortColumnIndex());
+    SetFocusedByPidl(focus);
+}
+
+void TCommonFrmLVModel::DropRows()
+{
+    StopListing();
+    ClearItems();
+}
+
+TLocationHostState TCommonFrmLVModel::HostState() const
+{
+    TLocationHostState state;
+    state.FolderID = FullPIDL;
+    state.Path = Path;
+    state.ShowHidden = bShowHiddenSystem;
+    state.ListsThroughShell = EnumFileSystemTroughShell;
+    state.Online = OnlineStorageFolder;
+    state.Listing = IsListingInProgress();
+    state.SelectedCount = int(NbrOfSelectedItems);
+    state.SortColumn = SortColumnIndex();
+    state.SortPending = IsSortPending();
+    state.Filter = &FilterAttrs;
+    state.Generation = ListingGeneration();
+    return state;
 }
 
 void TCommonFrmLVModel::ReReadSource()

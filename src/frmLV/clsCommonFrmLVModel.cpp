@@ -127,15 +127,23 @@ void TCommonFrmLVModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinato
     PathIsVirtualFolder = true;
     BoldedListItem = nullptr;
     if (FLocation) {
-        FCanCalcDirSize = FLocation->Capabilities().FolderSizes;
+        const TLocationCapabilities caps = FLocation->Capabilities();
+        FCanCalcDirSize = caps.FolderSizes;
+        if (caps.ShowsAllItsItems)
+            bShowHiddenSystem = true;
+        if (caps.RowsAsFound)
+            FirstRowsWaitMs = 0;
         FLocation->Attach(viewSync, callbackDestinator);
     }
 }
 
 void TCommonFrmLVModel::CloseFS()
 {
-    if (FLocation)
+    if (FLocation) {
         FLocation->Detach();
+        if (FLocation->FolderID().IsNone())
+            FullPIDL = ItemIdList(); // the file it showed is no longer shown
+    }
     if (FThreadCallbackDestinator)
         SharedThreadManager()->FlushAllMessageCache(FThreadCallbackDestinator, nullptr);
 }

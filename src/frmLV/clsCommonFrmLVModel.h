@@ -29,9 +29,8 @@
 class TZMMask;
 
 // The up-folder pictures shared by all models (SetUpDirIcons): the small
-// icon index (-1 when none) and the large picture (null until loaded; freed
-// at shutdown).
-int UpDirIconIndex();
+// icon index (UpDirIconIndex, declared with the locations) and the large
+// picture (null until loaded; freed at shutdown).
 const TThumbRequestFormats *UpDirThumbnail();
 void FreeUpDirThumbnail();
 
@@ -39,7 +38,7 @@ void FreeUpDirThumbnail();
 // masks match the name; clNone when none does.
 TColor GetFileColorForName(const QString &fileName);
 
-class TCommonFrmLVModel final : public TBaseFrmLVModel
+class TCommonFrmLVModel final : public TBaseFrmLVModel, public TLocationHost
 {
 public:
     TCommonFrmLVModel();
@@ -161,7 +160,7 @@ public:
     // Runs then on context's thread once no sort is pending: at the next turn
     // of the event loop, or after the pending sort is applied or dropped (and
     // not at all if context is gone by then).
-    void RunWhenSorted(QObject *context, std::function<void()> then);
+    void RunWhenSorted(QObject *context, std::function<void()> then) override;
     int BackgroundSortThreshold = 5000;
     // Items copied for a background sort per turn of the event loop, at most;
     // a turn also ends after SortGatherSliceMs (a busy machine copies slower).
@@ -199,7 +198,23 @@ public:
 
     // The items an action works on: the selected ones (never "..") plus the
     // focused one when it is not selected and is not "..".
-    QList<PFSItem> ActionItems();
+    QList<PFSItem> ActionItems() override;
+
+    // ---- what the location shown asks of its pane (TLocationHost)
+    const QList<PFSItem> &ShownItems() const override { return FItems; }
+    PFSItem FocusedItem() override { return GetFSItemFocused(); }
+    bool FocusItem(const ItemIdList &id, const QString &name) override;
+    bool ShowFolder(const QString &text, bool silent) override { return SetPath(text, silent); }
+    bool ShowFolderID(const ItemIdList &folder, const ItemIdList &focus) override { return SetPath(folder, focus, 0); }
+    void GoUp() override { Back(); }
+    void ListAgain() override { ReReadSource(); }
+    std::function<void()> AfterOperation() const override { return ActToPerformAfterOperation; }
+    void ChangingRow() override { StopReReadByDifference(); }
+    void RowChanged(PFSItem row) override;
+    void SortAgain(const ItemIdList &focus) override;
+    void SizeRead(qint64 bytes) override { TotFileSize += bytes; }
+    void DropRows() override;
+    TLocationHostState HostState() const override;
 
     // Reads the folder shown again on a worker and applies only what changed
     // (see StartDiffReRead). False where it must be read again whole (a small
@@ -215,7 +230,7 @@ public:
     // folder's size): the sort that ends the listing copies the list again.
     void ForgetListedEntries();
     // Shows an error text to the user (through OnErrorMessage).
-    void ShowError(const QString &text)
+    void ShowError(const QString &text) override
     {
         if (OnErrorMessage)
             OnErrorMessage(text);

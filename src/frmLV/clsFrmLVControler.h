@@ -9,6 +9,7 @@
 // pane's settings to all its models and routes background results to the
 // model that asked. The pane never calls into a model directly: it asks the
 // controller, and binds its callbacks to every model through BindEveryModel.
+#include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/uLocationRegistry.h"
 #include "frmLV/uNonFSModelIntf.h"

@@ -281,7 +281,7 @@ bool TIShellFolderList::IsVirtualFolder() const { return !FIShellFolder || FIShe
 
 QList<PFSItem> TIShellFolderList::ActionItems() const { return Host() ? Host()->ActionItems() : QList<PFSItem>(); }
 
-PFSItem TIShellFolderList::FocusedItem() const { return Host() ? Host()->GetFSItemFocused() : nullptr; }
+PFSItem TIShellFolderList::FocusedItem() const { return Host() ? Host()->FocusedItem() : nullptr; }
 
 void TIShellFolderList::ShowError(const QString &text) const
 {
@@ -294,7 +294,7 @@ void TIShellFolderList::ShowError(const QString &text) const
 void TIShellFolderList::ListAgain()
 {
     if (Host())
-        Host()->ReReadSource();
+        Host()->ListAgain();
     else if (OnListAgain)
         OnListAgain();
 }
@@ -302,12 +302,12 @@ void TIShellFolderList::ListAgain()
 void TIShellFolderList::ListAgainFocusing(const ItemIdList &focus)
 {
     if (Host())
-        Host()->SetPath(FFolderID, focus, 0);
+        Host()->ShowFolderID(FFolderID, focus);
     else if (OnListAgain)
         OnListAgain();
 }
 
-bool TIShellFolderList::ShowHidden() const { return Host() && Host()->bShowHiddenSystem; }
+bool TIShellFolderList::ShowHidden() const { return Host() && Host()->HostState().ShowHidden; }
 
 // ---------------------------------------------------------------- listing
 
@@ -654,7 +654,7 @@ void TIShellFolderList::SetupColumns(bool online)
 
 bool TIShellFolderList::ReadsByDifference()
 {
-    const bool throughShell = Host() && Host()->EnumFileSystemTroughShell;
+    const bool throughShell = Host() && Host()->HostState().ListsThroughShell;
     return FIShellFolder && !FIShellFolder->FileSystemPath().isEmpty() && !throughShell;
 }
 
@@ -872,25 +872,24 @@ QString TIShellFolderList::ItemHint(PFSItem item)
 
 bool TIShellFolderList::FolderSize(PFSItem item)
 {
-    TCommonFrmLVModel *model = Host();
-    if (!model || item->IsUpDir || !item->IsFolder || !item->IsFileSystem || item->IsLink)
+    TLocationHost *host = Host();
+    if (!host || item->IsUpDir || !item->IsFolder || !item->IsFileSystem || item->IsLink)
         return false;
-    model->CalcDirSizeContinue = true;
     auto run = std::make_unique<TDirSizeRun::TOne>();
     run->Item = item;
     run->ID = item->FullID();
-    run->Generation = model->ListingGeneration();
+    run->Generation = host->HostState().Generation;
     run->IndexHint = item->IndexInList;
     TDirSizeRun::TOne *one = run.get();
     const QString root = IncludeTrailingSlash(item->FullPath());
     auto cancel = one->Cancel;
     RunInBackground(
         FNotifier.get(), [root, cancel] { return QVariant(FolderSizeBelow(root, *cancel)); },
-        [this, one, model](const QVariant &result) {
+        [this, one, host](const QVariant &result) {
             const bool aborted = one->Cancel->load();
-            const QList<PFSItem> &items = model->Items();
+            const QList<PFSItem> &items = host->ShownItems();
             PFSItem target = nullptr;
-            if (!aborted && one->Generation == model->ListingGeneration()) {
+            if (!aborted && one->Generation == host->HostState().Generation) {
                 if (one->IndexHint >= 0 && one->IndexHint < items.size() && items[one->IndexHint] == one->Item)
                     target = one->Item;
                 else if (items.contains(one->Item))
@@ -898,9 +897,7 @@ bool TIShellFolderList::FolderSize(PFSItem item)
             }
             if (target && target->FullID() == one->ID) {
                 target->LVSize = result.toLongLong();
-                model->ForgetListedEntries(); // its size sorts anew
-                if (model->LVSync)
-                    model->LVSync->RepaintItem(target->IndexInList);
+                host->RowChanged(target); // its size sorts anew
             }
             auto &runs = FDirSizeRun->Runs;
             auto it = std::find_if(runs.begin(), runs.end(), [one](const auto &r) { return r.get() == one; });
@@ -913,8 +910,6 @@ bool TIShellFolderList::FolderSize(PFSItem item)
 
 void TIShellFolderList::AbortCalcDirSize()
 {
-    if (Host())
-        Host()->CalcDirSizeContinue = false;
     if (FDirSizeRun)
         FDirSizeRun->CancelAll();
 }
@@ -1015,12 +1010,12 @@ void TIShellFolderList::LanguageChanged()
         ColumnHeaders->SetDefaultColumnsTitles();
     if (!Host())
         return;
-    for (PFSItem item : std::as_const(Host()->Items())) {
+    for (PFSItem item : std::as_const(Host()->ShownItems())) {
         if (item->IsUpDir)
             item->ExtraToWrite().sInfoTip = ZMText("ZMListParentFolder");
         else if (!item->Extra().sInfoTip.isEmpty())
             item->ExtraToWrite().sInfoTip.clear();
         item->Empty = true;
     }
-    SetupColumns(Host()->OnlineStorageFolder);
+    SetupColumns(Host()->HostState().Online);
 }

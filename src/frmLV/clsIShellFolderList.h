@@ -12,7 +12,7 @@
 // and the item's identity and is applied only when both still match.
 // Folder sizes are summed on a worker that never follows symlinks and can be
 // cancelled; a size is applied only when the folder is still listed.
-#include "frmLV/clsCommonFrmLVModel.h"
+#include "frmLV/uLocationSource.h"
 #include "frmLV/uContextMenuRequest.h"
 
 #include <functional>

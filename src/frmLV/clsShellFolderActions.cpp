@@ -74,16 +74,16 @@ QString LinkedFolder(const QString &path)
 
 TLocationAnswer TIShellFolderList::Enter(PFSItem item)
 {
-    TCommonFrmLVModel *model = Host();
-    if (!model)
+    TLocationHost *host = Host();
+    if (!host)
         return TLocationAnswer::Refused(NotSupportedText());
     if (item->IsUpDir) {
-        model->Back();
+        host->GoUp();
         return TLocationAnswer::Done();
     }
     if (!item->IsFileSystem) {
         if (item->IsFolder)
-            model->SetPath(item->FullID(), ItemIdList(), 0);
+            host->ShowFolderID(item->FullID(), ItemIdList());
         else if (OnOpenFile && !item->FullPath().isEmpty())
             OnOpenFile(item->FullPath());
         return TLocationAnswer::Done();
@@ -98,7 +98,7 @@ TLocationAnswer TIShellFolderList::Enter(PFSItem item)
         const QString folder = LinkedFolder(path);
         if (!folder.isEmpty()) {
             // Browsed through the link, so ".." leads back here.
-            model->SetPath(item->IsLink ? path : folder, false);
+            host->ShowFolder(item->IsLink ? path : folder, false);
             return TLocationAnswer::Done();
         }
     }
@@ -109,7 +109,7 @@ TLocationAnswer TIShellFolderList::Enter(PFSItem item)
             ShowError(ZMText("ZMListCannotOpenFolder").arg(item->DisplayName, ZMPosix::ErrorText(error)));
             return TLocationAnswer::Done();
         }
-        model->SetPath(item->FullID(), ItemIdList(), 0);
+        host->ShowFolderID(item->FullID(), ItemIdList());
         return TLocationAnswer::Done();
     }
     if (OnOpenFile)
@@ -158,7 +158,7 @@ bool TIShellFolderList::RenameRecord(PFSItem item, const QString &newName)
     if (!IsValidNewName(newName))
         return fail(ZMText("ZMListRenameBadName"));
     if (Host())
-        Host()->StopReReadByDifference(); // the record is renamed in place below
+        Host()->ChangingRow(); // the record is renamed in place below
     const QString folder = item->ShellFolder()->FileSystemPath();
     ItemIdList newChild;
     bool replaced = false;
@@ -224,11 +224,8 @@ bool TIShellFolderList::RenameRecord(PFSItem item, const QString &newName)
     item->ThumbExtractionStatus = tesNothing;
     item->ThumbRqstFrmt.reset();
     // The renamed item takes its place in the sort order and keeps the focus.
-    if (TCommonFrmLVModel *model = Host()) {
-        model->SetFocusedByPidl(newFull);
-        model->SortList(model->SortColumnIndex());
-        model->SetFocusedByPidl(newFull);
-    }
+    if (Host())
+        Host()->SortAgain(newFull);
     return true;
 }
 
@@ -263,8 +260,8 @@ TLocationAnswer TIShellFolderList::CreateFolderIn(const QString &folderPath, con
     }
     ListAgainFocusing({});
     const ItemIdList created = AbsoluteListOfPath(full, true);
-    if (TCommonFrmLVModel *model = Host(); model && (created.IsNone() || !model->SetFocusedByPidl(created)))
-        model->SetFocusedByFileName(absolute ? QFileInfo(full).fileName() : name.section(u'/', 0, 0));
+    if (TLocationHost *host = Host(); host && (created.IsNone() || !host->FocusItem(created, {})))
+        host->FocusItem({}, absolute ? QFileInfo(full).fileName() : name.section(u'/', 0, 0));
     return TLocationAnswer::Done();
 }
 
@@ -300,7 +297,7 @@ TLocationAnswer TIShellFolderList::CreateNewItem(int senderTag, const QString &f
     }
     ListAgainFocusing({});
     if (Host())
-        Host()->SetFocusedByFileName(QFileInfo(created.endsWith(u'/') ? created.chopped(1) : created).fileName());
+        Host()->FocusItem({}, QFileInfo(created.endsWith(u'/') ? created.chopped(1) : created).fileName());
     made = created;
     return TLocationAnswer::Done();
 }
@@ -314,7 +311,7 @@ TItemCapabilities TIShellFolderList::ItemCapabilities(PFSItem item)
                           || (FIParentFolder && ShellItemIsDropTarget(FIParentFolder, FFolderID.Last()));
     // A paste copies into a folder of the file system (see Paste).
     caps.ParentIsPasteTarget = caps.ParentIsTarget && !IsVirtualFolder() && !FFolderText.isEmpty();
-    const bool nothingSelected = !Host() || Host()->NbrOfSelectedItems == 0;
+    const bool nothingSelected = !Host() || Host()->HostState().SelectedCount == 0;
     if (!item || (item->IsUpDir && nothingSelected) || !item->ShellFolder())
         return caps;
     const quint32 a = item->ShellFolder()->GetAttributesOf(item->ID(), SFGAO_CANMOVE | SFGAO_CANCOPY | SFGAO_CANDELETE
@@ -452,7 +449,7 @@ bool TIShellFolderList::ExtractSelectionFromVirtual2FileSystem(const QString &de
 {
     QList<PFSItem> items;
     if (!focusedFileOnly && Host())
-        for (PFSItem item : std::as_const(Host()->Items()))
+        for (PFSItem item : std::as_const(Host()->ShownItems()))
             if (item->Selected && !item->IsUpDir && !(skipFolders && item->IsFolder))
                 items << item;
     if (items.isEmpty())

@@ -1,6 +1,7 @@
 #include "frmLV/frmSearchFS.h"
 
 #include "frmLV/clsZMColumnHeader.h"
+#include "frmLV/uFilterAttributes.h"
 #include "lang/uLang.h"
 #include "platform/IconRegistry.h"
 #include "Utils/uPIDL.h"
@@ -29,14 +30,14 @@ TFrmSearchFS::TFrmSearchFS()
     // an entry) the search runs again instead.
     FOrigin->OnListAgain = [this] {
         if (Host() && !Busy())
-            Shown().ReReadSource();
+            Shown().ListAgain();
     };
     // A rename that replaced another found file takes that file's row away
     // by searching again; one that replaced a file not found renames its row.
     FOrigin->ReplacedEntryShown = [this](const QString &path) {
         if (!Host())
             return false;
-        for (PFSItem item : Shown().Items())
+        for (PFSItem item : Shown().ShownItems())
             if (item->FullPath() == path) {
                 FRenameReplacedARow = true;
                 return true;
@@ -57,20 +58,14 @@ TLocationKind TFrmSearchFS::Kind()
     return kind;
 }
 
-bool TFrmSearchFS::Busy() const { return FSearching && Host() && Host()->IsListingInProgress(); }
+bool TFrmSearchFS::Busy() const { return FSearching && Host() && Host()->HostState().Listing; }
 
-int TFrmSearchFS::Count() const { return Host() ? Host()->Count() : 0; }
+int TFrmSearchFS::Count() const { return Host() ? int(Host()->ShownItems().size()) : 0; }
 
 TIShellFolderList &TFrmSearchFS::Origin() { return *FOrigin; }
 
 void TFrmSearchFS::Attach(TLVViewSync *, QObject *)
 {
-    TCommonFrmLVModel &shown = Shown();
-    shown.FullPIDL = ItemIdList::Desktop();
-    shown.PathIsVirtualFolder = false;
-    // The criteria decide which hidden items are found; the list shows them all.
-    shown.bShowHiddenSystem = true;
-    shown.FirstRowsWaitMs = 0;
     BuildSearchColumns();
 }
 
@@ -111,7 +106,7 @@ void TFrmSearchFS::BuildSearchColumns()
 
 void TFrmSearchFS::LanguageChanged()
 {
-    for (PFSItem item : Shown().Items()) {
+    for (PFSItem item : Shown().ShownItems()) {
         if (!item->Extra().sInfoTip.isEmpty())
             item->ExtraToWrite().sInfoTip.clear();
         item->Empty = true; // the type texts follow the language
@@ -126,7 +121,7 @@ void TFrmSearchFS::SearchStart()
     if (!Host() || Busy())
         return;
     FSearched = true;
-    Shown().ReReadSource();
+    Shown().ListAgain();
     EndUnlessListing(); // it failed at once
 }
 
@@ -139,8 +134,8 @@ TZMJob::TWork TFrmSearchFS::ListingWork(TLocationBatchSink sink)
     FFindFile->Walkers = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
     // Matches found by name alone are read as their rows are shown, unless
     // the list is to be sorted by what only the entries give.
-    FFindFile->ReportUnreadMatches = !ColumnReadsEntries(Shown().SortColumnIndex())
-                                    && !RuleReadsEntries(Shown().FilterAttrs);
+    const TLocationHostState shown = Shown().HostState();
+    FFindFile->ReportUnreadMatches = !ColumnReadsEntries(shown.SortColumn) && !RuleReadsEntries(*shown.Filter);
     FFindFile->OnFolderChange = [this](const QString &folder, TFolderIgnore &ignore) {
         if (OnFolderChange)
             OnFolderChange(folder, ignore);
@@ -196,15 +191,15 @@ void TFrmSearchFS::SearchEnded()
     // A long list is still being sorted: its first row gets the focus, and
     // the entries not read yet are read, once it shows in its final order.
     // (unless the user has moved the focus meanwhile).
-    const bool sortPending = Shown().IsSortPending();
+    const bool sortPending = Shown().HostState().SortPending;
     if (Count() > 0 && !sortPending)
-        Shown().SetFocusedItem(0, true);
-    const PFSItem focusedAtEnd = sortPending ? Shown().GetFSItemFocused() : nullptr;
+        Shown().FocusItem({}, {});
+    const PFSItem focusedAtEnd = sortPending ? Shown().FocusedItem() : nullptr;
     Shown().RunWhenSorted(FFindFile.get(), [this, sortPending, focusedAtEnd] {
         if (Busy())
             return; // a new search has started meanwhile
-        if (sortPending && Count() > 0 && Shown().GetFSItemFocused() == focusedAtEnd)
-            Shown().SetFocusedItem(0, true);
+        if (sortPending && Count() > 0 && Shown().FocusedItem() == focusedAtEnd)
+            Shown().FocusItem({}, {});
         ReadEntriesInBackground();
     });
     if (OnSearchFinish)
@@ -230,12 +225,14 @@ TLocationCapabilities TFrmSearchFS::Capabilities() const
     caps.AcceptDrops = true; // onto found folders and programs only
     caps.LocalPaths = caps.MoveToTrash = true;
     caps.BrowseFolders = false;
+    caps.ShowsAllItsItems = true; // the criteria decide which hidden items are found
+    caps.RowsAsFound = true;
     return caps;
 }
 
 void TFrmSearchFS::PrepareItem(TFSItem &item)
 {
-    Shown().TotFileSize += TUnreadEntries::Read(item);
+    Shown().SizeRead(TUnreadEntries::Read(item));
     FOrigin->PrepareItem(item);
 }
 
@@ -245,27 +242,26 @@ void TFrmSearchFS::ReadEntriesFor(const TFilterAttributes &rule)
         return;
     // The background reading may not have come this far: the rule judges
     // what the entries hold, never a row that only has its name yet.
-    TCommonFrmLVModel &shown = Shown();
-    for (PFSItem item : shown.Items())
-        shown.TotFileSize += TUnreadEntries::Read(*item);
+    TLocationHost &shown = Shown();
+    for (PFSItem item : shown.ShownItems())
+        shown.SizeRead(TUnreadEntries::Read(*item));
 }
 
 void TFrmSearchFS::ReadEntriesInBackground()
 {
     if (!Host())
         return;
-    FUnreadEntries.ReadInBackground(Shown().Items(), [this](const TUnreadEntries::TRead &read) {
+    FUnreadEntries.ReadInBackground(Shown().ShownItems(), [this](const TUnreadEntries::TRead &read) {
         if (!Host())
             return;
         // Rows may have gone meanwhile (deleted, searched again): only the
         // list's own records take what was read.
-        TCommonFrmLVModel &shown = Shown();
-        const QSet<PFSItem> listed(shown.Items().cbegin(), shown.Items().cend());
+        TLocationHost &shown = Shown();
+        const QSet<PFSItem> listed(shown.ShownItems().cbegin(), shown.ShownItems().cend());
         for (const auto &[item, data] : read)
             if (listed.contains(item) && item->EntryUnread)
-                shown.TotFileSize += TUnreadEntries::Take(*item, data);
-        if (shown.LVSync)
-            shown.LVSync->RepaintAll();
+                shown.SizeRead(TUnreadEntries::Take(*item, data));
+        shown.RowChanged(nullptr);
         if (OnEntriesRead)
             OnEntriesRead();
     });
@@ -311,9 +307,7 @@ TLocationAnswer TFrmSearchFS::Rename(PFSItem item, const QString &newName)
     }
     // The row was renamed in place: it takes its place in the order.
     if (!Busy()) {
-        const ItemIdList renamed = item->FullID();
-        Shown().SortList(Shown().SortColumnIndex());
-        Shown().SetFocusedByPidl(renamed);
+        Shown().SortAgain(item->FullID());
     }
     return TLocationAnswer::Done();
 }
@@ -323,10 +317,10 @@ TLocationAnswer TFrmSearchFS::MakeJob(const TLocationRequest &request)
     // The selection, else the focused item; the list is never a parent folder.
     QList<ItemIdList> items = request.Items;
     if (items.isEmpty()) {
-        for (PFSItem item : Shown().Items())
+        for (PFSItem item : Shown().ShownItems())
             if (item->Selected)
                 items << item->FullID();
-        if (const PFSItem focused = Shown().GetFSItemFocused(); items.isEmpty() && focused)
+        if (const PFSItem focused = Shown().FocusedItem(); items.isEmpty() && focused)
             items << focused->FullID();
     }
     if (items.isEmpty()) {
@@ -425,18 +419,18 @@ QString TFrmSearchFS::SortText(PFSItem item, int column)
     if (shell < 0)
         return item->FullPath();
     if (ColumnReadsEntries(column))
-        Shown().TotFileSize += TUnreadEntries::Read(*item);
+        Shown().SizeRead(TUnreadEntries::Read(*item));
     return FOrigin->SortText(item, shell);
 }
 
 quint64 TFrmSearchFS::SortDate(PFSItem item, int column)
 {
-    Shown().TotFileSize += TUnreadEntries::Read(*item);
+    Shown().SizeRead(TUnreadEntries::Read(*item));
     return FOrigin->SortDate(item, ShellColumn(column));
 }
 
 qint64 TFrmSearchFS::SortSize(PFSItem item, int column)
 {
-    Shown().TotFileSize += TUnreadEntries::Read(*item);
+    Shown().SizeRead(TUnreadEntries::Read(*item));
     return FOrigin->SortSize(item, ShellColumn(column));
 }

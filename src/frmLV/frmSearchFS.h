@@ -123,7 +123,7 @@ public:
 
 private:
     // The model that shows the results (the host, while one does).
-    TCommonFrmLVModel &Shown() const { return *Host(); }
+    TLocationHost &Shown() const { return *Host(); }
     void BuildSearchColumns();
     void SearchEnded();
     // A search that ended while its listing started is told ended once the

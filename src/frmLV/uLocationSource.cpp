@@ -1,6 +1,5 @@
 #include "frmLV/uLocationSource.h"
 
-#include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/uDroppedData.h"
 #include "lang/uLang.h"
 #include "Utils/uImageLists.h"
@@ -140,11 +139,11 @@ TItemCount TLocationSource::CountsAs(PFSItem item) { return item->IsFolder ? TIt
 TLocationAnswer TLocationSource::Enter(PFSItem item)
 {
     if (item->IsUpDir) {
-        FHost->Back();
+        FHost->GoUp();
         return TLocationAnswer::Done();
     }
     if (item->IsFolder) {
-        FHost->SetPath(item->FullPath(), false);
+        FHost->ShowFolder(item->FullPath(), false);
         return TLocationAnswer::Done();
     }
     return RunItem(item);
@@ -234,7 +233,7 @@ TLocationAnswer TLocationSource::Paste(const QMimeData *data)
     if (!data || !Capabilities().AcceptDrops)
         return TLocationAnswer::Refused(NotSupportedText());
     TLocationRequest request;
-    request.Target = FHost ? FHost->FullPIDL : ItemIdList();
+    request.Target = FHost ? FHost->HostState().FolderID : ItemIdList();
     request.Items = DraggedItems(data);
     return MakeJob(request);
 }
@@ -251,7 +250,7 @@ TLocationAnswer TLocationSource::Drop(const QMimeData *data, PFSItem /*target*/,
     if (effect == DROPEFFECT_NONE)
         return TLocationAnswer::Refused(NotSupportedText());
     TLocationRequest request;
-    request.Target = FHost ? FHost->FullPIDL : ItemIdList();
+    request.Target = FHost ? FHost->HostState().FolderID : ItemIdList();
     request.Items = DraggedItems(data);
     request.BackGround = dragDropFromThisApp;
     request.Callbacks = callbacks;

@@ -14,8 +14,9 @@
 // working default: an action the location cannot do is refused with a reason
 // for the user, a question it cannot answer gets the neutral answer.
 // All calls are made on the UI thread, except the work ListingWork returns.
-// The model that shows a location is its host (Host()): a location reads the
-// items, the selection and the focus there and asks it to list again.
+// The model that shows a location is its host (Host(), a TLocationHost): a
+// location reads the rows, the selection and the focus through it and asks it
+// to move, to list again or to show an error; it never writes the model.
 // The model owns every record a listing hands it; the location asks to be
 // left (OnLeave) and the pane's controller leaves it.
 #include "Utils/libFileQueries.h"
@@ -32,7 +33,6 @@
 class QMimeData;
 class QObject;
 class QPoint;
-class TCommonFrmLVModel;
 class TLVViewSync;
 struct TDroppedData;
 struct TFilterAttributes;
@@ -82,6 +82,11 @@ struct TLocationCapabilities
     // The pane sums the sizes of its folders (a server's would cost a
     // listing of every folder below).
     bool FolderSizes = true;
+    // The location decides which items it lists (a search's criteria): the
+    // pane hides none of them, hidden or not.
+    bool ShowsAllItsItems = false;
+    // Rows show as they are found, without the first wait for a screenful.
+    bool RowsAsFound = false;
 };
 
 // How an action ended: done, or refused with a text for the user.
@@ -129,6 +134,10 @@ struct TLocationFolderView
     ItemIdList Focus;             // the item the folder was opened for (a file a path named)
 };
 
+// The icon of a ".." row, shared by every pane (set by the pane model's
+// SetUpDirIcons): an index of the icon registry, -1 when none.
+int UpDirIconIndex();
+
 // One segment of the address bar. It opens a folder of the file system by its
 // item-ID list (the pane's file-system model lists the sub-folders), or,
 // without one, a folder of the location by its path in the location's own
@@ -168,6 +177,74 @@ enum class TItemCount { File, Folder, Virtual };
 // handed over (one that keeps records of its own hands over copies).
 using TLocationBatchSink = std::function<void(QList<PFSItem> &&batch)>;
 
+// What a location reads of the pane that shows it.
+struct TLocationHostState
+{
+    // The item-ID list the pane keeps for the folder shown: the folder's own,
+    // or the file a location opened (an archive's).
+    ItemIdList FolderID;
+    // The folder text shown (FolderText as the last listing gave it).
+    QString Path;
+    bool ShowHidden = false;        // hidden and system items are listed
+    bool ListsThroughShell = false; // file-system folders are read through the shell's folder objects
+    bool Online = false;            // the folder shown is in the cloud
+    bool Listing = false;           // a listing (or a re-read) is under way
+    int SelectedCount = 0;
+    int SortColumn = 0;
+    bool SortPending = false; // a sort on a job is not in place yet
+    const TFilterAttributes *Filter = nullptr; // the pane's filter (the model's)
+    // Increases with every listing: work started for an older one is dropped.
+    quint64 Generation = 0;
+};
+
+// What the pane model showing a location does for it. The model owns the rows
+// and its own state: a location reads them here and asks for what the pane
+// does, and never reaches into the model itself.
+class TLocationHost
+{
+public:
+    virtual ~TLocationHost() = default;
+
+    // The rows shown, in their order (records the model owns: read, never kept).
+    virtual const QList<PFSItem> &ShownItems() const = 0;
+    // The items an action works on: the selected ones, else the focused one (never "..").
+    virtual QList<PFSItem> ActionItems() = 0;
+    virtual PFSItem FocusedItem() = 0;
+    // Focuses the row of an item-ID list or, without one, the row named so
+    // (by its file name, else by its caption); neither: the first row. False
+    // when no row matches.
+    virtual bool FocusItem(const ItemIdList &id, const QString &name) = 0;
+    // Moves the location to a folder (by its text, or by its item-ID list with
+    // an item to focus there) and lists it; false when it cannot be shown.
+    virtual bool ShowFolder(const QString &text, bool silent) = 0;
+    virtual bool ShowFolderID(const ItemIdList &folder, const ItemIdList &focus) = 0;
+    // Back: the folder above, or out of the location at its root.
+    virtual void GoUp() = 0;
+    // Lists the folder shown again, keeping the focused row focused.
+    virtual void ListAgain() = 0;
+    // What the pane does once an operation's change is shown (its counts,
+    // selection and focus follow); none when nothing is to be done. A copy:
+    // it may run after the pane has gone.
+    virtual std::function<void()> AfterOperation() const = 0;
+    virtual void ShowError(const QString &text) = 0;
+    // A row is about to change in place (a rename): a comparison of the rows
+    // with the folder on disk under way stops (the change is seen next time).
+    virtual void ChangingRow() = 0;
+    // A row changed in place (a folder's size summed, an entry read): it is
+    // painted again and sorts by its new keys. None: every row.
+    virtual void RowChanged(PFSItem row) = 0;
+    // The rows are sorted again (a renamed row takes its place), the row of
+    // focus focused.
+    virtual void SortAgain(const ItemIdList &focus) = 0;
+    // Runs then once no sort is pending (see TCommonFrmLVModel::RunWhenSorted).
+    virtual void RunWhenSorted(QObject *context, std::function<void()> then) = 0;
+    // Entries read after listing added this many bytes to the folder's total.
+    virtual void SizeRead(qint64 bytes) = 0;
+    // Stops the listing under way and drops every row (their store is replaced).
+    virtual void DropRows() = 0;
+    virtual TLocationHostState HostState() const = 0;
+};
+
 class TLocationSource
 {
 public:
@@ -175,8 +252,8 @@ public:
 
     // The model showing this location (set by the model; none while no model
     // shows it).
-    TCommonFrmLVModel *Host() const { return FHost; }
-    void SetHost(TCommonFrmLVModel *model) { FHost = model; }
+    TLocationHost *Host() const { return FHost; }
+    void SetHost(TLocationHost *host) { FHost = host; }
 
     // ---- what every location writes
     // Moves to the folder path names (relative to the location's root; empty
@@ -354,5 +431,5 @@ public:
     static constexpr int PaneMenuReadOnly = 0xFFFD;
 
 private:
-    TCommonFrmLVModel *FHost = nullptr;
+    TLocationHost *FHost = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "frmLV/uNonFSModelIntf.h"
 
+#include "frmLV/clsCommonFrmLVModel.h"
+
 #include "lang/uLang.h"
 
 #include <QUrl>

@@ -2,7 +2,6 @@
 // What the pane controller needs of the models that show archives and FTP
 // servers (the models over the non-Windows file-system handlers), and the
 // connection details an ftp:// or ftps:// location gives.
-#include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/uLocationSource.h"
 
 #include <QString>
@@ -12,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class TCommonFrmLVModel;
 class TZMColumnHeader;
 
 struct TFTPSettings

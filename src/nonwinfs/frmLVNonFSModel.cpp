@@ -135,10 +135,8 @@ void TNonFSFolderList::ReplaceHandler(std::unique_ptr<TBaseNonWinFS> handler)
 {
     // The views are shared with the pane's other models: whoever shows this
     // model next sets their count (SetPath), so they are left alone here.
-    if (TCommonFrmLVModel *host = Host()) {
-        host->StopListing();
-        host->ClearItems(); // the entries go with their handler
-    }
+    if (TLocationHost *host = Host())
+        host->DropRows(); // the entries go with their handler
     if (FHandler && FHandler->IsOperationThreadRunning())
         FRetired.push_back(std::move(FHandler)); // its jobs still report to it
     FHandler = std::move(handler);
@@ -180,8 +178,6 @@ void TNonFSFolderList::CloseNonWinFSHandler()
     FLastNonWinFSTested.clear();
     FLastPIDLTested = ItemIdList();
     FCurrentNonWinFSName.clear();
-    if (Host())
-        Host()->FullPIDL = ItemIdList();
 }
 
 void TNonFSFolderList::Attach(TLVViewSync *, QObject *)
@@ -195,10 +191,6 @@ void TNonFSFolderList::Attach(TLVViewSync *, QObject *)
         const QString line = DefaultNonWinFSHandlerLine();
         ZMSettings::NonWinFSHandlers.append(ParseNonWinFSHandlerLine(line.section(u'=', 0, 0), line.section(u'=', 1)));
     }
-    if (TCommonFrmLVModel *host = Host()) {
-        host->PathIsVirtualFolder = true;
-        host->SetSortOrderAsc(true);
-    }
 }
 
 void TNonFSFolderList::Detach() { CloseNonWinFSHandler(); }
@@ -211,16 +203,9 @@ bool TNonFSFolderList::OpenFolderID(const ItemIdList &list, ItemIdList &)
     }
     const QString archive = FLastNonWinFSTested;
     FCurrentNonWinFSName = archive;
-    TCommonFrmLVModel *host = Host();
-    if (host)
-        host->FullPIDL = list;
     try {
         FHandler->OpenNonWinFS(archive);
     } catch (const EZMNonWinFSError &e) {
-        if (host) {
-            host->Path = host->Address = archive;
-            host->DisplayName = QFileInfo(archive).fileName();
-        }
         // A refused password is no failure to report.
         if (!e.Message().isEmpty() && e.Message() != ZMText("ZMArcErrEAborted"))
             Tell(e.Message());
@@ -298,7 +283,7 @@ void TNonFSFolderList::BuildColumns()
 
 bool TNonFSFolderList::ReRead()
 {
-    TCommonFrmLVModel *host = Host();
+    TLocationHost *host = Host();
     if (!host || !FHandler || FCurrentNonWinFSName.isEmpty())
         return true;
     if (!IsStillAvailable()) {
@@ -306,40 +291,40 @@ bool TNonFSFolderList::ReRead()
         return true;
     }
     const QString folder = InnerFolder();
-    const PFSItem focused = host->GetFSItemFocused();
+    const PFSItem focused = host->FocusedItem();
     const QString focusedName = focused && !focused->IsUpDir ? focused->DisplayName : QString();
     const QString password = FHandler->Password;
-    const ItemIdList list = host->FullPIDL;
+    const ItemIdList list = host->HostState().FolderID;
     // The archive may have changed on disk: read it again from scratch.
     if (!DoYouHandleThisNonFSAndKeepHandler(list, true)) {
         Leave();
         return true;
     }
     FHandler->Password = password;
-    if (!host->SetPath(list, ItemIdList(), 0))
+    if (!host->ShowFolderID(list, ItemIdList()))
         return true;
     if (!folder.isEmpty())
-        host->SetPath(u'/' + folder, true);
+        host->ShowFolder(u'/' + folder, true);
     if (!focusedName.isEmpty())
-        host->SetFocusedByCaption(focusedName);
+        host->FocusItem({}, focusedName);
     return true;
 }
 
 const QList<PFSItem> &TNonFSFolderList::ShownItems() const
 {
     static const QList<PFSItem> none;
-    return Host() ? Host()->Items() : none;
+    return Host() ? Host()->ShownItems() : none;
 }
 
 TActionToEnd TNonFSFolderList::HostFinalAction() const
 {
-    return Host() ? Host()->ActToPerformAfterOperation : TActionToEnd();
+    return Host() ? Host()->AfterOperation() : TActionToEnd();
 }
 
 void TNonFSFolderList::FocusShown(const QString &name)
 {
     if (Host())
-        Host()->SetFocusedByCaption(name);
+        Host()->FocusItem({}, name);
 }
 
 void TNonFSFolderList::Leave()
@@ -359,9 +344,9 @@ TLocationAnswer TNonFSFolderList::Enter(PFSItem item)
     if (!FHandler || !Host())
         return Refused({});
     if (item->IsUpDir)
-        Host()->Back();
+        Host()->GoUp();
     else if (item->IsFolder)
-        Host()->SetPath(u'/' + item->FullPath(), false);
+        Host()->ShowFolder(u'/' + item->FullPath(), false);
     else
         return RunItem(item);
     return TLocationAnswer::Done();
@@ -651,7 +636,7 @@ TLocationAnswer TNonFSFolderList::CreateNewItem(int senderTag, const QString &fi
         const QString name = fileName.isEmpty() ? ZMText("ZMNewFolderName") : fileName;
         const TLocationAnswer answer = CreateFolderIn(filePath, name);
         if (answer.Ok)
-            made = WithSlash(Host() ? Host()->Path : QString()) + name;
+            made = WithSlash(Host() ? Host()->HostState().Path : QString()) + name;
         return answer;
     }
     if (!OffersNewItems())
@@ -686,7 +671,7 @@ TLocationAnswer TNonFSFolderList::CreateNewItem(int senderTag, const QString &fi
     callbacks.OnDestroyed = [removeFolder](QObject *) {};
     const TLocationAnswer answer = StartPerformed(request, callbacks);
     if (answer.Ok)
-        made = WithSlash(Host() ? Host()->Path : QString()) + QFileInfo(created).fileName();
+        made = WithSlash(Host() ? Host()->HostState().Path : QString()) + QFileInfo(created).fileName();
     return answer;
 }
 
@@ -733,7 +718,7 @@ QStringList TNonFSFolderList::SelectedFullPaths(bool focusedFileOnly) const
             if (item->Selected && !item->IsUpDir)
                 paths << item->FullPath();
     if (paths.isEmpty())
-        if (const PFSItem focused = Host() ? Host()->GetFSItemFocused() : nullptr; focused && !focused->IsUpDir)
+        if (const PFSItem focused = Host() ? Host()->FocusedItem() : nullptr; focused && !focused->IsUpDir)
             paths << focused->FullPath();
     return paths;
 }
@@ -793,15 +778,15 @@ void TNonFSFolderList::AskThenStart(const TFileOpCallbacks &callbacks, TAsk ask,
 TActionToEnd TNonFSFolderList::AfterChange(std::function<void()> then)
 {
     return [this, then] {
-        TCommonFrmLVModel *host = Host();
+        TLocationHost *host = Host();
         if (!host)
             return;
-        host->ReReadSource();
+        host->ListAgain();
         if (then)
             then();
         // The pane shows the archive as it now is: counts, selection, focus.
-        if (host->ActToPerformAfterOperation)
-            host->ActToPerformAfterOperation();
+        if (const auto after = host->AfterOperation())
+            after();
     };
 }
 
@@ -1040,7 +1025,7 @@ TLocationAnswer TNonFSFolderList::MakeJob(const TLocationRequest &request)
             paths << path;
     if (paths.isEmpty())
         return Tell(ZMText("ZMErrNoItemSelected"));
-    if (!request.Target.IsNone() && Host() && request.Target == Host()->FullPIDL) {
+    if (!request.Target.IsNone() && Host() && request.Target == Host()->HostState().FolderID) {
         // Copied, moved or linked in, the files are added and stay where they are.
         if (!HasCap(nwcCanModify))
             return Tell(ZMText("ZMErrNonFSReadOnly"));
@@ -1192,7 +1177,7 @@ bool TNonFSFolderList::PerformOnEntries(const TZMOperationRequest &request, cons
 void TNonFSFolderList::ShowItemProperties(bool forParentFolder)
 {
     if (FHandler && User.Information)
-        User.Information(FHandler->GetItemsProperties(forParentFolder, forParentFolder || !Host() ? nullptr : Host()->GetFSItemFocused()));
+        User.Information(FHandler->GetItemsProperties(forParentFolder, forParentFolder || !Host() ? nullptr : Host()->FocusedItem()));
 }
 
 bool TNonFSFolderList::FolderSize(PFSItem item)
@@ -1201,8 +1186,8 @@ bool TNonFSFolderList::FolderSize(PFSItem item)
         return true;
     FHandler->CalcDirSize(item);
     item->LVSize = item->Extra().UnpSize;
-    if (Host() && Host()->LVSync)
-        Host()->LVSync->RepaintItem(item->IndexInList);
+    if (Host())
+        Host()->RowChanged(item);
     return true;
 }
 

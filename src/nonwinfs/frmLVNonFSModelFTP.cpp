@@ -119,43 +119,43 @@ bool TFTPLocation::Connect(const TFTPSettings &settings, QStringList *log)
     FConnection = std::make_shared<TFTPConnection>(FTPConnectOptionsOf(s), QPointer<TFTPLogSink>(FLogSink.get()));
     FState = std::make_shared<TListingState>();
     FReconnectAllowed = false;
-    TCommonFrmLVModel *pane = Host();
+    TLocationHost *pane = Host();
     if (!pane)
         return false;
-    return pane->SetPath(s.InitDir.isEmpty() ? QStringLiteral("/") : s.InitDir, true);
+    return pane->ShowFolder(s.InitDir.isEmpty() ? QStringLiteral("/") : s.InitDir, true);
 }
 
 QList<PFSItem> TFTPLocation::Selection() const
 {
     QList<PFSItem> selected;
-    TCommonFrmLVModel *pane = Host();
+    TLocationHost *pane = Host();
     if (!pane)
         return selected;
-    for (PFSItem item : pane->Items())
+    for (PFSItem item : pane->ShownItems())
         if (item->Selected && !item->IsUpDir)
             selected << item;
     if (selected.isEmpty())
-        if (PFSItem focused = pane->GetFSItemFocused(); focused && !focused->IsUpDir)
+        if (PFSItem focused = pane->FocusedItem(); focused && !focused->IsUpDir)
             selected << focused;
     return selected;
 }
 
 void TFTPLocation::ServerChanged(const QString &focus, bool select)
 {
-    TCommonFrmLVModel *pane = Host();
+    TLocationHost *pane = Host();
     if (!pane)
         return;
     // The listing that shows the change may end later, on its job: the
     // focus and the pane's counts follow it then.
     FAfterChangeListed = [pane, focus, select] {
-        if (!focus.isEmpty() && pane->SetFocusedByFileName(focus) && select)
-            if (PFSItem item = pane->GetFSItemFocused())
+        if (!focus.isEmpty() && pane->FocusItem({}, focus) && select)
+            if (PFSItem item = pane->FocusedItem())
                 item->Selected = true; // a renamed item stays selected, as in a folder
-        if (pane->ActToPerformAfterOperation)
-            pane->ActToPerformAfterOperation();
+        if (const auto after = pane->AfterOperation())
+            after();
     };
-    pane->ReReadSource();
-    if (!pane->IsListingInProgress())
+    pane->ListAgain();
+    if (!pane->HostState().Listing)
         ListingEnded(true);
 }
 
@@ -194,16 +194,16 @@ void TFTPLocation::Recover(const QString &wanted, bool late)
             FReconnectAllowed = true;
             FFolder = FShownFolder;
             QTimer::singleShot(0, FLogSink.get(), [this, wanted] {
-                TCommonFrmLVModel *pane = Host();
+                TLocationHost *pane = Host();
                 if (!pane)
                     return;
                 // Listed by the location itself, not by the pane: the pane
                 // follows (its address bar, history and counts) once it shows.
                 FAfterChangeListed = [pane] {
-                    if (pane->ActToPerformAfterOperation)
-                        pane->ActToPerformAfterOperation();
+                    if (const auto after = pane->AfterOperation())
+                        after();
                 };
-                if (pane->SetPath(wanted, true) && !pane->IsListingInProgress())
+                if (pane->ShowFolder(wanted, true) && !pane->HostState().Listing)
                     ListingEnded(true);
             });
         } else {
@@ -217,8 +217,8 @@ void TFTPLocation::Recover(const QString &wanted, bool late)
     // Shown in parts already: the folder before comes back.
     if (late)
         QTimer::singleShot(0, FLogSink.get(), [this] {
-            if (TCommonFrmLVModel *pane = Host())
-                pane->ReReadSource();
+            if (TLocationHost *pane = Host())
+                pane->ListAgain();
         });
 }
 
@@ -578,7 +578,7 @@ TLocationAnswer TFTPLocation::MakeJob(const TLocationRequest &request)
         paths << FolderText();
     } else if (!request.Entries.isEmpty()) {
         // Entries named by their full paths: rows of the folder shown.
-        for (PFSItem item : Host() ? Host()->Items() : QList<PFSItem>())
+        for (PFSItem item : Host() ? Host()->ShownItems() : QList<PFSItem>())
             if (request.Entries.contains(item->FullPath()))
                 take(item);
     } else {
@@ -677,7 +677,7 @@ bool TFTPLocation::PerformOperation(const TZMOperationRequest &request, const TZ
     // A renamed entry that was selected is selected again under its new name.
     bool select = false;
     if (request.Kind == okRename && Host())
-        for (PFSItem item : Host()->Items())
+        for (PFSItem item : Host()->ShownItems())
             select = select || (item->Selected && !item->IsUpDir && request.Sources.contains(item->FullPath()));
     TZMJob *job = StartFTPOperation(work, QPointer<TFTPLogSink>(FLogSink.get()), [&](TZMJob &j) {
         // The job may outlive the pane that started it (its window closed meanwhile): only a live pane rereads.

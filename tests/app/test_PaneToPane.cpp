@@ -72,17 +72,12 @@ public:
     };
     QList<TLaunch> Launches;
 
-    void Attach(TLVViewSync *, QObject *) override
-    {
-        Host()->PathIsVirtualFolder = false;
-    }
     bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool) override
     {
         const QString path = PathOfAbsoluteList(file);
         if (!path.endsWith(QLatin1String(".mem")))
             return false;
         Source = path;
-        Host()->FullPIDL = file;
         return true;
     }
     QString SourceName() const override { return Source; }
@@ -116,7 +111,7 @@ public:
     bool CanRename(PFSItem) override { return SingleFileFormat; }
 
     // Shows a folder of the archive (after the test changed its entries).
-    void List(const QString &folder) { Host()->SetPath(folder, true); }
+    void List(const QString &folder) { Host()->ShowFolder(folder, true); }
 
     // Files given: into this archive, or packed/unpacked into a folder; the
     // selection: extracted into a folder, or deleted.
@@ -137,7 +132,7 @@ public:
         QStringList paths;
         for (const ItemIdList &item : launch.Items)
             paths << PathOfAbsoluteList(item);
-        const bool intoSelf = launch.Target == Host()->FullPIDL;
+        const bool intoSelf = launch.Target == Host()->HostState().FolderID;
         const TOperationKind operation = launch.Kind;
         return RunAsJob(callbacks, intoSelf, [this, paths, folder, intoSelf, operation] {
             return PutOrPack(paths, folder, intoSelf, operation);
@@ -169,7 +164,7 @@ public:
     bool LaunchOnSelection(const QString &folder, TOperationKind operation, const TFileOpCallbacks &callbacks)
     {
         QStringList paths;
-        for (PFSItem item : Host()->Items())
+        for (PFSItem item : Host()->ShownItems())
             if (item->Selected)
                 paths << item->FullPath();
         if (operation != okCopy && operation != okKill)
@@ -212,7 +207,7 @@ private:
             if (result.IsDone() && thenOnUI)
                 thenOnUI();
             if (Host() && changesArchive)
-                Host()->ReReadSource();
+                Host()->ListAgain();
             if (finished)
                 finished(result);
             job->deleteLater();

@@ -4,6 +4,7 @@
 
 #include "Utils/uSettingsFiles.h"
 #include "UtilsUI/uZMCommons.h"
+#include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/clsIShellFolderList.h"
 #include "platform/uCodePages.h"
 

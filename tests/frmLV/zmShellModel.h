@@ -1,6 +1,7 @@
 #pragma once
 // A pane model over a shell location of its own, as the pane controller makes
 // it, for tests that show a folder without a pane.
+#include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/clsIShellFolderList.h"
 
 #include <memory>

@@ -4,6 +4,7 @@
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/uFileOpTypes.h"
 #include "fileops/uFileOperationService.h"
+#include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModelFTP.h"

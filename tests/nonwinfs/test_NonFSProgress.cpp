@@ -2,6 +2,7 @@
 // service for the jobs the archive location performs: each window is titled
 // by what its operation does and ends with the alert that names it; it asks
 // the archive's password with a masked field and tells a failure with its log.
+#include "frmLV/clsCommonFrmLVModel.h"
 #include "nonwinfs/frmLVNonFSModel.h"
 #include "Utils/uMainWindowServices.h"
 #include "Utils/uPIDL.h"
