@@ -8,6 +8,7 @@
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/uFileClipboard.h"
 #include "lang/uLang.h"
+#include "platform/uPaths.h"
 #include "platform/uEntryBytes.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
@@ -261,7 +262,7 @@ TLocationAnswer TIShellFolderList::CreateFolderIn(const QString &folderPath, con
     ListAgainFocusing({});
     const ItemIdList created = AbsoluteListOfPath(full, true);
     if (TLocationHost *host = Host(); host && (created.IsNone() || !host->FocusItem(created, {})))
-        host->FocusItem({}, absolute ? QFileInfo(full).fileName() : name.section(u'/', 0, 0));
+        host->FocusItem({}, absolute ? LastComponentOf(full) : name.section(u'/', 0, 0));
     return TLocationAnswer::Done();
 }
 
@@ -297,7 +298,7 @@ TLocationAnswer TIShellFolderList::CreateNewItem(int senderTag, const QString &f
     }
     ListAgainFocusing({});
     if (Host())
-        Host()->FocusItem({}, QFileInfo(created.endsWith(u'/') ? created.chopped(1) : created).fileName());
+        Host()->FocusItem({}, LastComponentOf(created.endsWith(u'/') ? created.chopped(1) : created));
     made = created;
     return TLocationAnswer::Done();
 }

@@ -671,7 +671,7 @@ TLocationAnswer TNonFSFolderList::CreateNewItem(int senderTag, const QString &fi
     callbacks.OnDestroyed = [removeFolder](QObject *) {};
     const TLocationAnswer answer = StartPerformed(request, callbacks);
     if (answer.Ok)
-        made = WithSlash(Host() ? Host()->HostState().Path : QString()) + QFileInfo(created).fileName();
+        made = WithSlash(Host() ? Host()->HostState().Path : QString()) + LastComponentOf(created);
     return answer;
 }
 
