@@ -453,6 +453,8 @@ void TFrame2::BindViewEvents()
         if (!pm.isNull())
             p->drawPixmap(r.center() - QPoint(size / 2, size / 2), pm);
     };
+    // The large details rows show the item's info-tip text beside the thumbnail.
+    v->OnLVQueryGetTooltip = [c](int i, QString &hint) { hint = c->ModelInUse()->GetHintText(i); };
     v->OnLVQueryDisplayInfotip = [this](int i) {
         if (ZMSettings::AutoShowInfotip)
             DisplayItemInfoTip(i, true);
