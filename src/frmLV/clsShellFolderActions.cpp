@@ -356,7 +356,7 @@ TLocationAnswer TIShellFolderList::Paste(const QMimeData *data)
     const TZMClipFiles files = ReadFileMimeData(data);
     LastPasteWasCut = files.Cut;
     if (files.Paths.isEmpty()) {
-        ShowError(ZMText("ZMListPasteNothing"));
+        ShowError(files.Failure.isEmpty() ? ZMText("ZMListPasteNothing") : files.Failure);
         return TLocationAnswer::Refused(QString());
     }
     if (IsVirtualFolder() || FFolderText.isEmpty()) {

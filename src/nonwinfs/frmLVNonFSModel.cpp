@@ -1265,6 +1265,9 @@ void TArchiveEntriesMimeData::Extract() const
     // Entries left out on purpose (device nodes) leave the rest whole.
     if (!result.IsDone() && result.Code != TZMJobCode::Skipped) {
         FFailed = true;
+        FFailure = ZMText("ZMOpsMngrErrUnArcFailed");
+        if (!result.Text.isEmpty())
+            FFailure += u'\n' + result.Text;
         return;
     }
     QList<QByteArray> paths;
@@ -1275,6 +1278,8 @@ void TArchiveEntriesMimeData::Extract() const
 
 QVariant TArchiveEntriesMimeData::retrieveData(const QString &mimeType, QMetaType) const
 {
+    if (mimeType == QLatin1String(ZMMimeFilesFailure))
+        return FFailed ? QVariant(FFailure.toUtf8()) : QVariant();
     if (!hasFormat(mimeType))
         return {};
     Extract();

@@ -286,6 +286,7 @@ private:
     bool FCut;
     QString FFolder;
     mutable bool FFailed = false;
+    mutable QString FFailure; // what the user is told when the entries could not be extracted
     mutable std::unique_ptr<QMimeData> FFilled;
 };
 

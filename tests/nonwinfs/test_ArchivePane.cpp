@@ -10,7 +10,9 @@
 #include "Utils/libShellNew.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettingsLists.h"
+#include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/clsIShellFolderList.h"
 #include "frmLV/uFileClipboard.h"
 #include "fileops/uFileOperationService.h"
 #include "lang/uLang.h"
@@ -437,6 +439,29 @@ TEST_F(ArchivePane, ClipboardAndDragDataIsExtractedWhenFirstAsked)
     std::unique_ptr<QMimeData> cut(pane.Controler->ModelInUse()->CutItemsToClipboard());
     EXPECT_TRUE(ReadFileMimeData(cut.get()).Cut);
     // The archive is never changed by a cut.
+    EXPECT_EQ(TreeOf(Out), QStringList());
+}
+
+// Copied entries are extracted when the paste asks for them: when that
+// fails (the archive went meanwhile), the paste says the unarchiving failed,
+// not that the clipboard holds no files.
+TEST_F(ArchivePane, APasteOfEntriesThatCannotBeExtractedSaysTheUnarchivingFailed)
+{
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip/docs"), false);
+    ASSERT_TRUE(pane.InArchive());
+    pane.Select({QStringLiteral("notes.txt")});
+    std::unique_ptr<QMimeData> data(pane.Controler->ModelInUse()->CopyItemsToClipboard());
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(QFile::rename(Dir + QStringLiteral("a.zip"), Dir + QStringLiteral("a.moved")));
+
+    TCommonFrmLVModel target{std::make_unique<TIShellFolderList>()};
+    QStringList errors;
+    target.OnErrorMessage = [&](const QString &text) { errors << text; };
+    ASSERT_TRUE(target.SetPath(Out, false));
+    target.PasteItemFromClipboard(data.get());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(ZMText("ZMOpsMngrErrUnArcFailed"))) << errors[0].toStdString();
     EXPECT_EQ(TreeOf(Out), QStringList());
 }
 
