@@ -16,6 +16,7 @@
 #include "frmLV/frmShellTree.h"
 #include "frmLV/uFramePanelDrives.h"
 #include "frmLV/uFileClipboard.h"
+#include "lang/uLang.h"
 #include "nonwinfs/frmUnArchive.h"
 
 #include <QAbstractButton>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -86,6 +88,22 @@ QStringList SelectedNamesOf(TFrame2 *pane)
 }
 
 QString WithEndSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
+
+// Once a modal dialog is up, its texts are kept and the button of the result
+// is pressed (btn6 Yes, btn1 OK, the message boxes' buttons).
+void AnswerNextModal(int result, QStringList *texts)
+{
+    QTimer::singleShot(20, [result, texts] {
+        QWidget *form = QApplication::activeModalWidget();
+        if (!form)
+            return AnswerNextModal(result, texts);
+        if (texts)
+            for (const QLabel *label : form->findChildren<QLabel *>())
+                *texts << label->text();
+        if (auto *button = form->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(result)))
+            button->click();
+    });
+}
 
 } // namespace
 
@@ -493,6 +511,47 @@ TEST_F(KeysOnX, AnEntryDraggedOutOfAnArchiveIsExtractedIntoTheOtherPane)
     dialog->accept();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(FRight + "inner.txt") == "from the archive"; }, 15000));
     CloseDesktopAlert();
+}
+
+// Ctrl+C on an archive's entry, Ctrl+V in the other pane: the entry is
+// extracted when the paste asks for it; when it cannot be any more (the
+// archive went meanwhile) the paste says the unarchiving failed, not that the
+// clipboard holds no files.
+TEST_F(KeysOnX, APasteOfArchiveEntriesThatCannotBeExtractedSaysTheUnarchivingFailed)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ASSERT_TRUE(PackZip(FLeft + "pack.zip", "inner.txt", "from the archive"));
+    ZMSettings::ThumbFlowLV1Visible = false;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_TRUE(ClickItem(left, "pack.zip"));
+    ASSERT_TRUE(PressKeys({"ctrl+Next"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !left->Can(&TLocationCapabilities::LocalPaths) && !left->IsRefreshing()
+               && left->Controler()->ModelInUse()->FindLVIndexByFileName("inner.txt") >= 0;
+    }, 15000)) << "the archive opens in the pane";
+    const int index = left->Controler()->ModelInUse()->FindLVIndexByFileName("inner.txt");
+    ASSERT_TRUE(PressKeys({"End"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->Controler()->ModelInUse()->FocusedIndex == index; }, 5000));
+
+    QStringList question;
+    AnswerNextModal(6, &question); // "extracted to a temporary folder ... continue?": Yes
+    ASSERT_TRUE(PressKeys({"ctrl+c"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->mimeData()->hasFormat(ZMMimeUriList); }, 5000));
+    ASSERT_TRUE(QFile::rename(FLeft + "pack.zip", FLeft + "pack.moved"));
+    // What the window manager does when a dialog closed (this X server has none).
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    QStringList message;
+    AnswerNextModal(1, &message);
+    ASSERT_TRUE(ClickThenKeys(ListOf(window->Frame22()), {"ctrl+v"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !message.isEmpty(); }, 15000)) << "the paste tells what happened";
+    EXPECT_TRUE(message.join(u'\n').contains(ZMText("ZMOpsMngrErrUnArcFailed"))) << message.join(u'|').toStdString();
+    EXPECT_FALSE(message.join(u'\n').contains(ZMText("ZMListPasteNothing")));
+    EXPECT_EQ(QDir(FRight).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 // A click on a server pane's log enters that pane, as a click on its list
