@@ -169,6 +169,27 @@ protected:
         return false;
     }
 
+    // "pack.zip" of the pane's folder (holding "inner.txt") opened by Ctrl+PgDn
+    // and its entry focused by End; the entry's index, -1 when either failed.
+    static int OpenPackAndFocusItsEntry(TFrame2 *pane)
+    {
+        if (!ClickItem(pane, "pack.zip") || !PressKeys({"ctrl+Next"}))
+            return -1;
+        const bool opened = QTest::qWaitFor([&] {
+            return !pane->Can(&TLocationCapabilities::LocalPaths) && !pane->IsRefreshing()
+                   && pane->Controler()->ModelInUse()->FindLVIndexByFileName("inner.txt") >= 0;
+        }, 15000);
+        EXPECT_TRUE(opened) << "the archive opens in the pane";
+        if (!opened)
+            return -1;
+        // The keys, not a click: the pane lays itself out anew for the archive.
+        const int index = pane->Controler()->ModelInUse()->FindLVIndexByFileName("inner.txt");
+        if (!PressKeys({"End"})
+            || !QTest::qWaitFor([&] { return pane->Controler()->ModelInUse()->FocusedIndex == index; }, 5000))
+            return -1;
+        return index;
+    }
+
     // The filter dialog that keypad + or - opened, answered with the mask.
     static bool AnswerFilterDialog(TfrmMainGui *window, const QString &mask)
     {
@@ -474,16 +495,8 @@ TEST_F(KeysOnX, AnEntryDraggedOutOfAnArchiveIsExtractedIntoTheOtherPane)
     ZMSettings::ThumbFlowLV1Visible = false; // the list's rows stay where they were laid out
     auto window = StartWindow(FLeft, FRight);
     TFrame2 *left = window->Frame21();
-    ASSERT_TRUE(ClickItem(left, "pack.zip"));
-    ASSERT_TRUE(PressKeys({"ctrl+Next"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !left->Can(&TLocationCapabilities::LocalPaths) && !left->IsRefreshing()
-               && left->Controler()->ModelInUse()->FindLVIndexByFileName("inner.txt") >= 0;
-    }, 15000)) << "the archive opens in the pane";
-    // The keys, not a click: the pane lays itself out anew for the archive.
-    const int index = left->Controler()->ModelInUse()->FindLVIndexByFileName("inner.txt");
-    ASSERT_TRUE(PressKeys({"End"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return left->Controler()->ModelInUse()->FocusedIndex == index; }, 5000));
+    const int index = OpenPackAndFocusItsEntry(left);
+    ASSERT_GE(index, 0);
     QAbstractItemView *list = ListOf(left);
     const QPoint from = list->viewport()->mapToGlobal(list->visualRect(list->model()->index(index, 0)).center());
     QAbstractItemView *target = ListOf(window->Frame22());
@@ -525,15 +538,7 @@ TEST_F(KeysOnX, APasteOfArchiveEntriesThatCannotBeExtractedSaysTheUnarchivingFai
     ZMSettings::ThumbFlowLV1Visible = false;
     auto window = StartWindow(FLeft, FRight);
     TFrame2 *left = window->Frame21();
-    ASSERT_TRUE(ClickItem(left, "pack.zip"));
-    ASSERT_TRUE(PressKeys({"ctrl+Next"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !left->Can(&TLocationCapabilities::LocalPaths) && !left->IsRefreshing()
-               && left->Controler()->ModelInUse()->FindLVIndexByFileName("inner.txt") >= 0;
-    }, 15000)) << "the archive opens in the pane";
-    const int index = left->Controler()->ModelInUse()->FindLVIndexByFileName("inner.txt");
-    ASSERT_TRUE(PressKeys({"End"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return left->Controler()->ModelInUse()->FocusedIndex == index; }, 5000));
+    ASSERT_GE(OpenPackAndFocusItsEntry(left), 0);
 
     QStringList question;
     AnswerNextModal(6, &question); // "extracted to a temporary folder ... continue?": Yes
