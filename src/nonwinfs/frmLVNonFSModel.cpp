@@ -1252,7 +1252,10 @@ TArchiveEntriesMimeData::TArchiveEntriesMimeData(const QString &archive, const Q
 
 QStringList TArchiveEntriesMimeData::formats() const
 {
-    return {QString::fromLatin1(ZMMimeUriList), QString::fromLatin1(ZMMimeGnomeCopiedFiles)};
+    QStringList offered{QString::fromLatin1(ZMMimeUriList), QString::fromLatin1(ZMMimeGnomeCopiedFiles)};
+    if (FFailed)
+        offered << QString::fromLatin1(ZMMimeFilesFailure); // why the files are not there
+    return offered;
 }
 
 bool TArchiveEntriesMimeData::hasFormat(const QString &mimeType) const { return formats().contains(mimeType); }
@@ -1278,10 +1281,10 @@ void TArchiveEntriesMimeData::Extract() const
 
 QVariant TArchiveEntriesMimeData::retrieveData(const QString &mimeType, QMetaType) const
 {
-    if (mimeType == QLatin1String(ZMMimeFilesFailure))
-        return FFailed ? QVariant(FFailure.toUtf8()) : QVariant();
     if (!hasFormat(mimeType))
         return {};
+    if (mimeType == QLatin1String(ZMMimeFilesFailure))
+        return QVariant(FFailure.toUtf8());
     Extract();
     return FFilled ? QVariant(FFilled->data(mimeType)) : QVariant();
 }
