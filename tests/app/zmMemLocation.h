@@ -105,6 +105,7 @@ public:
     TLocationCapabilities Capabilities() const override
     {
         TLocationCapabilities caps;
+        caps.CopyOut = true;
         caps.FolderSizes = false;
         return caps;
     }
