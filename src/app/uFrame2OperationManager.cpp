@@ -498,7 +498,7 @@ private:
         // A single-file archive format (renamable, no folders) that already
         // holds a file takes no second one.
         if (!FSourceLocal)
-            return Target.IsItemRenamable(0) && !Target.CanCreateDir() && Target.NbrOfFiles() > 0
+            return Target.Capabilities().Rename && !Target.CanCreateDir() && Target.NbrOfFiles() > 0
                        ? "ZMErrArcOnlyOneFile"
                        : nullptr;
         return Target.CanCreateDir() ? nullptr : "ZMErrNonFSReadOnly";

@@ -471,14 +471,13 @@ bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
         if (answer == mrYes)
             CloseFTPModel(current);
     }
-    if (!FMakers.NewFTPModel) {
+    std::unique_ptr<TNonFSLocation> made = FMakers.NewFTPLocation ? FMakers.NewFTPLocation() : nullptr;
+    if (!made) {
         ReReadSource();
         return false;
     }
-    std::unique_ptr<TCommonFrmLVModel> model = FMakers.NewFTPModel();
-    TNonFSLocation *server = NonFSLocationOf(model.get());
-    if (!server)
-        return false;
+    TNonFSLocation *server = made.get();
+    std::unique_ptr<TCommonFrmLVModel> model = NonFSModel(std::move(made));
     server->OnLogChanged = [this] {
         if (OnFTPLogChanged)
             OnFTPLogChanged();

@@ -35,21 +35,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// How the controller makes the models it does not build itself: the archive
-// and FTP models over the non-Windows handlers. A missing maker means that
-// kind of location is not offered. Search results are a kind the pane
-// registers (RegisterKinds).
-struct TFrmLVModelMakers
-{
-    std::function<std::unique_ptr<TCommonFrmLVModel>()> NewArchiveModel;
-    std::function<std::unique_ptr<TCommonFrmLVModel>()> NewFTPModel;
-    // Whether the TLS library that FTPS needs is there.
-    std::function<bool()> TlsAvailable;
-    // Registers the pane's own location kinds (after the built-in ones and
-    // those of TLocationRegistry::StartUp, so it may replace them).
-    std::function<void(TLocationRegistry &kinds)> RegisterKinds;
-};
-
 class TFrmLVControler
 {
 public:

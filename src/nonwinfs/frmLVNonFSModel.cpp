@@ -77,7 +77,7 @@ QString ResolvedInner(const QString &path)
 
 } // namespace
 
-TNonFSFolderList::TNonFSFolderList() = default;
+TNonFSFolderList::TNonFSFolderList() : TLocationRows(this), TLocationExtras(this) {}
 
 TNonFSFolderList::~TNonFSFolderList()
 {
@@ -441,6 +441,8 @@ TLocationCapabilities TNonFSFolderList::Capabilities() const
     TLocationCapabilities caps;
     caps.Rename = caps.Delete = HasCap(nwcCanModify);
     caps.CreateFolder = HasCap(nwcCanModify) && HasCap(nwcCanPutMultiple);
+    caps.NewItems = FHandler && caps.CreateFolder;
+    caps.CopyOut = HasCap(nwcCanGet);
     caps.AcceptDrops = HasCap(nwcCanPut);
     caps.RunItems = FHandler != nullptr;
     caps.LocalPaths = caps.MoveToTrash = false; // its entries live inside the archive's file
@@ -608,11 +610,9 @@ TLocationAnswer TNonFSFolderList::Rename(PFSItem item, const QString &newName)
     return StartPerformed(request, {});
 }
 
-bool TNonFSFolderList::CanCreateFolder() { return HasCap(nwcCanModify) && HasCap(nwcCanPutMultiple); }
-
-TLocationAnswer TNonFSFolderList::CreateFolder(const QString &name)
+TLocationAnswer TNonFSFolderList::CreateFolder(const QString & /*folderPath*/, const QString &name)
 {
-    if (!CanCreateFolder())
+    if (!Capabilities().CreateFolder)
         return Refused(ZMText("ZMErrNonFSReadOnly"));
     TZMOperationRequest request;
     request.Kind = okCreateFolder;
@@ -634,12 +634,12 @@ TLocationAnswer TNonFSFolderList::CreateNewItem(int senderTag, const QString &fi
     }
     if (senderTag == ZMNewFolder) {
         const QString name = fileName.isEmpty() ? ZMText("ZMNewFolderName") : fileName;
-        const TLocationAnswer answer = CreateFolderIn(filePath, name);
+        const TLocationAnswer answer = CreateFolder(filePath, name);
         if (answer.Ok)
             made = WithSlash(Host() ? Host()->HostState().Path : QString()) + name;
         return answer;
     }
-    if (!OffersNewItems())
+    if (!Capabilities().NewItems)
         return Tell(ZMText("ZMErrNonFSReadOnly"));
     const QList<TFileNew> &types = ShellNewTypes();
     const bool ofType = senderTag >= 0 && senderTag < types.size();
@@ -1162,7 +1162,7 @@ bool TNonFSFolderList::PerformOnEntries(const TZMOperationRequest &request, cons
         break;
     }
     case okCreateFolder: {
-        if (!CanCreateFolder() || request.Destinations.size() != 1)
+        if (!Capabilities().CreateFolder || request.Destinations.size() != 1)
             return RefusePerforming(ZMText("ZMErrNonFSReadOnly"));
         const QString folder = request.Destinations.first();
         const QString focus = folder.mid(FHandler->Path().size()).section(u'/', 0, 0);

@@ -47,9 +47,11 @@ QByteArray PackedText(const QMap<QString, QByteArray> &files)
 // The archive location of a pane over an in-memory handler. Into its own
 // folder it adds files; into a folder it extracts, packs a new
 // "Archive.mem" or unpacks ".mem" files.
-class TMemoryArchiveLocation : public TNonFSLocation
+class TMemoryArchiveLocation : public TNonFSLocation, public TLocationRows
 {
 public:
+    TMemoryArchiveLocation() : TLocationRows(this) {}
+    TLocationRows *Rows() override { return this; }
     TMemoryNonWinFS Handler{TNonWinFSCapBits::Modify | TNonWinFSCapBits::NewArchives};
     QString Source;
     bool CreatesFolders = true;
@@ -103,12 +105,18 @@ public:
             return TZMJobResult::Done();
         };
     }
-    TLocationCapabilities Capabilities() const override { return {}; }
+    // Its entries are copied out (extracted); a format of one file renames it.
+    TLocationCapabilities Capabilities() const override
+    {
+        TLocationCapabilities caps;
+        caps.CopyOut = true;
+        caps.CreateFolder = CreatesFolders;
+        caps.Rename = SingleFileFormat;
+        return caps;
+    }
     QString ItemText(PFSItem item, int column, int) override { return column == 0 ? item->DisplayName : QString(); }
     QString SortText(PFSItem item, int) override { return item->DisplayName; }
     bool IsStillAvailable() override { return true; }
-    bool CanCreateFolder() override { return CreatesFolders; }
-    bool CanRename(PFSItem) override { return SingleFileFormat; }
 
     // Shows a folder of the archive (after the test changed its entries).
     void List(const QString &folder) { Host()->ShowFolder(folder, true); }

@@ -751,14 +751,15 @@ TEST(ArchiveLocation, WhatItWrites)
 #else
     TNonFSFolderList archive;
     EXPECT_EQ(ZMLocationWrites::Written(archive).join(u'\n').toStdString(),
-              QStringList({"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemHint",
-                           "ItemIconIndex", "ColumnKind", "SortText", "SortDate", "SortSize", "ParentFolder", "Rename",
-                           "NameForRenaming", "CreateFolder", "RunItem", "MakeJob", "OpenFolderID",
-                           "FolderView", "Crumbs", "Attach", "Detach", "LanguageChanged", "PrepareItem", "ItemName", "Enter",
-                           "LeaveRoot", "ReRead", "IsRelativePath", "IsAbsolutePath", "IsStillAvailable", "EnumeratePaths",
-                           "FolderHasSubFolder", "ItemCapabilities", "CanCreateFolder", "OffersNewItems",
-                           "CreateNewItem", "FolderSize", "ShowItemProperties", "ClipboardData", "DragData",
-                           "DragEnded"})
+              QStringList({"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "OpenFolderID",
+                           "FolderView", "Crumbs", "ParentFolder", "IsRelativePath", "IsAbsolutePath",
+                           "IsStillAvailable", "Enter", "LeaveRoot", "ReRead", "ItemCapabilities", "MakeJob", "Rename",
+                           "CreateFolder", "Attach", "Detach", "Rows", "Extras", "Rows.ItemHint", "Rows.ItemIconIndex",
+                           "Rows.ItemName", "Rows.NameForRenaming", "Rows.LanguageChanged", "Rows.ColumnKind",
+                           "Rows.SortText", "Rows.SortDate", "Rows.SortSize", "Rows.PrepareItem",
+                           "Extras.ShowItemProperties", "Extras.ClipboardData", "Extras.DragData", "Extras.DragEnded",
+                           "Extras.CreateNewItem", "Extras.FolderSize", "Extras.EnumeratePaths",
+                           "Extras.FolderHasSubFolder"})
                   .join(u'\n')
                   .toStdString());
 #endif
