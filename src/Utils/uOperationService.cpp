@@ -12,6 +12,10 @@ void SetOperationService(TZMOperationService *service) { GService = service; }
 
 bool StartOperation(const TZMOperationRequest &request) { return GService && GService->StartOperation(request); }
 
+bool TZMOperationService::StartRoute(TZMOperationRoute) { return false; }
+
+bool StartRoute(TZMOperationRoute route) { return GService && GService->StartRoute(std::move(route)); }
+
 TZMJobResult RenameThroughService(const QString &from, const QString &to, bool replace)
 {
     TZMOperationRequest request;

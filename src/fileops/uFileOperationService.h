@@ -1,7 +1,8 @@
 #pragma once
 // The operation service of the program: a request opens the operation dialog
 // or starts the engine on its own thread with its progress window listening;
-// a request that names a location has it make the job, watched the same way.
+// a request that names a location has it make the job, watched the same way;
+// a route between two locations picks its steps from what each can do.
 #include "Utils/uOperationService.h"
 #include "fileops/uFileOpTypes.h"
 
@@ -15,6 +16,8 @@ class TFileOperationService : public TZMOperationService
 {
 public:
     bool StartOperation(const TZMOperationRequest &request) override;
+    // The route between two locations (fileops/uOperationRoute.h).
+    bool StartRoute(TZMOperationRoute route) override;
     // Watches the job of a located operation in place of its progress window
     // (a test that answers the questions itself); true when it answers them.
     // None: the progress window, titled by the request's kind.

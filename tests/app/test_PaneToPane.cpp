@@ -3,7 +3,8 @@
 // contract on the others, through the panes' controllers. The archive side
 // works as a real archive or FTP worker does: each step runs as a job on a
 // thread of its own and asks the user a question before it works, answered
-// here on the UI thread.
+// here on the UI thread. The operation service's route picks each step.
+#include "zmRecordingOperations.h"
 #include "zmTestEnv.h"
 #include "../frmLV/zmFakeModel.h"
 #include "../nonwinfs/zmMemoryNonWinFS.h"
@@ -103,7 +104,12 @@ public:
             return TZMJobResult::Done();
         };
     }
-    TLocationCapabilities Capabilities() const override { return {}; }
+    TLocationCapabilities Capabilities() const override
+    {
+        TLocationCapabilities caps;
+        caps.PacksFiles = true; // new "Archive.mem" files, ".mem" files unpacked
+        return caps;
+    }
     QString ItemText(PFSItem item, int column, int) override { return column == 0 ? item->DisplayName : QString(); }
     QString SortText(PFSItem item, int) override { return item->DisplayName; }
     bool IsStillAvailable() override { return true; }
@@ -347,8 +353,11 @@ protected:
     {
         std::optional<bool> done;
         const int askedBefore = StepQuestions(source) + StepQuestions(target);
-        DispatchPaneOperation({.Source = source.Pane, .Target = target.Pane, .Kind = operation}, user.User(),
-                              [&done](bool result) { done = result; });
+        EXPECT_TRUE(StartRoute({.Source = source.Pane,
+                                .Target = target.Pane,
+                                .Kind = operation,
+                                .User = user.User(),
+                                .Finished = [&done](bool result) { done = result; }}));
         EXPECT_EQ(StepQuestions(source) + StepQuestions(target), askedBefore);
         EXPECT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 5000)) << "the route never ended";
         return done.value_or(false);
@@ -645,6 +654,30 @@ TEST_F(PaneToPane, RefusalsAndAnswers)
         EXPECT_FALSE(Run(*source, *target, okRecycle, user));
         EXPECT_EQ(user.Beeps, 1);
         EXPECT_EQ(source->Names(), (QStringList{"arc.mem", "doc.txt"}));
+    }
+    // A service that routes nothing, or none at all, starts nothing: the
+    // caller hears so at once and the end is never called.
+    {
+        auto source = NewPane(true, true);
+        auto target = NewPane(true, false);
+        source->Select(QStringLiteral("a.txt"));
+        QList<TZMOperationRequest> recorded;
+        bool ended = false;
+        const auto start = [&] {
+            return StartRoute({.Source = source->Pane,
+                               .Target = target->Pane,
+                               .Kind = okCopy,
+                               .Finished = [&ended](bool) { ended = true; }});
+        };
+        {
+            TRecordingOperations recorder(recorded);
+            EXPECT_FALSE(start());
+        }
+        EXPECT_FALSE(start());
+        SetOperationService(&Engine);
+        EXPECT_FALSE(ended);
+        EXPECT_TRUE(recorded.isEmpty());
+        EXPECT_TRUE(target->Names().isEmpty());
     }
 }
 
