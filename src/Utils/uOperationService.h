@@ -128,11 +128,12 @@ public:
     // call of the system: it ends, OnFinished included, before this returns.
     virtual bool StartOperation(const TZMOperationRequest &request) = 0;
     // Starts the route between the request's two locations: the service picks
-    // copy, upload, download, extract or pack from what each can do. The
-    // route keeps both sides until it ends; a side's call that raises ends it
-    // with its message shown, a step the user cancelled ends it silently.
-    // False when this service routes nothing (a service that records requests).
-    virtual bool StartRoute(TZMOperationRoute route);
+    // copy, upload, download, extract or pack from what each can do, and each
+    // step is a request to the registered service (Utils/uOperationRoute.h). The route
+    // keeps both sides until it ends; a side's call that raises ends it with
+    // its message shown, a step the user cancelled ends it silently. False
+    // (nothing started, nothing called) when the route lacks a side.
+    bool StartRoute(TZMOperationRoute route);
 };
 
 // The registered service, or nullptr. Registered once at start-up; tests
@@ -229,5 +230,5 @@ struct TZMOperationRoute
 };
 
 // Starts the route through the registered service; returns at once. False
-// (and nothing called) without a service or when the service routes nothing.
+// (and nothing called) without a service or without both sides.
 bool StartRoute(TZMOperationRoute route);

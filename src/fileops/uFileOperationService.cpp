@@ -3,7 +3,6 @@
 #include "fileops/frmFileOperations.h"
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
-#include "fileops/uOperationRoute.h"
 #include "Utils/uSettings.h"
 #include "lang/uLang.h"
 #include "platform/ShellFolder.h"
@@ -209,8 +208,6 @@ bool TFileOperationService::StartOperation(const TZMOperationRequest &request)
         request.Callbacks.OnLaunched(operation);
     return true;
 }
-
-bool TFileOperationService::StartRoute(TZMOperationRoute route) { return RunOperationRoute(std::move(route)); }
 
 void InstallOperationService()
 {

@@ -1,8 +1,7 @@
 #pragma once
 // The operation service of the program: a request opens the operation dialog
 // or starts the engine on its own thread with its progress window listening;
-// a request that names a location has it make the job, watched the same way;
-// a route between two locations picks its steps from what each can do.
+// a request that names a location has it make the job, watched the same way.
 #include "Utils/uOperationService.h"
 #include "fileops/uFileOpTypes.h"
 
@@ -16,8 +15,6 @@ class TFileOperationService : public TZMOperationService
 {
 public:
     bool StartOperation(const TZMOperationRequest &request) override;
-    // The route between two locations (fileops/uOperationRoute.h).
-    bool StartRoute(TZMOperationRoute route) override;
     // Watches the job of a located operation in place of its progress window
     // (a test that answers the questions itself); true when it answers them.
     // None: the progress window, titled by the request's kind.

@@ -4,7 +4,6 @@
 // works as a real archive or FTP worker does: each step runs as a job on a
 // thread of its own and asks the user a question before it works, answered
 // here on the UI thread. The operation service's route picks each step.
-#include "zmRecordingOperations.h"
 #include "zmTestEnv.h"
 #include "../frmLV/zmFakeModel.h"
 #include "../nonwinfs/zmMemoryNonWinFS.h"
@@ -655,28 +654,24 @@ TEST_F(PaneToPane, RefusalsAndAnswers)
         EXPECT_EQ(user.Beeps, 1);
         EXPECT_EQ(source->Names(), (QStringList{"arc.mem", "doc.txt"}));
     }
-    // A service that routes nothing, or none at all, starts nothing: the
-    // caller hears so at once and the end is never called.
+    // Without a service, or without a target, nothing starts: the caller
+    // hears so at once and the end is never called.
     {
         auto source = NewPane(true, true);
         auto target = NewPane(true, false);
         source->Select(QStringLiteral("a.txt"));
-        QList<TZMOperationRequest> recorded;
         bool ended = false;
-        const auto start = [&] {
+        const auto start = [&](std::shared_ptr<TOperationSide> to) {
             return StartRoute({.Source = source->Pane,
-                               .Target = target->Pane,
+                               .Target = std::move(to),
                                .Kind = okCopy,
                                .Finished = [&ended](bool) { ended = true; }});
         };
-        {
-            TRecordingOperations recorder(recorded);
-            EXPECT_FALSE(start());
-        }
-        EXPECT_FALSE(start());
+        EXPECT_FALSE(start(nullptr));
+        SetOperationService(nullptr);
+        EXPECT_FALSE(start(target->Pane));
         SetOperationService(&Engine);
         EXPECT_FALSE(ended);
-        EXPECT_TRUE(recorded.isEmpty());
         EXPECT_TRUE(target->Names().isEmpty());
     }
 }

@@ -1,4 +1,4 @@
-#include "fileops/uOperationRoute.h"
+#include "Utils/uOperationRoute.h"
 
 #include "Utils/libFileQueries.h"
 #include "Utils/libFileUtils.h"

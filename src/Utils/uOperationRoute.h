@@ -1,6 +1,7 @@
 #pragma once
 // The route of an operation between two locations (the service's
-// StartRoute): what it does is picked from what each side can do (its local
+// StartRoute): each step is one request to the registered service (its engine, its
+// dialog, a location's job). What it does is picked from what each side can do (its local
 // paths), never from what kind of location it is. Between two locations of
 // local paths the source's own operation runs; local files go into an archive
 // or a server through the target's location, and out of one through the
