@@ -446,6 +446,7 @@ TLocationCapabilities TNonFSFolderList::Capabilities() const
     caps.AcceptDrops = HasCap(nwcCanPut);
     caps.RunItems = FHandler != nullptr;
     caps.LocalPaths = caps.MoveToTrash = false; // its entries live inside the archive's file
+    caps.PacksFiles = true;                      // with or without an archive open
     return caps;
 }
 
