@@ -236,12 +236,13 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The event's kind first: the video widget is looked at only for the
-        // kinds handled here, never while it is being destroyed.
+        // The event's kind first, in every branch: comparing with a QPointer
+        // casts to the watched class, which a widget being destroyed (whose
+        // last events pass through here) no longer is.
         const QEvent::Type type = event->type();
         if (type == QEvent::Resize && watched == FDestControl && FVideo)
             FVideo->setGeometry(FDestControl->rect());
-        else if (watched == FVideo && IsLeftButton(event)) {
+        else if (IsLeftButton(event) && watched == FVideo) {
             // A left press and its release on the picture are its click. Both
             // stay here: the panel below would otherwise take them for a
             // click of its own, and the second pause or play undo the first.
