@@ -360,6 +360,38 @@ TEST(LineHash, FoldedLinesHashAsZlibHashesTheirFoldedText)
     }
 }
 
+TEST(LineHash, EightBitLinesHashAsTheirCharacters)
+{
+    // A line read as bytes is hashed (and widened) in the same pass as it is
+    // decoded: every length around the hash's steps, blanks and both cases
+    // at every position, gives the hash and the characters of its text; a
+    // byte past ASCII anywhere leaves it to the decoder.
+    const QByteArray alphabet("aZ q\tm~0 \r\vXy_\x7f\x01  ");
+    for (int length = 0; length < 300; ++length) {
+        QByteArray line;
+        for (int i = 0; i < length; ++i)
+            line += alphabet.at((i * 7 + length) % alphabet.size());
+        const QString text = QString::fromLatin1(line);
+        for (const bool ignoreCase : {false, true}) {
+            for (const bool ignoreWhiteSpace : {false, true}) {
+                std::uint32_t hash = 1;
+                std::vector<char16_t> widened(std::size_t(length) + 1, u'#');
+                ASSERT_TRUE(HashAsciiLine(line, ignoreCase, ignoreWhiteSpace, hash, widened.data())) << length;
+                EXPECT_EQ(hash, HashLine(text, ignoreCase, ignoreWhiteSpace)) << length << " " << line.toStdString();
+                EXPECT_EQ(QStringView(widened.data(), length), text) << length;
+                EXPECT_EQ(widened[std::size_t(length)], u'#') << length; // nothing written past the line
+                if (length > 0) {
+                    QByteArray other = line;
+                    other[length / 2] = char(0xE9);
+                    std::uint32_t untouched = 7;
+                    EXPECT_FALSE(HashAsciiLine(other, ignoreCase, ignoreWhiteSpace, untouched)) << length;
+                    EXPECT_EQ(untouched, 7u);
+                }
+            }
+        }
+    }
+}
+
 TEST(LineHash, IgnoresCaseAndWhiteSpaceOnRequest)
 {
     EXPECT_EQ(HashLine(QStringLiteral("A b"), true, true), HashLine(QStringLiteral("ab"), true, true));
