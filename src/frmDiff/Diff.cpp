@@ -172,6 +172,23 @@ inline bool FoldAsciiUnit(char16_t &u)
     return true;
 }
 
+// One code unit of a line: false when it is not ASCII; else written to
+// widened (when given) and, folded, to folded[n] unless it is white space to
+// drop.
+template <bool IgnoreCase, bool IgnoreWhiteSpace, typename TUnit>
+inline bool FoldAsciiUnitInto(TUnit unit, unsigned char *folded, int &n, char16_t *&widened)
+{
+    char16_t u = char16_t(static_cast<std::make_unsigned_t<TUnit>>(unit));
+    if (u >= 0x80)
+        return false;
+    if (widened)
+        *widened++ = u;
+    const bool kept = FoldAsciiUnit<IgnoreCase, IgnoreWhiteSpace>(u);
+    folded[n] = static_cast<unsigned char>(u);
+    n += kept;
+    return true;
+}
+
 #ifdef __SSE2__
 // Eight code units from UTF-16 text or from 8-bit text (widened).
 inline __m128i LoadEightUnits(const char16_t *units)
@@ -256,14 +273,8 @@ bool HashAsciiUnits(const TUnit *p, const TUnit *end, std::uint32_t &hash, char1
     }
 #endif
     for (; p != end; ++p) {
-        char16_t u = char16_t(static_cast<std::make_unsigned_t<TUnit>>(*p));
-        if (u >= 0x80)
+        if (!FoldAsciiUnitInto<IgnoreCase, IgnoreWhiteSpace>(*p, folded, n, widened))
             return false;
-        if (widened)
-            *widened++ = u;
-        const bool kept = FoldAsciiUnit<IgnoreCase, IgnoreWhiteSpace>(u);
-        folded[n] = static_cast<unsigned char>(u);
-        n += kept;
         if (n == Block) {
             crc = Crc32UpdateAsciiAsWide(crc, folded, Block);
             n = 0;
@@ -427,16 +438,9 @@ ZM_WIDE_ASCII_TARGET bool HashAsciiUnitsWide(const TUnit *p, const TUnit *end, s
                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(folded + Block)));
         }
     }
-    for (; p != end; ++p) {
-        char16_t u = char16_t(static_cast<std::make_unsigned_t<TUnit>>(*p));
-        if (u >= 0x80)
+    for (; p != end; ++p)
+        if (!FoldAsciiUnitInto<IgnoreCase, IgnoreWhiteSpace>(*p, folded, n, widened))
             return false;
-        if (widened)
-            *widened++ = u;
-        const bool kept = FoldAsciiUnit<IgnoreCase, IgnoreWhiteSpace>(u);
-        folded[n] = static_cast<unsigned char>(u);
-        n += kept;
-    }
     int i = 0;
     for (; n - i >= 8; i += 8)
         crc.Add(WidenedEight(folded + i));
