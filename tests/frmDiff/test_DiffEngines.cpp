@@ -119,6 +119,14 @@ const TEngineCase EngineCases[] = {
     {"deletions around an addition", {'x', 'a', 'b', 'c', 'y'}, {'a', 'b', 'z', 'c'},
      "D0,-1 N1,0 N2,1 A2,2 N3,3 D4,3", true},
     {"run of deletions then additions", {1, 'a', 'b', 'c', 2}, {1, 'x', 2}, "N0,0 M1,1 D2,1 D3,1 N4,2", false},
+    // Few distinct lines: the searches take several stages from both ends,
+    // and which of the equal lines pair is the search's own choice.
+    {"repeats, forward and backward", {'a', 'b', 'c', 'c', 'b', 'c', 'c', 'b', 'b'},
+     {'a', 'c', 'c', 'a', 'b', 'c', 'b', 'a'}, "N0,0 D1,0 N2,1 N3,2 A3,3 N4,4 D5,4 N6,5 N7,6 M8,7", false},
+    {"repeats, a leading addition", {'a', 'c', 'c', 'a', 'a', 'b', 'b', 'c', 'c'},
+     {'b', 'a', 'b', 'a', 'a', 'b', 'b', 'b'}, "A-1,0 N0,1 M1,2 D2,1 N3,3 N4,4 N5,5 N6,6 M7,7 D8,7", false},
+    {"repeats, modifications apart", {'c', 'b', 'b', 'c', 'b', 'a', 'a', 'a', 'a'},
+     {'c', 'a', 'a', 'a', 'c', 'a', 'c', 'b'}, "N0,0 M1,1 M2,2 A2,3 N3,4 D4,4 N5,5 M6,6 M7,7 D8,6", false},
 };
 
 class DiffEngineTable : public ::testing::TestWithParam<TEngineCase>
