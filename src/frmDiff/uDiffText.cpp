@@ -129,7 +129,8 @@ bool LoadMappedEightBitText(const QString &path, TDiffTextFile &file)
 // comparison settles it faster than a general string comparison.
 bool SameText(const QString &a, const QString &b)
 {
-    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+    return a.size() == b.size()
+           && (a.isEmpty() || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
 }
 } // namespace
 

@@ -466,6 +466,36 @@ TDiffTextFile ReadThroughStream(const QByteArray &content)
 }
 } // namespace
 
+// Lines align when they differ only in letter case or white space, but only
+// lines of the very same text are a match; the others show as modified.
+TEST(TextComparison, AlignedLinesMatchOnlyWhenTheirTextsAreEqual)
+{
+    const struct
+    {
+        const char *Name;
+        QString Old, New;
+        TChangeKind Kind;
+    } cases[] = {
+        {"same text", QStringLiteral("int a = 1;"), QStringLiteral("int a = 1;"), ckNone},
+        {"both empty", QString(), QString(), ckNone},
+        {"empty and blanks", QString(), QStringLiteral("  \t"), ckModify},
+        {"letter case", QStringLiteral("int a = 1;"), QStringLiteral("INT a = 1;"), ckModify},
+        {"white space", QStringLiteral("int a = 1;"), QStringLiteral("int a=1;"), ckModify},
+        {"last character", QStringLiteral("int a = 1;"), QStringLiteral("int a = 1:"), ckModify},
+        {"longer", QStringLiteral("int a = 1;"), QStringLiteral("int a = 1; "), ckModify},
+    };
+    for (const auto &c : cases) {
+        // The line between two equal neighbours, so that it is aligned.
+        const QStringList lines1{QStringLiteral("first"), c.Old, QStringLiteral("last")};
+        const QStringList lines2{QStringLiteral("first"), c.New, QStringLiteral("last")};
+        const TTextComparison result = CompareTextLines(lines1, lines2, BuildHashList(lines1), BuildHashList(lines2));
+        ASSERT_EQ(result.Rows.size(), 3u) << c.Name;
+        EXPECT_EQ(result.Rows[1].Kind, c.Kind) << c.Name;
+        EXPECT_EQ(result.Stats.matches, c.Kind == ckNone ? 3 : 2) << c.Name;
+        EXPECT_EQ(result.Stats.modifies, c.Kind == ckNone ? 0 : 1) << c.Name;
+    }
+}
+
 TEST(DiffTextFile, LoadsTheLinesTheStreamReaderReads)
 {
     const QByteArray cut(TWideBufferedStreamReader::MaxAllowedLineLength - 1, 'x');
