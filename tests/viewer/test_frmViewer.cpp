@@ -434,6 +434,36 @@ TEST(ViewerFrame, CopyHexViewAndSaveSelectionWriteTheSelectedBytes)
     EXPECT_EQ(ZMTest::ReadFile(f.Dir + "sel.txt"), QByteArray("\xC3\xA9\xC3\xA9\xC3\xA9"));
 }
 
+// The text's menu (the Edit menu) saves the selection too: offered with a
+// file shown, it asks for a name and writes the selected bytes there.
+TEST(ViewerFrame, TheTextsMenuSavesTheSelectionToAFile)
+{
+    TFrameFixture f;
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("t.txt", "alpha beta gamma")));
+    f.Frame.BinHex()->SetSelection(6, 4);
+    QMenu *edit = nullptr;
+    for (QMenu *menu : f.Frame.findChildren<QMenu *>())
+        if (menu->title() == ZMText("ZMViewMenuEdit"))
+            edit = menu;
+    ASSERT_TRUE(edit);
+    emit edit->aboutToShow();
+    QAction *save = nullptr;
+    for (QAction *action : edit->actions())
+        if (action->text() == ZMText("ZMViewMenuEditSaveSelection"))
+            save = action;
+    ASSERT_TRUE(save) << "no save item in the text's menu";
+    EXPECT_TRUE(save->isVisible());
+    EXPECT_TRUE(save->isEnabled());
+    save->trigger();
+    QFileDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.Frame.findChild<QFileDialog *>()) != nullptr; }, 5000));
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    dialog->selectFile(f.Dir + "part.txt");
+    QMetaObject::invokeMethod(dialog, "accept"); // OK, as the dialog's button gives it
+    EXPECT_EQ(ZMTest::ReadFile(f.Dir + "part.txt"), QByteArray("beta"));
+    emit edit->aboutToHide();
+}
+
 // A file shortened under the view after its selection was made: copying,
 // saving or printing the selection stops with the message, the view shows
 // what is left, and the process lives (reading the lost pages of the map
