@@ -1058,8 +1058,12 @@ void TfrmMainGui::FillExternalViewerList(QMenu *menu)
             shown << ZMPathForDisplay(path);
         item->setToolTip(shown.join(u'\n'));
         item->setData(i);
-        connect(item, &QAction::triggered, this,
-                [this, i] { FListerManager->PostMessageToProcessByIndice(QStringLiteral("activate"), QString(), i); });
+        // Found again by its token when chosen: viewers that ended meanwhile
+        // left the list, and the others moved up.
+        connect(item, &QAction::triggered, this, [this, id = record->ID] {
+            FListerManager->PostMessageToProcessByIndice(QStringLiteral("activate"), QString(),
+                                                         FListerManager->IndexOfID(id));
+        });
         // Sorted by caption as the user's language sorts.
         QAction *before = nullptr;
         const QList<QAction *> entries = menu->actions();

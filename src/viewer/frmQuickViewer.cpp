@@ -527,7 +527,7 @@ int RunViewerIPCRole(const QStringList &args)
                                      window.showNormal();
                                  window.raise();
                                  window.activateWindow();
-                                 Trace(QStringLiteral("activated"));
+                                 Trace(QStringLiteral("activated: ") + frame->FilePlaying());
                              } else if (note.ID == QLatin1String("hostactivated")) {
                                  frame->ReloadIfNeeded();
                              } else if (note.ID == QLatin1String("languagechanged")) {

@@ -119,6 +119,14 @@ int TZMListerManager::ContainedChildIdx(const QWidget *parent) const
     return -1;
 }
 
+int TZMListerManager::IndexOfID(const QString &id) const
+{
+    for (int i = 0; i < ProcessList.size(); ++i)
+        if (ProcessList[i]->ID == id)
+            return i;
+    return -1;
+}
+
 const TIPCProcess *TZMListerManager::Process(int index) const
 {
     return index >= 0 && index < ProcessList.size() ? ProcessList[index] : nullptr;

@@ -59,6 +59,8 @@ public:
                            bool deleteFilesOnExit);
     bool ContainsChild(const QWidget *parent) const { return ContainedChildIdx(parent) >= 0; }
     int ContainedChildIdx(const QWidget *parent) const;
+    // The place in the list of the viewer with that token; -1 once it has ended.
+    int IndexOfID(const QString &id) const;
     void EmbeddedChangeFile(const QWidget *host, const QString &fileName);
     void EmbeddedOnActivate(const QWidget *host);
     // Fits the viewer living inside the host to the host's size (where it lives inside it).

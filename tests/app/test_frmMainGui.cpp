@@ -1015,7 +1015,7 @@ TEST_F(MainWindow, ViewWithStartsAnExternalViewerThatCloseAllEnds)
     EXPECT_EQ(entries[2]->text(), "file.txt");
     ASSERT_TRUE(trace.WaitFor("shown: " + FLeft + "file.txt")) << qPrintable(trace.Text());
     entries[2]->trigger();
-    EXPECT_TRUE(trace.WaitFor("activated")) << qPrintable(trace.Text());
+    EXPECT_TRUE(trace.WaitFor("activated: " + FLeft + "file.txt")) << qPrintable(trace.Text());
 
     entries[0]->trigger(); // "Close all"
     EXPECT_EQ(viewers.Count(), 0);
@@ -1024,6 +1024,36 @@ TEST_F(MainWindow, ViewWithStartsAnExternalViewerThatCloseAllEnds)
     window->FillExternalViewerList(&menu);
     EXPECT_EQ(menu.actions().size(), 2);
     EXPECT_FALSE(menu.actions()[0]->isEnabled());
+}
+
+// An entry of the open viewers' menu names one viewer: when another one ended
+// while the menu was open, the entry still brings the viewer it names forward.
+TEST_F(MainWindow, AViewersEntryReachesItsViewerAfterAnEarlierOneEnded)
+{
+    ZMTest::TViewerTrace trace;
+    ZMTest::WriteFile(FLeft + "second.txt", "second");
+    auto window = NewWindowWithViewers();
+    TZMListerManager &viewers = window->ListerManager();
+    TFrame2 *left = window->Frame21();
+    for (const char *name : {"file.txt", "second.txt"}) {
+        ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName(name)) << name;
+        ASSERT_TRUE(Trigger(*window, "ActQuickViewOut")) << name;
+        ASSERT_TRUE(trace.WaitFor("shown: " + FLeft + name)) << qPrintable(trace.Text());
+    }
+    ASSERT_EQ(viewers.Count(), 2);
+    QMenu menu;
+    window->FillExternalViewerList(&menu);
+    QAction *second = nullptr;
+    for (QAction *entry : menu.actions())
+        if (entry->text() == "second.txt")
+            second = entry;
+    ASSERT_TRUE(second) << "no entry for the second viewer";
+
+    viewers.DeleteProcess(0, false); // the first viewer ends; the second moves up
+    ASSERT_EQ(viewers.Count(), 1);
+    second->trigger();
+    EXPECT_TRUE(trace.WaitFor("activated: " + FLeft + "second.txt")) << qPrintable(trace.Text());
+    viewers.Clear();
 }
 
 // The Preview of the right side shows the left pane's focused file in a real
