@@ -267,7 +267,8 @@ constexpr TPlaced MenuFolderTabsEntries[] = {A(TCFNew), A(TCFNewBack), A(TCFDele
 constexpr TPlaced MenuViewModesEntries[] = {S(Report), S(ReportLarge), S(Icons), S(List), S(Thumbs), S(Flow)};
 constexpr TPlaced MainToolBarEntries[] = {
     A(Backward), A(Forward), A(GoUpDir), A(GotoRoot), A(Refresh), Sep, A(Report), A(ReportLarge), A(Icons),
-    A(List), A(Thumbs), Sep, A(TCFNew), A(InvertLists), Sep, A(CmdLine), A(NewInstance),
+    A(List), A(Thumbs), Sep, A(TCFNew), A(InvertLists), Sep, A(CmdLine), A(NewInstance), Sep,
+    Dyn("MenuExternalViewers"),
 };
 constexpr TPlaced CentreBarEntries[] = {A(CopyToOtherList), A(MoveToOtherList), A(MakeShortcut), Sep, A(Recycle),
                                         A(Kill), A(Rename), Sep, A(LeftIsRight), A(EqualizeBothPanels)};

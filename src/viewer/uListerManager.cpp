@@ -154,12 +154,13 @@ void TZMListerManager::Notify(TIPCProcess &record, const QString &what, const QS
                                 TZMIPCMessage{what, {{QStringLiteral("value"), value}}}.Encode());
 }
 
-void TZMListerManager::EmbeddedChangeFile(const QWidget *host, const QString &fileName)
+void TZMListerManager::EmbeddedChangeFile(const QWidget *host, const QString &fileName, bool deleteFileOnExit)
 {
     const int index = ContainedChildIdx(host);
     if (index < 0)
         return;
     ProcessList[index]->EmbedFilename = fileName;
+    ProcessList[index]->DeleteFileOnExit = deleteFileOnExit && !fileName.isEmpty();
     Notify(*ProcessList[index], QStringLiteral("filechanged"));
 }
 
@@ -351,6 +352,7 @@ TZMIPCMessage TZMListerManager::ExecuteRequest(TZMChannelConnection *connection,
         answer.Values.insert(QStringLiteral("closequery"), QStringLiteral("True"));
     } else if (is("filename", "ready")) {
         answer.Values.insert(QStringLiteral("filename"), record->EmbedFilename);
+        answer.Values.insert(QStringLiteral("delete"), record->DeleteFileOnExit ? QStringLiteral("1") : QStringLiteral("0"));
     }
     return answer;
 }

@@ -59,7 +59,9 @@ public:
                            bool deleteFilesOnExit);
     bool ContainsChild(const QWidget *parent) const { return ContainedChildIdx(parent) >= 0; }
     int ContainedChildIdx(const QWidget *parent) const;
-    void EmbeddedChangeFile(const QWidget *host, const QString &fileName);
+    // The host's viewer shows the file (none: it lets go of its file); a copy
+    // made for it is deleted when the viewer is done with it.
+    void EmbeddedChangeFile(const QWidget *host, const QString &fileName, bool deleteFileOnExit = false);
     void EmbeddedOnActivate(const QWidget *host);
     // Fits the viewer living inside the host to the host's size (where it lives inside it).
     void ResizeHandle(QWidget *host);
