@@ -1604,14 +1604,8 @@ void TfrmMainGui::UpdateTitle()
         title += QStringLiteral(" (") + ZMText("ZMAdminInstance") + u')';
     // The window system ends every caption with this name (messages too).
     QGuiApplication::setApplicationDisplayName(title);
-    // A virtual folder by its name, not by its "::{...}" parsing name; a
-    // location that has no item-ID list (a server) by its path.
-    if (FFocused && !FFocused->ReturnPath().isEmpty()) {
-        const ItemIdList folder = FFocused->FullPIDL();
-        const QString named = FFocused->ReturnIsPathVirtual() && !folder.IsNone() ? GetPIDLDisplayName(folder) : QString();
-        const QString location = named.isEmpty() ? ZMPathForDisplay(FFocused->ReturnPath()) : named;
+    if (const QString location = PaneDisplayPath(FFocused); !location.isEmpty())
         title = location + QStringLiteral(" - ") + title;
-    }
     setWindowTitle(title);
 }
 

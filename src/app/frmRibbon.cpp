@@ -2,6 +2,7 @@
 
 #include "Utils/uWebAddresses.h"
 #include "app/frmMainGui.h"
+#include "app/uPaneQueries.h"
 #include "app/uFavoritesBar.h"
 
 #include "Utils/libShellNew.h"
@@ -1014,7 +1015,7 @@ void TfrmRibbonMenus::MainMenuClick(int tag)
         FNewItemEntry->setVisible(pane && !pane->ReturnIsPathVirtual());
         if (!pane)
             break;
-        const QString path = pane->ReturnPath();
+        const QString path = PaneDisplayPath(pane);
         FCurrentPath->setTitle(path.isEmpty() ? ZMText("MenuCurrentPath") : MenuCaption(path));
         const PFSItem item = pane->FocusedItem();
         FCurrentItem->setTitle(item && !item->IsUpDir ? MenuCaption(item->DisplayName) : ZMText("MenuCurrentItem"));

@@ -1113,8 +1113,9 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
     EXPECT_EQ(viewers.Count(), 0);
 }
 
-// An entry of an archive shows in the Preview as a copy of its own, which the
-// viewer deletes once it shows the next entry; the item's tip goes first.
+// An entry of an archive shows in the Preview as a copy of its own, made
+// without a desktop alert, which the viewer deletes once it shows the next
+// entry; the item's tip goes first.
 TEST_F(MainWindow, ThePreviewShowsArchiveEntriesAsCopiesItDeletesWhenDone)
 {
     ZMTest::TViewerTrace trace;
@@ -1174,6 +1175,8 @@ TEST_F(MainWindow, ThePreviewShowsArchiveEntriesAsCopiesItDeletesWhenDone)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(second); }, ZMTest::TimeLimit(10000))) << qPrintable(second);
     EXPECT_TRUE(QFile::exists(third));
     EXPECT_EQ(viewers.Count(), 1) << "the same viewer shows each entry";
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TZMDesktopAlert *>(top) && top->isVisible()) << "a copy for the Preview ends unannounced";
     EXPECT_TRUE(QFile::exists(FLeft + "a.zip"));
 }
 
