@@ -107,18 +107,21 @@ void TfrmMainGui::ActQuickView(QWidget *sender)
     const QString path = FocusedPath(FFocused);
     if (path.isEmpty())
         return;
+    // A copy comes when its job ends: the window, the pane and the sheet may be gone by then.
+    const QPointer<TfrmMainGui> self = this;
     const QPointer<TFrame2> pane = FFocused.data();
     const QPointer<QWidget> sheet = host;
-    RealFilesOfPane(FFocused, true, [this, pane, sheet, path](const QStringList &files, bool copies) {
-        if (files.isEmpty() || !pane || !sheet)
+    RealFilesOfPane(FFocused, true, [self, pane, sheet, path](const QStringList &files, bool copies) {
+        if (files.isEmpty() || !self || !pane || !sheet)
             return;
         CopyLastValidSearch(pane);
-        if (FListerManager->ContainsChild(sheet))
-            FListerManager->EmbeddedChangeFile(sheet, files.first(), copies);
+        TZMListerManager &viewers = *self->FListerManager;
+        if (viewers.ContainsChild(sheet))
+            viewers.EmbeddedChangeFile(sheet, files.first(), copies);
         else
-            FListerManager->CreateNewZMLister(files, EncodeLastSearchExpression(), sheet, copies);
-        FQuickViewRefocus->start();
-        (IsLeft(pane) ? FEmbeddedViewFilePathLeft : FEmbeddedViewFilePathRight) = path;
+            viewers.CreateNewZMLister(files, EncodeLastSearchExpression(), sheet, copies);
+        self->FQuickViewRefocus->start();
+        (self->IsLeft(pane) ? self->FEmbeddedViewFilePathLeft : self->FEmbeddedViewFilePathRight) = path;
     });
 }
 
@@ -177,13 +180,16 @@ void TfrmMainGui::StartExternalViewer()
     if (!FFocused)
         return;
     HideHintWindows();
+    const QPointer<TfrmMainGui> self = this;
     const QPointer<TFrame2> pane = FFocused.data();
-    RealFilesOfPane(FFocused, false, [this, pane](const QStringList &files, bool copies) {
+    RealFilesOfPane(FFocused, false, [self, pane](const QStringList &files, bool copies) {
+        if (!self)
+            return;
         if (!files.isEmpty() && pane) {
             CopyLastValidSearch(pane);
-            FListerManager->CreateNewZMLister(files, EncodeLastSearchExpression(), nullptr, copies);
+            self->FListerManager->CreateNewZMLister(files, EncodeLastSearchExpression(), nullptr, copies);
         }
-        ExternalViewerTerminated();
+        self->ExternalViewerTerminated();
     });
 }
 
