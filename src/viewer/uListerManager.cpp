@@ -1,5 +1,7 @@
 #include "viewer/uListerManager.h"
 
+#include "viewer/frmViewer.h"
+
 #include "platform/uHelperPipes.h"
 #include "platform/uLocalChannel.h"
 #include "platform/uWindowControl.h"
@@ -86,6 +88,8 @@ bool TZMListerManager::CreateNewZMLister(const QStringList &fileList, const QStr
     record->FileList = fileList;
     record->EmbedParent = embedParent;
     record->DeleteFileOnExit = deleteFilesOnExit;
+    if (deleteFilesOnExit)
+        record->Copies = fileList;
     record->EmbedFilename = embedParent && !fileList.isEmpty() ? fileList.first() : QString();
     record->JvProcess = std::make_unique<QProcess>();
     QProcess *process = record->JvProcess.get();
@@ -159,8 +163,12 @@ void TZMListerManager::EmbeddedChangeFile(const QWidget *host, const QString &fi
     const int index = ContainedChildIdx(host);
     if (index < 0)
         return;
-    ProcessList[index]->EmbedFilename = fileName;
-    ProcessList[index]->DeleteFileOnExit = deleteFileOnExit && !fileName.isEmpty();
+    TIPCProcess &record = *ProcessList[index];
+    DeleteCopies(record, fileName);
+    record.EmbedFilename = fileName;
+    record.DeleteFileOnExit = deleteFileOnExit && !fileName.isEmpty();
+    if (record.DeleteFileOnExit)
+        record.Copies = {fileName};
     Notify(*ProcessList[index], QStringLiteral("filechanged"));
 }
 
@@ -238,11 +246,21 @@ void TZMListerManager::ClearButEmbedded()
             EndProcess(i);
 }
 
+void TZMListerManager::DeleteCopies(TIPCProcess &record, const QString &keep)
+{
+    record.Copies.removeAll(keep);
+    // Only files of this program's temporary folder are ever deleted.
+    if (!record.Copies.isEmpty())
+        DeleteTempFiles(record.Copies);
+    record.Copies.clear();
+}
+
 void TZMListerManager::EndProcess(int index)
 {
     TIPCProcess *record = ProcessList.takeAt(index);
     // Asked to close first; killed when it has not ended a moment later.
     Notify(*record, QStringLiteral("close"));
+    DeleteCopies(*record);
     QProcess *process = record->JvProcess.release();
     delete record;
     if (!process)
@@ -267,6 +285,7 @@ void TZMListerManager::OnFinished(QProcess *process)
         if (ProcessList[i]->JvProcess.get() != process)
             continue;
         TIPCProcess *record = ProcessList.takeAt(i);
+        DeleteCopies(*record);
         QWidget *host = record->EmbedParent;
         const bool hadHost = host != nullptr;
         record->JvProcess.release()->deleteLater();

@@ -43,6 +43,9 @@ struct TIPCProcess
     bool Embedded = false;
     QString EmbedFilename;
     bool DeleteFileOnExit = false;
+    // Copies made for this viewer alone (entries of an archive or a server),
+    // deleted once it shows another file or ends.
+    QStringList Copies;
     QPointer<TZMChannelConnection> Connection;
 };
 
@@ -104,6 +107,8 @@ private:
     TIPCProcess *FindById(const QString &id);
     void Notify(TIPCProcess &record, const QString &what, const QString &value = {});
     void EndProcess(int index);
+    // Deletes the copies the viewer was given; it may have ended without doing it.
+    static void DeleteCopies(TIPCProcess &record, const QString &keep = {});
     void OnFinished(QProcess *process);
 
     std::unique_ptr<TZMChannelServer> FServer;

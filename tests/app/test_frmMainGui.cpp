@@ -1114,8 +1114,8 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
 }
 
 // An entry of an archive shows in the Preview as a copy of its own, made
-// without a desktop alert, which the viewer deletes once it shows the next
-// entry; the item's tip goes first.
+// without a desktop alert, which is deleted once the Preview shows the next
+// entry or its viewer ends, however it ends; the item's tip goes first.
 TEST_F(MainWindow, ThePreviewShowsArchiveEntriesAsCopiesItDeletesWhenDone)
 {
     ZMTest::TViewerTrace trace;
@@ -1177,6 +1177,14 @@ TEST_F(MainWindow, ThePreviewShowsArchiveEntriesAsCopiesItDeletesWhenDone)
     EXPECT_EQ(viewers.Count(), 1) << "the same viewer shows each entry";
     for (QWidget *top : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<TZMDesktopAlert *>(top) && top->isVisible()) << "a copy for the Preview ends unannounced";
+
+    // A viewer that ends without cleaning up (killed) leaves no copy behind either.
+    QProcess *process = viewers.Process(0)->JvProcess.get();
+    QSignalSpy finished(process, &QProcess::finished);
+    process->kill();
+    EXPECT_TRUE(finished.count() > 0 || finished.wait(ZMTest::TimeLimit(10000)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewers.Count() == 0; }, 5000));
+    EXPECT_FALSE(QFile::exists(third));
     EXPECT_TRUE(QFile::exists(FLeft + "a.zip"));
 }
 
