@@ -12,11 +12,13 @@
 #include "UtilsUI/uZMCommons.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "app/frmRibbon.h"
+#include "frmLV/frmLVSyncsManager.h"
 #include "lang/uLang.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "viewer/uListerManager.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
@@ -102,6 +104,12 @@ void TfrmMainGui::ActQuickView(QWidget *sender)
             return;
         }
     }
+    // The keys come back to the list of the pane whose item shows when they
+    // were in no control that can have them back (a list the Preview now
+    // covers, the sheet itself).
+    if (!FLastFocusedCtrlBeforeQuickView || !CanFocusControl(FLastFocusedCtrlBeforeQuickView)
+        || FLastFocusedCtrlBeforeQuickView == host || host->isAncestorOf(FLastFocusedCtrlBeforeQuickView))
+        FLastFocusedCtrlBeforeQuickView = FFocused->Views() ? FFocused->Views()->CurrentListView() : nullptr;
     // The focused item itself, or its copy when it is an entry of an archive
     // or a server (which the viewer deletes when it is done with it).
     const QString path = FocusedPath(FFocused);

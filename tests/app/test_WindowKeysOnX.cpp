@@ -38,6 +38,8 @@
 #include <QTimer>
 #include <QProcess>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QStandardPaths>
@@ -655,4 +657,34 @@ TEST_F(KeysOnX, TheMainToolBarListsTheViewerWindowsAndClosesThem)
     EXPECT_TRUE(QTest::qWaitFor([&] { return viewers.Count() == 0; }, 5000));
     EXPECT_TRUE(finished.count() > 0 || finished.wait(ZMTest::TimeLimit(10000)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !button->isEnabled(); }, 5000)) << "no viewer runs any more";
+}
+
+// A click on the Preview tab of the focused pane's own side: the focus moves
+// to the other pane, whose focused file the Preview shows, and the keys stay
+// in that pane's list once the viewer has started.
+TEST_F(KeysOnX, ASidesOwnPreviewTabShowsTheOtherPanesFile)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::TViewerTrace trace;
+    ZMTest::WriteFile(FRight + "r.txt", "r");
+    auto window = StartWindow(FLeft, FRight);
+    window->ListerManager().ExecutablePath = ZMTest::ExecutablePath();
+    TFrame2 *left = window->Frame21();
+    TFrame2 *right = window->Frame22();
+    ASSERT_TRUE(ClickItem(right, "r.txt"));
+    ASSERT_TRUE(ClickItem(left, "file.txt"));
+    ASSERT_EQ(window->FrmLVFocused(), left);
+
+    QTabBar *tabs = window->LeftTabs()->tabBar();
+    const QPoint at = tabs->mapToGlobal(tabs->tabRect(1).center());
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                            QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->LeftTabs()->currentWidget() == window->PreviewSheet(true); }, 5000));
+    EXPECT_TRUE(trace.WaitFor("shown: " + FRight + "r.txt")) << qPrintable(trace.Text());
+    ASSERT_EQ(window->ListerManager().Count(), 1);
+    EXPECT_EQ(window->ListerManager().Process(0)->EmbedParent, window->PreviewSheet(true));
+    EXPECT_EQ(window->FrmLVFocused(), right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ListOf(right); }, 5000))
+        << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
 }
