@@ -360,6 +360,9 @@ std::unique_ptr<TfrmMainGui> BuildMainWindowUnderSplash(const QStringList &args)
 int RunMainWindowRole(const QStringList &args);
 // A location of the panes that has no folder on the disk.
 bool IsVirtualLocationPane(TFrame2 *pane);
+// Whether the settings folder can be written: one that cannot keeps its
+// files as they are.
+bool SettingsFolderWritable();
 // An item of a pane as a file or folder on the disk: itself, or for an entry
 // of an archive or a server a copy extracted or downloaded alone into a
 // private temporary folder (a job that ends later). Calls back with the path,

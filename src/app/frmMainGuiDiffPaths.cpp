@@ -16,12 +16,14 @@
 
 namespace {
 
-// The pane's archive or server listing, whose entries are copied to the
-// disk before they are compared; none for other locations.
+// The pane's listing of a location whose items are no files of this computer
+// (an archive, a server): its entries are copied to the disk before they are
+// compared; none for other locations.
 TCommonFrmLVModel *ArchiveListing(TFrame2 *pane)
 {
-    TCommonFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
-    return NonFSLocationOf(model) ? model : nullptr;
+    if (!pane || !pane->Controler() || pane->Can(&TLocationCapabilities::LocalPaths))
+        return nullptr;
+    return pane->Controler()->ModelInUse();
 }
 
 // Copies entries of the listing into a new private temporary folder; calls

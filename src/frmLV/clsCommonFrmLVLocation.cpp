@@ -195,7 +195,7 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job)
     if (OnListingComplete)
         OnListingComplete();
     if (FLocation)
-        FLocation->ListingEnded(!failed);
+        LocationRows()->ListingEnded(!failed);
 }
 
 void TCommonFrmLVModel::StopListing()
@@ -259,7 +259,7 @@ void TCommonFrmLVModel::StartDiffReRead(const std::function<TZMJob::TWork(TLocat
 
 bool TCommonFrmLVModel::ReReadByDifference(std::function<void(bool applied)> done, bool anySize)
 {
-    if (!FLocation || !FLocation->ReadsByDifference() || (Count() < DiffReReadFrom && !anySize) || IsListingInProgress()
+    if (!FLocation || !FLocation->Capabilities().ReadsByDifference || (Count() < DiffReReadFrom && !anySize) || IsListingInProgress()
         || IsSortPending())
         return false;
     StartDiffReRead([location = FLocation](TLocationBatchSink sink) { return location->ListingWork(std::move(sink)); },
@@ -409,7 +409,7 @@ void TCommonFrmLVModel::AdoptItem(PFSItem item)
     item->IndexInList = Count();
     FItems.append(item);
     if (FLocation)
-        FLocation->ItemAdopted(item);
+        LocationRows()->ItemAdopted(item);
 }
 
 bool TCommonFrmLVModel::SetPath(const QString &path, bool silent)
@@ -632,7 +632,7 @@ void TCommonFrmLVModel::Back()
 {
     if (!FLocation)
         return;
-    if (FLocation->LeftAtItsRoot() && FLocation->ParentFolder().isEmpty()) {
+    if (FLocation->Capabilities().LeftAtItsRoot && FLocation->ParentFolder().isEmpty()) {
         FLocation->LeaveRoot();
         return;
     }
@@ -663,16 +663,16 @@ bool TCommonFrmLVModel::IsPathStillAvailable() { return FLocation && FLocation->
 
 bool TCommonFrmLVModel::EnumeratePIDL(const ItemIdList &root, bool onlyFolder, bool showHidden, QList<ItemIdList> &lists)
 {
-    return FLocation && FLocation->EnumerateIDs(root, onlyFolder, showHidden, lists);
+    return FLocation && LocationExtras()->EnumerateIDs(root, onlyFolder, showHidden, lists);
 }
 
 bool TCommonFrmLVModel::EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
                                       QStringList &paths)
 {
-    return FLocation && FLocation->EnumeratePaths(rootPath, onlyFolder, sorted, showHidden, paths);
+    return FLocation && LocationExtras()->EnumeratePaths(rootPath, onlyFolder, sorted, showHidden, paths);
 }
 
-bool TCommonFrmLVModel::HasSubFolder(const QString &path) { return FLocation && FLocation->FolderHasSubFolder(path); }
+bool TCommonFrmLVModel::HasSubFolder(const QString &path) { return FLocation && LocationExtras()->FolderHasSubFolder(path); }
 
 // ---------------------------------------------------------------- cells
 
@@ -749,7 +749,7 @@ QString TCommonFrmLVModel::ListviewGetText(int index, int column, int formatSize
 QString TCommonFrmLVModel::GetHintText(int index)
 {
     const PFSItem item = GetFSItem(index);
-    return item && FLocation ? FLocation->ItemHint(item) : QString();
+    return item && FLocation ? LocationRows()->ItemHint(item) : QString();
 }
 
 void TCommonFrmLVModel::InitFSItems(int startIndex, int endIndex)
@@ -760,42 +760,42 @@ void TCommonFrmLVModel::InitFSItems(int startIndex, int endIndex)
         if (!item.Empty)
             continue;
         if (FLocation)
-            FLocation->PrepareItem(item);
+            LocationRows()->PrepareItem(item);
         else
-            TLocationSource::PrepareFromFindData(item);
+            TLocationRows::PrepareFromFindData(item);
     }
 }
 
 QString TCommonFrmLVModel::GetSortText(PFSItem item, int column)
 {
-    return FLocation ? FLocation->SortText(item, column) : item->DisplayName;
+    return FLocation ? LocationRows()->SortText(item, column) : item->DisplayName;
 }
 
 quint64 TCommonFrmLVModel::GetSortDate(PFSItem item, int column)
 {
-    return FLocation ? FLocation->SortDate(item, column) : item->FileData.ftLastWriteTime;
+    return FLocation ? LocationRows()->SortDate(item, column) : item->FileData.ftLastWriteTime;
 }
 
 qint64 TCommonFrmLVModel::GetSortSize(PFSItem item, int column)
 {
-    return FLocation ? FLocation->SortSize(item, column) : qint64(item->FileData.nFileSize);
+    return FLocation ? LocationRows()->SortSize(item, column) : qint64(item->FileData.nFileSize);
 }
 
 bool TCommonFrmLVModel::ColumnIsDate(int column)
 {
-    return FLocation && FLocation->ColumnKind(column) == TLocationColumnKind::Date;
+    return FLocation && LocationRows()->ColumnKind(column) == TLocationColumnKind::Date;
 }
 
 bool TCommonFrmLVModel::ColumnIsSize(int column)
 {
-    return FLocation && FLocation->ColumnKind(column) == TLocationColumnKind::Size;
+    return FLocation && LocationRows()->ColumnKind(column) == TLocationColumnKind::Size;
 }
 
-bool TCommonFrmLVModel::ColumnsAreShell() { return FLocation && FLocation->OwnColumns(); }
+bool TCommonFrmLVModel::ColumnsAreShell() { return FLocation && FLocation->Capabilities().OwnColumns; }
 
 int TCommonFrmLVModel::ComparePIDLs(int column, const ItemIdList &a, const ItemIdList &b)
 {
-    return FLocation ? FLocation->CompareIDs(column, a, b) : 0;
+    return FLocation ? LocationRows()->CompareIDs(column, a, b) : 0;
 }
 
 void TCommonFrmLVModel::SortList(int column)
@@ -819,14 +819,14 @@ QString TCommonFrmLVModel::GetItemName(PFSItem item, bool fullPath)
     if (!item)
         return {};
     if (FLocation)
-        return FLocation->ItemName(item, fullPath);
+        return LocationRows()->ItemName(item, fullPath);
     return fullPath ? item->FullPath() : item->DisplayName;
 }
 
 void TCommonFrmLVModel::LanguageHasChanged()
 {
     if (FLocation)
-        FLocation->LanguageChanged();
+        LocationRows()->LanguageChanged();
     if (LVSync)
         LVSync->RepaintAll();
 }
@@ -844,7 +844,7 @@ void TCommonFrmLVModel::CreateRightIcone(int index)
     }
     IconRegistry &icons = IconRegistry::Instance();
     // A location that knows its items' icons (an archive, a server) names them.
-    if (const int own = FLocation ? FLocation->ItemIconIndex(item) : -1; own >= 0) {
+    if (const int own = FLocation ? LocationRows()->ItemIconIndex(item) : -1; own >= 0) {
         item->ImageIndex = item->OpenImageIndex = item->ClosedImageIndex = own;
         return;
     }
@@ -947,7 +947,7 @@ void TCommonFrmLVModel::ListViewKeyDown(int key, Qt::KeyboardModifiers)
 bool TCommonFrmLVModel::IsItemRenamable(int index)
 {
     const PFSItem item = GetFSItem(index);
-    return item && FLocation && FLocation->CanRename(item);
+    return item && FLocation && FLocation->ItemCapabilities(item).Renamable;
 }
 
 bool TCommonFrmLVModel::RenameItem(int index, const QString &newName)
@@ -963,26 +963,26 @@ QString TCommonFrmLVModel::GetDisplaynameForRenaming(int index)
     const PFSItem item = GetFSItem(index);
     if (!item)
         return {};
-    return FLocation ? FLocation->NameForRenaming(item) : item->DisplayName;
+    return FLocation ? LocationRows()->NameForRenaming(item) : item->DisplayName;
 }
 
 QString TCommonFrmLVModel::RenameRefusalText(int index)
 {
     const PFSItem item = GetFSItem(index);
     if (FLocation)
-        return FLocation->RenameRefusal(item);
+        return LocationRows()->RenameRefusal(item);
     return ZMText("ZMListCannotRename").arg(item ? item->DisplayName : QString());
 }
 
-bool TCommonFrmLVModel::CanCreateDir() { return FLocation && FLocation->CanCreateFolder(); }
+bool TCommonFrmLVModel::CanCreateDir() { return FLocation && FLocation->Capabilities().CreateFolder; }
 
-bool TCommonFrmLVModel::CanCreateNewItems() { return FLocation && FLocation->OffersNewItems(); }
+bool TCommonFrmLVModel::CanCreateNewItems() { return FLocation && FLocation->Capabilities().NewItems; }
 
 bool TCommonFrmLVModel::CreateNewDir(const QString &newDirPath, const QString &newDirName)
 {
     if (!FLocation)
         return Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
-    return Answered(FLocation->CreateFolderIn(newDirPath, newDirName));
+    return Answered(FLocation->CreateFolder(newDirPath, newDirName));
 }
 
 QString TCommonFrmLVModel::CreateShortcut(int senderTag, const QString &filePath, const QString &fileName)
@@ -990,7 +990,7 @@ QString TCommonFrmLVModel::CreateShortcut(int senderTag, const QString &filePath
     QString made;
     if (!FLocation)
         Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
-    else if (!Answered(FLocation->CreateNewItem(senderTag, filePath, fileName, made)))
+    else if (!Answered(LocationExtras()->CreateNewItem(senderTag, filePath, fileName, made)))
         made.clear();
     return made;
 }
@@ -998,20 +998,20 @@ QString TCommonFrmLVModel::CreateShortcut(int senderTag, const QString &filePath
 int TCommonFrmLVModel::ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback)
 {
     if (!FLocation)
-        return TLocationSource::PaneMenuReadOnly;
-    return FLocation->ContextMenu(topLeft, forParentFolder, callback);
+        return TLocationExtras::PaneMenuReadOnly;
+    return LocationExtras()->ContextMenu(topLeft, forParentFolder, callback);
 }
 
 void TCommonFrmLVModel::ShowProperties(bool forParentFolder)
 {
     if (FLocation)
-        FLocation->ShowItemProperties(forParentFolder);
+        LocationExtras()->ShowItemProperties(forParentFolder);
 }
 
 bool TCommonFrmLVModel::DirSize(int index)
 {
     const PFSItem item = GetFSItem(index);
-    return item && FLocation && FLocation->FolderSize(item);
+    return item && FLocation && LocationExtras()->FolderSize(item);
 }
 
 TItemCapabilities TCommonFrmLVModel::GetItemCapabilities(int index)
@@ -1029,30 +1029,30 @@ bool TCommonFrmLVModel::MakeJob(const TLocationRequest &request)
 void TCommonFrmLVModel::GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &,
                                             int &effect)
 {
-    effect = FLocation ? FLocation->DropEffect(data, nullptr, shift) : int(DROPEFFECT_NONE);
+    effect = FLocation ? LocationExtras()->DropEffect(data, nullptr, shift) : int(DROPEFFECT_NONE);
 }
 
 void TCommonFrmLVModel::GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift,
                                             const QPoint &, int &effect)
 {
-    effect = FLocation ? FLocation->DropEffect(data, GetFSItem(index), shift) : int(DROPEFFECT_NONE);
+    effect = FLocation ? LocationExtras()->DropEffect(data, GetFSItem(index), shift) : int(DROPEFFECT_NONE);
 }
 
 QMimeData *TCommonFrmLVModel::CutItemsToClipboard()
 {
-    return FLocation ? FLocation->ClipboardData(ActionItems(), true) : nullptr;
+    return FLocation ? LocationExtras()->ClipboardData(ActionItems(), true) : nullptr;
 }
 
 QMimeData *TCommonFrmLVModel::CopyItemsToClipboard()
 {
-    return FLocation ? FLocation->ClipboardData(ActionItems(), false) : nullptr;
+    return FLocation ? LocationExtras()->ClipboardData(ActionItems(), false) : nullptr;
 }
 
-QMimeData *TCommonFrmLVModel::BeginDrag() { return FLocation ? FLocation->DragData(ActionItems()) : nullptr; }
+QMimeData *TCommonFrmLVModel::BeginDrag() { return FLocation ? LocationExtras()->DragData(ActionItems()) : nullptr; }
 
 void TCommonFrmLVModel::PasteItemFromClipboard(const QMimeData *data)
 {
-    Answered(FLocation ? FLocation->Paste(data) : TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
+    Answered(FLocation ? LocationExtras()->Paste(data) : TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
 }
 
 void TCommonFrmLVModel::DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
@@ -1065,10 +1065,10 @@ void TCommonFrmLVModel::DoDrop(const QMimeData *data, const TZMShiftState &shift
     }
     // The item under the point takes the drop; the folder shown where there is none.
     const int index = LVSync ? LVSync->GetItemAt(point) : -1;
-    Answered(FLocation->Drop(data, GetFSItem(index), shift, effect, dragDropFromThisApp, callbacks));
+    Answered(LocationExtras()->Drop(data, GetFSItem(index), shift, effect, dragDropFromThisApp, callbacks));
 }
 
 bool TCommonFrmLVModel::DoDragSourceOnDrop(Qt::DropAction dragType)
 {
-    return FLocation && FLocation->DragEnded(dragType);
+    return FLocation && LocationExtras()->DragEnded(dragType);
 }

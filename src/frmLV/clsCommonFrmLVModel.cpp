@@ -93,6 +93,33 @@ TCommonFrmLVModel::TCommonFrmLVModel(std::unique_ptr<TLocationSource> location) 
     SetLocation(FOwnedLocation.get());
 }
 
+void TCommonFrmLVModel::SetLocation(TLocationSource *location)
+{
+    if (FLocation && FLocation->Host() == this)
+        FLocation->SetHost(nullptr);
+    FLocation = location;
+    FPlainRows = location ? std::make_unique<TLocationRows>(location) : nullptr;
+    FPlainExtras = location ? std::make_unique<TLocationExtras>(location) : nullptr;
+    if (FLocation)
+        FLocation->SetHost(this);
+}
+
+TLocationRows *TCommonFrmLVModel::LocationRows() const
+{
+    if (!FLocation)
+        return nullptr;
+    TLocationRows *own = FLocation->Rows();
+    return own ? own : FPlainRows.get();
+}
+
+TLocationExtras *TCommonFrmLVModel::LocationExtras() const
+{
+    if (!FLocation)
+        return nullptr;
+    TLocationExtras *own = FLocation->Extras();
+    return own ? own : FPlainExtras.get();
+}
+
 TCommonFrmLVModel::~TCommonFrmLVModel()
 {
     StopListing();
@@ -151,7 +178,7 @@ void TCommonFrmLVModel::CloseFS()
 bool TCommonFrmLVModel::IsComputerFolder() const
 {
     if (FLocation)
-        return FLocation->ShowsDrives();
+        return FLocation->Capabilities().ShowsDrives;
     return !FullPIDL.IsNone() && FullPIDL == PIDLMyComputer;
 }
 
@@ -844,7 +871,7 @@ void TCommonFrmLVModel::SelectByFilter()
 {
     ItemPassesFilter(FindData(), SelectionAttrs); // keeps Filter in step with the rule
     if (FLocation)
-        FLocation->ReadEntriesFor(SelectionAttrs);
+        LocationRows()->ReadEntriesFor(SelectionAttrs);
     const TZMMask mask(SelectionAttrs.CurFilterFN);
     for (PFSItem item : std::as_const(FItems)) {
         if (item->FileData.dwFileAttributes != 0 && PassesSelectionRule(item, mask))
@@ -856,7 +883,7 @@ void TCommonFrmLVModel::DeselectByFilter()
 {
     ItemPassesFilter(FindData(), SelectionAttrs);
     if (FLocation)
-        FLocation->ReadEntriesFor(SelectionAttrs);
+        LocationRows()->ReadEntriesFor(SelectionAttrs);
     const TZMMask mask(SelectionAttrs.CurFilterFN);
     for (PFSItem item : std::as_const(FItems)) {
         if (PassesSelectionRule(item, mask))
@@ -877,7 +904,7 @@ TSelectionStats TCommonFrmLVModel::ReturnSelectionStats()
         if (item->LVSize == LVSizeNotComputed)
             InitFSItems(int(i), int(i)); // its size is known once it is initialised; the views do it lazily
         ++stats.NbShellItems;
-        const TItemCount counts = FLocation ? FLocation->CountsAs(item)
+        const TItemCount counts = FLocation ? LocationRows()->CountsAs(item)
                                              : item->IsFolder ? TItemCount::Folder : TItemCount::File;
         if (counts == TItemCount::Virtual) {
             ++stats.NbVirtuals;

@@ -49,14 +49,7 @@ public:
     // The location shown (not owned; it outlives the model's use of it).
     // None: an empty list that refuses every action.
     TLocationSource *Location() const { return FLocation; }
-    void SetLocation(TLocationSource *location)
-    {
-        if (FLocation && FLocation->Host() == this)
-            FLocation->SetHost(nullptr);
-        FLocation = location;
-        if (FLocation)
-            FLocation->SetHost(this);
-    }
+    void SetLocation(TLocationSource *location);
 
     // ---- the views' cell queries
     QString QueryText(int index, int column) override;
@@ -440,6 +433,12 @@ private:
     std::unique_ptr<QObject> FSortContext; // background results arrive through it
     TLocationSource *FLocation = nullptr;
     std::unique_ptr<TLocationSource> FOwnedLocation;
+    // The location's optional roles: its own, or their defaults over its core
+    // where it has none (none without a location).
+    std::unique_ptr<TLocationRows> FPlainRows;
+    std::unique_ptr<TLocationExtras> FPlainExtras;
+    TLocationRows *LocationRows() const;
+    TLocationExtras *LocationExtras() const;
     std::unique_ptr<QObject> FListingNotifier; // lives on the UI thread; listing workers post to it
     std::unique_ptr<TListingJob> FListing;     // goes first: its worker posts to the notifier
     // A re-read by difference under way: the listing's records, then the difference.

@@ -35,21 +35,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// How the controller makes the models it does not build itself: the archive
-// and FTP models over the non-Windows handlers. A missing maker means that
-// kind of location is not offered. Search results are a kind the pane
-// registers (RegisterKinds).
-struct TFrmLVModelMakers
-{
-    std::function<std::unique_ptr<TCommonFrmLVModel>()> NewArchiveModel;
-    std::function<std::unique_ptr<TCommonFrmLVModel>()> NewFTPModel;
-    // Whether the TLS library that FTPS needs is there.
-    std::function<bool()> TlsAvailable;
-    // Registers the pane's own location kinds (after the built-in ones and
-    // those of TLocationRegistry::StartUp, so it may replace them).
-    std::function<void(TLocationRegistry &kinds)> RegisterKinds;
-};
-
 class TFrmLVControler
 {
 public:
@@ -66,8 +51,11 @@ public:
     // The model of a kind under a key (empty for kinds with one model), or none.
     TCommonFrmLVModel *KindModel(const QString &kind, const QString &key = QString()) const;
     int KindModelCount(const QString &kind) const;
-    // The archive model (the packer of every pane), and the FTP model of the
-    // connection last shown while one is.
+    // The first model whose location can do need (the file system's, then
+    // each kind's in the order made), or none.
+    TCommonFrmLVModel *ModelThatCan(bool TLocationCapabilities::*need) const;
+    // The archive model, and the FTP model of the connection last shown while
+    // one is.
     TCommonFrmLVModel *ModelInUseForNonWinFS() const;
     TCommonFrmLVModel *ModelInUseForNonWinFSFTP() const;
     // The location kinds this pane offers.
@@ -112,6 +100,10 @@ public:
     void SetAlternativeView(TLVAlterView *view);
     // Size format of the size column's texts.
     void SetSizeFormat(int value);
+
+    // The location shown as the user reads it: the folder's path, after the
+    // archive or connection it belongs to where the path does not name it.
+    QString LocationText() const;
 
     // ---- the model in use (the views and commands ask ModelInUse() itself)
     bool SetFocusedByParenthood(const ItemIdList &child);

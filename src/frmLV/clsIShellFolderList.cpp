@@ -250,7 +250,7 @@ public:
 };
 
 TIShellFolderList::TIShellFolderList()
-    : Beep([] { QApplication::beep(); }), FNotifier(std::make_unique<QObject>()),
+    : TLocationRows(this), TLocationExtras(this), Beep([] { QApplication::beep(); }), FNotifier(std::make_unique<QObject>()),
       FDirSizeRun(std::make_unique<TDirSizeRun>())
 {
 }
@@ -270,11 +270,9 @@ void TIShellFolderList::Attach(TLVViewSync * /*views*/, QObject *callbackDestina
 
 void TIShellFolderList::Detach() { AbortCalcDirSize(); }
 
-bool TIShellFolderList::ShowsDrives() const { return FFolderID == ComputerList(); }
-
 TItemCount TIShellFolderList::CountsAs(PFSItem item)
 {
-    return item->IsFileSystem ? TLocationSource::CountsAs(item) : TItemCount::Virtual;
+    return item->IsFileSystem ? TLocationRows::CountsAs(item) : TItemCount::Virtual;
 }
 
 bool TIShellFolderList::IsVirtualFolder() const { return !FIShellFolder || FIShellFolder->FileSystemPath().isEmpty(); }
@@ -531,7 +529,7 @@ TZMJob::TWork TIShellFolderList::ListingWork(TLocationBatchSink sink)
     const ShellFolderPtr folder = FIShellFolder;
     const ItemIdList list = FFolderID;
     ContainsAtLeast1Virtual = false;
-    if (ReadsByDifference())
+    if (ReadsByDifferenceNow())
         return FolderReadingWork(folder, list, std::move(sink));
     // A virtual folder (or a file-system folder asked through the shell) is
     // enumerated through its shell folder, here and now.
@@ -559,7 +557,12 @@ TLocationCapabilities TIShellFolderList::Capabilities() const
     TLocationCapabilities caps;
     caps.Rename = caps.Delete = caps.AcceptDrops = caps.RunItems = true;
     caps.CreateFolder = !IsVirtualFolder();
-    caps.LocalPaths = caps.MoveToTrash = caps.NewFromTemplates = caps.KeepFolderIDs = true;
+    caps.LocalPaths = caps.MoveToTrash = caps.NewFromTemplates = caps.KeepFolderIDs = caps.CopyOut = true;
+    // Its folders have item IDs and a parent above each, up to the Desktop.
+    caps.LeftAtItsRoot = FFolderID.IsNone();
+    caps.OwnColumns = ShowsOwnColumns();
+    caps.ShowsDrives = FFolderID == ComputerList();
+    caps.ReadsByDifference = ReadsByDifferenceNow();
     return caps;
 }
 
@@ -652,7 +655,7 @@ void TIShellFolderList::SetupColumns(bool online)
         OnColumnsChanged();
 }
 
-bool TIShellFolderList::ReadsByDifference()
+bool TIShellFolderList::ReadsByDifferenceNow() const
 {
     const bool throughShell = Host() && Host()->HostState().ListsThroughShell;
     return FIShellFolder && !FIShellFolder->FileSystemPath().isEmpty() && !throughShell;
@@ -692,7 +695,7 @@ bool TIShellFolderList::TrashOwnText(PFSItem item, int &column, QString &text)
 }
 
 // The Trash's columns sort as the default ones do: by the engine's keys.
-bool TIShellFolderList::OwnColumns()
+bool TIShellFolderList::ShowsOwnColumns() const
 {
     return ColumnHeaders && !ColumnHeaders->IsDefaultColumns && !ShowsTrashColumns();
 }
@@ -704,7 +707,7 @@ TLocationColumnKind TIShellFolderList::ColumnKind(int column)
             return TLocationColumnKind::Date;
         return column == TTrashColumns::tcSize ? TLocationColumnKind::Size : TLocationColumnKind::Text;
     }
-    if (OwnColumns())
+    if (ShowsOwnColumns())
         return TLocationColumnKind::Text;
     if (column == dcModified || column == dcLastAccess || column == dcCreated)
         return TLocationColumnKind::Date;
@@ -725,7 +728,7 @@ QString TIShellFolderList::SortText(PFSItem item, int column)
 {
     if (QString own; TrashOwnText(item, column, own))
         return own;
-    if (OwnColumns())
+    if (ShowsOwnColumns())
         return column >= 1 && column < item->Extra().VirtColDetails.size() ? item->Extra().VirtColDetails[column]
                                                                             : item->DisplayName;
     switch (column) {
@@ -811,7 +814,7 @@ QString TIShellFolderList::ItemText(PFSItem item, int column, int formatSizeSett
 {
     if (QString own; TrashOwnText(item, column, own))
         return own;
-    if (OwnColumns())
+    if (ShowsOwnColumns())
         return column >= 0 && column < item->Extra().VirtColDetails.size() ? item->Extra().VirtColDetails[column]
                                                                             : QString();
     switch (column) {

@@ -29,7 +29,7 @@ enum : quint32 {
     RequestOnlineStatus = ZMRequestOnlineStatus,
 };
 
-class TIShellFolderList : public TLocationSource
+class TIShellFolderList : public TLocationSource, public TLocationRows, public TLocationExtras
 {
 public:
     TIShellFolderList();
@@ -51,46 +51,48 @@ public:
     QString FolderText() const override { return FFolderText; }
     // Reads the file-system folder shown (a virtual folder lists at once).
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
-    // A file-system folder read from the disk is compared row by row.
-    bool ReadsByDifference() override;
+    // A file-system folder read from the disk is compared row by row; the
+    // Computer folder lists drives; a folder with columns of its own (not
+    // the Trash's) sorts by them.
     TLocationCapabilities Capabilities() const override;
     QString ItemText(PFSItem item, int column, int sizeFormat) override;
+    TLocationAnswer MakeJob(const TLocationRequest &request) override;
+    void Attach(TLVViewSync *views, QObject *callbackDestinator) override;
+    void Detach() override;
+    TLocationAnswer Enter(PFSItem item) override;
+    TLocationAnswer Rename(PFSItem item, const QString &newName) override;
+    bool IsRelativePath(QString &path, bool mayRewrite) override;
+    bool IsAbsolutePath(QString &path, bool mayRewrite) override;
+    bool IsStillAvailable() override;
+    TLocationRows *Rows() override { return this; }
+    TLocationExtras *Extras() override { return this; }
+
+    // ---- its rows
     QString ItemHint(PFSItem item) override;
     TLocationColumnKind ColumnKind(int column) override;
     QString SortText(PFSItem item, int column) override;
     quint64 SortDate(PFSItem item, int column) override;
     qint64 SortSize(PFSItem item, int column) override;
-    TLocationAnswer MakeJob(const TLocationRequest &request) override;
-
-    void Attach(TLVViewSync *views, QObject *callbackDestinator) override;
-    void Detach() override;
     void ItemAdopted(PFSItem item) override;
-    bool OwnColumns() override;
     int CompareIDs(int column, const ItemIdList &a, const ItemIdList &b) override;
-    bool ShowsDrives() const override;
     // Objects of the shell that are no file or folder of the disk count as virtual.
     TItemCount CountsAs(PFSItem item) override;
     // Readies a record's texts, overlay and size for the views.
     void PrepareItem(TFSItem &item) override;
     void EnsureTypeName(TFSItem &item);
-    TLocationAnswer Enter(PFSItem item) override;
-    bool CanRename(PFSItem item) override;
     QString NameForRenaming(PFSItem item) override;
-    TLocationAnswer Rename(PFSItem item, const QString &newName) override;
+    void LanguageChanged() override;
+
+    // ---- its extras
     bool FolderSize(PFSItem item) override;
-    bool IsRelativePath(QString &path, bool mayRewrite) override;
-    bool IsAbsolutePath(QString &path, bool mayRewrite) override;
-    bool IsStillAvailable() override;
     bool EnumerateIDs(const ItemIdList &root, bool onlyFolder, bool showHidden, QList<ItemIdList> &lists) override;
     bool EnumeratePaths(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
                         QStringList &paths) override;
     bool FolderHasSubFolder(const QString &path) override;
-    void LanguageChanged() override;
 
     // Actions on the items (clsShellFolderActions.cpp).
     QString RenameRefusal(PFSItem item) override;
-    bool CanCreateFolder() override;
-    TLocationAnswer CreateFolderIn(const QString &folderPath, const QString &name) override;
+    TLocationAnswer CreateFolder(const QString &folderPath, const QString &name) override;
     TLocationAnswer CreateNewItem(int senderTag, const QString &folderPath, const QString &name,
                                   QString &made) override;
     TItemCapabilities ItemCapabilities(PFSItem item) override;
@@ -206,6 +208,10 @@ private:
     void SetupColumns(bool online);
     // The Trash's own columns: where each item was and when it was deleted.
     bool ShowsTrashColumns() const;
+    // The folder's own columns are shown (sorted by the engine's keys).
+    bool ShowsOwnColumns() const;
+    // A file-system folder read from the disk (not through the shell).
+    bool ReadsByDifferenceNow() const;
     void EnsureTrashDetails(TFSItem &item);
     bool TrashOwnText(PFSItem item, int &column, QString &text);
     QString ResolvePathText(const QString &text) const;

@@ -120,11 +120,6 @@ TLocationAnswer TIShellFolderList::Enter(PFSItem item)
 
 // ---------------------------------------------------------------- renaming
 
-bool TIShellFolderList::CanRename(PFSItem item)
-{
-    return item && !item->IsUpDir && item->ShellFolder() && ShellItemCanRename(item->ShellFolder(), item->ID());
-}
-
 QString TIShellFolderList::RenameRefusal(PFSItem item)
 {
     if (!item || item->IsUpDir)
@@ -232,10 +227,8 @@ bool TIShellFolderList::RenameRecord(PFSItem item, const QString &newName)
 
 // ---------------------------------------------------------------- new folders and items
 
-bool TIShellFolderList::CanCreateFolder() { return !IsVirtualFolder(); }
-
 // The shell folder tells its own reasons when it refuses.
-TLocationAnswer TIShellFolderList::CreateFolderIn(const QString &folderPath, const QString &name)
+TLocationAnswer TIShellFolderList::CreateFolder(const QString &folderPath, const QString &name)
 {
     const TLocationAnswer refused = TLocationAnswer::Refused(QString());
     if (name.isEmpty() || name.contains(QChar(0)))
@@ -272,7 +265,7 @@ TLocationAnswer TIShellFolderList::CreateNewItem(int senderTag, const QString &f
     const TLocationAnswer refused = TLocationAnswer::Refused(QString());
     made.clear();
     if (senderTag == ZMNewFolder) {
-        if (!CreateFolderIn(folderPath, name).Ok)
+        if (!CreateFolder(folderPath, name).Ok)
             return refused;
         made = name.startsWith(u'/') ? name : WithSlash(folderPath.isEmpty() ? FFolderText : folderPath) + name;
         return TLocationAnswer::Done();
@@ -320,7 +313,7 @@ TItemCapabilities TIShellFolderList::ItemCapabilities(PFSItem item)
     caps.Movable = a & SFGAO_CANMOVE;
     caps.Copiable = a & SFGAO_CANCOPY;
     caps.Deletable = caps.Recyclable = a & SFGAO_CANDELETE;
-    caps.Renamable = a & SFGAO_CANRENAME;
+    caps.Renamable = (a & SFGAO_CANRENAME) && !item->IsUpDir;
     return caps;
 }
 
@@ -356,7 +349,7 @@ TLocationAnswer TIShellFolderList::Paste(const QMimeData *data)
     const TZMClipFiles files = ReadFileMimeData(data);
     LastPasteWasCut = files.Cut;
     if (files.Paths.isEmpty()) {
-        ShowError(ZMText("ZMListPasteNothing"));
+        ShowError(files.Failure.isEmpty() ? ZMText("ZMListPasteNothing") : files.Failure);
         return TLocationAnswer::Refused(QString());
     }
     if (IsVirtualFolder() || FFolderText.isEmpty()) {

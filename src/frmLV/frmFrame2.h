@@ -295,6 +295,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The model of the location shown: every question about what the pane
+    // shows goes to it (the controller keeps which one that is).
+    TCommonFrmLVModel *Shown() const { return FControler->ModelInUse(); }
     void BuildWidgets();
     QWidget *BuildSidePanels();
     void InitSidePanels();

@@ -142,14 +142,34 @@ void TfrmLVListViewSync::ScrollBy(int dx, int dy)
     FList->verticalScrollBar()->setValue(FList->verticalScrollBar()->value() + dy);
 }
 
+QRect TfrmLVListViewSync::LabelBounds(int index) const
+{
+    QRect r = GetDisplayRect(index);
+    r.setLeft(r.left() + IndentWidth() + FFrame->ScaledPx(16) + FFrame->ScaledPx(6));
+    return r;
+}
+
 QRect TfrmLVListViewSync::GetLabelRect(int index) const
 {
     if (!InRange(index))
         return {};
-    QRect r = GetDisplayRect(index);
-    r.setLeft(r.left() + IndentWidth() + FFrame->ScaledPx(16) + FFrame->ScaledPx(6));
-    // Room to type a longer name: one entry alone gets 300 px, never under 100 px.
-    const int minimum = FModel->rowCount() == 1 ? FFrame->ScaledPx(300) : FFrame->ScaledPx(100);
-    r.setWidth(qMax(r.width(), minimum));
+    QRect r = LabelBounds(index);
+    if (FModel->rowCount() == 1) {
+        r.setWidth(FFrame->ScaledPx(300)); // one entry alone: room to type a longer name
+    } else {
+        // At least as far as the second entry's bounds reach from the first
+        // entry's label (a column of the list), never under 100 px.
+        const QRect second = GetDisplayRect(1).adjusted(IndentWidth(), 0, 0, 0);
+        const int column = second.right() + 1 - LabelBounds(0).left();
+        r.setWidth(qMax(r.width(), qMax(column, FFrame->ScaledPx(100))));
+    }
     return r.translated(FList->viewport()->pos());
+}
+
+void TfrmLVListViewSync::MakeVisible(int index, bool partial)
+{
+    // An entry partly in sight is enough when the caller allows it.
+    if (partial && InRange(index) && FList->viewport()->rect().intersects(GetDisplayRect(index)))
+        return;
+    TLVItemViewSync::MakeVisible(index, partial);
 }

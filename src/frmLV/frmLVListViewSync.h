@@ -42,6 +42,7 @@ public:
     TZMListView *List() const { return FList; }
     void ApplyViewMode(TLVViewMode mode) override;
     QRect GetLabelRect(int index) const override;
+    void MakeVisible(int index, bool partial) override;
 
     // Completes the records of the items first .. last before they are shown;
     // nothing when the range is not inside the list.
@@ -55,6 +56,8 @@ public:
     void ScrollBy(int dx, int dy);
 
 private:
+    // The entry's label: its bounds past the indentation and the icon.
+    QRect LabelBounds(int index) const;
     TZMListView *FList;
     TLVListDelegate *FDelegate;
     int FIndentation = 2;

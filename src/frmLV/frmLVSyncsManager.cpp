@@ -273,6 +273,7 @@ void TfrmLVSyncsManager::SetListModeIndentation(int value)
 void TfrmLVSyncsManager::UnbindEvents()
 {
     OnLVQueryDisplayInfotip = nullptr;
+    OnLVQueryGetTooltip = nullptr;
     OnLVQueryThumbnail = nullptr;
     OnQueryAfterNodePaint = nullptr;
     OnLVFocusChanged = nullptr;
@@ -334,6 +335,14 @@ void TfrmLVSyncsManager::QueryInitItem(int index) const
 {
     if (InRange(index) && FQueries)
         FQueries->QueryInitItem(index);
+}
+
+QString TfrmLVSyncsManager::QueryTooltip(int index) const
+{
+    QString hint;
+    if (InRange(index) && OnLVQueryGetTooltip)
+        OnLVQueryGetTooltip(index, hint);
+    return hint;
 }
 
 // ---------------------------------------------------------------- drawing rules

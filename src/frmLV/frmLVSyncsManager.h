@@ -48,6 +48,7 @@ public:
     bool Shows(const TLVItemQueries *queries) const override { return !FQueries || FQueries == queries; }
     // ---- painting the pane adds (asked by index; an unassigned one paints nothing) ----
     std::function<void(int)> OnLVQueryDisplayInfotip;
+    std::function<void(int, QString &)> OnLVQueryGetTooltip;
     std::function<void(int, const QRect &, QPainter *)> OnLVQueryThumbnail;
     std::function<void(int, QPainter *, const QRect &, int)> OnQueryAfterNodePaint;
     // ---- notifications ----
@@ -82,6 +83,7 @@ public:
     int HeaderHeight() const;
     TLVItemModel *ItemModel() const override { return FModel; }
     TfrmLVSyncBase *SyncBase() const { return FSyncBase; }
+    TfrmLVVTVSync *DetailsSync() const { return FVTVSync.get(); }
     TfrmLVListViewSync *ListSync() const { return FListSync.get(); }
     TfrmSmartViewSync *SmartSync() const { return FSmartSync.get(); }
     TZMColumnHeader *ZMColumnHeaders() const { return FZMColumnHeaders.get(); }
@@ -168,6 +170,7 @@ public:
     QString QueryText(int index, int column) const override;
     int QueryImageIndex(int index, int column, bool overlay, bool *ghosted) const override;
     void QueryInitItem(int index) const override;
+    QString QueryTooltip(int index) const override;
 
     // ---- input from the views (true = consumed) ----
     bool ViewMouseDown(QMouseEvent *e) override;

@@ -137,7 +137,26 @@ void TLVDetailsDelegate::PaintReportCell(QPainter *p, const QStyleOptionViewItem
     if (const auto &cols = FFrame->ItemModel()->Columns(); col < cols.size())
         align = cols[col].Alignment & Qt::AlignHorizontal_Mask;
     const QString shown = QFontMetrics(look.Font).elidedText(text, Qt::ElideRight, textRect.width());
-    p->drawText(textRect, int(align | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+    p->drawText(textRect, int(align | Qt::AlignBottom | Qt::TextSingleLine), shown);
+}
+
+QString TLVDetailsDelegate::LargeDescription(int row) const
+{
+    // The pane's text for the item, or else one line per column that has a
+    // text: its caption and the text.
+    QString text = FFrame->QueryTooltip(row);
+    if (text.isEmpty()) {
+        const auto &cols = FFrame->ItemModel()->Columns();
+        for (int c = 0; c < cols.size(); ++c) {
+            const QString cell = FFrame->QueryText(row, c);
+            if (cell.isEmpty())
+                continue;
+            if (!text.isEmpty())
+                text += QStringLiteral("\r\n");
+            text += cols[c].Caption + QStringLiteral(": ") + cell;
+        }
+    }
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 void TLVDetailsDelegate::PaintLargeCell(QPainter *p, const QStyleOptionViewItem &option, int row,
@@ -154,18 +173,7 @@ void TLVDetailsDelegate::PaintLargeCell(QPainter *p, const QStyleOptionViewItem 
                          iconSize, iconSize);
     FFrame->DrawImage(p, iconRect, image, overlay, ghosted);
 
-    // The description: one line per column that has a text.
-    QString text;
-    const auto &cols = FFrame->ItemModel()->Columns();
-    for (int c = 0; c < cols.size(); ++c) {
-        const QString cell = FFrame->QueryText(row, c);
-        if (cell.isEmpty())
-            continue;
-        if (!text.isEmpty())
-            text += QStringLiteral("\n");
-        text += cols[c].Caption + QStringLiteral(": ") + cell;
-    }
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString text = LargeDescription(row);
     const int margin = FFrame->ScaledPx(4);
     const QRect textRect = option.rect.adjusted(square.right() + 1 - option.rect.left() + margin, margin, -margin, -margin);
     const QFontMetrics fm(look.Font);
@@ -325,8 +333,10 @@ QRect TfrmLVVTVSync::GetLabelRect(int index) const
     }
     r.setWidth(qMax(r.width(), FFrame->ScaledPx(300)));
     r.translate(FTree->viewport()->pos()); // viewport -> tree (below the header)
-    if (r.right() > FTree->width() - 1)
-        r.setRight(FTree->width() - 1);
+    // It ends where the client area does (not under the vertical scroll bar).
+    const int clientRight = FTree->viewport()->geometry().right();
+    if (r.right() > clientRight)
+        r.setRight(clientRight);
     return r;
 }
 

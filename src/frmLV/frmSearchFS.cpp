@@ -22,7 +22,7 @@ constexpr int FullPathColumn = 2;
 } // namespace
 
 TFrmSearchFS::TFrmSearchFS()
-    : FOrigin(std::make_unique<TIShellFolderList>()), FFindFile(std::make_unique<TFindFileWZM>())
+    : TLocationRows(this), TLocationExtras(this), FOrigin(std::make_unique<TIShellFolderList>()), FFindFile(std::make_unique<TFindFileWZM>())
 {
     FFindFile->Threaded = true; // walkers side by side
     // The shell location shows no folder of its own: where it would list its
@@ -224,7 +224,8 @@ TLocationCapabilities TFrmSearchFS::Capabilities() const
     caps.Rename = caps.Delete = caps.RunItems = true;
     caps.AcceptDrops = true; // onto found folders and programs only
     caps.LocalPaths = caps.MoveToTrash = true;
-    caps.BrowseFolders = false;
+    caps.BrowseFolders = caps.LeftAtItsRoot = false;
+    caps.CopyOut = true;
     caps.ShowsAllItsItems = true; // the criteria decide which hidden items are found
     caps.RowsAsFound = true;
     return caps;

@@ -25,7 +25,7 @@
 
 class TZMColumnHeader;
 
-class TFrmSearchFS : public TLocationSource
+class TFrmSearchFS : public TLocationSource, public TLocationRows, public TLocationExtras
 {
 public:
     TFrmSearchFS();
@@ -80,7 +80,6 @@ public:
     // The search: the engine's walk with its criteria as they are now. Before
     // the first search, nothing.
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
-    void ListingEnded(bool ok) override;
     // Called as the listing starts showing: a search over by then has ended
     // without a listing in parts, so no ListingEnded follows.
     TLocationFolderView FolderView() override;
@@ -89,9 +88,21 @@ public:
     TLocationCapabilities Capabilities() const override;
     void Attach(TLVViewSync *views, QObject *callbackDestinator) override;
     void Detach() override;
-    void LanguageChanged() override;
     // The nine result columns: name, status, full path, then the rest of the shell's.
     QString ItemText(PFSItem item, int column, int sizeFormat) override;
+    TItemCapabilities ItemCapabilities(PFSItem item) override;
+    TLocationAnswer Rename(PFSItem item, const QString &newName) override;
+    // Opens a found file; a found folder opens in a normal pane.
+    TLocationAnswer Enter(PFSItem item) override { return RunItem(item); }
+    TLocationAnswer RunItem(PFSItem item);
+    // Hands the operation to the shell location, with the selection as its items.
+    TLocationAnswer MakeJob(const TLocationRequest &request) override;
+    TLocationRows *Rows() override { return this; }
+    TLocationExtras *Extras() override { return this; }
+
+    // ---- its rows
+    void LanguageChanged() override;
+    void ListingEnded(bool ok) override;
     QString ItemHint(PFSItem item) override;
     // A row shown reads the entry of a match found by name alone.
     void PrepareItem(TFSItem &item) override;
@@ -103,14 +114,9 @@ public:
     QString SortText(PFSItem item, int column) override;
     quint64 SortDate(PFSItem item, int column) override;
     qint64 SortSize(PFSItem item, int column) override;
-    TItemCapabilities ItemCapabilities(PFSItem item) override;
     QString NameForRenaming(PFSItem item) override;
-    TLocationAnswer Rename(PFSItem item, const QString &newName) override;
-    // Opens a found file; a found folder opens in a normal pane.
-    TLocationAnswer Enter(PFSItem item) override { return RunItem(item); }
-    TLocationAnswer RunItem(PFSItem item) override;
-    // Hands the operation to the shell location, with the selection as its items.
-    TLocationAnswer MakeJob(const TLocationRequest &request) override;
+
+    // ---- its extras
     void ShowItemProperties(bool forParentFolder) override;
     QMimeData *ClipboardData(const QList<PFSItem> &items, bool cut) override;
     QMimeData *DragData(const QList<PFSItem> &items) override;

@@ -76,6 +76,8 @@ TZMClipFiles ReadFileMimeData(const QMimeData *data)
         if (!path.isEmpty())
             files.Paths << path;
     }
+    if (files.Paths.isEmpty() && data->hasFormat(QString::fromLatin1(ZMMimeFilesFailure)))
+        files.Failure = QString::fromUtf8(data->data(QString::fromLatin1(ZMMimeFilesFailure)));
     return files;
 }
 

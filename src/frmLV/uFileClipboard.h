@@ -13,11 +13,15 @@ struct TFileOpCallbacks;
 inline constexpr char ZMMimeUriList[] = "text/uri-list";
 inline constexpr char ZMMimeGnomeCopiedFiles[] = "x-special/gnome-copied-files";
 inline constexpr char ZMMimeKdeCutSelection[] = "application/x-kde-cutselection";
+// Data of ours that was to bring files made when first asked for (archive
+// entries extracted on demand) gives here why it brought none.
+inline constexpr char ZMMimeFilesFailure[] = "application/x-zelmarosh-files-failure";
 
 struct TZMClipFiles
 {
     QList<QByteArray> Paths; // absolute system paths
     bool Cut = false;
+    QString Failure; // no paths: why the data could not bring its files (empty: it offers none)
 };
 
 // "file://" URL of a system path, every byte outside the unreserved set encoded.

@@ -73,6 +73,8 @@ public:
     virtual void DrawThumbnail(int index, const QRect &square, QPainter *p) const = 0;
     virtual void DrawAfterCell(int index, QPainter *p, const QRect &cell, int column) const = 0;
     virtual QString QueryText(int index, int column) const = 0;
+    // The item's description the pane gives for the large details rows; empty: none.
+    virtual QString QueryTooltip(int index) const = 0;
     virtual int QueryImageIndex(int index, int column, bool overlay, bool *ghosted) const = 0;
     virtual void QueryInitItem(int index) const = 0;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 class TCommonFrmLVModel;
+class TNonFSLocation;
 
 struct TLocationKind
 {
@@ -58,4 +59,19 @@ public:
 
 private:
     std::vector<TLocationKind> FKinds;
+};
+
+// How a pane's controller makes what it does not build itself: the archive
+// model, and the location of each FTP connection (the controller shows each
+// in a model of its own). A missing maker means that kind of location is not
+// offered. Search results are a kind the pane registers (RegisterKinds).
+struct TFrmLVModelMakers
+{
+    std::function<std::unique_ptr<TCommonFrmLVModel>()> NewArchiveModel;
+    std::function<std::unique_ptr<TNonFSLocation>()> NewFTPLocation;
+    // Whether the TLS library that FTPS needs is there.
+    std::function<bool()> TlsAvailable;
+    // Registers the pane's own location kinds (after the built-in ones and
+    // those of TLocationRegistry::StartUp, so it may replace them).
+    std::function<void(TLocationRegistry &kinds)> RegisterKinds;
 };

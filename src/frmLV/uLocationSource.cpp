@@ -9,6 +9,8 @@
 
 QString TLocationSource::NotSupportedText() { return ZMText("ZMLocationNotSupported"); }
 
+// ---------------------------------------------------------------- the core
+
 bool TLocationSource::OpenFolderID(const ItemIdList & /*list*/, ItemIdList & /*focus*/) { return OpenFolder(QString()); }
 
 ItemIdList TLocationSource::FolderID() const { return {}; }
@@ -19,7 +21,7 @@ TLocationFolderView TLocationSource::FolderView()
 {
     TLocationFolderView view;
     view.DisplayName = view.Address = FolderText();
-    view.UpRow = LeftAtItsRoot();
+    view.UpRow = Capabilities().LeftAtItsRoot;
     return view;
 }
 
@@ -46,95 +48,13 @@ TLocationCrumbs TLocationSource::Crumbs()
     return crumbs;
 }
 
-QString TLocationSource::ItemHint(PFSItem /*item*/) { return {}; }
-
-int TLocationSource::ItemIconIndex(PFSItem /*item*/) { return -1; }
-
-TLocationColumnKind TLocationSource::ColumnKind(int /*column*/) { return TLocationColumnKind::Text; }
-
-QString TLocationSource::SortText(PFSItem item, int column)
-{
-    return column == 0 ? item->DisplayName : ItemText(item, column, 0);
-}
-
-quint64 TLocationSource::SortDate(PFSItem item, int /*column*/) { return item->FileData.ftLastWriteTime; }
-
-qint64 TLocationSource::SortSize(PFSItem item, int /*column*/)
-{
-    return item->IsFolder ? LVSizeFolder : qint64(item->FileData.nFileSize);
-}
-
 QString TLocationSource::ParentFolder() const { return {}; }
 
-TLocationAnswer TLocationSource::Rename(PFSItem /*item*/, const QString & /*newName*/)
-{
-    return TLocationAnswer::Refused(NotSupportedText());
-}
+bool TLocationSource::IsRelativePath(QString & /*path*/, bool /*mayRewrite*/) { return false; }
 
-QString TLocationSource::NameForRenaming(PFSItem item) { return item->DisplayName; }
+bool TLocationSource::IsAbsolutePath(QString & /*path*/, bool /*mayRewrite*/) { return false; }
 
-TLocationAnswer TLocationSource::CreateFolder(const QString & /*name*/)
-{
-    return TLocationAnswer::Refused(NotSupportedText());
-}
-
-TLocationAnswer TLocationSource::RunItem(PFSItem /*item*/) { return TLocationAnswer::Refused(NotSupportedText()); }
-
-TLocationAnswer TLocationSource::MakeJob(const TLocationRequest & /*request*/)
-{
-    return TLocationAnswer::Refused(NotSupportedText());
-}
-
-// ---------------------------------------------------------------- attaching
-
-void TLocationSource::Attach(TLVViewSync * /*views*/, QObject * /*callbackDestinator*/) {}
-
-void TLocationSource::Detach() {}
-
-void TLocationSource::LanguageChanged() {}
-
-void TLocationSource::ListingEnded(bool /*ok*/) {}
-
-void TLocationSource::ItemAdopted(PFSItem /*item*/) {}
-
-bool TLocationSource::ReadsByDifference() { return false; }
-
-// ---------------------------------------------------------------- the rows shown
-
-void TLocationSource::PrepareItem(TFSItem &item) { PrepareFromFindData(item); }
-
-void TLocationSource::ReadEntriesFor(const TFilterAttributes & /*rule*/) {}
-
-void TLocationSource::PrepareFromFindData(TFSItem &item)
-{
-    if (!item.Empty)
-        return;
-    item.IsGhosted = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
-    if (item.LVSize == LVSizeNotComputed)
-        item.LVSize = GetFindDataSize(item.FileData, false);
-    item.Empty = false;
-}
-
-QString TLocationSource::ItemName(PFSItem item, bool fullPath)
-{
-    if (!item)
-        return {};
-    if (fullPath)
-        return item->FullPath();
-    // Entries of a location without folder records may carry no file name.
-    const bool entryWithoutName = !item->Parent && item->Extra().OwnID.IsNone() && item->FileData.cFileName.isEmpty();
-    return entryWithoutName ? item->DisplayName : item->FileData.cFileName;
-}
-
-bool TLocationSource::OwnColumns() { return false; }
-
-int TLocationSource::CompareIDs(int /*column*/, const ItemIdList & /*a*/, const ItemIdList & /*b*/) { return 0; }
-
-bool TLocationSource::ShowsDrives() const { return false; }
-
-TItemCount TLocationSource::CountsAs(PFSItem item) { return item->IsFolder ? TItemCount::Folder : TItemCount::File; }
-
-// ---------------------------------------------------------------- moving
+bool TLocationSource::IsStillAvailable() { return true; }
 
 TLocationAnswer TLocationSource::Enter(PFSItem item)
 {
@@ -146,7 +66,7 @@ TLocationAnswer TLocationSource::Enter(PFSItem item)
         FHost->ShowFolder(item->FullPath(), false);
         return TLocationAnswer::Done();
     }
-    return RunItem(item);
+    return TLocationAnswer::Refused(NotSupportedText());
 }
 
 void TLocationSource::LeaveRoot()
@@ -155,23 +75,7 @@ void TLocationSource::LeaveRoot()
         OnLeave();
 }
 
-bool TLocationSource::LeftAtItsRoot() const { return Capabilities().BrowseFolders && FolderID().IsNone(); }
-
 bool TLocationSource::ReRead() { return false; }
-
-bool TLocationSource::IsRelativePath(QString & /*path*/, bool /*mayRewrite*/) { return false; }
-
-bool TLocationSource::IsAbsolutePath(QString & /*path*/, bool /*mayRewrite*/) { return false; }
-
-bool TLocationSource::IsStillAvailable() { return true; }
-
-bool TLocationSource::EnumerateIDs(const ItemIdList &, bool, bool, QList<ItemIdList> &) { return false; }
-
-bool TLocationSource::EnumeratePaths(const QString &, bool, bool, bool, QStringList &) { return false; }
-
-bool TLocationSource::FolderHasSubFolder(const QString &) { return false; }
-
-// ---------------------------------------------------------------- what can be done
 
 TItemCapabilities TLocationSource::ItemCapabilities(PFSItem item)
 {
@@ -181,81 +85,154 @@ TItemCapabilities TLocationSource::ItemCapabilities(PFSItem item)
     if (!item || item->IsUpDir)
         return result;
     result.Renamable = caps.Rename;
-    result.Copiable = true; // what a pane shows can be copied out of it
+    result.Copiable = caps.CopyOut;
     result.Movable = result.Deletable = caps.Delete;
     return result;
 }
 
-bool TLocationSource::CanRename(PFSItem item) { return item && !item->IsUpDir && Capabilities().Rename; }
+TLocationAnswer TLocationSource::MakeJob(const TLocationRequest & /*request*/)
+{
+    return TLocationAnswer::Refused(NotSupportedText());
+}
 
-QString TLocationSource::RenameRefusal(PFSItem item)
+TLocationAnswer TLocationSource::Rename(PFSItem /*item*/, const QString & /*newName*/)
+{
+    return TLocationAnswer::Refused(NotSupportedText());
+}
+
+TLocationAnswer TLocationSource::CreateFolder(const QString & /*folderPath*/, const QString & /*name*/)
+{
+    return TLocationAnswer::Refused(NotSupportedText());
+}
+
+void TLocationSource::Attach(TLVViewSync * /*views*/, QObject * /*callbackDestinator*/) {}
+
+void TLocationSource::Detach() {}
+
+TLocationRows *TLocationSource::Rows() { return nullptr; }
+
+TLocationExtras *TLocationSource::Extras() { return nullptr; }
+
+// ---------------------------------------------------------------- rows
+
+QString TLocationRows::ItemHint(PFSItem /*item*/) { return {}; }
+
+int TLocationRows::ItemIconIndex(PFSItem /*item*/) { return -1; }
+
+QString TLocationRows::ItemName(PFSItem item, bool fullPath)
+{
+    if (!item)
+        return {};
+    if (fullPath)
+        return item->FullPath();
+    // Entries of a location without folder records may carry no file name.
+    const bool entryWithoutName = !item->Parent && item->Extra().OwnID.IsNone() && item->FileData.cFileName.isEmpty();
+    return entryWithoutName ? item->DisplayName : item->FileData.cFileName;
+}
+
+QString TLocationRows::NameForRenaming(PFSItem item) { return item->DisplayName; }
+
+QString TLocationRows::RenameRefusal(PFSItem item)
 {
     return ZMText("ZMListCannotRename").arg(item ? item->DisplayName : QString());
 }
 
-bool TLocationSource::CanCreateFolder() { return Capabilities().CreateFolder; }
+void TLocationRows::LanguageChanged() {}
 
-bool TLocationSource::OffersNewItems() { return false; }
+TLocationColumnKind TLocationRows::ColumnKind(int /*column*/) { return TLocationColumnKind::Text; }
 
-// ---------------------------------------------------------------- more actions
-
-TLocationAnswer TLocationSource::CreateFolderIn(const QString & /*folderPath*/, const QString &name)
+QString TLocationRows::SortText(PFSItem item, int column)
 {
-    return CreateFolder(name);
+    return column == 0 ? item->DisplayName : FCore.ItemText(item, column, 0);
 }
 
-TLocationAnswer TLocationSource::CreateNewItem(int, const QString &, const QString &, QString &made)
+quint64 TLocationRows::SortDate(PFSItem item, int /*column*/) { return item->FileData.ftLastWriteTime; }
+
+qint64 TLocationRows::SortSize(PFSItem item, int /*column*/)
 {
-    made.clear();
-    return TLocationAnswer::Refused(NotSupportedText());
+    return item->IsFolder ? LVSizeFolder : qint64(item->FileData.nFileSize);
 }
 
-bool TLocationSource::FolderSize(PFSItem /*item*/) { return false; }
+int TLocationRows::CompareIDs(int /*column*/, const ItemIdList & /*a*/, const ItemIdList & /*b*/) { return 0; }
 
-void TLocationSource::ShowItemProperties(bool /*forParentFolder*/) {}
+void TLocationRows::PrepareItem(TFSItem &item) { PrepareFromFindData(item); }
 
-int TLocationSource::ContextMenu(const QPoint &, bool, QObject *)
+void TLocationRows::PrepareFromFindData(TFSItem &item)
 {
-    const TLocationCapabilities caps = Capabilities();
+    if (!item.Empty)
+        return;
+    item.IsGhosted = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
+    if (item.LVSize == LVSizeNotComputed)
+        item.LVSize = GetFindDataSize(item.FileData, false);
+    item.Empty = false;
+}
+
+TItemCount TLocationRows::CountsAs(PFSItem item) { return item->IsFolder ? TItemCount::Folder : TItemCount::File; }
+
+void TLocationRows::ReadEntriesFor(const TFilterAttributes & /*rule*/) {}
+
+void TLocationRows::ItemAdopted(PFSItem /*item*/) {}
+
+void TLocationRows::ListingEnded(bool /*ok*/) {}
+
+// ---------------------------------------------------------------- extras
+
+int TLocationExtras::ContextMenu(const QPoint &, bool, QObject *)
+{
+    const TLocationCapabilities caps = FCore.Capabilities();
     return caps.Rename || caps.Delete ? PaneMenuChangeable : PaneMenuReadOnly;
 }
 
-// ---------------------------------------------------------------- clipboard, drag and drop
+void TLocationExtras::ShowItemProperties(bool /*forParentFolder*/) {}
 
-QMimeData *TLocationSource::ClipboardData(const QList<PFSItem> & /*items*/, bool /*cut*/) { return nullptr; }
+QMimeData *TLocationExtras::ClipboardData(const QList<PFSItem> & /*items*/, bool /*cut*/) { return nullptr; }
 
-QMimeData *TLocationSource::DragData(const QList<PFSItem> & /*items*/) { return nullptr; }
+QMimeData *TLocationExtras::DragData(const QList<PFSItem> & /*items*/) { return nullptr; }
 
-bool TLocationSource::DragEnded(Qt::DropAction /*action*/) { return false; }
+bool TLocationExtras::DragEnded(Qt::DropAction /*action*/) { return false; }
 
-TLocationAnswer TLocationSource::Paste(const QMimeData *data)
+TLocationAnswer TLocationExtras::Paste(const QMimeData *data)
 {
-    if (!data || !Capabilities().AcceptDrops)
-        return TLocationAnswer::Refused(NotSupportedText());
+    if (!data || !FCore.Capabilities().AcceptDrops)
+        return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
     TLocationRequest request;
-    request.Target = FHost ? FHost->HostState().FolderID : ItemIdList();
+    request.Target = FCore.Host() ? FCore.Host()->HostState().FolderID : ItemIdList();
     request.Items = DraggedItems(data);
-    return MakeJob(request);
+    return FCore.MakeJob(request);
 }
 
-int TLocationSource::DropEffect(const QMimeData * /*data*/, PFSItem /*target*/, const TZMShiftState & /*shift*/)
+int TLocationExtras::DropEffect(const QMimeData * /*data*/, PFSItem /*target*/, const TZMShiftState & /*shift*/)
 {
-    return Capabilities().AcceptDrops ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return FCore.Capabilities().AcceptDrops ? DROPEFFECT_COPY : DROPEFFECT_NONE;
 }
 
-TLocationAnswer TLocationSource::Drop(const QMimeData *data, PFSItem /*target*/, const TZMShiftState &shift,
+TLocationAnswer TLocationExtras::Drop(const QMimeData *data, PFSItem /*target*/, const TZMShiftState &shift,
                                       int &effect, bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
 {
     effect = DropEffect(data, nullptr, shift);
     if (effect == DROPEFFECT_NONE)
-        return TLocationAnswer::Refused(NotSupportedText());
+        return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
     TLocationRequest request;
-    request.Target = FHost ? FHost->HostState().FolderID : ItemIdList();
+    request.Target = FCore.Host() ? FCore.Host()->HostState().FolderID : ItemIdList();
     request.Items = DraggedItems(data);
     request.BackGround = dragDropFromThisApp;
     request.Callbacks = callbacks;
-    const TLocationAnswer answer = MakeJob(request);
+    const TLocationAnswer answer = FCore.MakeJob(request);
     if (!answer.Ok)
         effect = DROPEFFECT_NONE;
     return answer;
 }
+
+TLocationAnswer TLocationExtras::CreateNewItem(int, const QString &, const QString &, QString &made)
+{
+    made.clear();
+    return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+}
+
+bool TLocationExtras::FolderSize(PFSItem /*item*/) { return false; }
+
+bool TLocationExtras::EnumerateIDs(const ItemIdList &, bool, bool, QList<ItemIdList> &) { return false; }
+
+bool TLocationExtras::EnumeratePaths(const QString &, bool, bool, bool, QStringList &) { return false; }
+
+bool TLocationExtras::FolderHasSubFolder(const QString &) { return false; }

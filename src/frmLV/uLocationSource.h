@@ -3,16 +3,26 @@
 // an archive, an FTP server, search results) as a narrow back-end behind the
 // shared pane model (TCommonFrmLVModel). The model keeps what every location
 // shares: the items, sorting, filtering, selection, columns of the views and
-// the icon, thumbnail and cloud-state requests. A location only
-// - moves to one of its folders and lists its children as batches of item
-//   records on a job,
-// - says what it can do with its items,
-// - gives an item's texts and icon,
-// - acts on its items, starting long work through the operation service.
+// the icon, thumbnail and cloud-state requests.
 //
-// The first block is what every location writes. Everything after it has a
-// working default: an action the location cannot do is refused with a reason
-// for the user, a question it cannot answer gets the neutral answer.
+// The contract comes in roles:
+// - TLocationSource, the core every location is: it moves to one of its
+//   folders and lists its children as batches of item records on a job, gives
+//   the folder's view (title, address, crumbs), says what it can do (the
+//   capability records are the one place each question is asked), gives an
+//   item's column texts, and acts on its items through one MakeJob.
+// - TLocationRows, optional: how its rows show and sort beyond the column
+//   texts (hints, icons, sort keys, counts, names, rows made ready late).
+// - TLocationExtras, optional: its menus, properties, clipboard, drag and drop
+//   data, new items, folder sizes and the folder lists of the tree and the
+//   drop-down list.
+// A location that implements an optional role answers it from Rows() or
+// Extras(); without it the model answers with the role's defaults over the
+// core (TLocationRows and TLocationExtras as they are).
+//
+// The first block of the core is what every location writes. Everything else
+// has a working default: an action the location cannot do is refused with a
+// reason for the user, a question it cannot answer gets the neutral answer.
 // All calls are made on the UI thread, except the work ListingWork returns.
 // The model that shows a location is its host (Host(), a TLocationHost): a
 // location reads the rows, the selection and the focus through it and asks it
@@ -40,7 +50,8 @@ struct TFilterAttributes;
 // What can be done with one item, whether its location accepts drops, and
 // whether a paste into the folder shown would be carried out (a location may
 // take items dropped onto some of its items and still have no folder to
-// paste into).
+// paste into). By default each follows what the location declares
+// (TLocationCapabilities): nothing declared, nothing can be done.
 struct TItemCapabilities
 {
     bool Renamable = false;
@@ -57,7 +68,13 @@ struct TLocationCapabilities
 {
     bool Rename = false;
     bool Delete = false;
+    // Its items can be copied out (Copy, Copy to the other pane): its MakeJob
+    // takes them, and its clipboard data carries them where it has any.
+    bool CopyOut = false;
     bool CreateFolder = false;
+    // The "New" menu's files and folders are made by the location in the
+    // folder shown (CreateNewItem).
+    bool NewItems = false;
     bool AcceptDrops = false;
     bool RunItems = false; // open a file (folders are always entered)
     // Its items are files and folders of this machine, named by their paths:
@@ -65,6 +82,10 @@ struct TLocationCapabilities
     bool LocalPaths = false;
     // What is deleted can go to the Trash; elsewhere it is deleted for good.
     bool MoveToTrash = false;
+    // It packs files of this computer into new archives and unpacks archive
+    // files into folders: a pane's Pack and Unpack go through the location
+    // that can, whichever the pane shows.
+    bool PacksFiles = false;
     // The pane moves through its folders: it keeps a history and folder tabs,
     // offers the folder's menu, searches in the folder, and takes what is
     // opened, packed or extracted into it. Search results are a flat list
@@ -87,6 +108,20 @@ struct TLocationCapabilities
     bool ShowsAllItsItems = false;
     // Rows show as they are found, without the first wait for a screenful.
     bool RowsAsFound = false;
+    // Its root is a place of its own that Back leaves (an archive, a server,
+    // any kind the registry names): Back where ParentFolder is empty calls
+    // LeaveRoot, and its folders show a ".." row. The file system, whose
+    // folders have item IDs and a parent above each, and a flat result list
+    // say false.
+    bool LeftAtItsRoot = true;
+    // The columns are the folder's own (not the default set): they sort by
+    // CompareIDs.
+    bool OwnColumns = false;
+    // The folder shown lists drives, which sort by their own rules.
+    bool ShowsDrives = false;
+    // The folder shown may be read again and compared with the rows shown
+    // (its ListingWork reads it as it is now, on the job's thread alone).
+    bool ReadsByDifference = false;
 };
 
 // How an action ended: done, or refused with a text for the user.
@@ -245,6 +280,10 @@ public:
     virtual TLocationHostState HostState() const = 0;
 };
 
+class TLocationRows;
+class TLocationExtras;
+
+// The core of a location: what the pane needs of every kind.
 class TLocationSource
 {
 public:
@@ -256,8 +295,9 @@ public:
     void SetHost(TLocationHost *host) { FHost = host; }
 
     // ---- what every location writes
-    // Moves to the folder path names (relative to the location's root; empty
-    // for the root). False when it cannot be shown; the location stays.
+    // Moves to the folder a text names: what the user typed (scheme
+    // included), the full path of an item entered, or what ParentFolder gave;
+    // empty for the root. False when it cannot be shown; the location stays.
     virtual bool OpenFolder(const QString &path) = 0;
     // The folder shown, as the address bar, history and tabs keep it (never
     // with a password).
@@ -266,11 +306,13 @@ public:
     // thread; the work runs on a job's thread, hands records over through sink
     // and checks the job's CheckPoint to stop early.
     virtual TZMJob::TWork ListingWork(TLocationBatchSink sink) = 0;
+    // What it can do, for the folder shown: every question of the pane about
+    // the location is a field of this record.
     virtual TLocationCapabilities Capabilities() const = 0;
     // Text of an item in a column of the details view (sizes in sizeFormat).
     virtual QString ItemText(PFSItem item, int column, int sizeFormat) = 0;
 
-    // ---- item-ID navigation (defaults: a location without item IDs)
+    // ---- the folder shown (defaults: a location without item IDs)
     // Moves to the folder an item-ID list names. focus may get an item to
     // focus there (a file's list names its folder, with the file focused).
     // Default: the root.
@@ -283,84 +325,26 @@ public:
     // none is left; the location is back at the folder shown before.
     virtual bool OpenFallbackFolder(ItemIdList &focus);
     // The title, address and extras of the folder just listed. Default: the
-    // folder text for both texts, no ".." row.
+    // folder text for both texts, a ".." row at a root of its own.
     virtual TLocationFolderView FolderView();
     // The address bar's segments of the folder shown. Default: those of its
     // item-ID list, or one segment that opens FolderText.
     virtual TLocationCrumbs Crumbs();
-
-    // ---- texts and columns (defaults: the name, find data and no hint)
-    virtual QString ItemHint(PFSItem item);
-    // The icon of an item when the shared requests cannot find one: an index
-    // of the icon registry, -1 for none.
-    virtual int ItemIconIndex(PFSItem item);
-    virtual TLocationColumnKind ColumnKind(int column);
-    virtual QString SortText(PFSItem item, int column);
-    virtual quint64 SortDate(PFSItem item, int column);
-    virtual qint64 SortSize(PFSItem item, int column);
     // The folder above the one shown, for going up; empty at the root.
     virtual QString ParentFolder() const;
-
-    // ---- actions (defaults: refused, with the reason)
-    virtual TLocationAnswer Rename(PFSItem item, const QString &newName);
-    // The name the rename editor starts with.
-    virtual QString NameForRenaming(PFSItem item);
-    virtual TLocationAnswer CreateFolder(const QString &name);
-    virtual TLocationAnswer RunItem(PFSItem item);
-    // Makes the job of an operation on this location's items or into it and
-    // starts it through the program's operation service (every kind goes
-    // here: the operation route between two panes, the keys, drops and
-    // pastes). Refused with the reason when the location cannot do it.
-    virtual TLocationAnswer MakeJob(const TLocationRequest &request);
-
-    // ---- attaching (defaults: nothing to do)
-    // The pane starts showing this location through its model: the views and
-    // the object background results are posted to.
-    virtual void Attach(TLVViewSync *views, QObject *callbackDestinator);
-    // The pane stops showing it: running work of its own stops.
-    virtual void Detach();
-    // The user interface language changed (the items' texts are made anew).
-    virtual void LanguageChanged();
-    // A listing shown in parts ended, well or not.
-    virtual void ListingEnded(bool ok);
-    // A listed record was taken into the list.
-    virtual void ItemAdopted(PFSItem item);
-    // The folder shown may be read again and compared with the rows shown
-    // (its ListingWork reads it as it is now, on the job's thread alone).
-    virtual bool ReadsByDifference();
-
-    // ---- the rows shown (defaults: what the find data gives)
-    // Fills what a row shows of an item not made ready yet (item.Empty).
-    virtual void PrepareItem(TFSItem &item);
-    // What PrepareItem does by default: the hidden flag and the size.
-    static void PrepareFromFindData(TFSItem &item);
-    // Before a selection rule judges the rows by what their entries give
-    // (dates, attributes): a location that lists rows whose entries are not
-    // read yet reads them now. By default every row's entry is read.
-    virtual void ReadEntriesFor(const TFilterAttributes &rule);
-    // An item's name, or its full path.
-    virtual QString ItemName(PFSItem item, bool fullPath);
-    // The columns are the folder's own (not the default set): they sort by
-    // CompareIDs.
-    virtual bool OwnColumns();
-    virtual int CompareIDs(int column, const ItemIdList &a, const ItemIdList &b);
-    // Drives are shown and sort by their own rules.
-    virtual bool ShowsDrives() const;
-    // How an item counts: a folder or a file (default, by IsFolder), or an
-    // object that is neither (a virtual item of the shell).
-    virtual TItemCount CountsAs(PFSItem item);
+    // Whether a typed text names a folder relative to the one shown, or an
+    // absolute one this location shows; mayRewrite lets it tidy the text.
+    virtual bool IsRelativePath(QString &path, bool mayRewrite);
+    virtual bool IsAbsolutePath(QString &path, bool mayRewrite);
+    // The folder shown is still there (a removed drive, a lost connection).
+    virtual bool IsStillAvailable();
 
     // ---- moving (defaults: a location without a parent above its root)
     // An item was entered (double-click, Enter): a folder is shown, ".." goes
-    // up, a file is run.
+    // up. Default: a file is refused.
     virtual TLocationAnswer Enter(PFSItem item);
     // Back was asked for at the root. Default: asks to be left (OnLeave).
     virtual void LeaveRoot();
-    // Its root is a place of its own that Back leaves (an archive, a server,
-    // any kind the registry names): Back where ParentFolder is empty calls
-    // LeaveRoot, and the folders show a ".." row. Default: a location that
-    // moves through folders and names them by text (no item IDs).
-    virtual bool LeftAtItsRoot() const;
     // Set by the pane's controller for every location it shows: the location
     // asks to be left for the folder the pane showed before (Back at its
     // root, a connection lost or closed). A location may be gone once it
@@ -371,44 +355,114 @@ public:
     // changed on disk) does it through its host and answers true. Default:
     // false, the model lists the folder again.
     virtual bool ReRead();
-    // Whether a typed text names a folder relative to the one shown, or an
-    // absolute one this location shows; mayRewrite lets it tidy the text.
-    virtual bool IsRelativePath(QString &path, bool mayRewrite);
-    virtual bool IsAbsolutePath(QString &path, bool mayRewrite);
-    // The folder shown is still there (a removed drive, a lost connection).
-    virtual bool IsStillAvailable();
-    // Children of a folder, for the tree and the drop-down list.
-    virtual bool EnumerateIDs(const ItemIdList &root, bool onlyFolder, bool showHidden, QList<ItemIdList> &lists);
-    virtual bool EnumeratePaths(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
-                                QStringList &paths);
-    virtual bool FolderHasSubFolder(const QString &path);
 
-    // ---- what can be done (defaults: from Capabilities)
+    // ---- acting (defaults: what Capabilities declares, refused otherwise)
     virtual TItemCapabilities ItemCapabilities(PFSItem item);
-    virtual bool CanRename(PFSItem item);
+    // Makes the job of an operation on this location's items or into it and
+    // starts it through the program's operation service (every kind goes
+    // here: the operation route between two panes, the keys, drops and
+    // pastes). Refused with the reason when the location cannot do it.
+    virtual TLocationAnswer MakeJob(const TLocationRequest &request);
+    virtual TLocationAnswer Rename(PFSItem item, const QString &newName);
+    // A folder made in folderPath (empty: the folder shown).
+    virtual TLocationAnswer CreateFolder(const QString &folderPath, const QString &name);
+
+    // ---- attaching (defaults: nothing to do)
+    // The pane starts showing this location through its model: the views and
+    // the object background results are posted to.
+    virtual void Attach(TLVViewSync *views, QObject *callbackDestinator);
+    // The pane stops showing it: running work of its own stops.
+    virtual void Detach();
+
+    // ---- the optional roles (defaults: none; the model answers with the
+    // role's defaults over this core)
+    virtual TLocationRows *Rows();
+    virtual TLocationExtras *Extras();
+
+    // The reason every refusal of an action a location cannot do gives.
+    static QString NotSupportedText();
+
+private:
+    TLocationHost *FHost = nullptr;
+};
+
+// How a location's rows show and sort beyond their column texts. A location
+// that answers any of it derives from this role too and returns itself from
+// Rows(); each operation has the default the model uses without the role.
+class TLocationRows
+{
+public:
+    // core: the location this role is of (a location of its own: this).
+    explicit TLocationRows(TLocationSource *core) : FCore(*core) {}
+    virtual ~TLocationRows() = default;
+
+    // ---- texts and icons (defaults: the name, no hint, no icon of its own)
+    virtual QString ItemHint(PFSItem item);
+    // The icon of an item when the shared requests cannot find one: an index
+    // of the icon registry, -1 for none.
+    virtual int ItemIconIndex(PFSItem item);
+    // An item's name, or its full path.
+    virtual QString ItemName(PFSItem item, bool fullPath);
+    // The name the rename editor starts with.
+    virtual QString NameForRenaming(PFSItem item);
     // Why an item cannot be renamed, for the user.
     virtual QString RenameRefusal(PFSItem item);
-    virtual bool CanCreateFolder();
-    // Whether the "New" menu's files and folders can be made here.
-    virtual bool OffersNewItems();
+    // The user interface language changed (the items' texts are made anew).
+    virtual void LanguageChanged();
 
-    // ---- more actions (defaults: refused, or done the plain way)
-    // A folder made in folderPath (empty: the folder shown).
-    virtual TLocationAnswer CreateFolderIn(const QString &folderPath, const QString &name);
-    // An item of the "New" menu (senderTag says which) made in folderPath;
-    // made gets what was made.
-    virtual TLocationAnswer CreateNewItem(int senderTag, const QString &folderPath, const QString &name,
-                                          QString &made);
-    // Sums the size of a folder item in the background.
-    virtual bool FolderSize(PFSItem item);
-    // The properties of the items an action works on, or of the folder shown.
-    virtual void ShowItemProperties(bool forParentFolder);
+    // ---- sort keys (defaults: the column's text, the find data)
+    virtual TLocationColumnKind ColumnKind(int column);
+    virtual QString SortText(PFSItem item, int column);
+    virtual quint64 SortDate(PFSItem item, int column);
+    virtual qint64 SortSize(PFSItem item, int column);
+    // The order of two items in a column of the folder's own
+    // (TLocationCapabilities::OwnColumns).
+    virtual int CompareIDs(int column, const ItemIdList &a, const ItemIdList &b);
+
+    // ---- the rows (defaults: what the find data gives)
+    // Fills what a row shows of an item not made ready yet (item.Empty).
+    virtual void PrepareItem(TFSItem &item);
+    // What PrepareItem does by default: the hidden flag and the size.
+    static void PrepareFromFindData(TFSItem &item);
+    // How an item counts: a folder or a file (default, by IsFolder), or an
+    // object that is neither (a virtual item of the shell).
+    virtual TItemCount CountsAs(PFSItem item);
+    // Before a selection rule judges the rows by what their entries give
+    // (dates, attributes): a location that lists rows whose entries are not
+    // read yet reads them now. By default every row's entry is read.
+    virtual void ReadEntriesFor(const TFilterAttributes &rule);
+    // A listed record was taken into the list.
+    virtual void ItemAdopted(PFSItem item);
+    // A listing shown in parts ended, well or not.
+    virtual void ListingEnded(bool ok);
+
+protected:
+    TLocationSource &Core() const { return FCore; }
+
+private:
+    TLocationSource &FCore;
+};
+
+// A location's menus, properties, clipboard and drag data, new items, folder
+// sizes and folder lists. A location that offers any of it derives from this
+// role too and returns itself from Extras(); each operation has the default
+// the model uses without the role.
+class TLocationExtras
+{
+public:
+    explicit TLocationExtras(TLocationSource *core) : FCore(*core) {}
+    virtual ~TLocationExtras() = default;
+
+    // ---- menus and properties
     // The item menu at a screen point; the answer is the menu's code. Default:
     // the pane's menu for items that can or cannot change.
     virtual int ContextMenu(const QPoint &topLeft, bool forParentFolder, QObject *callback);
+    // The properties of the items an action works on, or of the folder shown.
+    // Default: none.
+    virtual void ShowItemProperties(bool forParentFolder);
 
     // ---- clipboard, drag and drop (defaults: nothing leaves, copies come in
-    // when the location accepts drops)
+    // through MakeJob when the location accepts drops)
     // The data of the items for the clipboard (cut: to be moved) or for a
     // drag; null when they cannot leave (the reason told to the user).
     virtual QMimeData *ClipboardData(const QList<PFSItem> &items, bool cut);
@@ -423,13 +477,27 @@ public:
     virtual TLocationAnswer Drop(const QMimeData *data, PFSItem target, const TZMShiftState &shift, int &effect,
                                  bool dragDropFromThisApp, const TFileOpCallbacks &callbacks);
 
-    // The reason every refusal of an action a location cannot do gives.
-    static QString NotSupportedText();
+    // ---- new items and folder sizes (defaults: refused)
+    // An item of the "New" menu (senderTag says which) made in folderPath;
+    // made gets what was made (TLocationCapabilities::NewItems).
+    virtual TLocationAnswer CreateNewItem(int senderTag, const QString &folderPath, const QString &name,
+                                          QString &made);
+    // Sums the size of a folder item in the background.
+    virtual bool FolderSize(PFSItem item);
+
+    // ---- folder lists for the tree and the drop-down list (defaults: none)
+    virtual bool EnumerateIDs(const ItemIdList &root, bool onlyFolder, bool showHidden, QList<ItemIdList> &lists);
+    virtual bool EnumeratePaths(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                                QStringList &paths);
+    virtual bool FolderHasSubFolder(const QString &path);
 
     // The codes of the pane's own item menus (ContextMenu).
     static constexpr int PaneMenuChangeable = 0xFFFF;
     static constexpr int PaneMenuReadOnly = 0xFFFD;
 
+protected:
+    TLocationSource &Core() const { return FCore; }
+
 private:
-    TLocationHost *FHost = nullptr;
+    TLocationSource &FCore;
 };

@@ -77,7 +77,7 @@ QString ResolvedInner(const QString &path)
 
 } // namespace
 
-TNonFSFolderList::TNonFSFolderList() = default;
+TNonFSFolderList::TNonFSFolderList() : TLocationRows(this), TLocationExtras(this) {}
 
 TNonFSFolderList::~TNonFSFolderList()
 {
@@ -441,9 +441,12 @@ TLocationCapabilities TNonFSFolderList::Capabilities() const
     TLocationCapabilities caps;
     caps.Rename = caps.Delete = HasCap(nwcCanModify);
     caps.CreateFolder = HasCap(nwcCanModify) && HasCap(nwcCanPutMultiple);
+    caps.NewItems = FHandler && caps.CreateFolder;
+    caps.CopyOut = HasCap(nwcCanGet);
     caps.AcceptDrops = HasCap(nwcCanPut);
     caps.RunItems = FHandler != nullptr;
     caps.LocalPaths = caps.MoveToTrash = false; // its entries live inside the archive's file
+    caps.PacksFiles = true;                      // with or without an archive open
     return caps;
 }
 
@@ -608,11 +611,9 @@ TLocationAnswer TNonFSFolderList::Rename(PFSItem item, const QString &newName)
     return StartPerformed(request, {});
 }
 
-bool TNonFSFolderList::CanCreateFolder() { return HasCap(nwcCanModify) && HasCap(nwcCanPutMultiple); }
-
-TLocationAnswer TNonFSFolderList::CreateFolder(const QString &name)
+TLocationAnswer TNonFSFolderList::CreateFolder(const QString & /*folderPath*/, const QString &name)
 {
-    if (!CanCreateFolder())
+    if (!Capabilities().CreateFolder)
         return Refused(ZMText("ZMErrNonFSReadOnly"));
     TZMOperationRequest request;
     request.Kind = okCreateFolder;
@@ -634,12 +635,12 @@ TLocationAnswer TNonFSFolderList::CreateNewItem(int senderTag, const QString &fi
     }
     if (senderTag == ZMNewFolder) {
         const QString name = fileName.isEmpty() ? ZMText("ZMNewFolderName") : fileName;
-        const TLocationAnswer answer = CreateFolderIn(filePath, name);
+        const TLocationAnswer answer = CreateFolder(filePath, name);
         if (answer.Ok)
             made = WithSlash(Host() ? Host()->HostState().Path : QString()) + name;
         return answer;
     }
-    if (!OffersNewItems())
+    if (!Capabilities().NewItems)
         return Tell(ZMText("ZMErrNonFSReadOnly"));
     const QList<TFileNew> &types = ShellNewTypes();
     const bool ofType = senderTag >= 0 && senderTag < types.size();
@@ -1166,7 +1167,7 @@ bool TNonFSFolderList::PerformOnEntries(const TZMOperationRequest &request, cons
         break;
     }
     case okCreateFolder: {
-        if (!CanCreateFolder() || request.Destinations.size() != 1)
+        if (!Capabilities().CreateFolder || request.Destinations.size() != 1)
             return RefusePerforming(ZMText("ZMErrNonFSReadOnly"));
         const QString folder = request.Destinations.first();
         const QString focus = folder.mid(FHandler->Path().size()).section(u'/', 0, 0);
@@ -1256,7 +1257,10 @@ TArchiveEntriesMimeData::TArchiveEntriesMimeData(const QString &archive, const Q
 
 QStringList TArchiveEntriesMimeData::formats() const
 {
-    return {QString::fromLatin1(ZMMimeUriList), QString::fromLatin1(ZMMimeGnomeCopiedFiles)};
+    QStringList offered{QString::fromLatin1(ZMMimeUriList), QString::fromLatin1(ZMMimeGnomeCopiedFiles)};
+    if (FFailed)
+        offered << QString::fromLatin1(ZMMimeFilesFailure); // why the files are not there
+    return offered;
 }
 
 bool TArchiveEntriesMimeData::hasFormat(const QString &mimeType) const { return formats().contains(mimeType); }
@@ -1269,6 +1273,9 @@ void TArchiveEntriesMimeData::Extract() const
     // Entries left out on purpose (device nodes) leave the rest whole.
     if (!result.IsDone() && result.Code != TZMJobCode::Skipped) {
         FFailed = true;
+        FFailure = ZMText("ZMOpsMngrErrUnArcFailed");
+        if (!result.Text.isEmpty())
+            FFailure += u'\n' + result.Text;
         return;
     }
     QList<QByteArray> paths;
@@ -1281,6 +1288,8 @@ QVariant TArchiveEntriesMimeData::retrieveData(const QString &mimeType, QMetaTyp
 {
     if (!hasFormat(mimeType))
         return {};
+    if (mimeType == QLatin1String(ZMMimeFilesFailure))
+        return QVariant(FFailure.toUtf8());
     Extract();
     return FFilled ? QVariant(FFilled->data(mimeType)) : QVariant();
 }

@@ -93,7 +93,7 @@ struct TArchiveRequestOptions
 Q_DECLARE_METATYPE(TArchiveRequestOptions)
 
 // The location of the archive pane, shown by the shared pane model (its host).
-class TNonFSFolderList : public TNonFSLocation
+class TNonFSFolderList : public TNonFSLocation, public TLocationRows, public TLocationExtras
 {
 public:
     TNonFSFolderList();
@@ -130,21 +130,40 @@ public:
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
     void Attach(TLVViewSync *views, QObject *callbackDestinator) override;
     void Detach() override;
-    void LanguageChanged() override;
-    void PrepareItem(TFSItem &item) override;
-    QString ItemName(PFSItem item, bool fullPath) override;
     TLocationAnswer Enter(PFSItem item) override;
     // Back at the root leaves the archive for its folder.
     void LeaveRoot() override;
     bool IsRelativePath(QString &path, bool mayRewrite) override;
     bool IsAbsolutePath(QString &path, bool mayRewrite) override;
     bool IsStillAvailable() override;
+    TItemCapabilities ItemCapabilities(PFSItem item) override;
+    TLocationCapabilities Capabilities() const override;
+    QString ItemText(PFSItem item, int column, int sizeFormat) override;
+    QString ParentFolder() const override;
+    TLocationAnswer Rename(PFSItem item, const QString &newName) override;
+    // A folder made in the folder shown.
+    TLocationAnswer CreateFolder(const QString &folderPath, const QString &name) override;
+    TLocationAnswer RunItem(PFSItem item);
+    TLocationAnswer MakeJob(const TLocationRequest &request) override;
+    TLocationRows *Rows() override { return this; }
+    TLocationExtras *Extras() override { return this; }
+
+    // ---- its rows
+    void LanguageChanged() override;
+    void PrepareItem(TFSItem &item) override;
+    QString ItemName(PFSItem item, bool fullPath) override;
+    QString ItemHint(PFSItem item) override;
+    int ItemIconIndex(PFSItem item) override;
+    TLocationColumnKind ColumnKind(int column) override;
+    QString SortText(PFSItem item, int column) override;
+    quint64 SortDate(PFSItem item, int column) override;
+    qint64 SortSize(PFSItem item, int column) override;
+    QString NameForRenaming(PFSItem item) override;
+
+    // ---- its extras
     bool EnumeratePaths(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
                         QStringList &paths) override;
     bool FolderHasSubFolder(const QString &path) override;
-    TItemCapabilities ItemCapabilities(PFSItem item) override;
-    bool CanCreateFolder() override;
-    bool OffersNewItems() override { return FHandler && CanCreateFolder(); }
     // A new item of the "New" menu: made in a private folder, then added to
     // the archive under a name no entry has (base[2], base[3], ...); the
     // archive's path of it. An absolute path or name makes it on disk instead.
@@ -155,20 +174,7 @@ public:
     QMimeData *ClipboardData(const QList<PFSItem> &items, bool cut) override;
     QMimeData *DragData(const QList<PFSItem> &items) override;
     bool DragEnded(Qt::DropAction action) override;
-    TLocationCapabilities Capabilities() const override;
-    QString ItemText(PFSItem item, int column, int sizeFormat) override;
-    QString ItemHint(PFSItem item) override;
-    int ItemIconIndex(PFSItem item) override;
-    TLocationColumnKind ColumnKind(int column) override;
-    QString SortText(PFSItem item, int column) override;
-    quint64 SortDate(PFSItem item, int column) override;
-    qint64 SortSize(PFSItem item, int column) override;
-    QString ParentFolder() const override;
-    QString NameForRenaming(PFSItem item) override;
-    TLocationAnswer Rename(PFSItem item, const QString &newName) override;
-    TLocationAnswer CreateFolder(const QString &name) override;
-    TLocationAnswer RunItem(PFSItem item) override;
-    TLocationAnswer MakeJob(const TLocationRequest &request) override;
+
     // The job of a request that names this location.
     bool PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach) override;
 
@@ -286,6 +292,7 @@ private:
     bool FCut;
     QString FFolder;
     mutable bool FFailed = false;
+    mutable QString FFailure; // what the user is told when the entries could not be extracted
     mutable std::unique_ptr<QMimeData> FFilled;
 };
 

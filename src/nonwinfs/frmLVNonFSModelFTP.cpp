@@ -14,7 +14,7 @@
 #include "platform/uPathBytes.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
-#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/uLocationRegistry.h"
 #include "frmLV/clsZMColumnHeader.h"
 
 #include <QApplication>
@@ -72,7 +72,7 @@ QString FTPConnectionName(const TFTPSettings &settings)
 // ---------------------------------------------------------------- the location
 
 TFTPLocation::TFTPLocation()
-    : FLogSink(std::make_unique<TFTPLogSink>(nullptr)), FState(std::make_shared<TListingState>())
+    : TLocationRows(this), TLocationExtras(this), FLogSink(std::make_unique<TFTPLogSink>(nullptr)), FState(std::make_shared<TListingState>())
 {
     AskLogin = [](const QString &connection, QString &user, QString &password) {
         return AskFTPLogin(connection, user, password);
@@ -422,6 +422,7 @@ TLocationCapabilities TFTPLocation::Capabilities() const
 {
     TLocationCapabilities caps;
     caps.Rename = caps.Delete = caps.CreateFolder = caps.AcceptDrops = true;
+    caps.CopyOut = true; // downloads
     caps.ConnectionLog = true;
     caps.FolderSizes = false;
     return caps;
@@ -506,7 +507,7 @@ TLocationAnswer TFTPLocation::Rename(PFSItem item, const QString &newName)
     return StartPerformed(request, {});
 }
 
-TLocationAnswer TFTPLocation::CreateFolder(const QString &name)
+TLocationAnswer TFTPLocation::CreateFolder(const QString & /*folderPath*/, const QString &name)
 {
     const QString first = name.section(u'/', 0, 0, QString::SectionSkipEmpty);
     if (first.isEmpty() || !TZMFTPSend::IsSafeArgument(name) || name.split(u'/').contains(QStringLiteral("..")))
@@ -534,7 +535,7 @@ TLocationAnswer TFTPLocation::CreateNewItem(int senderTag, const QString &folder
     }
     const QString base = name.isEmpty() ? ZMText("ZMNewFolderName") : name;
     const QString relative = folderPath.isEmpty() ? base : folderPath + u'/' + base;
-    const TLocationAnswer answer = CreateFolder(relative);
+    const TLocationAnswer answer = CreateFolder(QString(), relative);
     if (answer.Ok)
         made = FolderText() + relative;
     return answer;
@@ -693,13 +694,13 @@ bool TFTPLocation::PerformOperation(const TZMOperationRequest &request, const TZ
 
 void AddFTPModelMakers(TFrmLVModelMakers &makers)
 {
-    makers.NewFTPModel = [] {
+    makers.NewFTPLocation = []() -> std::unique_ptr<TNonFSLocation> {
         auto server = std::make_unique<TFTPLocation>();
         server->AskDownload = [](const TExtractChoice &preset, std::function<void(const TExtractChoice &)> accepted,
                                  std::function<void()> cancelled) {
             OpenExtractDialog(QApplication::activeWindow(), preset, true, std::move(accepted), std::move(cancelled));
         };
-        return NonFSModel(std::move(server));
+        return server;
     };
     makers.TlsAvailable = [] { return QSslSocket::supportsSsl(); };
 }

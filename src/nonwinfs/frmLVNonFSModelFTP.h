@@ -41,7 +41,7 @@ QString FTPConnectionName(const TFTPSettings &settings);
 // LocationOptions: what the listing said of each (folder, link, size, time).
 Q_DECLARE_METATYPE(QList<TFTPRemoteItem>)
 
-class TFTPLocation : public TNonFSLocation
+class TFTPLocation : public TNonFSLocation, public TLocationRows, public TLocationExtras
 {
 public:
     TFTPLocation();
@@ -69,22 +69,29 @@ public:
     // The server, then its folders down to the one shown.
     TLocationCrumbs Crumbs() override;
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
-    void ListingEnded(bool ok) override;
     void Detach() override;
     TLocationCapabilities Capabilities() const override;
     QString ItemText(PFSItem item, int column, int sizeFormat) override;
-    int ItemIconIndex(PFSItem item) override;
-    TLocationColumnKind ColumnKind(int column) override;
     QString ParentFolder() const override;
     // Asks whether to close the connection.
     void LeaveRoot() override;
     bool IsRelativePath(QString &path, bool mayRewrite) override;
     bool IsAbsolutePath(QString &path, bool mayRewrite) override;
     TLocationAnswer Rename(PFSItem item, const QString &newName) override;
-    QString NameForRenaming(PFSItem item) override { return item->DisplayName; }
-    TLocationAnswer CreateFolder(const QString &name) override;
-    TLocationAnswer CreateNewItem(int senderTag, const QString &folderPath, const QString &name, QString &made) override;
+    // A folder (or "a/b": both levels) made in the folder shown.
+    TLocationAnswer CreateFolder(const QString &folderPath, const QString &name) override;
     TLocationAnswer MakeJob(const TLocationRequest &request) override;
+    TLocationRows *Rows() override { return this; }
+    TLocationExtras *Extras() override { return this; }
+
+    // ---- its rows
+    void ListingEnded(bool ok) override;
+    int ItemIconIndex(PFSItem item) override;
+    TLocationColumnKind ColumnKind(int column) override;
+    QString NameForRenaming(PFSItem item) override { return item->DisplayName; }
+
+    // ---- its extras
+    TLocationAnswer CreateNewItem(int senderTag, const QString &folderPath, const QString &name, QString &made) override;
     // The job of a request that names this location, on its own connection.
     bool PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach) override;
 
@@ -153,5 +160,5 @@ private:
 };
 
 struct TFrmLVModelMakers;
-// Adds the FTP pane and the TLS check to a pane's model makers.
+// Adds the FTP connections' locations and the TLS check to a pane's makers.
 void AddFTPModelMakers(TFrmLVModelMakers &makers);

@@ -81,6 +81,10 @@ TEST_F(LocationKind, TypedEnteredLeftCountedAndCopiedOutInTheWindow)
     ASSERT_TRUE(KindKeys({"Return"}));
     ASSERT_TRUE(shows("mem://docs", {"..", "deep", "plan.txt"})) << KindRows(pane).join(u' ').toStdString();
     FocusList(pane);
+    // It is a core alone: its rows, counts, menus and drops are the defaults the model gives.
+    TLocationSource *location = pane->Controler()->ModelInUse()->Location();
+    ASSERT_TRUE(location);
+    EXPECT_FALSE(location->Rows() || location->Extras());
 
     // The status bar counts folders and files as the location says.
     const TFitLabel *folder = pane->StatusBars()->FolderStats();

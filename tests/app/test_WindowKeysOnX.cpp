@@ -17,6 +17,7 @@
 #include "frmLV/frmShellTree.h"
 #include "frmLV/uFramePanelDrives.h"
 #include "frmLV/uFileClipboard.h"
+#include "lang/uLang.h"
 #include "nonwinfs/frmUnArchive.h"
 #include "viewer/uListerManager.h"
 
@@ -30,6 +31,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -94,6 +96,22 @@ QStringList SelectedNamesOf(TFrame2 *pane)
 
 QString WithEndSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
 
+// Once a modal dialog is up, its texts are kept and the button of the result
+// is pressed (btn6 Yes, btn1 OK, the message boxes' buttons).
+void AnswerNextModal(int result, QStringList *texts)
+{
+    QTimer::singleShot(20, [result, texts] {
+        QWidget *form = QApplication::activeModalWidget();
+        if (!form)
+            return AnswerNextModal(result, texts);
+        if (texts)
+            for (const QLabel *label : form->findChildren<QLabel *>())
+                *texts << label->text();
+        if (auto *button = form->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(result)))
+            button->click();
+    });
+}
+
 } // namespace
 
 class KeysOnX : public TMainWindowFixture
@@ -156,6 +174,27 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // "pack.zip" of the pane's folder (holding "inner.txt") opened by Ctrl+PgDn
+    // and its entry focused by End; the entry's index, -1 when either failed.
+    static int OpenPackAndFocusItsEntry(TFrame2 *pane)
+    {
+        if (!ClickItem(pane, "pack.zip") || !PressKeys({"ctrl+Next"}))
+            return -1;
+        const bool opened = QTest::qWaitFor([&] {
+            return !pane->Can(&TLocationCapabilities::LocalPaths) && !pane->IsRefreshing()
+                   && pane->Controler()->ModelInUse()->FindLVIndexByFileName("inner.txt") >= 0;
+        }, 15000);
+        EXPECT_TRUE(opened) << "the archive opens in the pane";
+        if (!opened)
+            return -1;
+        // The keys, not a click: the pane lays itself out anew for the archive.
+        const int index = pane->Controler()->ModelInUse()->FindLVIndexByFileName("inner.txt");
+        if (!PressKeys({"End"})
+            || !QTest::qWaitFor([&] { return pane->Controler()->ModelInUse()->FocusedIndex == index; }, 5000))
+            return -1;
+        return index;
     }
 
     // The filter dialog that keypad + or - opened, answered with the mask.
@@ -463,16 +502,8 @@ TEST_F(KeysOnX, AnEntryDraggedOutOfAnArchiveIsExtractedIntoTheOtherPane)
     ZMSettings::ThumbFlowLV1Visible = false; // the list's rows stay where they were laid out
     auto window = StartWindow(FLeft, FRight);
     TFrame2 *left = window->Frame21();
-    ASSERT_TRUE(ClickItem(left, "pack.zip"));
-    ASSERT_TRUE(PressKeys({"ctrl+Next"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !left->Can(&TLocationCapabilities::LocalPaths) && !left->IsRefreshing()
-               && left->Controler()->ModelInUse()->FindLVIndexByFileName("inner.txt") >= 0;
-    }, 15000)) << "the archive opens in the pane";
-    // The keys, not a click: the pane lays itself out anew for the archive.
-    const int index = left->Controler()->ModelInUse()->FindLVIndexByFileName("inner.txt");
-    ASSERT_TRUE(PressKeys({"End"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return left->Controler()->ModelInUse()->FocusedIndex == index; }, 5000));
+    const int index = OpenPackAndFocusItsEntry(left);
+    ASSERT_GE(index, 0);
     QAbstractItemView *list = ListOf(left);
     const QPoint from = list->viewport()->mapToGlobal(list->visualRect(list->model()->index(index, 0)).center());
     QAbstractItemView *target = ListOf(window->Frame22());
@@ -500,6 +531,39 @@ TEST_F(KeysOnX, AnEntryDraggedOutOfAnArchiveIsExtractedIntoTheOtherPane)
     dialog->accept();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(FRight + "inner.txt") == "from the archive"; }, 15000));
     CloseDesktopAlert();
+}
+
+// Ctrl+C on an archive's entry, Ctrl+V in the other pane: the entry is
+// extracted when the paste asks for it; when it cannot be any more (the
+// archive went meanwhile) the paste says the unarchiving failed, not that the
+// clipboard holds no files.
+TEST_F(KeysOnX, APasteOfArchiveEntriesThatCannotBeExtractedSaysTheUnarchivingFailed)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ASSERT_TRUE(PackZip(FLeft + "pack.zip", "inner.txt", "from the archive"));
+    ZMSettings::ThumbFlowLV1Visible = false;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_GE(OpenPackAndFocusItsEntry(left), 0);
+
+    QStringList question;
+    AnswerNextModal(6, &question); // "extracted to a temporary folder ... continue?": Yes
+    ASSERT_TRUE(PressKeys({"ctrl+c"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->mimeData()->hasFormat(ZMMimeUriList); }, 5000));
+    ASSERT_TRUE(QFile::rename(FLeft + "pack.zip", FLeft + "pack.moved"));
+    // What the window manager does when a dialog closed (this X server has none).
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    QStringList message;
+    AnswerNextModal(1, &message);
+    ASSERT_TRUE(ClickThenKeys(ListOf(window->Frame22()), {"ctrl+v"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !message.isEmpty(); }, 15000)) << "the paste tells what happened";
+    EXPECT_TRUE(message.join(u'\n').contains(ZMText("ZMOpsMngrErrUnArcFailed"))) << message.join(u'|').toStdString();
+    EXPECT_FALSE(message.join(u'\n').contains(ZMText("ZMListPasteNothing")));
+    EXPECT_EQ(QDir(FRight).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 // A click on a server pane's log enters that pane, as a click on its list

@@ -5,7 +5,6 @@
 // One class, one job, one registration: nothing else of the program knows it.
 #pragma once
 
-#include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/uLocationRegistry.h"
 #include "frmLV/uNonFSModelIntf.h"
@@ -105,6 +104,7 @@ public:
     TLocationCapabilities Capabilities() const override
     {
         TLocationCapabilities caps;
+        caps.CopyOut = true;
         caps.FolderSizes = false;
         return caps;
     }

@@ -9,6 +9,7 @@
 #include "frmLV/frmDropDownFolderList.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmLVVTVSync.h"
 #include "frmLV/frmPaneStatusBar.h"
 #include "frmLV/frmShellTree.h"
 #include "lang/uLang.h"
@@ -787,6 +788,21 @@ TEST_F(Frame2Test, InfoTipCarriesTheThumbnailUnlessTheViewShowsIt)
     ASSERT_TRUE(tip()->isVisible());
     QTest::qWait(200);
     EXPECT_FALSE(tip()->PictureVisible());
+}
+
+// Beside a large row's thumbnail stands the item's info-tip text: for a file,
+// its name, type, size and date rather than the columns' captions and cells.
+TEST_F(Frame2Test, LargeDetailsRowsDescribeAnItemByItsInfoTip)
+{
+    Pane->ChangePath(Root);
+    const int file = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("a.txt"));
+    ASSERT_GE(file, 0);
+    Pane->SetViewMode(vmReportLarge);
+    const QStringList lines = Pane->Views()->DetailsSync()->Delegate()->LargeDescription(file).split(u'\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("a.txt"));
+    EXPECT_TRUE(lines[1].startsWith(ZMText("ZMShellTipType").section(QStringLiteral("%s"), 0, 0))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(ZMText("ZMShellTipSize").section(QStringLiteral("%s"), 0, 0))) << lines[2].toStdString();
 }
 
 // The thumbnail view asks for each visible picture and paints it in its cell when it arrives.

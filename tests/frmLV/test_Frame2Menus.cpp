@@ -570,7 +570,11 @@ TEST(Frame2FTPLog, ShownWhileAnFTPLocationIsAndKeptShort)
     ZMTest::WriteFile(root + "pack.zip", "PK");
     ZMFakeModel::TFakeNonFSLocation *ftp = nullptr;
     TFrmLVModelMakers makers;
-    makers.NewFTPModel = FakeMaker(QStringLiteral("ftp"), ftp);
+    makers.NewFTPLocation = [&ftp]() -> std::unique_ptr<TNonFSLocation> {
+        auto made = std::make_unique<ZMFakeModel::TFakeNonFSLocation>(QStringLiteral("ftp"));
+        ftp = made.get();
+        return made;
+    };
     makers.NewArchiveModel = [] { return ZMFakeModel::FakeNonFSModel(QStringLiteral("archive")); };
     TPaneWindow window(root, QSize(700, 400), makers);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.Window));

@@ -30,10 +30,11 @@ protected:
         ZMTest::WriteFile(Root + "pack.zip", "PK");
         TFrmLVModelMakers makers;
         makers.NewArchiveModel = [this] { return ZMFakeModel::FakeNonFSModel(QStringLiteral("archive"), &Archive); };
-        makers.NewFTPModel = [this] {
-            auto m = ZMFakeModel::FakeNonFSModel(QStringLiteral("ftp"), &LastFTP);
+        makers.NewFTPLocation = [this]() -> std::unique_ptr<TNonFSLocation> {
+            auto made = std::make_unique<ZMFakeModel::TFakeNonFSLocation>(QStringLiteral("ftp"));
+            LastFTP = made.get();
             LastFTP->ConnectOk = NextConnectOk;
-            return m;
+            return made;
         };
         makers.RegisterKinds = [](TLocationRegistry &kinds) { kinds.Register(TFrmSearchFS::Kind()); };
         makers.TlsAvailable = [this] { return Tls; };

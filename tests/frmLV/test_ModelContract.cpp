@@ -25,9 +25,11 @@ using namespace ZMFakeModel;
 using namespace ZMLocationWrites;
 
 // An archive held in memory: entries by inner path ("dir/" for folders).
-class TMemoryArchiveLocation : public TLocationSource
+class TMemoryArchiveLocation : public TLocationSource, public TLocationRows
 {
 public:
+    TMemoryArchiveLocation() : TLocationRows(this) {}
+    TLocationRows *Rows() override { return this; }
     QMap<QString, QByteArray> Entries;
     QString Folder; // "" or "dir/sub/"
     QStringList Renamed;
@@ -111,18 +113,19 @@ TEST(ModelContract, WhatEachLocationWrites)
         // (Computer, Trash, Desktop, Network), each a ShellFolder behind it,
         // with the clipboard, drops, menus and new items of the desktop.
         {"TIShellFolderList", &ZMShellModel::ShellOf(shell),
-         {"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemHint", "ColumnKind", "SortText",
-          "SortDate", "SortSize", "Rename", "NameForRenaming", "MakeJob", "OpenFolderID", "FolderID",
-          "OpenFallbackFolder", "FolderView", "Attach", "Detach", "LanguageChanged", "ItemAdopted", "ReadsByDifference",
-          "PrepareItem", "OwnColumns", "CompareIDs", "ShowsDrives", "CountsAs", "Enter", "LeaveRoot", "IsRelativePath",
-          "IsAbsolutePath",
-          "IsStillAvailable", "EnumerateIDs", "EnumeratePaths", "FolderHasSubFolder", "ItemCapabilities", "CanRename",
-          "RenameRefusal", "CanCreateFolder", "CreateFolderIn", "CreateNewItem", "FolderSize", "ShowItemProperties",
-          "ContextMenu", "ClipboardData", "DragData", "DragEnded", "Paste", "DropEffect", "Drop"},
+         {"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "OpenFolderID", "FolderID",
+          "OpenFallbackFolder", "FolderView", "IsRelativePath", "IsAbsolutePath", "IsStillAvailable", "Enter",
+          "LeaveRoot", "ItemCapabilities", "MakeJob", "Rename", "CreateFolder", "Attach", "Detach", "Rows", "Extras",
+          "Rows.ItemHint", "Rows.NameForRenaming", "Rows.RenameRefusal", "Rows.LanguageChanged", "Rows.ColumnKind",
+          "Rows.SortText", "Rows.SortDate", "Rows.SortSize", "Rows.CompareIDs", "Rows.PrepareItem", "Rows.CountsAs",
+          "Rows.ItemAdopted", "Extras.ContextMenu", "Extras.ShowItemProperties", "Extras.ClipboardData",
+          "Extras.DragData", "Extras.DragEnded", "Extras.Paste", "Extras.DropEffect", "Extras.Drop",
+          "Extras.CreateNewItem", "Extras.FolderSize", "Extras.EnumerateIDs", "Extras.EnumeratePaths",
+          "Extras.FolderHasSubFolder"},
          false},
         {"in-memory archive", &archive,
-         {"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemIconIndex", "ParentFolder",
-          "Rename"},
+         {"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ParentFolder", "Rename", "Rows",
+          "Rows.ItemIconIndex"},
          true},
     };
     for (const auto &l : locations) {
@@ -180,6 +183,66 @@ TEST(ModelContract, NoOperationOfTheSharedModelFailsForWantOfALocation)
         });
         const TItemCapabilities caps = model.GetItemCapabilities(0);
         EXPECT_FALSE(caps.Renamable || caps.Deletable || caps.ParentIsTarget);
+    }
+}
+
+// What can be done with an item follows what its location declares, and each
+// question has one answer: a location that declares nothing copies nothing
+// (no copy is offered, the clipboard and the job refuse alike), and what it
+// declares is what the pane offers.
+TEST(ModelContract, ItemCapabilitiesFollowWhatTheLocationDeclares)
+{
+    class TDeclaring : public TBareLocation
+    {
+    public:
+        TLocationCapabilities Declared;
+        TLocationCapabilities Capabilities() const override { return Declared; }
+    };
+    TLocationCapabilities copies, changes, takes, makes;
+    copies.CopyOut = true;
+    changes.Rename = changes.Delete = true;
+    takes.AcceptDrops = true;
+    makes.CreateFolder = makes.NewItems = true;
+    const struct
+    {
+        const char *Declares;
+        TLocationCapabilities Caps;
+        TItemCapabilities Expected;
+    } cases[] = {
+        {"nothing", {}, {}},
+        {"copies out", copies, {.Copiable = true}},
+        {"rename and delete", changes, {.Renamable = true, .Movable = true, .Deletable = true}},
+        {"drops", takes, {.ParentIsTarget = true, .ParentIsPasteTarget = true}},
+        {"new folders and items", makes, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Declares);
+        TDeclaring location;
+        location.Declared = c.Caps;
+        TFakeViewSync view;
+        TCommonFrmLVModel model;
+        model.SetLocation(&location);
+        model.InitFS(&view, nullptr);
+        ASSERT_TRUE(model.SetPath(QString(), true));
+        ASSERT_EQ(model.Count(), 2); // "..", then its one item
+        model.SetFocusedItem(1, false);
+        const TItemCapabilities caps = model.GetItemCapabilities(1);
+        EXPECT_EQ(caps.Copiable, c.Expected.Copiable);
+        EXPECT_EQ(caps.Renamable, c.Expected.Renamable);
+        EXPECT_EQ(caps.Movable, c.Expected.Movable);
+        EXPECT_EQ(caps.Deletable, c.Expected.Deletable);
+        EXPECT_EQ(caps.ParentIsTarget, c.Expected.ParentIsTarget);
+        EXPECT_EQ(caps.ParentIsPasteTarget, c.Expected.ParentIsPasteTarget);
+        // The pane's own questions give the same answers.
+        EXPECT_EQ(model.IsItemRenamable(1), c.Expected.Renamable);
+        EXPECT_EQ(model.CanCreateDir(), c.Caps.CreateFolder);
+        EXPECT_EQ(model.CanCreateNewItems(), c.Caps.NewItems);
+        if (!caps.Copiable) {
+            // Nothing offered, nothing done: the clipboard and the job refuse.
+            EXPECT_EQ(model.CopyItemsToClipboard(), nullptr);
+            EXPECT_FALSE(model.MakeJob({.Kind = okCopy}));
+            EXPECT_FALSE(model.LastRefusal.isEmpty());
+        }
     }
 }
 

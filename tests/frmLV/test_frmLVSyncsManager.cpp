@@ -6,6 +6,7 @@
 #include "frmLV/clsLongPressTracker.h"
 #include "frmLV/frmLVListViewSync.h"
 #include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmLVVTVSync.h"
 #include "frmLV/frmSmartViewSync.h"
 #include "frmLV/uLVItemQueries.h"
 #include "Utils/uSettings.h"
@@ -638,4 +639,94 @@ TEST_F(ViewFrame, RubberBandInTheListSelectsAcrossItsColumns)
     EXPECT_FALSE(Pane.Selected[perColumn]) << "above the band";
     EXPECT_FALSE(Pane.Selected[perColumn + lastRow + 2]) << "below the band";
     EXPECT_FALSE(Pane.Selected[2]) << "the first column lies left of the band";
+}
+
+TEST_F(ViewFrame, ListRenameBoxIsAsWideAsTheListsFirstColumn)
+{
+    Frame.SetViewMode(vmList);
+    const QString longName = QStringLiteral("a rather long name of a report kept for later reading.txt");
+    auto show = [&](const QStringList &names) {
+        Pane.Names = names;
+        Pane.Selected = Pane.Folder = QVector<bool>(names.size(), false);
+        Frame.SetItemsCount(names.size());
+        QApplication::processEvents();
+    };
+    // One entry alone: 300 px, however long or short its name.
+    for (const QString &name : {QStringLiteral("a"), longName + longName}) {
+        show({name});
+        EXPECT_EQ(Frame.GetLabelRect(0).width(), Frame.ScaledPx(300)) << name.size();
+    }
+    // Several: at least as far as the second entry's bounds reach from the
+    // first entry's label, for an entry of a narrower column too; never under 100 px.
+    const struct { bool LongSecond; } cases[] = {{true}, {false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.LongSecond);
+        QStringList names{QStringLiteral("a"), c.LongSecond ? longName : QStringLiteral("b")};
+        for (int i = 2; i < 200; ++i)
+            names << QString::number(i);
+        show(names);
+        const QPoint origin = Frame.CurrentListView()->viewport()->pos();
+        const QRect second = Frame.GetDisplayRect(1).translated(origin);
+        const int firstLabel = Frame.GetLabelRect(0).left();
+        int otherColumn = 2;
+        while (otherColumn < names.size() && Frame.GetDisplayRect(otherColumn).left() == Frame.GetDisplayRect(0).left())
+            ++otherColumn;
+        ASSERT_LT(otherColumn, names.size()) << "the list has a second column";
+        for (const int item : {0, 2, otherColumn}) {
+            const QRect label = Frame.GetLabelRect(item);
+            EXPECT_GE(label.width(), Frame.ScaledPx(100)) << item;
+            EXPECT_GE(label.width(), second.right() + 1 - firstLabel) << item;
+            EXPECT_GE(label.right(), Frame.GetDisplayRect(item).translated(origin).right()) << item;
+        }
+    }
+}
+
+TEST_F(ViewFrame, ListScrollsToAnEntryPartlyInSightOnlyWhenAskedWhole)
+{
+    Pane.Fill(Frame, 3000);
+    Frame.SetViewMode(vmList);
+    QApplication::processEvents();
+    const QRect client = Frame.CurrentListView()->viewport()->rect();
+    int partly = -1;
+    for (int i = 0; i < 3000 && partly < 0; ++i) {
+        const QRect r = Frame.GetDisplayRect(i);
+        if (r.intersects(client) && !client.contains(r))
+            partly = i;
+    }
+    ASSERT_GE(partly, 0) << "an entry cut by the right edge";
+    const struct { bool Partial; bool Scrolls; } cases[] = {{true, false}, {false, true}};
+    for (const auto &c : cases) {
+        Frame.SetOffsetXY({0, 0});
+        Frame.MakeVisible(partly, c.Partial);
+        EXPECT_EQ(Frame.OffsetXY() != QPoint(0, 0), c.Scrolls) << c.Partial;
+        EXPECT_TRUE(client.intersects(Frame.GetDisplayRect(partly)));
+    }
+}
+
+TEST_F(ViewFrame, LargeDetailsRowsDescribeTheItemByThePanesTextOrItsColumns)
+{
+    Frame.OnLVQueryGetTooltip = [](int i, QString &hint) {
+        if (i == 2)
+            hint = QStringLiteral("Type: Text\r\nSize: 12 bytes");
+    };
+    Frame.SetViewMode(vmReportLarge);
+    TLVDetailsDelegate *rows = Frame.DetailsSync()->Delegate();
+    EXPECT_EQ(rows->LargeDescription(2), QStringLiteral("Type: Text\nSize: 12 bytes"));
+    // Without a text of the pane's: every column with a text, in column order.
+    EXPECT_EQ(rows->LargeDescription(3), QStringLiteral("Name: item003.txt\nSize: c1\nType: c2"));
+}
+
+TEST_F(ViewFrame, DetailsRenameBoxEndsWhereTheClientAreaEnds)
+{
+    // Narrower than the editor's 300 px, with a vertical scroll bar.
+    Frame.resize(250, 300);
+    QApplication::processEvents();
+    QTreeView *tree = Frame.DetailsSync()->Tree();
+    ASSERT_TRUE(tree->verticalScrollBar()->isVisible());
+    for (const TLVViewMode mode : {vmReport, vmReportLarge}) {
+        SCOPED_TRACE(int(mode));
+        Frame.SetViewMode(mode);
+        QApplication::processEvents();
+        EXPECT_EQ(Frame.GetLabelRect(1).right(), tree->viewport()->geometry().right());
+    }
 }

@@ -46,9 +46,13 @@ public:
 
 // A location over nothing: the test adds the items to its model itself
 // (Add), and the location answers for their sort keys, rows and drops.
-class TFakeListLocation : public TLocationSource
+class TFakeListLocation : public TLocationSource, public TLocationRows, public TLocationExtras
 {
 public:
+    TFakeListLocation() : TLocationRows(this), TLocationExtras(this) {}
+    TLocationRows *Rows() override { return this; }
+    TLocationExtras *Extras() override { return this; }
+
     int InitCalls = 0; // rows made ready
     int DropAsks = 0;
     int NextEffect = 1;
@@ -59,13 +63,18 @@ public:
     QString FolderText() const override { return QStringLiteral("/fake"); }
     TItemCount CountsAs(PFSItem item) override
     {
-        return ShellCounts && !item->IsFileSystem ? TItemCount::Virtual : TLocationSource::CountsAs(item);
+        return ShellCounts && !item->IsFileSystem ? TItemCount::Virtual : TLocationRows::CountsAs(item);
     }
     TZMJob::TWork ListingWork(TLocationBatchSink) override
     {
         return [](TZMJob &) { return TZMJobResult::Done(); };
     }
-    TLocationCapabilities Capabilities() const override { return {}; }
+    TLocationCapabilities Capabilities() const override
+    {
+        TLocationCapabilities caps;
+        caps.ShowsDrives = ComputerFolder;
+        return caps;
+    }
     QString ItemText(PFSItem item, int column, int) override { return column == 0 ? item->DisplayName : QString(); }
     QString SortText(PFSItem item, int column) override
     {
@@ -112,7 +121,6 @@ public:
         ++DropAsks;
         return NextEffect;
     }
-    bool ShowsDrives() const override { return ComputerFolder; }
 };
 
 // Appends an item to a model's list; returns it for further set-up.
@@ -165,10 +173,11 @@ struct TFakePane
 };
 
 // An archive or FTP location over nothing: records what it is asked.
-class TFakeNonFSLocation : public TNonFSLocation
+class TFakeNonFSLocation : public TNonFSLocation, public TLocationExtras
 {
 public:
-    explicit TFakeNonFSLocation(QString kind) : Kind(std::move(kind)) {}
+    explicit TFakeNonFSLocation(QString kind) : TLocationExtras(this), Kind(std::move(kind)) {}
+    TLocationExtras *Extras() override { return this; }
     QString Kind;
     QString Source;       // archive path or connection name
     QStringList Visited;  // inner paths shown
@@ -196,6 +205,7 @@ public:
     {
         TLocationCapabilities caps;
         caps.ConnectionLog = Kind == QLatin1String("ftp");
+        caps.NewItems = TakesNewItems;
         return caps;
     }
     QString ItemText(PFSItem item, int column, int) override { return column == 0 ? item->DisplayName : QString(); }
@@ -228,7 +238,6 @@ public:
     // New items: whether they are offered, and the tags asked for.
     bool TakesNewItems = false;
     QList<int> NewItemTags;
-    bool OffersNewItems() override { return TakesNewItems; }
     TLocationAnswer CreateNewItem(int tag, const QString &, const QString &, QString &) override
     {
         NewItemTags << tag;

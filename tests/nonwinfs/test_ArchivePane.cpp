@@ -10,7 +10,9 @@
 #include "Utils/libShellNew.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettingsLists.h"
+#include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/clsIShellFolderList.h"
 #include "frmLV/uFileClipboard.h"
 #include "fileops/uFileOperationService.h"
 #include "lang/uLang.h"
@@ -440,6 +442,29 @@ TEST_F(ArchivePane, ClipboardAndDragDataIsExtractedWhenFirstAsked)
     EXPECT_EQ(TreeOf(Out), QStringList());
 }
 
+// Copied entries are extracted when the paste asks for them: when that
+// fails (the archive went meanwhile), the paste says the unarchiving failed,
+// not that the clipboard holds no files.
+TEST_F(ArchivePane, APasteOfEntriesThatCannotBeExtractedSaysTheUnarchivingFailed)
+{
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip/docs"), false);
+    ASSERT_TRUE(pane.InArchive());
+    pane.Select({QStringLiteral("notes.txt")});
+    std::unique_ptr<QMimeData> data(pane.Controler->ModelInUse()->CopyItemsToClipboard());
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(QFile::rename(Dir + QStringLiteral("a.zip"), Dir + QStringLiteral("a.moved")));
+
+    TCommonFrmLVModel target{std::make_unique<TIShellFolderList>()};
+    QStringList errors;
+    target.OnErrorMessage = [&](const QString &text) { errors << text; };
+    ASSERT_TRUE(target.SetPath(Out, false));
+    target.PasteItemFromClipboard(data.get());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(ZMText("ZMOpsMngrErrUnArcFailed"))) << errors[0].toStdString();
+    EXPECT_EQ(TreeOf(Out), QStringList());
+}
+
 TEST_F(ArchivePane, RunsAnEntryFromAPrivateFolder)
 {
     TArchivePane pane;
@@ -726,14 +751,15 @@ TEST(ArchiveLocation, WhatItWrites)
 #else
     TNonFSFolderList archive;
     EXPECT_EQ(ZMLocationWrites::Written(archive).join(u'\n').toStdString(),
-              QStringList({"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemHint",
-                           "ItemIconIndex", "ColumnKind", "SortText", "SortDate", "SortSize", "ParentFolder", "Rename",
-                           "NameForRenaming", "CreateFolder", "RunItem", "MakeJob", "OpenFolderID",
-                           "FolderView", "Crumbs", "Attach", "Detach", "LanguageChanged", "PrepareItem", "ItemName", "Enter",
-                           "LeaveRoot", "ReRead", "IsRelativePath", "IsAbsolutePath", "IsStillAvailable", "EnumeratePaths",
-                           "FolderHasSubFolder", "ItemCapabilities", "CanCreateFolder", "OffersNewItems",
-                           "CreateNewItem", "FolderSize", "ShowItemProperties", "ClipboardData", "DragData",
-                           "DragEnded"})
+              QStringList({"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "OpenFolderID",
+                           "FolderView", "Crumbs", "ParentFolder", "IsRelativePath", "IsAbsolutePath",
+                           "IsStillAvailable", "Enter", "LeaveRoot", "ReRead", "ItemCapabilities", "MakeJob", "Rename",
+                           "CreateFolder", "Attach", "Detach", "Rows", "Extras", "Rows.ItemHint", "Rows.ItemIconIndex",
+                           "Rows.ItemName", "Rows.NameForRenaming", "Rows.LanguageChanged", "Rows.ColumnKind",
+                           "Rows.SortText", "Rows.SortDate", "Rows.SortSize", "Rows.PrepareItem",
+                           "Extras.ShowItemProperties", "Extras.ClipboardData", "Extras.DragData", "Extras.DragEnded",
+                           "Extras.CreateNewItem", "Extras.FolderSize", "Extras.EnumeratePaths",
+                           "Extras.FolderHasSubFolder"})
                   .join(u'\n')
                   .toStdString());
 #endif
