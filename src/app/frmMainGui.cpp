@@ -398,7 +398,7 @@ void TfrmMainGui::FillToolBar(QToolBar *bar, TPlace place)
     for (const TPlaced &entry : PlaceSpec(place).Entries)
         if (entry.Kind == TPlacedKind::Separator)
             bar->addSeparator();
-        else
+        else if (entry.Kind != TPlacedKind::Dynamic) // submenus come with the menus
             bar->addAction(Action(entry.Id));
 }
 
@@ -988,19 +988,17 @@ void TfrmMainGui::StartHashTool()
 {
     if (!FFocused)
         return;
-    // What is on the disk: the selection, else the focused item.
-    QStringList files;
-    for (const QString &path : FFocused->QuerySelectedFilePathList(false))
-        if (ZMPosix::Exists(path))
-            files << path;
-    if (files.isEmpty())
-        if (const QString focused = FocusedPath(FFocused); !focused.isEmpty() && ZMPosix::Exists(focused))
-            files << focused;
-    if (files.isEmpty()) {
-        ShowError("ZMErrNoItemSelected");
-        return;
-    }
-    LaunchTool(HashToolPlan(files));
+    // What is on the disk, entries of an archive or a server copied: the
+    // selection, else the focused item.
+    const QPointer<TfrmMainGui> self = this;
+    RealFilesOfPane(FFocused, false, [self](const QStringList &files, bool) {
+        if (!self)
+            return;
+        if (files.isEmpty())
+            self->ShowError("ZMErrNoItemSelected");
+        else
+            self->LaunchTool(HashToolPlan(files));
+    }, true);
 }
 
 void TfrmMainGui::StartDupFinder()
@@ -1012,67 +1010,6 @@ void TfrmMainGui::StartDupFinder()
         return;
     }
     LaunchTool(OwnRolePlan(QStringLiteral("-ZMDupFinder"), {FFocused->ReturnPath()}));
-}
-
-void TfrmMainGui::StartExternalViewer()
-{
-    if (!FFocused)
-        return;
-    // Only what lies on the disk as a file: a viewer reads its files by path.
-    QStringList files;
-    for (const QString &path : FFocused->QuerySelectedFilePathList(true))
-        if (ZMPosix::IsRegularFile(path))
-            files << path;
-    if (!files.isEmpty()) {
-        CopyLastValidSearch(FFocused);
-        FListerManager->CreateNewZMLister(files, EncodeLastSearchExpression(), nullptr, false);
-    }
-    ExternalViewerTerminated();
-}
-
-void TfrmMainGui::ExternalViewerTerminated()
-{
-    bool any = false;
-    for (int i = 0; i < FListerManager->Count() && !any; ++i)
-        any = !FListerManager->IsProcessEmbedded(i);
-    Action(TActionId::CloseAllListers)->setEnabled(any);
-}
-
-void TfrmMainGui::FillExternalViewerList(QMenu *menu)
-{
-    menu->clear();
-    QAction *closeAll = menu->addAction(ZMText("MenuCloseAllViewers"));
-    connect(closeAll, &QAction::triggered, Action(TActionId::CloseAllListers), &QAction::trigger);
-    menu->addSeparator();
-    const int fixed = int(menu->actions().size());
-    for (int i = 0; i < FListerManager->Count(); ++i) {
-        const TIPCProcess *record = FListerManager->Process(i);
-        if (FListerManager->IsProcessEmbedded(i) || !record || record->FileList.isEmpty())
-            continue;
-        // Named by its window's title (the file it shows now), else by its first file.
-        const QString &first = record->FileList.first();
-        const QString title = FListerManager->GetProcessMainformTitle(i);
-        auto *item = new QAction(title.isEmpty() ? ZMPathForDisplay(first.mid(first.lastIndexOf(u'/') + 1)) : title, menu);
-        QStringList shown;
-        for (const QString &path : record->FileList)
-            shown << ZMPathForDisplay(path);
-        item->setToolTip(shown.join(u'\n'));
-        item->setData(i);
-        // Found again by its token when chosen: viewers that ended meanwhile
-        // left the list, and the others moved up.
-        connect(item, &QAction::triggered, this, [this, id = record->ID] {
-            FListerManager->PostMessageToProcessByIndice(QStringLiteral("activate"), QString(),
-                                                         FListerManager->IndexOfID(id));
-        });
-        // Sorted by caption as the user's language sorts.
-        QAction *before = nullptr;
-        const QList<QAction *> entries = menu->actions();
-        for (int k = fixed; k < entries.size() && !before; ++k)
-            if (QString::localeAwareCompare(entries[k]->text().toLower(), item->text().toLower()) > 0)
-                before = entries[k];
-        menu->insertAction(before, item);
-    }
-    closeAll->setEnabled(menu->actions().size() > fixed);
 }
 
 // ----------------------------------------------------------------- menus and filters
@@ -1245,14 +1182,8 @@ void TfrmMainGui::UpdateTitle()
         title += QStringLiteral(" (") + ZMText("ZMAdminInstance") + u')';
     // The window system ends every caption with this name (messages too).
     QGuiApplication::setApplicationDisplayName(title);
-    // A virtual folder by its name, not by its "::{...}" parsing name; a
-    // location that has no item-ID list (a server) by its path.
-    if (FFocused && !FFocused->ReturnPath().isEmpty()) {
-        const ItemIdList folder = FFocused->FullPIDL();
-        const QString named = FFocused->ReturnIsPathVirtual() && !folder.IsNone() ? GetPIDLDisplayName(folder) : QString();
-        const QString location = named.isEmpty() ? ZMPathForDisplay(FFocused->ReturnPath()) : named;
+    if (const QString location = PaneDisplayPath(FFocused); !location.isEmpty())
         title = location + QStringLiteral(" - ") + title;
-    }
     setWindowTitle(title);
 }
 

@@ -288,6 +288,8 @@ private:
     // The real files of the focused pane's selection in a viewer window of their own.
     void StartExternalViewer();
     void ExternalViewerTerminated();
+    // Hides the item tips and tool tips: a viewer is about to show.
+    static void HideHintWindows();
     // The Preview sheets and what keeps their viewers in step with the panes.
     void BuildPreviewSheets();
     void PreviewTabChanged(QTabWidget *tabs, int index);
@@ -367,6 +369,15 @@ bool SettingsFolderWritable();
 // or an empty text when there is none.
 void ForceFSItemToRealShellAndReturnList(TFrame2 *pane, const QString &path,
                                          const std::function<void(const QString &)> &then);
+// The files of a pane a viewer or the hash tool reads: its selected files
+// (else its focused one), or the focused file alone; for the entries of an
+// archive or a server, copies extracted or downloaded into a private
+// temporary folder (a job that ends later; an entry that could not be copied
+// is left out). Calls back with the paths and whether they are such copies.
+// Folders count only on the disk, and only when asked for. True when the
+// pane shows such a listing.
+bool RealFilesOfPane(TFrame2 *pane, bool focusedOnly, const std::function<void(const QStringList &, bool)> &then,
+                     bool foldersOnDisk = false);
 // Whether the item is a folder, asked of the disk or of the pane's listing.
 bool ItemIsFolder(TFrame2 *pane, const QString &path);
 // Where a search of an archive's or a server's listing looks: its selected

@@ -122,6 +122,52 @@ void ForceFSItemToRealShellAndReturnList(TFrame2 *pane, const QString &path,
     });
 }
 
+bool RealFilesOfPane(TFrame2 *pane, bool focusedOnly, const std::function<void(const QStringList &, bool)> &then,
+                     bool foldersOnDisk)
+{
+    TCommonFrmLVModel *archive = ArchiveListing(pane);
+    if (!archive) {
+        // On the disk: the items themselves, folders only when asked for.
+        QStringList files;
+        const QStringList paths =
+            focusedOnly ? QStringList{pane->FocusedItem() && !pane->FocusedItem()->IsUpDir ? pane->QueryFocusedFilePath()
+                                                                                           : QString()}
+                        : pane->QuerySelectedFilePathList(true);
+        for (const QString &path : paths)
+            if (!path.isEmpty() && (ZMPosix::IsRegularFile(path) || (foldersOnDisk && ZMPosix::IsFolder(path))))
+                files << path;
+        then(files, false);
+        return false;
+    }
+    // The selected entries (else the focused one), files only, copied.
+    QList<PFSItem> items;
+    if (!focusedOnly)
+        for (PFSItem item : archive->Items())
+            if (item->Selected && !item->IsUpDir && !item->IsFolder)
+                items << item;
+    if (items.isEmpty())
+        if (const PFSItem focused = pane->FocusedItem(); focused && !focused->IsUpDir && !focused->IsFolder)
+            items << focused;
+    if (items.isEmpty()) {
+        then({}, true);
+        return true;
+    }
+    QStringList entries, names;
+    for (PFSItem item : items) {
+        entries << item->FullPath();
+        names << item->DisplayName;
+    }
+    ExtractForComparison(archive, entries, [then, names](const QString &folder) {
+        QStringList copies;
+        if (!folder.isEmpty())
+            for (const QString &name : names)
+                if (ZMPosix::IsRegularFile(folder + u'/' + name))
+                    copies << folder + u'/' + name; // what could not be copied is left out
+        then(copies, true);
+    });
+    return true;
+}
+
 bool ListingCopiedForSearch(TFrame2 *pane, const std::function<void(const QStringList &)> &then)
 {
     TCommonFrmLVModel *archive = ArchiveListing(pane);
