@@ -1383,7 +1383,11 @@ void TFrame2::SetAppHintToSelectionState()
     FStatusBars->SelectionStats()->SetForms(
         {text, ZMText("ZMListStatsSelectionShort").arg(QString::number(s.NbShellItems), selectedSize)});
     FStatusBars->SelectionStats()->setToolTip(text);
-    // Folder statistics follow the list.
+    ShowFolderStats();
+}
+
+void TFrame2::ShowFolderStats()
+{
     qint64 count = FControler->ModelInUse()->Count();
     if (count > 0 && FControler->ModelInUse()->GetFSItem(0)->IsUpDir)
         --count;
@@ -1405,8 +1409,13 @@ void TFrame2::SetAppHintToSelectionState()
 
 void TFrame2::ListingProgress()
 {
-    if (!FControler || !FControler->IsListingInProgress())
-        FListingTimer.stop();
+    // Rows that arrive are not selected: while they do, only the count
+    // changes (the selection's figures go through every row).
+    if (FControler && FControler->IsListingInProgress()) {
+        ShowFolderStats();
+        return;
+    }
+    FListingTimer.stop();
     SetAppHintToSelectionState();
 }
 

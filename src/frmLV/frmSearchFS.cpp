@@ -251,7 +251,8 @@ void TFrmSearchFS::ReadEntriesInBackground()
 {
     if (!Host())
         return;
-    FUnreadEntries.ReadInBackground(Shown().ShownItems(), [this](const TUnreadEntries::TRead &read) {
+    const auto itemsNow = [this]() -> const QList<PFSItem> * { return Host() ? &Shown().ShownItems() : nullptr; };
+    FUnreadEntries.ReadInBackground(itemsNow, [this](const TUnreadEntries::TRead &read) {
         if (!Host())
             return;
         // Rows may have gone meanwhile (deleted, searched again): only the
