@@ -454,7 +454,7 @@ private:
         }
         // Equal keys keep their order: the index decides, as a stable sort
         // would. Off the UI thread a long list is cut into parts sorted side
-        // by side, then merged.
+        // by side, then merged straight into the order (no copy of the rows).
         const auto before = [](const TPlainRow &a, const TPlainRow &b) {
             const int r = ComparePlainRows(a, b);
             return r != 0 ? r < 0 : a.Index < b.Index;
@@ -464,18 +464,24 @@ private:
         for (size_t k = 0; k <= parts; ++k)
             bounds[k] = rows.size() * k / parts;
         const auto part = [&](size_t k) { return rows.begin() + qsizetype(bounds[k]); };
+        std::vector<PFSItem> items(rows.size());
         if (parts <= 1) {
             std::sort(rows.begin(), rows.end(), before);
-        } else {
-            std::vector<size_t> indexes(parts);
-            std::iota(indexes.begin(), indexes.end(), size_t(0));
-            QtConcurrent::blockingMap(indexes, [&](size_t k) { std::sort(part(k), part(k + 1), before); });
-            for (size_t k = 1; k < parts; ++k)
-                std::inplace_merge(rows.begin(), part(k), part(k + 1), before);
+            for (size_t i = 0; i < rows.size(); ++i)
+                items[i] = FEntries[rows[i].Index].Item;
+            return items;
         }
-        std::vector<PFSItem> items(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i)
-            items[i] = FEntries[rows[i].Index].Item;
+        std::vector<size_t> indexes(parts);
+        std::iota(indexes.begin(), indexes.end(), size_t(0));
+        QtConcurrent::blockingMap(indexes, [&](size_t k) { std::sort(part(k), part(k + 1), before); });
+        std::vector<size_t> next(bounds.begin(), bounds.end() - 1); // each part's first row not taken yet
+        for (PFSItem &item : items) {
+            size_t first = parts;
+            for (size_t k = 0; k < parts; ++k)
+                if (next[k] < bounds[k + 1] && (first == parts || before(rows[next[k]], rows[next[first]])))
+                    first = k;
+            item = FEntries[rows[next[first]++].Index].Item;
+        }
         return items;
     }
 
