@@ -1394,7 +1394,13 @@ void TFrame2::SetAppHintToSelectionState()
     FStatusBars->SelectionStats()->SetForms(
         {text, ZMText("ZMListStatsSelectionShort").arg(QString::number(s.NbShellItems), selectedSize)});
     FStatusBars->SelectionStats()->setToolTip(text);
-    // Folder statistics follow the list.
+    ShowFolderStats();
+}
+
+// Folder statistics follow the list.
+void TFrame2::ShowFolderStats()
+{
+    TCommonFrmLVModel *shown = Shown();
     qint64 count = shown->Count();
     if (count > 0 && shown->GetFSItem(0)->IsUpDir)
         --count;
@@ -1416,8 +1422,13 @@ void TFrame2::SetAppHintToSelectionState()
 
 void TFrame2::ListingProgress()
 {
-    if (!FControler || !FControler->IsListingInProgress())
-        FListingTimer.stop();
+    // Rows that arrive are not selected: while they do, only the count
+    // changes (the selection's figures go through every row).
+    if (FControler && FControler->IsListingInProgress()) {
+        ShowFolderStats();
+        return;
+    }
+    FListingTimer.stop();
     SetAppHintToSelectionState();
 }
 

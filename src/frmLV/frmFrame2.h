@@ -342,6 +342,8 @@ private:
     void BeginRenameLater(const ItemIdList &id);
     void FocusList();
     void ListingProgress();
+    // The status bar's figures of the whole list (not of its selection).
+    void ShowFolderStats();
     void TabActivated(int index);
     void TabContextMenu(const QPoint &pos);
     static qint64 ReturnLastModificationDate(const QString &path);
