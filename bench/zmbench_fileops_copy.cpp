@@ -16,12 +16,10 @@
 // stderr the time of each copy inside the running program, from the
 // request to the end of the job (no process start, no library loading), and
 // their median: the wait a user has in the program's own window.
-#include "fileops/trdFileOperations.h"
+#include "zmBenchFileOps.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QObject>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,24 +28,7 @@
 
 namespace {
 
-// One copy through the engine; false when it did not complete.
-bool CopyOnce(const QString &dest, const QStringList &sources)
-{
-    TtrdFileOperations op;
-    op.OperationKind = okCopy;
-    op.DestPath = dest;
-    op.ListPaths = sources;
-    TZMJob &job = op.Job();
-    QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&job](const TZMQuestion &) { job.Answer({5 /*Yes*/, {}}); });
-    bool done = false;
-    QObject::connect(&job, &TZMJob::Finished, qApp, [&done](const TZMJobResult &r) {
-        done = r.IsDone();
-        qApp->exit();
-    });
-    op.Start(false);
-    qApp->exec();
-    return done;
-}
+bool CopyOnce(const QString &dest, const QStringList &sources) { return RunEngineOperation(okCopy, dest, sources); }
 
 } // namespace
 
