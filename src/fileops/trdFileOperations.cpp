@@ -469,15 +469,27 @@ void TtrdFileOperations::CountQuickItem(qint64 volume)
 
 void TtrdFileOperations::GatherFolder(const QString &srcFolder, const QString &dstFolder)
 {
+    // A deletion needs no size: what the folder tells of each name's kind is
+    // enough to find the folders to go into, and each entry is looked at
+    // again as it is deleted. A copy or a move counts the bytes.
+    const bool byKind = OperationKind == okKill || OperationKind == okRecycle;
     QList<QByteArray> names;
-    ListNames(srcFolder, names);
-    for (const QByteArray &raw : names) {
+    QList<mode_t> kinds;
+    ListNames(srcFolder, names, byKind ? &kinds : nullptr);
+    for (qsizetype i = 0; i < names.size(); ++i) {
         if (Stopped())
             return;
-        const QString name = ZMPathFromBytes(raw);
+        const QString name = ZMPathFromBytes(names[i]);
         const QString src = Join(srcFolder, name);
         const QString dst = Join(dstFolder, name);
-        const TEntry e = Entry(src);
+        const mode_t kind = byKind ? kinds.value(i) : 0;
+        TEntry e;
+        if (kind != 0 && !S_ISDIR(kind)) {
+            e.Exists = true;
+            e.St.st_mode = kind;
+        } else {
+            e = Entry(src);
+        }
         AddEntry(src, dst, e, !e.IsDir());
         if (e.IsDir())
             GatherFolder(src, dst);
@@ -587,7 +599,7 @@ void TtrdFileOperations::ProcessItems()
         else switch (OperationKind) {
         case okCopy: status = CopyOneFile(item.SrcItem, item.DstItem, gatheredFile ? nullptr : &e, gatheredFile); break;
         case okMove: status = MoveOneItem(item.SrcItem, item.DstItem, false); break;
-        case okKill: status = DeleteOneItem(item.SrcItem, true); break;
+        case okKill: status = DeleteOneItem(item.SrcItem, true, &e); break;
         case okRecycle: status = RecycleOneItem(item.SrcItem, false); break;
         default: break;
         }
@@ -694,20 +706,21 @@ int TtrdFileOperations::EnsureParentFolder(QString &dst)
 
 // --- Attribute questions and locks -------------------------------------------
 
-bool TtrdFileOperations::ConfirmReadOnlySystemHidden(const QString &path, const QString &title)
+bool TtrdFileOperations::ConfirmReadOnlySystemHidden(const QString &path, const QString &title,
+                                                     const struct stat *known)
 {
     struct TCheck
     {
-        bool Applies;
+        std::function<bool()> Applies; // looked at only while the answer is not "Yes to all"
         TActionOnQuestion *Policy;
         const char *Key;
     };
     const TCheck checks[] = {
-        {!IsWritable(path), &Policies.ActOnReadOnly, "ZMOpsTrdConfirmReadOnly"},
-        {NameOf(path).startsWith('.'), &Policies.ActOnSystemHidden, "ZMOpsTrdConfirmSystemHidden"},
+        {[&] { return !IsWritable(path, known); }, &Policies.ActOnReadOnly, "ZMOpsTrdConfirmReadOnly"},
+        {[&] { return NameOf(path).startsWith('.'); }, &Policies.ActOnSystemHidden, "ZMOpsTrdConfirmSystemHidden"},
     };
     for (const TCheck &c : checks) {
-        if (!c.Applies || *c.Policy == aqConfirmOnce)
+        if (*c.Policy == aqConfirmOnce || !c.Applies())
             continue;
         if (*c.Policy == aqSilent)
             return false;
@@ -1410,14 +1423,14 @@ int TtrdFileOperations::AskCannotDelete(const QString &path, bool folder, int co
     return answer;
 }
 
-TOperationStatus TtrdFileOperations::DeleteOneItem(const QString &path, bool counting)
+TOperationStatus TtrdFileOperations::DeleteOneItem(const QString &path, bool counting, const TEntry *known)
 {
-    const TEntry e = Entry(path);
+    const TEntry e = known ? *known : Entry(path);
     const qint64 unit = counting ? 1 : 0;
     if (!e.Exists)
         return counting ? SkipItem(unit) : osSkipped;
     if (counting && !e.IsDir()) {
-        const bool go = ConfirmReadOnlySystemHidden(path);
+        const bool go = ConfirmReadOnlySystemHidden(path, {}, &e.St);
         if (Stopped())
             return osErrorCancel;
         if (!go) {

@@ -191,7 +191,8 @@ private:
     bool CreatedWithOwnerOf(const struct stat &srcSt, const QString &folder);
     TOperationStatus MoveOneItem(const QString &src, QString dst, bool quick);
     TOperationStatus RecycleOneItem(const QString &path, bool quick);
-    TOperationStatus DeleteOneItem(const QString &path, bool counting);
+    // known: the entry as the caller has just read it.
+    TOperationStatus DeleteOneItem(const QString &path, bool counting, const ZMFs::TEntry *known = nullptr);
     void CreateOneShortcut(const QString &target);
 
     // Collision with an existing destination: true with overwrite set to go
@@ -202,7 +203,9 @@ private:
     int EnsureParentFolder(QString &dst);
     // false = leave the item alone; Stopped() tells a cancel.
     // title: what the questions are asked for (a move's source to delete).
-    bool ConfirmReadOnlySystemHidden(const QString &path, const QString &title = {});
+    // known: the entry's lstat when the caller has just read it.
+    bool ConfirmReadOnlySystemHidden(const QString &path, const QString &title = {},
+                                     const struct stat *known = nullptr);
     // After an access failed because the file is busy: which processes hold
     // it, and what the user wants done (a skip is noted here).
     enum class TLockOutcome { NotLocked, TryAgain, Skip, Cancel };

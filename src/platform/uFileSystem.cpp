@@ -684,12 +684,18 @@ bool CopyMetaToPath(const QString &sourcePath, const struct stat &source, const 
     return ok;
 }
 
-bool IsWritable(const QString &path)
+bool IsWritable(const QString &path, const struct stat *known)
 {
     TPathAt at;
     struct stat st{};
-    if (!ResolveAt(path, at) || fstatat(at.Dir, at.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
-        || S_ISLNK(st.st_mode))
+    if (!ResolveAt(path, at))
+        return true;
+    if (!known) {
+        if (fstatat(at.Dir, at.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return true;
+        known = &st;
+    }
+    if (S_ISLNK(known->st_mode))
         return true;
     return faccessat(at.Dir, at.Name.constData(), W_OK, 0) == 0;
 }
@@ -719,9 +725,11 @@ bool MakePath(const QString &path)
     return true;
 }
 
-bool ListNames(const QString &folder, QList<QByteArray> &names)
+bool ListNames(const QString &folder, QList<QByteArray> &names, QList<mode_t> *types)
 {
     names.clear();
+    if (types)
+        types->clear();
     TPathAt at;
     if (!ResolveAt(folder, at))
         return false;
@@ -736,6 +744,8 @@ bool ListNames(const QString &folder, QList<QByteArray> &names)
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
         names.append(QByteArray(n));
+        if (types)
+            types->append(e->d_type == DT_UNKNOWN ? mode_t(0) : mode_t(DTTOIF(e->d_type)));
     }
     closedir(dir);
     return true;
