@@ -124,17 +124,21 @@ bool IsTemporaryName(const QByteArray &name)
 // (unnamed is then true, and temp the name it is to be given): a copy that
 // dies leaves nothing. Otherwise the name is created exclusively: one that
 // is taken already (a leftover whose random part came up again) is passed
-// over for another.
-int CreateLockedTemporary(const QString &dst, QString &temp, bool &unnamed)
+// over for another. direct: an unnamed file will take dst's name at once,
+// never a temporary one that another copy's sweep could look at, so it
+// needs no lock.
+int CreateLockedTemporary(const QString &dst, QString &temp, bool &unnamed, bool direct)
 {
     int fd = -1;
     unnamed = true; // until the file system says it has no such files
     for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-        temp = TemporaryName(dst);
+        // A file going straight to dst is known by dst's name while written.
+        temp = unnamed && direct ? dst : TemporaryName(dst);
         if (unnamed) {
             fd = CreateUnnamed(temp);
             if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
                 unnamed = false;
+                temp = TemporaryName(dst);
                 fd = CreateExclusive(temp);
             }
         } else {
@@ -143,7 +147,7 @@ int CreateLockedTemporary(const QString &dst, QString &temp, bool &unnamed)
         if (fd < 0 && errno != EEXIST)
             return -1;
     }
-    if (fd < 0 || LockTemporary(fd))
+    if (fd < 0 || (unnamed && direct) || LockTemporary(fd))
         return fd;
     const int code = errno;
     Close(fd);
@@ -912,7 +916,10 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
 {
     QString temp;
     bool unnamed = false;
-    TFd target(CreateLockedTemporary(dst, temp, unnamed));
+    // A new name gets the file straight from its unnamed state; a file that
+    // replaces another goes through a temporary name and a rename.
+    const bool direct = !overwrite;
+    TFd target(CreateLockedTemporary(dst, temp, unnamed, direct));
     const qint64 size = srcSt.st_size;
     bool tempExists = target.Fd >= 0 && !unnamed;
     auto discard = [&] {
@@ -934,6 +941,14 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
             return osErrorCancel;
         NoteFailure(src, code);
         return SkipItem(size);
+    };
+    // The destination's name was taken while we copied: the bytes counted
+    // for this file are given back, and the caller asks again.
+    auto nameTaken = [&] {
+        discard();
+        FJob->AddProcessed(-FItemBytes, 0);
+        FItemBytes = 0;
+        return osRetryItem;
     };
     if (target.Fd < 0)
         return fail("ZMOpsTrdErrCreateFile", dst, errno);
@@ -987,6 +1002,30 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
     // A replaced file must not turn empty after a crash: its data first.
     if (overwrite && !Sync(target.Fd))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
+    // Whole: it takes its final name now, which must still be free (a name
+    // taken meanwhile is asked about again, as the rename below does).
+    if (unnamed && direct) {
+        if (!FJob->CheckPoint()) {
+            discard();
+            return osErrorCancel;
+        }
+        if (!PlaceUnnamed(target.Fd, dst)) {
+            const int code = errno;
+            return code == EEXIST ? nameTaken() : fail("ZMOpsTrdErrFileWrite", dst, code);
+        }
+        if (!Close(target.Release())) {
+            // A late write error: the name just given goes again, unless
+            // the entry there is no longer the one made here.
+            const int code = errno;
+            const TEntry placed = Entry(dst);
+            if (placed.IsFile() && placed.St.st_size == end && placed.St.st_mtim.tv_sec == srcSt.st_mtim.tv_sec
+                && placed.St.st_mtim.tv_nsec == srcSt.st_mtim.tv_nsec)
+                RemoveQuietly(dst);
+            return fail("ZMOpsTrdErrFileWrite", dst, code);
+        }
+        ItemDone(size);
+        return osDone;
+    }
     // Named only now that it is whole, and still locked: from here on it is
     // put in place as a named temporary is.
     if (unnamed) {
@@ -1008,12 +1047,8 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
         lost = code == ENOENT && !lastAttempt;
         if (lost)
             tempExists = false;
-        if (lost || (code == EEXIST && !overwrite)) {
-            discard();
-            FJob->AddProcessed(-FItemBytes, 0);
-            FItemBytes = 0;
-            return osRetryItem;
-        }
+        if (lost || (code == EEXIST && !overwrite))
+            return nameTaken();
         return fail("ZMOpsTrdErrFileWrite", dst, code);
     }
     ItemDone(size);

@@ -438,17 +438,32 @@ int CreateUnnamed(const QString &path)
 
 bool LinkUnnamed(int fd, const QString &path)
 {
+    // The descriptor's own way refused where the /proc way worked: this
+    // process lacks the right, and takes the /proc way from then on.
+    static std::atomic<bool> byDescriptorRefused{false};
     TPathAt at;
     if (!ResolveAt(path, at))
         return false;
     // By the descriptor itself where we may (CAP_DAC_READ_SEARCH), else
     // through its /proc entry, which any owner of the descriptor may follow.
-    if (linkat(fd, "", at.Dir, at.Name.constData(), AT_EMPTY_PATH) == 0)
-        return true;
-    if (errno != ENOENT && errno != EPERM)
-        return false;
+    const bool tried = !byDescriptorRefused.load(std::memory_order_relaxed);
+    if (tried) {
+        if (linkat(fd, "", at.Dir, at.Name.constData(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+    }
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    return linkat(AT_FDCWD, self.constData(), at.Dir, at.Name.constData(), AT_SYMLINK_FOLLOW) == 0;
+    if (linkat(AT_FDCWD, self.constData(), at.Dir, at.Name.constData(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    if (tried)
+        byDescriptorRefused = true;
+    return true;
+}
+
+bool PlaceUnnamed(int fd, const QString &path)
+{
+    return !InjectedFailure(TFsOp::Rename, path) && LinkUnnamed(fd, path);
 }
 
 bool Close(int fd)

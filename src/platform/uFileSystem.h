@@ -97,6 +97,9 @@ int CreateUnnamed(const QString &path);
 // Gives a file made by CreateUnnamed (or TZMAtomicFile) the name path, which
 // must not exist (EEXIST otherwise).
 bool LinkUnnamed(int fd, const QString &path);
+// LinkUnnamed for a whole file that takes its final name at once: it puts the
+// file in place, so it is counted and failed as a rename of path.
+bool PlaceUnnamed(int fd, const QString &path);
 // False when the kernel reports a late write error at close (errno set).
 bool Close(int fd);
 ssize_t Read(int fd, void *buffer, size_t size);

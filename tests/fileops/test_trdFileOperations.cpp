@@ -706,7 +706,9 @@ TEST(FileOpsEngine, AFileAppearingInAFolderTheCopyMadeIsAskedAboutAndKept)
 
 // The temporary beside the destination may meet another program: its name
 // taken already, or removed by another copy's sweep before it was renamed
-// into place. Either way the file is copied whole under its own name.
+// into place (a file that replaces another is written under such a name; a
+// new one goes from no name to its own). Either way the file is copied whole
+// under its own name.
 TEST(FileOpsEngine, ATemporaryNameTakenOrSweptAwayIsMadeAgain)
 {
     const struct
@@ -714,9 +716,10 @@ TEST(FileOpsEngine, ATemporaryNameTakenOrSweptAwayIsMadeAgain)
         const char *Name;
         TFsFault Fault;
         bool SweepWhileHanging;
+        bool Replaces;
     } cases[] = {
-        {"name taken", {TFsOp::Open, EEXIST, 0, 1, ".zmpart-"}, false},
-        {"swept before the rename", {TFsOp::Rename, 0, 0, 1, ".zmpart-", 300}, true},
+        {"name taken", {TFsOp::Open, EEXIST, 0, 1, ".zmpart-"}, false, true},
+        {"swept before the rename", {TFsOp::Rename, 0, 0, 1, ".zmpart-", 300}, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -724,6 +727,8 @@ TEST(FileOpsEngine, ATemporaryNameTakenOrSweptAwayIsMadeAgain)
         const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
         const QByteArray content(200000, 'c');
         MakeTree(src, {{"f", "file:" + content}});
+        if (c.Replaces)
+            MakeTree(dst, {{"f", "file:old"}});
         ZMFs::SetFaults({c.Fault});
         std::atomic<bool> swept{false};
         std::thread sweeper;
@@ -737,7 +742,9 @@ TEST(FileOpsEngine, ATemporaryNameTakenOrSweptAwayIsMadeAgain)
                         usleep(1000);
                 }
             });
-        const TRun run = RunOperation(okCopy, {src + "f"}, dst, Always(dmmrCancel));
+        const TRun run = RunOperation(okCopy, {src + "f"}, dst, Always(dmmrCancel), [](TtrdFileOperations &op) {
+            op.Policies.ActOnExistingDestination = aqConfirmOnce; // replaced without a question
+        });
         if (sweeper.joinable())
             sweeper.join();
         EXPECT_EQ(swept.load(), c.SweepWhileHanging);
