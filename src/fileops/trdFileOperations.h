@@ -6,9 +6,11 @@
 // the answers the user asked to remember live in Policies for this operation
 // only.
 //
-// Data safety: a file is copied to a temporary name beside its destination and
-// renamed into place only when every byte and its attributes are written, so
-// an error or a cancel never touches an existing destination and leaves no
+// Data safety: a file is written without a name (where the file system has no
+// such files, under a temporary name beside its destination) and takes its own
+// name only when every byte and its attributes are written; one that replaces
+// an existing file is named as a temporary first and renamed over it. So an
+// error or a cancel never touches an existing destination and leaves no
 // partial file; a move deletes its source only after a complete copy; links are
 // never followed and are recreated as links.
 #include "Utils/uZMJob.h"
