@@ -485,7 +485,8 @@ void TtrdFileOperations::GatherFolder(const QString &srcFolder, const QString &d
             return;
         const QString name = ZMPathFromBytes(names[i]);
         const QString src = Join(srcFolder, name);
-        const QString dst = Join(dstFolder, name);
+        // An item deleted goes nowhere: it is its own destination.
+        const QString dst = byKind ? src : Join(dstFolder, name);
         const mode_t kind = byKind ? kinds.value(i) : 0;
         TEntry e;
         if (kind != 0 && !S_ISDIR(kind)) {
@@ -715,16 +716,21 @@ bool TtrdFileOperations::ConfirmReadOnlySystemHidden(const QString &path, const 
 {
     struct TCheck
     {
-        std::function<bool()> Applies; // looked at only while the answer is not "Yes to all"
+        bool ReadOnly; // else: hidden
         TActionOnQuestion *Policy;
         const char *Key;
     };
     const TCheck checks[] = {
-        {[&] { return !IsWritable(path, known); }, &Policies.ActOnReadOnly, "ZMOpsTrdConfirmReadOnly"},
-        {[&] { return NameOf(path).startsWith('.'); }, &Policies.ActOnSystemHidden, "ZMOpsTrdConfirmSystemHidden"},
+        {true, &Policies.ActOnReadOnly, "ZMOpsTrdConfirmReadOnly"},
+        {false, &Policies.ActOnSystemHidden, "ZMOpsTrdConfirmSystemHidden"},
     };
+    const qsizetype nameAt = path.lastIndexOf('/') + 1;
     for (const TCheck &c : checks) {
-        if (*c.Policy == aqConfirmOnce || !c.Applies())
+        // Looked at only while the answer is not "Yes to all".
+        if (*c.Policy == aqConfirmOnce)
+            continue;
+        const bool applies = c.ReadOnly ? !IsWritable(path, known) : nameAt < path.size() && path.at(nameAt) == u'.';
+        if (!applies)
             continue;
         if (*c.Policy == aqSilent)
             return false;
