@@ -675,8 +675,10 @@ int TtrdFileOperations::CreateDstFolder(const QString &path, QString &created)
     for (;;) {
         const TEntry e = Entry(target);
         if (e.IsDir() || (!e.Exists && MakePath(target))) {
-            if (!e.Exists)
+            if (!e.Exists) {
                 FFreshFolders.insert(target);
+                FFreshAsked = QString();
+            }
             created = target;
             return renamed ? dmmrRename : dmmrOK;
         }
@@ -697,10 +699,20 @@ int TtrdFileOperations::CreateDstFolder(const QString &path, QString &created)
     }
 }
 
+bool TtrdFileOperations::IsFreshFolder(const QString &folder)
+{
+    // Files come folder after folder: mostly the last folder is asked about again.
+    if (FFreshAsked.isNull() || folder != FFreshAsked) {
+        FFreshAsked = folder;
+        FFreshAnswer = FFreshFolders.contains(folder);
+    }
+    return FFreshAnswer;
+}
+
 int TtrdFileOperations::EnsureParentFolder(QString &dst)
 {
     const QString parent = ParentOf(dst);
-    if (FFreshFolders.contains(parent) || IsFolder(parent))
+    if (IsFreshFolder(parent) || IsFolder(parent))
         return dmmrOK;
     QString created;
     const int answer = CreateDstFolder(parent, created);
@@ -830,7 +842,7 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
     for (int attempt = 0; attempt < 3; ++attempt) {
         bool overwrite = false;
         TOperationStatus status = osPending;
-        const bool mayExist = attempt > 0 || !FFreshFolders.contains(ParentOf(dst));
+        const bool mayExist = attempt > 0 || !IsFreshFolder(ParentOf(dst));
         if (se.Exists && mayExist && !ResolveCollision(src, se.St, dst, overwrite, status))
             return status;
 
@@ -1234,7 +1246,7 @@ TOperationStatus TtrdFileOperations::LinkToEarlierCopy(const struct stat &srcSt,
 
 void TtrdFileOperations::RemoveDeadTemporaries(const QString &folder)
 {
-    if (FSweptFolders.contains(folder) || FFreshFolders.contains(folder))
+    if (IsFreshFolder(folder) || FSweptFolders.contains(folder))
         return;
     FSweptFolders.insert(folder);
     QList<QByteArray> names;

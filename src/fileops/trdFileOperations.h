@@ -203,6 +203,8 @@ private:
                           TOperationStatus &status);
     int CreateDstFolder(const QString &path, QString &created);
     int EnsureParentFolder(QString &dst);
+    // Whether this operation made the folder (see FFreshFolders).
+    bool IsFreshFolder(const QString &folder);
     // false = leave the item alone; Stopped() tells a cancel.
     // title: what the questions are asked for (a move's source to delete).
     // known: the entry's lstat when the caller has just read it.
@@ -255,6 +257,9 @@ private:
     // copied into one is not looked for first (the rename that puts it in
     // place refuses to replace, and a name taken meanwhile is asked about).
     QSet<QString> FFreshFolders;
+    // The last folder asked about and the answer, forgotten as a folder is made.
+    QString FFreshAsked;
+    bool FFreshAnswer = false;
     // Source devices whose files the destination would not share blocks with.
     QSet<quint64> FCloneRefused;
     uid_t FUser = 0;                // who files we create belong to
