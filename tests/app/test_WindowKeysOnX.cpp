@@ -711,7 +711,7 @@ TEST_F(KeysOnX, TheMainToolBarListsTheViewerWindowsAndClosesThem)
     EXPECT_TRUE(shown.Enabled[0]) << "Close all";
     EXPECT_TRUE(shown.Separators[1]);
     EXPECT_EQ(shown.Tips[2], FLeft + "file.txt");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(before).contains("activated"); }, ZMTest::TimeLimit(10000)))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(before).contains("activated: " + FLeft + "file.txt"); }, ZMTest::TimeLimit(10000)))
         << qPrintable(trace.Text());
 
     QProcess *viewer = viewers.Process(0)->JvProcess.get();
