@@ -437,11 +437,13 @@ void TFrame2::BindViewEvents()
     // Cell texts, icons and states come from the model in use (the controller
     // hands it to the views); the pane adds thumbnails and cloud marks.
     auto item = [c](int i) { return c->ModelInUse()->GetFSItem(i); };
-    v->OnLVQueryThumbnail = [c, item](int i, const QRect &r, QPainter *p) {
-        c->ModelInUse()->GenerateThumbnail(i, true);
+    v->OnLVQueryThumbnail = [this, c, item](int i, const QRect &r, QPainter *p) {
         const PFSItem it = item(i);
         if (!it)
             return;
+        // Rows passing by under a dragged scroll thumb ask for nothing.
+        if (!FListviewIsScrolling && !(it->ThumbRqstFrmt && it->ThumbRqstFrmt->HasBitmap()))
+            c->ModelInUse()->GenerateThumbnail(i, true);
         if (it->ThumbRqstFrmt && it->ThumbRqstFrmt->HasBitmap()) {
             it->ThumbRqstFrmt->DrawWithTransparency(*p, r.left(), r.top(), r.width(), r.height(), it->IsGhosted);
             return;
@@ -460,6 +462,11 @@ void TFrame2::BindViewEvents()
             DisplayItemInfoTip(i, true);
     };
     v->OnLVExit = [this](QObject *) { HideInfoTip(); };
+    v->OnLVQueryStateChange = [this](bool scrolling) {
+        FListviewIsScrolling = scrolling;
+        if (!scrolling)
+            FViews->RepaintAll(); // the rows now shown ask for their thumbnails
+    };
     v->OnQueryAfterNodePaint = [this](int i, QPainter *p, const QRect &cell, int column) {
         PaintOnlineStatus(i, p, cell, column);
     };
@@ -488,9 +495,12 @@ void TFrame2::BindViewEvents()
         for (int i = 0; i < c->ModelInUse()->Count(); ++i)
             snapshot[i] = c->ModelInUse()->GetFSItem(i)->Selected;
     };
-    v->OnLVFocusChanged = [this](QWidget *, int, int) {
+    v->OnLVFocusChanged = [this](QWidget *, int, int newIndex) {
         if (FIsRefreshing)
             return;
+        // A tip shown below an item (not at the pointer) moves on with the focus.
+        if (FInfoTip && FInfoTip->isVisible() && !FInfoTip->FollowMouse && newIndex >= 0)
+            DisplayItemInfoTip(newIndex, false);
         FFocusTimer.start();
         emit QueryFocusedItemChanged();
     };
@@ -498,7 +508,12 @@ void TFrame2::BindViewEvents()
         if (i < 0)
             return;
         c->ModelInUse()->SetFocusedItem(i, false);
+        FFocusTimer.stop();
         ExecuteFocusedItem();
+        // The item still focused counts as resting from the double-click on.
+        if (FViews->FocusedItemIndex() >= 0)
+            FFocusTimer.start();
+        SetAppHintToSelectionState();
     };
     v->OnLVQueryItemLongPress = [this](int i) {
         if (i >= 0)
@@ -1437,9 +1452,15 @@ void TFrame2::HideInfoTip()
         FInfoTip->Hide();
 }
 
+void TFrame2::HideInfoTipFollowingMouse()
+{
+    if (FInfoTip && FInfoTip->FollowMouse)
+        FInfoTip->Hide();
+}
+
 void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
 {
-    if (!FControler)
+    if (!FControler || FListviewIsScrolling)
         return;
     if (FInfoTip && FInfoTip->isVisible() && FInfoTip->Tag == itemIndex)
         return;
@@ -1472,7 +1493,11 @@ void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
                                                      QLocale().toString(s.SizeFiles + s.SizeFolders))
                                           : QString();
     FInfoTip->UpdateBitmap(thumb);
-    QRect r = FInfoTip->CalcHintRect(500, text);
+    FInfoTip->ActivateHint(ComputeInfoTipPosition(FInfoTip->CalcHintRect(500, text), itemIndex, atCursorPos), text);
+}
+
+QRect TFrame2::ComputeInfoTipPosition(QRect r, int itemIndex, bool atCursorPos) const
+{
     QPoint at;
     const QRect itemRect = FViews->GetDisplayRect(itemIndex);
     if (!itemRect.isValid())
@@ -1487,7 +1512,21 @@ void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
         r.moveRight(frame.right());
     if (r.width() > frame.width())
         r.moveLeft(frame.left());
-    FInfoTip->ActivateHint(r, text);
+    return r;
+}
+
+void TFrame2::InfoTipAtMouseMove(int underMouse)
+{
+    if (!FInfoTip || !FInfoTip->isVisible())
+        return;
+    if (underMouse >= 0 && underMouse != FInfoTip->Tag) {
+        FInfoTip->Hide(); // the pointer went on to another item
+    } else if (FInfoTip->FollowMouse) {
+        if (underMouse < 0)
+            FInfoTip->Hide();
+        else
+            FInfoTip->move(ComputeInfoTipPosition(FInfoTip->geometry(), underMouse, true).topLeft());
+    }
 }
 
 QImage TFrame2::TipThumbnail(const PFSItem &item) const

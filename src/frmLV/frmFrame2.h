@@ -150,7 +150,12 @@ public:
     void SetAppHintToSelectionState() override;
     void DisplayItemInfoTip(int itemIndex, bool atCursorPos);
     void HideInfoTip() override;
+    void HideInfoTipFollowingMouse() override;
+    void InfoTipAtMouseMove(int underMouse) override;
     TZMHintWindow *InfoTip() const;
+    // The details view's scroll thumb is being dragged: no thumbnail is
+    // asked for and no info tip shown meanwhile.
+    bool ListviewIsScrolling() const { return FListviewIsScrolling; }
     void EditCrumb();
     // What the location shown can do (the neutral answers before the pane has one).
     bool Can(bool TLocationCapabilities::*capability) const
@@ -354,6 +359,10 @@ private:
     std::unique_ptr<TTabFolder> FTabFolder;
     THistorique FHistory;
     QPointer<TZMHintWindow> FInfoTip;
+    // Where the info tip of the item goes: at the pointer or below the item,
+    // kept inside the views.
+    QRect ComputeInfoTipPosition(QRect tip, int itemIndex, bool atCursorPos) const;
+    bool FListviewIsScrolling = false;
     QTimer FFocusTimer;
     QTimer FListingTimer;
     QTimer FDirSizeTimer;
