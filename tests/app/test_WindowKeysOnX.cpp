@@ -864,3 +864,29 @@ TEST_F(KeysOnX, RowsPassingUnderAHeldScrollThumbAskForNoThumbnail)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !right->ListviewIsScrolling(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return last->ThumbExtractionStatus != tesNothing; }, 5000));
 }
+
+// The mouse's back and forward buttons pressed over a pane's list walk that
+// pane's history.
+TEST_F(KeysOnX, TheMouseBackAndForwardButtonsOverTheListWalkThePanesHistory)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_TRUE(ClickItem(left, "sub"));
+    ASSERT_TRUE(PressKeys({"Return"}));
+    const auto shows = [&](const QString &path) {
+        return QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == WithEndSlash(path) && !left->IsRefreshing(); },
+                               5000);
+    };
+    ASSERT_TRUE(shows(FLeft + "sub"));
+    QAbstractItemView *list = ListOf(left);
+    const QPoint over = list->viewport()->mapToGlobal(list->viewport()->rect().center());
+    ASSERT_TRUE(MovePointerTo(over));
+    // Buttons 8 and 9 of X are the back and forward buttons.
+    ASSERT_TRUE(RunXdotool({QStringLiteral("click"), QStringLiteral("8")}));
+    EXPECT_TRUE(shows(FLeft)) << left->ReturnPath().toStdString();
+    ASSERT_TRUE(RunXdotool({QStringLiteral("click"), QStringLiteral("9")}));
+    EXPECT_TRUE(shows(FLeft + "sub")) << left->ReturnPath().toStdString();
+    EXPECT_EQ(window->Frame22()->ReturnPath(), FRight) << "the other pane stays";
+}
