@@ -477,10 +477,11 @@ void TFrame2::BindViewEvents()
             RefreshListIfChangeInFolder();
         }
     };
-    v->OnLVItemCheckClicked = [v, item](int i) {
+    v->OnLVItemCheckClicked = [this, v, item](int i) {
         if (const PFSItem it = item(i); it && !it->IsUpDir) {
             it->Selected = !it->Selected;
             v->RepaintItem(i);
+            SetAppHintToSelectionState();
         }
     };
     v->OnLVItemSelChngdByList = [this, item](int i, bool &selected) {

@@ -13,6 +13,7 @@
 #include "UtilsUI/uZMHintWindow.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsLongPressTracker.h"
+#include "frmLV/frmPaneStatusBar.h"
 #include "frmLV/uPaneInput.h"
 #include "frmLV/frmFilter.h"
 #include "frmLV/frmLVSyncsManager.h"
@@ -681,19 +682,26 @@ TEST_F(KeysOnX, SelectionKeysAndTheRightButtonInTheList)
     auto window = StartWindow(FLeft, FRight);
     TFrame2 *right = window->Frame22();
     TCommonFrmLVModel *model = right->Controler()->ModelInUse();
-    auto at = [&](int n) { return NameOf(right, model->FindLVIndexByFileName(Numbered(n))); };
+    auto at = [&](int n) {
+        QPoint p;
+        EXPECT_TRUE(PlaceOfItem(right, model->FindLVIndexByFileName(Numbered(n)), p)) << Numbered(n).toStdString();
+        return p;
+    };
     const TPaneInput *input = right->findChild<TPaneInput *>();
     ASSERT_NE(input, nullptr);
     // Each step of the gesture once the list has taken the one before.
     auto rightDrag = [&](int from, int to) {
-        const QPoint a = at(from), b = at(to);
+        const QPoint a = at(from);
         const int pressed = model->FindLVIndexByFileName(Numbered(from));
         const int reached = model->FindLVIndexByFileName(Numbered(to));
-        return RunXdotool({QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()),
-                           QStringLiteral("mousedown"), QStringLiteral("3")})
-               && QTest::qWaitFor([&] { return input->iIndexOnWichMouseWasPressed == pressed; }, 5000)
-               && MovePointerTo(b) && QTest::qWaitFor([&] { return model->FocusedIndex == reached; }, 5000)
-               && RunXdotool({QStringLiteral("mouseup"), QStringLiteral("3")});
+        const bool down = RunXdotool({QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()),
+                                      QStringLiteral("mousedown"), QStringLiteral("3")})
+                          && QTest::qWaitFor([&] { return input->iIndexOnWichMouseWasPressed == pressed; }, 5000);
+        EXPECT_TRUE(down) << "pressed on " << input->iIndexOnWichMouseWasPressed << " for " << pressed;
+        // Read once pressed: bringing a row into view may scroll the list.
+        const bool moved = down && MovePointerTo(at(to)) && QTest::qWaitFor([&] { return model->FocusedIndex == reached; }, 5000);
+        EXPECT_TRUE(moved) << "focus on " << model->FocusedIndex << " for " << reached;
+        return RunXdotool({QStringLiteral("mouseup"), QStringLiteral("3")}) && moved;
     };
     auto ctrlRightClick = [&](int n) {
         const QPoint p = at(n);
@@ -717,17 +725,17 @@ TEST_F(KeysOnX, SelectionKeysAndTheRightButtonInTheList)
         {"Insert toggles and moves down", nullptr, {"Down", "Insert"}, NumberedNames({2, 3, 4, 5, 6, 7}), 8},
         {"Alt+Insert toggles and moves up", nullptr, {"alt+Insert"}, NumberedNames({2, 3, 4, 5, 6, 7, 8}), 7},
         {"Insert on a selected item deselects it", nullptr, {"Insert"}, NumberedNames({2, 3, 4, 5, 6, 8}), 8},
-        {"Insert on the last item keeps the focus there", nullptr, {"End", "Insert"},
-         NumberedNames({2, 3, 4, 5, 6, 8, 12}), 12},
         {"Ctrl+right click toggles the item, no menu", [&] { return ctrlRightClick(10); }, {},
-         NumberedNames({2, 3, 4, 5, 6, 8, 10, 12}), 10},
-        {"the key after it reaches the list", nullptr, {"Up"}, NumberedNames({2, 3, 4, 5, 6, 8, 10, 12}), 9},
-        {"a right drag from a selected item deselects", [&] { return rightDrag(3, 5); }, {},
-         NumberedNames({2, 6, 8, 10, 12}), 5},
-        {"no menu came at its release", nullptr, {"Down"}, NumberedNames({2, 6, 8, 10, 12}), 6},
+         NumberedNames({2, 3, 4, 5, 6, 8, 10}), 10},
+        {"the key after it reaches the list", nullptr, {"Up"}, NumberedNames({2, 3, 4, 5, 6, 8, 10}), 9},
         {"a right drag from an unselected item selects", [&] { return rightDrag(9, 11); }, {},
-         NumberedNames({2, 6, 8, 9, 10, 11, 12}), 11},
-        {"no menu came at this release either", nullptr, {"Up"}, NumberedNames({2, 6, 8, 9, 10, 11, 12}), 10},
+         NumberedNames({2, 3, 4, 5, 6, 8, 9, 10, 11}), 11},
+        {"no menu came at its release", nullptr, {"Up"}, NumberedNames({2, 3, 4, 5, 6, 8, 9, 10, 11}), 10},
+        {"a right drag from a selected item deselects", [&] { return rightDrag(3, 5); }, {},
+         NumberedNames({2, 6, 8, 9, 10, 11}), 5},
+        {"no menu came at this release either", nullptr, {"Down"}, NumberedNames({2, 6, 8, 9, 10, 11}), 6},
+        {"Insert on the last item keeps the focus there", nullptr, {"End", "Insert"},
+         NumberedNames({2, 6, 8, 9, 10, 11, 12}), 12},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -889,4 +897,29 @@ TEST_F(KeysOnX, TheMouseBackAndForwardButtonsOverTheListWalkThePanesHistory)
     ASSERT_TRUE(RunXdotool({QStringLiteral("click"), QStringLiteral("9")}));
     EXPECT_TRUE(shows(FLeft + "sub")) << left->ReturnPath().toStdString();
     EXPECT_EQ(window->Frame22()->ReturnPath(), FRight) << "the other pane stays";
+}
+
+// A click on an item's check box adds the item to the selection, and the
+// pane's selection label counts it at once.
+TEST_F(KeysOnX, AClickOnACheckBoxCountsInTheSelectionLabel)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    WriteTwelveNumbered(FRight);
+    auto window = StartWindow(FLeft, FRight);
+    ZMSettings::ShowCheckBoxes = true;
+    TFrame2 *right = window->Frame22();
+    TCommonFrmLVModel *model = right->Controler()->ModelInUse();
+    const TFitLabel *label = right->StatusBars()->SelectionStats();
+    ASSERT_TRUE(ClickItem(right, Numbered(7)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text().startsWith(QStringLiteral("1 item selected")); }, 5000))
+        << label->text().toStdString();
+    const int fourth = model->FindLVIndexByFileName(Numbered(4));
+    ASSERT_TRUE(MovePointerTo(CheckBoxOf(right, fourth)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->Views()->HotItem() == fourth; }, 5000));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SelectedNamesOf(right) == NumberedNames({4, 7}); }, 5000))
+        << SelectedNamesOf(right).join(u',').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->text().startsWith(QStringLiteral("2 items selected")); }, 5000))
+        << label->text().toStdString();
 }
