@@ -17,6 +17,7 @@
 #include "platform/IconRegistry.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uDirectoryWatch.h"
+#include "platform/uMounts.h"
 #include "Utils/libFileQueries.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/libShellExecute.h"
@@ -786,6 +787,28 @@ void TFrame2::ChangePath(quint8 idl)
     UpdateAfterPathChange();
 }
 
+void TFrame2::RememberFolderOfVolume()
+{
+    TCommonFrmLVModel *m = FControler->ModelInUse();
+    if (!FControler->InShellModel() || m->PathIsVirtualFolder || !m->Path.startsWith(u'/'))
+        return;
+    if (const std::optional<TMountEntry> mount = MountOfPath(CurrentMounts(), m->Path))
+        FDriveMemory.insert(mount->MountPoint, m->Path);
+}
+
+void TFrame2::DriveButtonClick(const ItemIdList &button)
+{
+    // A volume's button goes back to the last folder this pane showed on it.
+    const QString path = PIDLToPath(button);
+    QString root = path.endsWith(u'/') ? path : path + u'/';
+    if (const auto last = FDriveMemory.constFind(root); !path.isEmpty() && last != FDriveMemory.cend()) {
+        FControler->SetPath(*last, true);
+        UpdateAfterPathChange();
+    } else {
+        ChangePath(button, ItemIdList());
+    }
+}
+
 void TFrame2::GoUpDir()
 {
     HideInfoTip();
@@ -984,6 +1007,7 @@ void TFrame2::UpdateAfterPathChange()
 
     ShowLocationInCrumbs();
     FCrumbBar->SetFilteredButtonVisible(FDirIsFiltered);
+    RememberFolderOfVolume();
 
     FStatusBars->ShowDiskSpace(c->ModelInUse()->PathIsVirtualFolder ? QString() : c->ModelInUse()->Path);
     SidePanelsFollowPath();

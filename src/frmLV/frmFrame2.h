@@ -20,6 +20,8 @@
 
 #include <array>
 #include <functional>
+#include <QHash>
+
 #include <memory>
 
 class QAction;
@@ -87,6 +89,9 @@ public:
     // (once the folder is listed, when it arrives in parts).
     void ShowItemsSelected(const QString &folder, const QStringList &names);
     void GoUpDir() override;
+    // A volume's button of the drives panel: the last folder the pane showed
+    // on that volume, else the volume's root.
+    void DriveButtonClick(const ItemIdList &button);
     void tbToolRootClick();
     void tbHistPrevClick();
     void tbHistNextClick();
@@ -363,6 +368,9 @@ private:
     // kept inside the views.
     QRect ComputeInfoTipPosition(QRect tip, int itemIndex, bool atCursorPos) const;
     bool FListviewIsScrolling = false;
+    // The last folder shown on each volume, by mount point (for this run only).
+    QHash<QString, QString> FDriveMemory;
+    void RememberFolderOfVolume();
     QTimer FFocusTimer;
     QTimer FListingTimer;
     QTimer FDirSizeTimer;

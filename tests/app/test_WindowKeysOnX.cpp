@@ -19,6 +19,8 @@
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmShellTree.h"
 #include "frmLV/uFramePanelDrives.h"
+#include "platform/uMounts.h"
+#include "Utils/uPIDL.h"
 #include "frmLV/uFileClipboard.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmUnArchive.h"
@@ -922,4 +924,31 @@ TEST_F(KeysOnX, AClickOnACheckBoxCountsInTheSelectionLabel)
         << SelectedNamesOf(right).join(u',').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return label->text().startsWith(QStringLiteral("2 items selected")); }, 5000))
         << label->text().toStdString();
+}
+
+// A volume's button in the drives view goes back to the last folder the pane
+// showed on that volume, not to the volume's root.
+TEST_F(KeysOnX, AVolumesButtonGoesBackToTheLastFolderShownOnIt)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString deep = FLeft + "sub";
+    auto window = StartWindow(deep, FRight);
+    TFrame2 *left = window->Frame21();
+    const std::optional<TMountEntry> volume = MountOfPath(CurrentMounts(), deep);
+    ASSERT_TRUE(volume.has_value());
+    left->ChangePath(quint8(2)); // the computer: no folder of a volume
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->ReturnIsPathVirtual() && !left->IsRefreshing(); }, 10000));
+
+    ASSERT_TRUE(ClickThenKeys(left->DrivesButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->DrivesPaneOpen(); }, 5000));
+    TZMspTBXButton *button = nullptr;
+    for (TZMspTBXButton *b : left->DrivePanel()->Buttons())
+        if (!b->FBtnProperties.FullPIDL.IsNone() && WithEndSlash(PIDLToPath(b->FBtnProperties.FullPIDL)) == volume->MountPoint)
+            button = b;
+    ASSERT_NE(button, nullptr) << "no button of " << volume->MountPoint.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible() && QApplication::widgetAt(button->mapToGlobal(button->rect().center())) == button; }, 5000));
+    ASSERT_TRUE(ClickThenKeys(button));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == WithEndSlash(deep) && !left->IsRefreshing(); }, 10000))
+        << left->ReturnPath().toStdString();
 }
