@@ -108,6 +108,7 @@ void TFrame2::BuildWidgets()
     FTabBar->setElideMode(Qt::ElideRight);
     FTabBar->setContextMenuPolicy(Qt::CustomContextMenu);
     FTabBar->installEventFilter(this);
+    FTabPanel->installEventFilter(this); // the empty part of the strip, beside the "+" button
     FNewTabButton = new QToolButton(FTabPanel);
     FNewTabButton->setObjectName(QStringLiteral("SpTBXSpeedButton1"));
     FNewTabButton->setText(QStringLiteral("+"));
@@ -1695,17 +1696,20 @@ bool TFrame2::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, &TFrame2::AbortDirSize);
     if (event->type() == QEvent::MouseButtonPress && watched->parent() == FFTPLog)
         FocusList(); // the log's viewport
-    if (watched == FTabBar && FTabFolder) {
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            const int under = FTabBar->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-            under < 0 ? NewPageClick() : CloseThisPage(under);
-            return true;
+    // A double-click or the middle button on the strip: on a tab it closes
+    // the tab, on the empty part it opens a new one, as the "+" button does.
+    if ((watched == FTabBar || watched == FTabPanel) && FTabFolder &&
+        (event->type() == QEvent::MouseButtonDblClick ||
+         (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton))) {
+        const QPoint at = static_cast<QWidget *>(watched)->mapTo(FTabPanel, static_cast<QMouseEvent *>(event)->position().toPoint());
+        const int under = FTabBar->tabAt(FTabBar->mapFrom(FTabPanel, at));
+        if (under >= 0) {
+            CloseThisPage(under);
+        } else {
+            NewPageClick();
+            FocusList();
         }
-        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton) {
-            const int under = FTabBar->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-            under < 0 ? NewPageClick() : CloseThisPage(under);
-            return true;
-        }
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
