@@ -1482,22 +1482,33 @@ void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
                                                      QLocale().toString(s.SizeFiles + s.SizeFolders))
                                           : QString();
     FInfoTip->UpdateBitmap(thumb);
-    QRect r = FInfoTip->CalcHintRect(500, text);
-    QPoint at;
-    const QRect itemRect = FViews->GetDisplayRect(itemIndex);
-    if (!itemRect.isValid())
-        at = FViews->mapToGlobal(QPoint(0, 0));
-    else if (atCursorPos)
-        at = QCursor::pos() + QPoint(15, 15);
+    TInfoTipPlace place;
+    if (const QRect itemRect = FViews->GetDisplayRect(itemIndex); itemRect.isValid())
+        place.Item = QRect(FViews->ClientToScreen(itemRect.topLeft()), itemRect.size());
+    place.Cursor = QCursor::pos();
+    place.AtCursor = atCursorPos;
+    place.Report = ViewMode() == vmReport;
+    place.View = QRect(FViews->mapToGlobal(QPoint(0, 0)), FViews->size());
+    const QScreen *screen = FViews->screen();
+    place.Desktop = screen ? screen->virtualGeometry() : QRect();
+    FInfoTip->ActivateHint(ComputeInfoTipPosition(FInfoTip->CalcHintRect(500, text), place), text);
+}
+
+QRect TFrame2::ComputeInfoTipPosition(QRect tip, const TInfoTipPlace &place)
+{
+    if (!place.Item.isValid())
+        tip.moveTopLeft(place.View.topLeft());
+    else if (place.AtCursor)
+        tip.moveTopLeft(QPoint(place.Cursor.x() + 15, place.Report ? place.Item.bottom() + 1 : place.Cursor.y() + 15));
     else
-        at = FViews->ClientToScreen(itemRect.bottomLeft());
-    r.moveTopLeft(at);
-    const QRect frame(FViews->mapToGlobal(QPoint(0, 0)), FViews->size());
-    if (r.right() > frame.right())
-        r.moveRight(frame.right());
-    if (r.width() > frame.width())
-        r.moveLeft(frame.left());
-    FInfoTip->ActivateHint(r, text);
+        tip.moveTopLeft(QPoint(place.Item.left(), place.Item.bottom() + 1));
+    if (tip.right() > place.View.right())
+        tip.moveRight(place.View.right());
+    if (tip.width() > place.View.width())
+        tip.moveLeft(place.View.left());
+    if (place.Desktop.isValid() && tip.right() > place.Desktop.right())
+        tip.moveRight(place.Desktop.right());
+    return tip;
 }
 
 QImage TFrame2::TipThumbnail(const PFSItem &item) const

@@ -149,6 +149,19 @@ public:
     void DeSelectByFilter();
     void SetAppHintToSelectionState() override;
     void DisplayItemInfoTip(int itemIndex, bool atCursorPos);
+    // Where an item's info tip goes (screen coordinates): under the item, or
+    // beside the cursor (in the details view under the item's row), kept
+    // within the view's right edge and the desktop's.
+    struct TInfoTipPlace
+    {
+        QRect Item;    // the item's rectangle; empty for an index outside the list
+        QPoint Cursor;
+        bool AtCursor = false;
+        bool Report = false;
+        QRect View;
+        QRect Desktop;
+    };
+    static QRect ComputeInfoTipPosition(QRect tip, const TInfoTipPlace &place);
     void HideInfoTip() override;
     TZMHintWindow *InfoTip() const;
     void EditCrumb();

@@ -876,3 +876,43 @@ TEST_F(Frame2Test, CloudIconsInASyncRootFolder)
     ZMSettings::CloudSyncRoots = before;
     LoadSyncRoots();
 }
+
+// The info tip's place: under the item, beside the cursor (in the details
+// view under the item's row), kept inside the view and the desktop.
+TEST(InfoTip, PlacedBesideTheItemOrCursorInsideTheViewAndDesktop)
+{
+    const QRect view(100, 100, 400, 300);     // right edge 499
+    const QRect desktop(0, 0, 480, 800);      // narrower than the view's right
+    const QRect item(120, 150, 200, 20);      // bottom edge 169
+    const QPoint cursor(200, 160);
+    struct TCase
+    {
+        const char *Name;
+        QRect Item;
+        bool AtCursor, Report;
+        QRect Desktop;
+        QSize Tip;
+        QPoint Want;
+    };
+    const TCase cases[] = {
+        {"outside the list: the view's corner", QRect(), true, true, QRect(), {50, 20}, {100, 100}},
+        {"at the cursor, details view: under the row", item, true, true, QRect(), {50, 20}, {215, 170}},
+        {"at the cursor, icons: below the cursor", item, true, false, QRect(), {50, 20}, {215, 175}},
+        {"by the keyboard: under the item", item, false, false, QRect(), {50, 20}, {120, 170}},
+        {"past the view's right: ends there", item, true, false, QRect(), {300, 20}, {200, 175}},
+        {"wider than the view: at its left", item, false, false, QRect(), {450, 20}, {100, 170}},
+        {"past the desktop's right: ends there", item, true, false, desktop, {300, 20}, {180, 175}},
+    };
+    for (const TCase &c : cases) {
+        TFrame2::TInfoTipPlace place;
+        place.Item = c.Item;
+        place.Cursor = cursor;
+        place.AtCursor = c.AtCursor;
+        place.Report = c.Report;
+        place.View = view;
+        place.Desktop = c.Desktop;
+        const QRect tip = TFrame2::ComputeInfoTipPosition(QRect(QPoint(0, 0), c.Tip), place);
+        EXPECT_EQ(tip.topLeft(), c.Want) << c.Name;
+        EXPECT_EQ(tip.size(), c.Tip) << c.Name;
+    }
+}
