@@ -7,6 +7,7 @@
 #include "frmLV/frmItemProperties.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
+#include "frmLV/frmSearchPanel.h"
 #include "frmLV/frmShellTree.h"
 #include "frmLV/uDragHoverOpen.h"
 #include "frmLV/uLVDragDrop.h"
@@ -1291,6 +1292,11 @@ void TFrame2::LVQueryHeaderClick(int column, Qt::MouseButton button)
 {
     if (button == Qt::RightButton)
         return;
+    // Found items still arrive: they are sorted once the search is over.
+    if (FSearchPanel && FSearchPanel->Searching()) {
+        QApplication::beep();
+        return;
+    }
     SortListItems(column);
 }
 
