@@ -914,11 +914,18 @@ void TFrame2::PaintOnlineStatus(int index, QPainter *painter, const QRect &cell,
     const int icon = item ? OnlineStatusIconIndex(item->OnlineStorageStatus) : -1;
     if (icon < 0)
         return;
-    const int size = logicalDpiX() * 12 / 96;
-    const int margin = logicalDpiX() * 2 / 96;
-    const QRect at = mode == vmReport ? QRect(cell.center() - QPoint(size / 2, size / 2), QSize(size, size))
-                                      : QRect(cell.topLeft() + QPoint(margin, margin), QSize(size, size));
-    DrawOnlineStatusIcon(*painter, at, icon);
+    DrawOnlineStatusIcon(*painter, OnlineStatusIconRect(mode, cell, logicalDpiX()), icon);
+}
+
+QRect TFrame2::OnlineStatusIconRect(TLVViewMode mode, const QRect &cell, int dpi)
+{
+    const auto scaled = [dpi](int pixels) { return pixels * dpi / 96; };
+    const QSize size(scaled(12), scaled(12));
+    if (mode == vmReport)
+        return QRect(cell.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    // In the list the item's own icon comes first in the cell.
+    const int left = mode == vmList ? scaled(18) : scaled(2);
+    return QRect(cell.topLeft() + QPoint(left, scaled(2)), size);
 }
 
 QColor FTPLogLineColor(const QString &line, const QColor &background)

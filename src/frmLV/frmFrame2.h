@@ -162,6 +162,10 @@ public:
         QRect Desktop;
     };
     static QRect ComputeInfoTipPosition(QRect tip, const TInfoTipPlace &place);
+    // Where a cloud item's state icon is drawn in a cell of the view mode:
+    // centred in the details view, else at the cell's top left (in the list
+    // past the item's icon); 12 pixels at 96 DPI.
+    static QRect OnlineStatusIconRect(TLVViewMode mode, const QRect &cell, int dpi);
     void HideInfoTip() override;
     TZMHintWindow *InfoTip() const;
     void EditCrumb();

@@ -916,3 +916,27 @@ TEST(InfoTip, PlacedBesideTheItemOrCursorInsideTheViewAndDesktop)
         EXPECT_EQ(tip.size(), c.Tip) << c.Name;
     }
 }
+
+// A cloud item's state icon: centred in the details view's cell, at the
+// cell's top left in the other views, past the item's icon in the list;
+// scaled with the screen's DPI.
+TEST(CloudStateIcon, PlacedForEachViewModeAndScaled)
+{
+    const QRect cell(100, 40, 80, 30); // centre (139, 54)
+    struct TCase
+    {
+        TLVViewMode Mode;
+        int Dpi;
+        QRect Want;
+    };
+    const TCase cases[] = {
+        {vmReport, 96, QRect(133, 48, 12, 12)},
+        {vmReportLarge, 96, QRect(102, 42, 12, 12)},
+        {vmIcon, 96, QRect(102, 42, 12, 12)},
+        {vmThumbs, 96, QRect(102, 42, 12, 12)},
+        {vmList, 96, QRect(118, 42, 12, 12)},
+        {vmList, 192, QRect(136, 44, 24, 24)},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(TFrame2::OnlineStatusIconRect(c.Mode, cell, c.Dpi), c.Want) << "mode " << int(c.Mode) << " at " << c.Dpi;
+}
