@@ -1601,8 +1601,14 @@ void TFrame2::TabActivated(int index)
 
 void TFrame2::NewPageClick()
 {
-    if (FTabFolder && (FTabFolder->Visible || FTabFolder->Count() == 0))
-        StoreStateInTab(qMax(0, FTabFolder->CurrentUsedByClient()), true, false);
+    if (!FTabFolder || !(FTabFolder->Visible || FTabFolder->Count() == 0))
+        return;
+    // The tab left behind keeps its view mode and focused item as they are
+    // now, not as they were at its last change of folder.
+    const int under = FTabFolder->TabUnderPopup;
+    StoreStateInTab(FTabFolder->CurrentUsedByClient(), false, false);
+    FTabFolder->TabUnderPopup = under;
+    StoreStateInTab(qMax(0, FTabFolder->CurrentUsedByClient()), true, false);
 }
 
 void TFrame2::NewPageBackGroundClick()

@@ -298,6 +298,31 @@ TEST_F(Frame2Test, TabsRestoreTheirFolderAndSurviveSaveAndLoad)
     EXPECT_EQ(NoSlash(Pane->TabFolder()->Item(0).Path), Root + QStringLiteral("alpha"));
 }
 
+// Back on a tab, the pane shows it as it was left when a new tab was
+// opened: its view mode and focused item.
+TEST_F(Frame2Test, ATabComesBackWithItsViewModeAndFocusedItem)
+{
+    Pane->ChangePath(Root);
+    Pane->SetViewMode(vmIcon);
+    Focus(QStringLiteral("b.txt"));
+    Pane->ToggleLockPage(0); // locked, it is updated in place all the same
+    Pane->NewPageClick();
+    ASSERT_EQ(Pane->TabFolder()->Count(), 2);
+    EXPECT_EQ(Pane->ViewMode(), vmIcon) << "the new tab starts as the one it was opened from";
+    Pane->ChangePath(Root + QStringLiteral("alpha"));
+    Pane->SetViewMode(vmReport);
+    Focus(QStringLiteral("inside.txt"));
+
+    Pane->TabBar()->setCurrentIndex(0);
+    EXPECT_EQ(Path(), NoSlash(Root));
+    EXPECT_EQ(Pane->ViewMode(), vmIcon);
+    EXPECT_EQ(FocusedName(), QStringLiteral("b.txt"));
+    Pane->TabBar()->setCurrentIndex(1);
+    EXPECT_EQ(Path(), Root + QStringLiteral("alpha"));
+    EXPECT_EQ(Pane->ViewMode(), vmReport);
+    EXPECT_EQ(FocusedName(), QStringLiteral("inside.txt"));
+}
+
 // "Rename page" in a tab's menu gives it the caption typed ("&" shown as
 // typed); locked, the tab keeps it when the pane moves on.
 TEST_F(Frame2Test, ATabRenamedFromItsMenuKeepsItsCaptionWhileLocked)
