@@ -7,6 +7,7 @@
 #include "frmLV/frmItemProperties.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
+#include "frmLV/frmSearchPanel.h"
 #include "frmLV/frmShellTree.h"
 #include "frmLV/uDragHoverOpen.h"
 #include "frmLV/uLVDragDrop.h"
@@ -109,6 +110,7 @@ void TFrame2::BuildWidgets()
     FTabBar->setElideMode(Qt::ElideRight);
     FTabBar->setContextMenuPolicy(Qt::CustomContextMenu);
     FTabBar->installEventFilter(this);
+    FTabPanel->installEventFilter(this); // the empty part of the strip, beside the "+" button
     FNewTabButton = new QToolButton(FTabPanel);
     FNewTabButton->setObjectName(QStringLiteral("SpTBXSpeedButton1"));
     FNewTabButton->setText(QStringLiteral("+"));
@@ -951,11 +953,18 @@ void TFrame2::PaintOnlineStatus(int index, QPainter *painter, const QRect &cell,
     const int icon = item ? OnlineStatusIconIndex(item->OnlineStorageStatus) : -1;
     if (icon < 0)
         return;
-    const int size = logicalDpiX() * 12 / 96;
-    const int margin = logicalDpiX() * 2 / 96;
-    const QRect at = mode == vmReport ? QRect(cell.center() - QPoint(size / 2, size / 2), QSize(size, size))
-                                      : QRect(cell.topLeft() + QPoint(margin, margin), QSize(size, size));
-    DrawOnlineStatusIcon(*painter, at, icon);
+    DrawOnlineStatusIcon(*painter, OnlineStatusIconRect(mode, cell, logicalDpiX()), icon);
+}
+
+QRect TFrame2::OnlineStatusIconRect(TLVViewMode mode, const QRect &cell, int dpi)
+{
+    const auto scaled = [dpi](int pixels) { return pixels * dpi / 96; };
+    const QSize size(scaled(12), scaled(12));
+    if (mode == vmReport)
+        return QRect(cell.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    // In the list the item's own icon comes first in the cell.
+    const int left = mode == vmList ? scaled(18) : scaled(2);
+    return QRect(cell.topLeft() + QPoint(left, scaled(2)), size);
 }
 
 QColor FTPLogLineColor(const QString &line, const QColor &background)
@@ -1330,6 +1339,11 @@ void TFrame2::LVQueryHeaderClick(int column, Qt::MouseButton button)
 {
     if (button == Qt::RightButton)
         return;
+    // Found items still arrive: they are sorted once the search is over.
+    if (FSearchPanel && FSearchPanel->Searching()) {
+        QApplication::beep();
+        return;
+    }
     SortListItems(column);
 }
 
@@ -1541,23 +1555,35 @@ void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
     FInfoTip->ActivateHint(ComputeInfoTipPosition(FInfoTip->CalcHintRect(500, text), itemIndex, atCursorPos), text);
 }
 
-QRect TFrame2::ComputeInfoTipPosition(QRect r, int itemIndex, bool atCursorPos) const
+QRect TFrame2::ComputeInfoTipPosition(QRect tip, int itemIndex, bool atCursorPos) const
 {
-    QPoint at;
-    const QRect itemRect = FViews->GetDisplayRect(itemIndex);
-    if (!itemRect.isValid())
-        at = FViews->mapToGlobal(QPoint(0, 0));
-    else if (atCursorPos)
-        at = QCursor::pos() + QPoint(15, 15);
+    TInfoTipPlace place;
+    if (const QRect itemRect = FViews->GetDisplayRect(itemIndex); itemRect.isValid())
+        place.Item = QRect(FViews->ClientToScreen(itemRect.topLeft()), itemRect.size());
+    place.Cursor = QCursor::pos();
+    place.AtCursor = atCursorPos;
+    place.Report = ViewMode() == vmReport;
+    place.View = QRect(FViews->mapToGlobal(QPoint(0, 0)), FViews->size());
+    const QScreen *screen = FViews->screen();
+    place.Desktop = screen ? screen->virtualGeometry() : QRect();
+    return ComputeInfoTipPosition(tip, place);
+}
+
+QRect TFrame2::ComputeInfoTipPosition(QRect tip, const TInfoTipPlace &place)
+{
+    if (!place.Item.isValid())
+        tip.moveTopLeft(place.View.topLeft());
+    else if (place.AtCursor)
+        tip.moveTopLeft(QPoint(place.Cursor.x() + 15, place.Report ? place.Item.bottom() + 1 : place.Cursor.y() + 15));
     else
-        at = FViews->ClientToScreen(itemRect.bottomLeft());
-    r.moveTopLeft(at);
-    const QRect frame(FViews->mapToGlobal(QPoint(0, 0)), FViews->size());
-    if (r.right() > frame.right())
-        r.moveRight(frame.right());
-    if (r.width() > frame.width())
-        r.moveLeft(frame.left());
-    return r;
+        tip.moveTopLeft(QPoint(place.Item.left(), place.Item.bottom() + 1));
+    if (tip.right() > place.View.right())
+        tip.moveRight(place.View.right());
+    if (tip.width() > place.View.width())
+        tip.moveLeft(place.View.left());
+    if (place.Desktop.isValid() && tip.right() > place.Desktop.right())
+        tip.moveRight(place.Desktop.right());
+    return tip;
 }
 
 void TFrame2::InfoTipAtMouseMove(int underMouse)
@@ -1651,8 +1677,14 @@ void TFrame2::TabActivated(int index)
 
 void TFrame2::NewPageClick()
 {
-    if (FTabFolder && (FTabFolder->Visible || FTabFolder->Count() == 0))
-        StoreStateInTab(qMax(0, FTabFolder->CurrentUsedByClient()), true, false);
+    if (!FTabFolder || !(FTabFolder->Visible || FTabFolder->Count() == 0))
+        return;
+    // The tab left behind keeps its view mode and focused item as they are
+    // now, not as they were at its last change of folder.
+    const int under = FTabFolder->TabUnderPopup;
+    StoreStateInTab(FTabFolder->CurrentUsedByClient(), false, false);
+    FTabFolder->TabUnderPopup = under;
+    StoreStateInTab(qMax(0, FTabFolder->CurrentUsedByClient()), true, false);
 }
 
 void TFrame2::NewPageBackGroundClick()
@@ -1770,17 +1802,20 @@ bool TFrame2::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, &TFrame2::AbortDirSize);
     if (event->type() == QEvent::MouseButtonPress && watched->parent() == FFTPLog)
         FocusList(); // the log's viewport
-    if (watched == FTabBar && FTabFolder) {
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            const int under = FTabBar->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-            under < 0 ? NewPageClick() : CloseThisPage(under);
-            return true;
+    // A double-click or the middle button on the strip: on a tab it closes
+    // the tab, on the empty part it opens a new one, as the "+" button does.
+    if ((watched == FTabBar || watched == FTabPanel) && FTabFolder &&
+        (event->type() == QEvent::MouseButtonDblClick ||
+         (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton))) {
+        const QPoint at = static_cast<QWidget *>(watched)->mapTo(FTabPanel, static_cast<QMouseEvent *>(event)->position().toPoint());
+        const int under = FTabBar->tabAt(FTabBar->mapFrom(FTabPanel, at));
+        if (under >= 0) {
+            CloseThisPage(under);
+        } else {
+            NewPageClick();
+            FocusList();
         }
-        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton) {
-            const int under = FTabBar->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-            under < 0 ? NewPageClick() : CloseThisPage(under);
-            return true;
-        }
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

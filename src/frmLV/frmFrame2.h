@@ -154,6 +154,23 @@ public:
     void DeSelectByFilter();
     void SetAppHintToSelectionState() override;
     void DisplayItemInfoTip(int itemIndex, bool atCursorPos);
+    // Where an item's info tip goes (screen coordinates): under the item, or
+    // beside the cursor (in the details view under the item's row), kept
+    // within the view's right edge and the desktop's.
+    struct TInfoTipPlace
+    {
+        QRect Item;    // the item's rectangle; empty for an index outside the list
+        QPoint Cursor;
+        bool AtCursor = false;
+        bool Report = false;
+        QRect View;
+        QRect Desktop;
+    };
+    static QRect ComputeInfoTipPosition(QRect tip, const TInfoTipPlace &place);
+    // Where a cloud item's state icon is drawn in a cell of the view mode:
+    // centred in the details view, else at the cell's top left (in the list
+    // past the item's icon); 12 pixels at 96 DPI.
+    static QRect OnlineStatusIconRect(TLVViewMode mode, const QRect &cell, int dpi);
     void HideInfoTip() override;
     void HideInfoTipFollowingMouse() override;
     void InfoTipAtMouseMove(int underMouse) override;

@@ -37,6 +37,9 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <QHeaderView>
+#include <atomic>
+#include <memory>
 #include <unistd.h>
 
 inline void PrintTo(const QString &text, std::ostream *out) { *out << text.toStdString(); }
@@ -80,6 +83,14 @@ protected:
             return nullptr;
         search->SearchPanel()->cboFileMasksLite->setEditText(mask);
         return RunSearch(search) ? search : nullptr;
+    }
+    // The search pane on the left folder, its search not started; none
+    // when it has no search model.
+    static TFrame2 *SearchPaneForLeftFolder(TfrmMainGui &window)
+    {
+        window.SearchInFolder(window.Frame21(), {window.Frame21()->ReturnPath()});
+        TFrame2 *search = window.SearchPaneOn(window.LeftTabs());
+        return search && search->Controler()->SearchResults() ? search : nullptr;
     }
     // The advanced panel set to find the folders named mask (the search is not started).
     static void AskForFolders(TFrame2 *search, const QString &mask)
@@ -483,11 +494,9 @@ TEST_F(SearchTabs, EscapeAbortsARunningSearchThenClosesTheTab)
     for (int i = 0; i < 400; ++i)
         ZMTest::WriteFile(FLeft + QStringLiteral("many/%1/f.txt").arg(i), "x");
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
-    window->SearchInFolder(window->Frame21(), {FLeft});
-    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    TFrame2 *search = SearchPaneForLeftFolder(*window);
     ASSERT_NE(search, nullptr);
     TFrmSearchFS *model = search->Controler()->SearchResults();
-    ASSERT_NE(model, nullptr);
     search->setFocus();
     QApplication::processEvents();
     // Each folder waits a little, so the search is still running at the Escape.
@@ -507,6 +516,42 @@ TEST_F(SearchTabs, EscapeAbortsARunningSearchThenClosesTheTab)
     window->Action(TActionId::Escape)->trigger();
     QApplication::processEvents();
     EXPECT_EQ(window->SearchPaneOn(window->LeftTabs()), nullptr);
+}
+
+// A click on a column's header while the search still runs sorts nothing
+// (found items keep arriving); once the search is over it sorts.
+TEST_F(SearchTabs, HeaderClicksSortTheFoundItemsOnlyOnceTheSearchIsOver)
+{
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    TFrame2 *search = SearchPaneForLeftFolder(*window);
+    ASSERT_NE(search, nullptr);
+    TFrmSearchFS *model = search->Controler()->SearchResults();
+    // The search waits in its first folder until the test lets it go on.
+    auto go = std::make_shared<std::atomic<bool>>(false);
+    model->OnFolderChange = [go](const QString &, TFolderIgnore &) {
+        while (!go->load())
+            QThread::msleep(1);
+    };
+    const auto release = qScopeGuard([go] { go->store(true); });
+    search->SearchPanel()->btnSearch->click();
+    ASSERT_TRUE(search->SearchPanel()->Searching());
+
+    QHeaderView *header = search->Views()->ReportHeader();
+    ASSERT_TRUE(header);
+    const int sizeColumn = 2;
+    const auto click = [&] {
+        const int x = header->sectionViewportPosition(sizeColumn) + header->sectionSize(sizeColumn) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    };
+    const int columnBefore = search->Controler()->SortColumn();
+    ASSERT_NE(columnBefore, sizeColumn);
+    click();
+    EXPECT_EQ(search->Controler()->SortColumn(), columnBefore) << "sorted while the search ran";
+
+    go->store(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000));
+    click();
+    EXPECT_EQ(search->Controler()->SortColumn(), sizeColumn);
 }
 
 TEST_F(SearchTabs, TheFilterDialogFiltersASearchPaneAndStoresNothing)

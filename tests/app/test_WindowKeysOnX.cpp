@@ -11,6 +11,7 @@
 
 #include "Utils/uSettings.h"
 #include "app/frmMainGui.h"
+#include "frmLV/clsFolderTabs.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsLongPressTracker.h"
@@ -1069,4 +1070,66 @@ TEST_F(KeysOnX, AVolumesButtonGoesBackToTheLastFolderShownOnIt)
     ASSERT_TRUE(ClickThenKeys(button));
     EXPECT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == WithEndSlash(deep) && !left->IsRefreshing(); }, 10000))
         << left->ReturnPath().toStdString();
+}
+// A double-click or the middle button on a pane's tab strip: on the empty
+// part beside the "+" button it opens a tab on the folder and leaves the keys
+// in the list; on a tab it closes that tab.
+TEST_F(KeysOnX, ADoubleOrMiddleClickOnTheTabStripOpensOrClosesATab)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    QTabBar *bar = left->TabBar();
+    QWidget *strip = bar->parentWidget();
+    const auto *plus = strip->findChild<QWidget *>(QStringLiteral("SpTBXSpeedButton1"));
+    ASSERT_TRUE(plus && strip->isVisible());
+    ASSERT_EQ(bar->count(), 1);
+
+    struct TCase
+    {
+        const char *Name;
+        bool OnTab;   // else the empty part of the strip
+        bool Middle;  // else a double-click of the left button
+        int Tabs;     // after the gesture
+    };
+    const TCase cases[] = {
+        {"double-click beside the + button", false, false, 2},
+        {"middle button beside the + button", false, true, 3},
+        {"double-click on the second tab", true, false, 2},
+        {"middle button on the first tab", true, true, 1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int before = bar->count();
+        // The strip lays itself out anew with its tabs: the point is read
+        // once the tab, or the empty part, is under it.
+        const int tab = c.Middle ? 0 : 1;
+        QPoint at;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const bool laidOut = bar->tabRect(bar->count() - 1).right() < bar->width() && plus->x() > bar->geometry().right();
+            if (!laidOut)
+                return false;
+            if (c.OnTab) {
+                at = bar->mapToGlobal(bar->tabRect(tab).center());
+                return QApplication::widgetAt(at) == bar && bar->tabAt(bar->mapFromGlobal(at)) == tab;
+            }
+            // The far end: the tabs' captions arrive later and widen them.
+            at = strip->mapToGlobal(QPoint(strip->width() - 8, plus->geometry().center().y()));
+            return QApplication::widgetAt(at) == strip;
+        }, 5000)) << "the point is not on the strip where wanted";
+        QStringList arguments{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click")};
+        if (!c.Middle)
+            arguments << QStringLiteral("--repeat") << QStringLiteral("2") << QStringLiteral("--delay") << QStringLiteral("60");
+        arguments << (c.Middle ? QStringLiteral("2") : QStringLiteral("1"));
+        ASSERT_TRUE(RunXdotool(arguments));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->count() == c.Tabs; }, 5000)) << "tabs: " << before << " -> " << bar->count();
+        EXPECT_EQ(left->TabFolder()->Count(), bar->count());
+        if (!c.OnTab) {
+            EXPECT_EQ(left->TabFolder()->CurrentUsedByClient(), bar->count() - 1) << "the new tab is the active one";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ListOf(left); }, 3000))
+                << "the list did not get the keys back";
+        }
+        EXPECT_EQ(WithEndSlash(left->ReturnPath()), WithEndSlash(FLeft));
+    }
 }

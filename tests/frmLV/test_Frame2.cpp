@@ -298,6 +298,31 @@ TEST_F(Frame2Test, TabsRestoreTheirFolderAndSurviveSaveAndLoad)
     EXPECT_EQ(NoSlash(Pane->TabFolder()->Item(0).Path), Root + QStringLiteral("alpha"));
 }
 
+// Back on a tab, the pane shows it as it was left when a new tab was
+// opened: its view mode and focused item.
+TEST_F(Frame2Test, ATabComesBackWithItsViewModeAndFocusedItem)
+{
+    Pane->ChangePath(Root);
+    Pane->SetViewMode(vmIcon);
+    Focus(QStringLiteral("b.txt"));
+    Pane->ToggleLockPage(0); // locked, it is updated in place all the same
+    Pane->NewPageClick();
+    ASSERT_EQ(Pane->TabFolder()->Count(), 2);
+    EXPECT_EQ(Pane->ViewMode(), vmIcon) << "the new tab starts as the one it was opened from";
+    Pane->ChangePath(Root + QStringLiteral("alpha"));
+    Pane->SetViewMode(vmReport);
+    Focus(QStringLiteral("inside.txt"));
+
+    Pane->TabBar()->setCurrentIndex(0);
+    EXPECT_EQ(Path(), NoSlash(Root));
+    EXPECT_EQ(Pane->ViewMode(), vmIcon);
+    EXPECT_EQ(FocusedName(), QStringLiteral("b.txt"));
+    Pane->TabBar()->setCurrentIndex(1);
+    EXPECT_EQ(Path(), Root + QStringLiteral("alpha"));
+    EXPECT_EQ(Pane->ViewMode(), vmReport);
+    EXPECT_EQ(FocusedName(), QStringLiteral("inside.txt"));
+}
+
 // "Rename page" in a tab's menu gives it the caption typed ("&" shown as
 // typed); locked, the tab keeps it when the pane moves on.
 TEST_F(Frame2Test, ATabRenamedFromItsMenuKeepsItsCaptionWhileLocked)
@@ -875,4 +900,68 @@ TEST_F(Frame2Test, CloudIconsInASyncRootFolder)
     StopSyncRootsWatch();
     ZMSettings::CloudSyncRoots = before;
     LoadSyncRoots();
+}
+
+// The info tip's place: under the item, beside the cursor (in the details
+// view under the item's row), kept inside the view and the desktop.
+TEST(InfoTip, PlacedBesideTheItemOrCursorInsideTheViewAndDesktop)
+{
+    const QRect view(100, 100, 400, 300);     // right edge 499
+    const QRect desktop(0, 0, 480, 800);      // narrower than the view's right
+    const QRect item(120, 150, 200, 20);      // bottom edge 169
+    const QPoint cursor(200, 160);
+    struct TCase
+    {
+        const char *Name;
+        QRect Item;
+        bool AtCursor, Report;
+        QRect Desktop;
+        QSize Tip;
+        QPoint Want;
+    };
+    const TCase cases[] = {
+        {"outside the list: the view's corner", QRect(), true, true, QRect(), {50, 20}, {100, 100}},
+        {"at the cursor, details view: under the row", item, true, true, QRect(), {50, 20}, {215, 170}},
+        {"at the cursor, icons: below the cursor", item, true, false, QRect(), {50, 20}, {215, 175}},
+        {"by the keyboard: under the item", item, false, false, QRect(), {50, 20}, {120, 170}},
+        {"past the view's right: ends there", item, true, false, QRect(), {300, 20}, {200, 175}},
+        {"wider than the view: at its left", item, false, false, QRect(), {450, 20}, {100, 170}},
+        {"past the desktop's right: ends there", item, true, false, desktop, {300, 20}, {180, 175}},
+    };
+    for (const TCase &c : cases) {
+        TFrame2::TInfoTipPlace place;
+        place.Item = c.Item;
+        place.Cursor = cursor;
+        place.AtCursor = c.AtCursor;
+        place.Report = c.Report;
+        place.View = view;
+        place.Desktop = c.Desktop;
+        const QRect tip = TFrame2::ComputeInfoTipPosition(QRect(QPoint(0, 0), c.Tip), place);
+        EXPECT_EQ(tip.topLeft(), c.Want) << c.Name;
+        EXPECT_EQ(tip.size(), c.Tip) << c.Name;
+    }
+}
+
+// A cloud item's state icon: centred in the details view's cell, at the
+// cell's top left in the other views, past the item's icon in the list;
+// scaled with the screen's DPI.
+TEST(CloudStateIcon, PlacedForEachViewModeAndScaled)
+{
+    const QRect cell(100, 40, 80, 30); // centre (139, 54)
+    struct TCase
+    {
+        TLVViewMode Mode;
+        int Dpi;
+        QRect Want;
+    };
+    const TCase cases[] = {
+        {vmReport, 96, QRect(133, 48, 12, 12)},
+        {vmReportLarge, 96, QRect(102, 42, 12, 12)},
+        {vmIcon, 96, QRect(102, 42, 12, 12)},
+        {vmThumbs, 96, QRect(102, 42, 12, 12)},
+        {vmList, 96, QRect(118, 42, 12, 12)},
+        {vmList, 192, QRect(136, 44, 24, 24)},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(TFrame2::OnlineStatusIconRect(c.Mode, cell, c.Dpi), c.Want) << "mode " << int(c.Mode) << " at " << c.Dpi;
 }
