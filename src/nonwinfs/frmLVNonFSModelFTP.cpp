@@ -453,6 +453,19 @@ QString TFTPLocation::ItemText(PFSItem item, int column, int /*sizeFormat*/)
     }
 }
 
+// Nothing on a server is packed: an entry's hint is its name, its type and,
+// for a file, its size; the first row says where it leads.
+QString TFTPLocation::ItemHint(PFSItem item)
+{
+    if (item->IsUpDir)
+        return ZMText("ZMListParentFolder");
+    const QString crlf = QStringLiteral("\r\n");
+    QString hint = item->DisplayName + crlf + ItemText(item, FTPColumnType, ZMSizeFormatDynamic);
+    if (!item->IsFolder)
+        hint += crlf + FormatFileSize(ZMSizeFormatDynamic, item->Extra().UnpSize);
+    return hint;
+}
+
 int TFTPLocation::ItemIconIndex(PFSItem item)
 {
     return IconRegistry::Instance().IndexForFileName(item->DisplayName, item->IsFolder);

@@ -72,6 +72,7 @@ public:
     void Detach() override;
     TLocationCapabilities Capabilities() const override;
     QString ItemText(PFSItem item, int column, int sizeFormat) override;
+    QString ItemHint(PFSItem item) override;
     QString ParentFolder() const override;
     // Asks whether to close the connection.
     void LeaveRoot() override;

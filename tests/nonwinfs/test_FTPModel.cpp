@@ -4,6 +4,7 @@
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/uFileOpTypes.h"
 #include "fileops/uFileOperationService.h"
+#include "Utils/libFileUtils.h"
 #include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "lang/uLang.h"
@@ -125,6 +126,16 @@ TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
     EXPECT_TRUE(Model.GetFSItem(0)->IsUpDir);
     EXPECT_EQ(Model.QueryText(0, dcName), QStringLiteral(".."));
     EXPECT_EQ(Model.QueryText(0, FTPColumnType), ZMText("ZMListUpDirType") + QStringLiteral(" ZM-FTP"));
+    // Pointed at, the first row says where it leads; a file names itself, its
+    // type and its size, a folder itself and its type.
+    EXPECT_EQ(Model.GetHintText(0), ZMText("ZMListParentFolder"));
+    for (const QString &name : {QStringLiteral("one.txt"), QStringLiteral("empty")}) {
+        const int row = Model.FindLVIndexByCaption(name);
+        QStringList lines{name, Model.QueryText(row, FTPColumnType)};
+        if (name.endsWith(QLatin1String(".txt")))
+            lines << FormatFileSize(ZMSizeFormatDynamic, 3);
+        EXPECT_EQ(Model.GetHintText(row).split(QStringLiteral("\r\n")), lines) << name.toStdString();
+    }
     // The connection's own text, typed with a folder, goes there too.
     ASSERT_TRUE(Model.SetPath(name + QStringLiteral("/dir/empty"), false));
     ASSERT_TRUE(Listed());
