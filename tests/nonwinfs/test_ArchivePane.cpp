@@ -800,7 +800,7 @@ TEST(ArchiveLocation, WhatItWrites)
                            "Rows.ItemName", "Rows.NameForRenaming", "Rows.LanguageChanged", "Rows.ColumnKind",
                            "Rows.SortText", "Rows.SortDate", "Rows.SortSize", "Rows.PrepareItem",
                            "Extras.ShowItemProperties", "Extras.ClipboardData", "Extras.DragData", "Extras.DragEnded",
-                           "Extras.CreateNewItem", "Extras.FolderSize", "Extras.EnumeratePaths",
+                           "Extras.Drop", "Extras.CreateNewItem", "Extras.FolderSize", "Extras.EnumeratePaths",
                            "Extras.FolderHasSubFolder"})
                   .join(u'\n')
                   .toStdString());
