@@ -364,6 +364,14 @@ void TZMCrumbBar::ApplyColors()
     const QPalette app = QApplication::palette();
     const QColor background = FActive ? app.color(QPalette::Base) : app.color(QPalette::Window);
     const QColor text = FActive ? app.color(QPalette::Text) : app.color(QPalette::PlaceholderText);
+    // The edit box, in either state, takes the inactive bar's background and
+    // the active bar's text: a typed path reads as neither pane's crumbs.
+    QPalette edit = FEdit->palette();
+    if (edit.color(QPalette::Base) != app.color(QPalette::Window) || edit.color(QPalette::Text) != app.color(QPalette::Text)) {
+        edit.setColor(QPalette::Base, app.color(QPalette::Window));
+        edit.setColor(QPalette::Text, app.color(QPalette::Text));
+        FEdit->setPalette(edit);
+    }
     QPalette pal = palette();
     // Unchanged colours set nothing, so the palette change this sends ends here.
     if (pal.color(QPalette::Window) == background && pal.color(QPalette::ButtonText) == text)

@@ -1037,7 +1037,7 @@ TLocationAnswer TNonFSFolderList::MakeJob(const TLocationRequest &request)
         TZMOperationRequest adding;
         adding.Kind = okAddToArchive;
         adding.Sources = paths;
-        adding.Target = FolderText();
+        adding.Target = FDropFolder.isEmpty() ? FolderText() : FDropFolder;
         adding.BackGround = request.BackGround;
         return StartPerformed(adding, callbacks);
     }
@@ -1246,6 +1246,19 @@ QMimeData *TNonFSFolderList::ClipboardData(const QList<PFSItem> &items, bool cut
 }
 QMimeData *TNonFSFolderList::DragData(const QList<PFSItem> &items) { return EntriesMimeData(items, false, false); }
 bool TNonFSFolderList::DragEnded(Qt::DropAction) { return true; } // the data was made when asked for
+
+TLocationAnswer TNonFSFolderList::Drop(const QMimeData *data, PFSItem target, const TZMShiftState &shift, int &effect,
+                                       bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
+{
+    // Onto a folder entry the files go into that folder; anywhere else into
+    // the folder shown, which the pane keeps showing either way.
+    FDropFolder = target && target->IsFolder && !target->IsUpDir && FHandler
+                      ? FCurrentNonWinFSName + u'/' + target->FullPath()
+                      : QString();
+    const TLocationAnswer answer = TLocationExtras::Drop(data, target, shift, effect, dragDropFromThisApp, callbacks);
+    FDropFolder.clear();
+    return answer;
+}
 
 TArchiveEntriesMimeData::TArchiveEntriesMimeData(const QString &archive, const QString &password,
                                                  const QStringList &fullPaths, const QString &rootOfOrigin, bool cut,

@@ -174,6 +174,8 @@ public:
     QMimeData *ClipboardData(const QList<PFSItem> &items, bool cut) override;
     QMimeData *DragData(const QList<PFSItem> &items) override;
     bool DragEnded(Qt::DropAction action) override;
+    TLocationAnswer Drop(const QMimeData *data, PFSItem target, const TZMShiftState &shift, int &effect,
+                         bool dragDropFromThisApp, const TFileOpCallbacks &callbacks) override;
 
     // The job of a request that names this location.
     bool PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach) override;
@@ -245,6 +247,8 @@ private:
     QString FLastNonWinFSTested;
     ItemIdList FLastPIDLTested;
     QString FCurrentNonWinFSName;
+    // The folder entry a drop lands on while it is made into a job; empty: the folder shown.
+    QString FDropFolder;
     // The service's watchers of the job the handler is about to start.
     const TZMJobAttach *FPendingAttach = nullptr;
 

@@ -453,6 +453,19 @@ QString TFTPLocation::ItemText(PFSItem item, int column, int /*sizeFormat*/)
     }
 }
 
+// Nothing on a server is packed: an entry's hint is its name, its type and,
+// for a file, its size; the first row says where it leads.
+QString TFTPLocation::ItemHint(PFSItem item)
+{
+    if (item->IsUpDir)
+        return ZMText("ZMListParentFolder");
+    const QString crlf = QStringLiteral("\r\n");
+    QString hint = item->DisplayName + crlf + ItemText(item, FTPColumnType, ZMSizeFormatDynamic);
+    if (!item->IsFolder)
+        hint += crlf + FormatFileSize(ZMSizeFormatDynamic, item->Extra().UnpSize);
+    return hint;
+}
+
 int TFTPLocation::ItemIconIndex(PFSItem item)
 {
     return IconRegistry::Instance().IndexForFileName(item->DisplayName, item->IsFolder);
@@ -541,6 +554,19 @@ TLocationAnswer TFTPLocation::CreateNewItem(int senderTag, const QString &folder
     return answer;
 }
 
+TLocationAnswer TFTPLocation::Drop(const QMimeData *data, PFSItem target, const TZMShiftState &shift, int &effect,
+                                   bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
+{
+    // Onto a folder entry the files go up into that folder; anywhere else
+    // into the folder shown, which the pane keeps showing either way.
+    FDropFolder = target && target->IsFolder && !target->IsUpDir && FConnection
+                      ? FName + ServerPathOf(target->FullPath(), QStringLiteral("/"))
+                      : QString();
+    const TLocationAnswer answer = TLocationExtras::Drop(data, target, shift, effect, dragDropFromThisApp, callbacks);
+    FDropFolder.clear();
+    return answer;
+}
+
 TLocationAnswer TFTPLocation::MakeJob(const TLocationRequest &request)
 {
     const TFileOpCallbacks &callbacks = request.Callbacks;
@@ -553,7 +579,7 @@ TLocationAnswer TFTPLocation::MakeJob(const TLocationRequest &request)
         // Local files into the folder shown: an upload.
         TZMOperationRequest upload;
         upload.Kind = okUpload;
-        upload.Target = FolderText();
+        upload.Target = FDropFolder.isEmpty() ? FolderText() : FDropFolder;
         for (const ItemIdList &local : request.Items)
             if (const QString path = PathOfAbsoluteList(local); !path.isEmpty())
                 upload.Sources << path;

@@ -72,6 +72,7 @@ public:
     void Detach() override;
     TLocationCapabilities Capabilities() const override;
     QString ItemText(PFSItem item, int column, int sizeFormat) override;
+    QString ItemHint(PFSItem item) override;
     QString ParentFolder() const override;
     // Asks whether to close the connection.
     void LeaveRoot() override;
@@ -92,6 +93,8 @@ public:
 
     // ---- its extras
     TLocationAnswer CreateNewItem(int senderTag, const QString &folderPath, const QString &name, QString &made) override;
+    TLocationAnswer Drop(const QMimeData *data, PFSItem target, const TZMShiftState &shift, int &effect,
+                         bool dragDropFromThisApp, const TFileOpCallbacks &callbacks) override;
     // The job of a request that names this location, on its own connection.
     bool PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach) override;
 
@@ -151,6 +154,8 @@ private:
     QStringList *FLogLines = nullptr;
     std::shared_ptr<TFTPConnection> FConnection;
     std::shared_ptr<TListingState> FState;
+    // The folder entry a drop lands on while it is made into a job; empty: the folder shown.
+    QString FDropFolder;
     bool FReconnectAllowed = false;
     // What follows the listing that shows a change made on the server: the
     // item to focus and the pane's update (counts, selection, commands).

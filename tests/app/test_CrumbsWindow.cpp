@@ -23,6 +23,7 @@
 #include <QCompleter>
 #include <QDialog>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -260,6 +261,27 @@ TEST_F(CrumbsWindow, TheEditBoxCompletesTypedPaths)
     EXPECT_EQ(bar->Editor()->text(), FLeft + "completion-target/");
     ASSERT_TRUE(XdoKey(QStringLiteral("Return")));
     ASSERT_TRUE(Shows(pane, "completion-target")) << pane->ReturnPath().toStdString();
+}
+
+// Ctrl+L shows the edit box in the bar's inactive background with the active
+// text colour, whichever pane it opens in: the typed path stands apart from
+// the crumbs of the focused pane.
+TEST_F(CrumbsWindow, TheEditBoxShowsInTheInactiveBackgroundWithTheActiveText)
+{
+    ZM_RUN_ON_X_SERVER();
+    auto window = Window(FLeft);
+    TZMCrumbBar *bar = window->Frame21()->CrumbBar();
+    const QPalette app = QApplication::palette();
+    ASSERT_NE(app.color(QPalette::Window), app.color(QPalette::Base)) << "the two backgrounds must differ to tell them";
+    ASSERT_TRUE(TypePath(bar, QStringLiteral("x"), false));
+    QLineEdit *edit = bar->Editor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible() && edit->text() == QLatin1String("x"); }, 10000));
+    EXPECT_EQ(edit->palette().color(QPalette::Text), app.color(QPalette::Text));
+    // What is drawn: the box's right end, clear of the text and the cursor.
+    const QImage shot = edit->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() - 6, shot.height() / 2).rgb(), app.color(QPalette::Window).rgb());
+    ASSERT_TRUE(XdoKey(QStringLiteral("Escape")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->Editing(); }, 10000));
 }
 
 // A typed location that names no place that can be reached (a server on

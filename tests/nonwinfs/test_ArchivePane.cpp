@@ -22,6 +22,8 @@
 #include "zmTestEnv.h"
 
 #include <QDir>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
@@ -599,6 +601,46 @@ TEST_F(ArchivePane, AChangeIsListedWhenItsEndIsHeard)
     EXPECT_EQ(filesAtEnd, 0);
 }
 
+// Files dropped onto a folder entry go into that folder, dropped beside the
+// entries into the folder shown; the pane stays on the folder it showed.
+TEST_F(ArchivePane, ADropGoesIntoTheFolderEntryItLandsOn)
+{
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false);
+    ASSERT_TRUE(pane.InArchive());
+    const struct
+    {
+        const char *File;
+        const char *Onto; // the row under the drop point; empty: none
+        const char *Entry;
+    } cases[] = {
+        {"onto.txt", "docs", "docs/onto.txt"},
+        {"beside.txt", "", "beside.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File);
+        const QString file = Out + QString::fromUtf8(c.File);
+        ZMTest::WriteFile(file, c.File);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        TCommonFrmLVModel *model = pane.Controler->ModelInUse();
+        const PFSItem onto = pane.Find(QString::fromUtf8(c.Onto));
+        pane.View.HitIndex = onto ? int(model->Items().indexOf(onto)) : -1;
+        std::optional<TZMJobResult> result;
+        TFileOpCallbacks callbacks;
+        callbacks.OnFinished = [&](const TZMJobResult &r) { result = r; };
+        int effect = DROPEFFECT_COPY;
+        model->DoDrop(&data, {}, QPoint(5, 5), effect, true, callbacks);
+        ASSERT_NE(effect, int(DROPEFFECT_NONE)) << model->LastRefusal.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60000));
+        EXPECT_TRUE(result->IsDone()) << result->Text.toStdString();
+        EXPECT_EQ(Shell(Dir, QStringLiteral("unzip -p a.zip '%1' | grep -qx '%2'").arg(QString::fromUtf8(c.Entry), QString::fromUtf8(c.File))), 0);
+        EXPECT_TRUE(pane.Find(QStringLiteral("docs")) && pane.Find(QStringLiteral("readme.txt"))) << pane.Names().join(u' ').toStdString();
+    }
+    EXPECT_TRUE(pane.Find(QStringLiteral("beside.txt")));
+    EXPECT_FALSE(pane.Find(QStringLiteral("onto.txt")));
+}
+
 // Names in an archive compare with case, as paths do here.
 TEST_F(ArchivePane, NamesDifferingInCaseAreTwoEntries)
 {
@@ -758,7 +800,7 @@ TEST(ArchiveLocation, WhatItWrites)
                            "Rows.ItemName", "Rows.NameForRenaming", "Rows.LanguageChanged", "Rows.ColumnKind",
                            "Rows.SortText", "Rows.SortDate", "Rows.SortSize", "Rows.PrepareItem",
                            "Extras.ShowItemProperties", "Extras.ClipboardData", "Extras.DragData", "Extras.DragEnded",
-                           "Extras.CreateNewItem", "Extras.FolderSize", "Extras.EnumeratePaths",
+                           "Extras.Drop", "Extras.CreateNewItem", "Extras.FolderSize", "Extras.EnumeratePaths",
                            "Extras.FolderHasSubFolder"})
                   .join(u'\n')
                   .toStdString());

@@ -4,6 +4,7 @@
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/uFileOpTypes.h"
 #include "fileops/uFileOperationService.h"
+#include "Utils/libFileUtils.h"
 #include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "lang/uLang.h"
@@ -11,6 +12,7 @@
 #include "nonwinfs/trdFTP.h"
 #include "platform/ShellFolder.h"
 #include "zmFTPKit.h"
+#include "../frmLV/zmFakeModel.h"
 #include "Utils/libShellNew.h"
 #include "zmRecordingOperations.h"
 #include "zmTestEnv.h"
@@ -20,6 +22,9 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <QMimeData>
+#include <QScopeGuard>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using ZMFTPKit::TPyFtpd;
@@ -125,6 +130,16 @@ TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
     EXPECT_TRUE(Model.GetFSItem(0)->IsUpDir);
     EXPECT_EQ(Model.QueryText(0, dcName), QStringLiteral(".."));
     EXPECT_EQ(Model.QueryText(0, FTPColumnType), ZMText("ZMListUpDirType") + QStringLiteral(" ZM-FTP"));
+    // Pointed at, the first row says where it leads; a file names itself, its
+    // type and its size, a folder itself and its type.
+    EXPECT_EQ(Model.GetHintText(0), ZMText("ZMListParentFolder"));
+    for (const QString &name : {QStringLiteral("one.txt"), QStringLiteral("empty")}) {
+        const int row = Model.FindLVIndexByCaption(name);
+        QStringList lines{name, Model.QueryText(row, FTPColumnType)};
+        if (name.endsWith(QLatin1String(".txt")))
+            lines << FormatFileSize(ZMSizeFormatDynamic, 3);
+        EXPECT_EQ(Model.GetHintText(row).split(QStringLiteral("\r\n")), lines) << name.toStdString();
+    }
     // The connection's own text, typed with a folder, goes there too.
     ASSERT_TRUE(Model.SetPath(name + QStringLiteral("/dir/empty"), false));
     ASSERT_TRUE(Listed());
@@ -258,6 +273,23 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
     ASSERT_TRUE(Model.MakeJob({.Kind = okCopy, .Items = {AbsoluteListOfPath(local)}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 2 && Names().contains(QStringLiteral("dropped.txt")); }, 10000));
     EXPECT_EQ(ZMTest::ReadFile(Root + QStringLiteral("dropped.txt")), QByteArray("dropped"));
+    // Dropped onto a folder's row, into that folder; the pane stays where it was.
+    const QString onto = ZMTest::NewTempFolder(QStringLiteral("drop")) + QStringLiteral("onto.txt");
+    ZMTest::WriteFile(onto, "onto");
+    QMimeData dragged;
+    dragged.setUrls({QUrl::fromLocalFile(onto)});
+    ZMFakeModel::TFakeViewSync view; // what lies under the drop point
+    view.HitIndex = Model.FindLVIndexByCaption(QStringLiteral("dir"));
+    ASSERT_GE(view.HitIndex, 0);
+    Model.LVSync = &view;
+    const auto noView = qScopeGuard([this] { Model.LVSync = nullptr; });
+    int effect = DROPEFFECT_COPY;
+    Model.DoDrop(&dragged, {}, QPoint(5, 5), effect, true, {});
+    ASSERT_NE(effect, int(DROPEFFECT_NONE)) << Model.LastRefusal.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 3; }, 10000));
+    EXPECT_EQ(ZMTest::ReadFile(Root + QStringLiteral("dir/onto.txt")), QByteArray("onto"));
+    EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("onto.txt")));
+    EXPECT_TRUE(Names().contains(QStringLiteral("dropped.txt")));
 
     // The selection out to a local folder: a download.
     for (PFSItem item : Model.Items())
@@ -267,7 +299,7 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
     TFileOpCallbacks callbacks;
     callbacks.OnFinished = [&](const TZMJobResult &r) { result = r; };
     ASSERT_TRUE(Model.MakeJob({.Kind = okCopy, .Target = AbsoluteListOfPath(dst), .Callbacks = callbacks}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 4; }, 10000));
     EXPECT_EQ(result.Code, TZMJobCode::Done) << result.Text.toStdString();
     EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("dir/one.txt")), QByteArray("one"));
     EXPECT_TRUE(QFileInfo(dst + QStringLiteral("dir/empty")).isDir());
@@ -281,20 +313,20 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
                                .Entries = {Model.GetFSItem(top)->FullPath()},
                                .Silent = true,
                                .Callbacks = callbacks}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 4; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 5; }, 10000));
     EXPECT_EQ(result.Code, TZMJobCode::Done) << result.Text.toStdString();
     EXPECT_EQ(QDir(named).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"top.txt"});
 
     // Deleted, then renamed.
     ASSERT_TRUE(Model.MakeJob({.Kind = okKill}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 5 && !Names().contains(QStringLiteral("dir")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 6 && !Names().contains(QStringLiteral("dir")); }, 10000));
     EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("dir")));
     const int index = Model.FindLVIndexByCaption(QStringLiteral("top.txt"));
     ASSERT_GE(index, 0);
     EXPECT_FALSE(Model.RenameItem(index, QStringLiteral("TOP.TXT"))); // only the case differs: a beep
     EXPECT_EQ(Beeps, 1);
     EXPECT_TRUE(Model.RenameItem(index, QStringLiteral("renamed.txt")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 6 && Names().contains(QStringLiteral("renamed.txt")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 7 && Names().contains(QStringLiteral("renamed.txt")); }, 10000));
 }
 
 // What the "Create file or folder" dialog asks of a server pane: a folder is
