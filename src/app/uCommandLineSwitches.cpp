@@ -119,6 +119,17 @@ QStringList UnknownSwitches(const QStringList &arguments)
     return unknown;
 }
 
+QString FirstProgramArgument(const QStringList &arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        const int length = arguments.at(i).startsWith(u'-') ? QtOptionLength(arguments.at(i)) : -1;
+        if (length < 0)
+            return arguments.at(i);
+        i += length;
+    }
+    return {};
+}
+
 int AnswerCommandLineBeforeGui(const QStringList &arguments)
 {
     if (arguments.size() >= 2) {

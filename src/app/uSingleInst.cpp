@@ -1,5 +1,6 @@
 #include "app/uSingleInst.h"
 
+#include "app/uCommandLineSwitches.h"
 #include "app/uStartup.h"
 #include "Utils/uSettingsFiles.h"
 #include "platform/clsCEVersionInfo.h"
@@ -172,9 +173,10 @@ TSingleInst &GetSingleInst()
 
 bool HandedOverToRunningInstance(bool runOnce, const QStringList &arguments)
 {
-    for (const QString &argument : arguments.mid(1))
-        if (argument.compare(QLatin1String("-New"), Qt::CaseInsensitive) == 0)
-            return false;
+    // "-New" opens a window of its own only as the first argument: further on
+    // it is a value (a folder of that name after "-ZMLeft").
+    if (FirstProgramArgument(arguments).compare(QLatin1String("-New"), Qt::CaseInsensitive) == 0)
+        return false;
     if (!runOnce)
         return false;
     TSingleInst gate;

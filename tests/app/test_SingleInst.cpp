@@ -160,6 +160,8 @@ TEST_F(SingleInstTwoProcesses, SecondStartHandsOverOrOpensItsOwnWindow)
         {"a file alone is handed over too (the window ignores it)", Accepts, {"some.txt"}, true},
         {"no argument only brings the window forward", Accepts, {}, true},
         {"-New bypasses the gate", Accepts, {"-New", "-ZMLeft", "rel/dir"}, false},
+        {"-New after Qt's options bypasses it too", Accepts, {"-style", "fusion", "-New"}, false},
+        {"-New further on is a folder's name, not the switch", Accepts, {"-ZMLeft", "-New"}, true},
         {"a window that refuses", Refuses, {"-ZMLeft", "rel/dir"}, false},
         {"another version is not seen", OtherVersion, {"-ZMLeft", "rel/dir"}, false},
         {"no running window", Nobody, {"-ZMLeft", "rel/dir"}, false},
