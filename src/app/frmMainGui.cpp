@@ -1172,7 +1172,8 @@ void TfrmMainGui::OperationToPane(TOperationKind operation, bool toOwnFolder)
     if (!FFocused)
         return;
     TFrame2 *target = toOwnFolder ? FFocused.data() : GetOppositePane();
-    if (!target) {
+    // Search results have no folder of their own to take the items.
+    if (!target || (toOwnFolder && !target->Can(&TLocationCapabilities::BrowseFolders))) {
         QApplication::beep();
         return;
     }

@@ -26,6 +26,7 @@
 #include "nonwinfs/frmLVNonFSModel.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uPathBytes.h"
+#include "platform/uPaths.h"
 #include "frmLV/clsFolderTabs.h"
 #include "platform/uDirectoryWatch.h"
 
@@ -995,5 +996,52 @@ TEST_F(PaneCommands, ShowCommandLineStartsTheTerminalInThePanesFolderOrSaysItCan
             EXPECT_TRUE(GBoxes.Texts[0].contains(ZMText("frmMainTerminalFailed"))) << qPrintable(GBoxes.Texts[0]);
             EXPECT_FALSE(QFile::exists(said));
         }
+    }
+}
+
+// "Copy to" with Shift held copies into the focused pane's own folder.
+// Search results have no folder of their own: there it does nothing, and the
+// plain "Copy to" that follows proposes the other pane's folder as ever.
+TEST_F(PaneCommands, CopyToWithShiftProposesThePanesOwnFolderButNotFromSearchResults)
+{
+    ZMTest::WriteFile(FLeft + "sub/deep.txt", "found");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const auto visibleDialogs = [] {
+        QList<TformFileOp *> shown;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<TformFileOp *>(top); dialog && dialog->isVisible())
+                shown << dialog;
+        return shown;
+    };
+    struct TCase
+    {
+        const char *What;
+        bool FromSearch;
+        QString Proposed;
+    } const cases[] = {
+        {"a folder's list: its own folder", false, FLeft},
+        {"search results: Shift does nothing, the plain click the other side", true, FRight},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        TFrame2 *pane = Window->Frame21();
+        if (c.FromSearch) {
+            pane = SearchLeftFor("deep.txt");
+            ASSERT_NE(pane, nullptr);
+        }
+        FocusList(pane);
+        Click(pane, c.FromSearch ? "deep.txt" : "a.txt");
+        QToolButton *copyTo = CentreButton("ActCopyToOtherList");
+        QTest::mouseClick(copyTo, Qt::LeftButton, Qt::ShiftModifier);
+        if (c.FromSearch)
+            QTest::mouseClick(copyTo, Qt::LeftButton);
+        TformFileOp *dialog = ZMTest::WaitForOperationDialog();
+        ASSERT_NE(dialog, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(visibleDialogs().size(), 1);
+        EXPECT_EQ(IncludeTrailingSlash(dialog->Destination()->currentText()).toStdString(), c.Proposed.toStdString());
+        for (TformFileOp *shown : visibleDialogs())
+            shown->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleDialogs().isEmpty(); }, 3000));
     }
 }
