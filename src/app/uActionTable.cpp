@@ -105,7 +105,7 @@ constexpr TActionSpec Specs[] = {
     {TCFAllUnlocked, "actTCFAllUnlocked", nullptr, "changes-allow", {}, TS::One, PathCommand},
     {ShowHideFolderTab, "actShowHideFolderTab", nullptr, "folder-visiting", {}, TS::Sides,
      anMainPane | anExplorationSheet},
-    {MakeDir, "ActMakeDir", "folder-new", nullptr},
+    {MakeDir, "ActMakeDir", "folder-new", nullptr, {}, TS::One, anNone, TCapabilityNeed::Target},
     {DiskProperties, "ActDiskProperties", "drive-harddisk", nullptr},
     {ShowHideTree, "ActShowHideTree", "view-list-tree", nullptr, {}, TS::Sides},
     {ShowHideDrivePane, "ActShowHideDrivePane", "drive-harddisk", nullptr, {}, TS::Sides},

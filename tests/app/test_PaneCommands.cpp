@@ -1045,3 +1045,26 @@ TEST_F(PaneCommands, CopyToWithShiftProposesThePanesOwnFolderButNotFromSearchRes
         ASSERT_TRUE(QTest::qWaitFor([&] { return visibleDialogs().isEmpty(); }, 3000));
     }
 }
+
+// "Create Item" is offered where the folder takes new items, as "Create
+// shortcut" is: not in search results, whose rows lie in many folders.
+TEST_F(PaneCommands, CreateItemIsOfferedWhereTheFolderTakesNewItems)
+{
+    ZMTest::WriteFile(FLeft + "sub/deep.txt", "found");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    QToolButton *createItem = RibbonButton("ribActMakeDir");
+    ASSERT_NE(createItem, nullptr);
+    TFrame2 *search = SearchLeftFor("deep.txt");
+    ASSERT_NE(search, nullptr);
+    FocusList(search);
+    Click(search, "deep.txt");
+    EXPECT_FALSE(createItem->isEnabled());
+    EXPECT_FALSE(Window->Action(TActionId::MakeShortcut)->isEnabled());
+    Window->Action(TActionId::Escape)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->SearchPaneOn(Window->LeftTabs()) == nullptr; }, 3000));
+    FocusList(left);
+    Click(left, "a.txt");
+    EXPECT_TRUE(createItem->isEnabled());
+    EXPECT_TRUE(Window->Action(TActionId::MakeShortcut)->isEnabled());
+}
