@@ -692,7 +692,7 @@ TEST_F(PaneCommands, APaneToolBarActsOnTheSearchPaneItsSideShows)
 
 // The toolbar's Paste is offered where a paste would be carried out: in a
 // folder, not on the Desktop (which takes drops onto its folders but has no
-// folder of its own) nor in search results.
+// folder of its own) nor in search results, where Create Item is not either.
 TEST_F(PaneCommands, PaneToolBarPasteIsOfferedWhereThePaneCanPaste)
 {
     ZMTest::WriteFile(FLeft + "sub/deep.txt", "found");
@@ -706,6 +706,11 @@ TEST_F(PaneCommands, PaneToolBarPasteIsOfferedWhereThePaneCanPaste)
     Click(search, "deep.txt");
     EXPECT_FALSE(paste->isEnabled()) << "the toolbar speaks for the search pane its side shows";
     EXPECT_TRUE(Window->PaneToolBar(true)->findChild<QAction *>("tbListCopyItemsL")->isEnabled());
+    // Nor is an item created there, nor a shortcut.
+    QToolButton *createItem = RibbonButton("ribActMakeDir");
+    ASSERT_NE(createItem, nullptr);
+    EXPECT_FALSE(createItem->isEnabled());
+    EXPECT_FALSE(Window->Action(TActionId::MakeShortcut)->isEnabled());
     Window->Action(TActionId::Escape)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window->SearchPaneOn(Window->LeftTabs()) == nullptr; }, 3000));
 
@@ -713,6 +718,8 @@ TEST_F(PaneCommands, PaneToolBarPasteIsOfferedWhereThePaneCanPaste)
     Click(left, "a.txt");
     EXPECT_TRUE(paste->isEnabled());
     EXPECT_TRUE(Window->Action(TActionId::PasteItems)->isEnabled());
+    EXPECT_TRUE(createItem->isEnabled());
+    EXPECT_TRUE(Window->Action(TActionId::MakeShortcut)->isEnabled());
 
     left->ChangePath(quint8(1)); // the Desktop
     ASSERT_TRUE(QTest::qWaitFor([&] { return left->FullPIDL().IsDesktop() && !left->IsRefreshing(); }, 5000));
@@ -1044,27 +1051,4 @@ TEST_F(PaneCommands, CopyToWithShiftProposesThePanesOwnFolderButNotFromSearchRes
             shown->reject();
         ASSERT_TRUE(QTest::qWaitFor([&] { return visibleDialogs().isEmpty(); }, 3000));
     }
-}
-
-// "Create Item" is offered where the folder takes new items, as "Create
-// shortcut" is: not in search results, whose rows lie in many folders.
-TEST_F(PaneCommands, CreateItemIsOfferedWhereTheFolderTakesNewItems)
-{
-    ZMTest::WriteFile(FLeft + "sub/deep.txt", "found");
-    ASSERT_NO_FATAL_FAILURE(Open());
-    TFrame2 *left = Window->Frame21();
-    QToolButton *createItem = RibbonButton("ribActMakeDir");
-    ASSERT_NE(createItem, nullptr);
-    TFrame2 *search = SearchLeftFor("deep.txt");
-    ASSERT_NE(search, nullptr);
-    FocusList(search);
-    Click(search, "deep.txt");
-    EXPECT_FALSE(createItem->isEnabled());
-    EXPECT_FALSE(Window->Action(TActionId::MakeShortcut)->isEnabled());
-    Window->Action(TActionId::Escape)->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->SearchPaneOn(Window->LeftTabs()) == nullptr; }, 3000));
-    FocusList(left);
-    Click(left, "a.txt");
-    EXPECT_TRUE(createItem->isEnabled());
-    EXPECT_TRUE(Window->Action(TActionId::MakeShortcut)->isEnabled());
 }
