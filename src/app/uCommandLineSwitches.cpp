@@ -119,16 +119,20 @@ QStringList UnknownSwitches(const QStringList &arguments)
     return unknown;
 }
 
-QString FirstProgramArgument(const QStringList &arguments)
+QStringList ProgramArguments(const QStringList &arguments)
 {
+    QStringList own = arguments.mid(0, 1);
     for (int i = 1; i < arguments.size(); ++i) {
         const int length = arguments.at(i).startsWith(u'-') ? QtOptionLength(arguments.at(i)) : -1;
         if (length < 0)
-            return arguments.at(i);
-        i += length;
+            own << arguments.at(i);
+        else
+            i += length;
     }
-    return {};
+    return own;
 }
+
+QString FirstProgramArgument(const QStringList &arguments) { return ProgramArguments(arguments).value(1); }
 
 int AnswerCommandLineBeforeGui(const QStringList &arguments)
 {

@@ -162,6 +162,7 @@ TEST_F(SingleInstTwoProcesses, SecondStartHandsOverOrOpensItsOwnWindow)
         {"-New bypasses the gate", Accepts, {"-New", "-ZMLeft", "rel/dir"}, false},
         {"-New after Qt's options bypasses it too", Accepts, {"-style", "fusion", "-New"}, false},
         {"-New further on is a folder's name, not the switch", Accepts, {"-ZMLeft", "-New"}, true},
+        {"a tool's switch without its argument is the main window's", Accepts, {"-ZMHash"}, true},
         {"a window that refuses", Refuses, {"-ZMLeft", "rel/dir"}, false},
         {"another version is not seen", OtherVersion, {"-ZMLeft", "rel/dir"}, false},
         {"no running window", Nobody, {"-ZMLeft", "rel/dir"}, false},
