@@ -32,5 +32,11 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         std::_Exit(0);
     }
-    return RunArchiveJob(app, handler, [&] { return handler.GetFiles({}, args[2], args[3], {}, {}, {}, true, true); });
+    const int code =
+        RunArchiveJob(app, handler, [&] { return handler.GetFiles({}, args[2], args[3], {}, {}, {}, true, true); });
+    // Extracted: the files are written and closed when the job ends; the
+    // pane's listing is kept as for a listing.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
 }

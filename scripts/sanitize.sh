@@ -43,6 +43,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:report_error_type=1:sup
 cat "$root/tests/fuzz/lsan_fonts.supp" "$root/tests/sanitize/lsan.supp" >"$build/lsan.supp"
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$build/lsan.supp:print_suppressions=0}
 export QT_QPA_PLATFORM=offscreen
+# Mesa's llvmpipe registers the unwind tables of the code it compiles while
+# libgcc holds its frame lock; a malloc in there makes ASan unwind slowly (as
+# fast_unwind_on_malloc=0 asks), which takes that lock again: the video tests
+# hung for good. softpipe compiles nothing.
+export GALLIUM_DRIVER=${GALLIUM_DRIVER:-softpipe}
 asan_options=$ASAN_OPTIONS
 ubsan_options=$UBSAN_OPTIONS
 

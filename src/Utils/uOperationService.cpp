@@ -1,5 +1,7 @@
 #include "Utils/uOperationService.h"
 
+#include "Utils/uOperationRoute.h"
+
 #include "lang/uLang.h"
 
 namespace {
@@ -11,6 +13,10 @@ TZMOperationService *OperationService() { return GService; }
 void SetOperationService(TZMOperationService *service) { GService = service; }
 
 bool StartOperation(const TZMOperationRequest &request) { return GService && GService->StartOperation(request); }
+
+bool TZMOperationService::StartRoute(TZMOperationRoute route) { return RunOperationRoute(std::move(route)); }
+
+bool StartRoute(TZMOperationRoute route) { return GService && GService->StartRoute(std::move(route)); }
 
 TZMJobResult RenameThroughService(const QString &from, const QString &to, bool replace)
 {

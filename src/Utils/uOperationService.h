@@ -8,20 +8,26 @@
 // operation on a location that is no folder of this computer (an archive, a
 // server) names that location, which makes the job, and the service watches
 // it as it watches the engine: its progress window, the caller's callbacks.
+// An operation between two locations (the two panes') names both; the
+// service picks the work from what each can do (copy, upload, download,
+// extract or pack) and runs it as a route of steps.
 //
 // Thread rules: UI thread only.
 #include "Utils/libFileQueries.h" // TOperationKind
 #include "Utils/uZMJob.h"           // TZMJobResult
+#include "platform/ItemIdList.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class QObject;
 class QWidget;
 class TZMOperationPerformer;
+struct TZMOperationRoute;
 
 // Notifications of one started operation; each receives the operation object.
 struct TFileOpCallbacks
@@ -121,6 +127,13 @@ public:
     // (okRename: one source, its new full path as the one destination) is one
     // call of the system: it ends, OnFinished included, before this returns.
     virtual bool StartOperation(const TZMOperationRequest &request) = 0;
+    // Starts the route between the request's two locations: the service picks
+    // copy, upload, download, extract or pack from what each can do, and each
+    // step is a request to the registered service (Utils/uOperationRoute.h). The route
+    // keeps both sides until it ends; a side's call that raises ends it with
+    // its message shown, a step the user cancelled ends it silently. False
+    // (nothing started, nothing called) when the route lacks a side.
+    bool StartRoute(TZMOperationRoute route);
 };
 
 // The registered service, or nullptr. Registered once at start-up; tests
@@ -134,3 +147,89 @@ bool StartOperation(const TZMOperationRequest &request);
 // otherwise the rename fails. The result of the rename, an error without a
 // service.
 TZMJobResult RenameThroughService(const QString &from, const QString &to, bool replace);
+
+// ------------------------------------------------ between two locations
+
+// How one step of a route ends: called once, on the UI thread, with the
+// result of the step's work (at once when the work needed no job). A step
+// that raises calls nothing; the route ends with the exception's message.
+using TStepDone = std::function<void(const TZMJobResult &result)>;
+
+// How one step of a route runs.
+struct TStepOptions
+{
+    bool BackGround = false;        // the operation's dialog stays modeless
+    bool PartOfSerie = false;       // one step of a longer route: silent, without the callbacks
+    bool SrcIsParentFolder = false; // the folder shown instead of its selection
+};
+
+// One side of an operation between two locations: what the service asks of
+// the location (the pane shows it) and the steps it has it run.
+class TOperationSide
+{
+public:
+    virtual ~TOperationSide() = default;
+
+    // The location's items are files and folders of this computer (its
+    // LocalPaths capability): a route goes straight between two such
+    // locations, and through a temporary folder otherwise.
+    virtual bool LocalPaths() const = 0;
+    // The location as the user reads it (for the questions).
+    virtual QString LocationText() const = 0;
+    // The folder shown.
+    virtual ItemIdList Folder() const = 0;
+
+    // The steps. Each ends through done, exactly once unless it raises.
+    // The selection (or the folder shown) into the other side's location /
+    // into a folder.
+    virtual void QueryFileOpFromOuterFrame(TOperationSide &target, TOperationKind operation,
+                                           const TStepOptions &options, TStepDone done) = 0;
+    virtual void QueryFileOpFromOuterFrame(const ItemIdList &target, TOperationKind operation,
+                                           const TStepOptions &options, TStepDone done) = 0;
+    // Files of this computer taken into the location's folder target (added
+    // to an archive, uploaded to a server).
+    virtual void TakeItems(const ItemIdList &target, const QList<ItemIdList> &items, TOperationKind operation,
+                           const TStepOptions &options, TStepDone done) = 0;
+    // The selection packed into a new archive in target / unpacked into it
+    // (unpacking takes the selection, never the folder shown).
+    virtual void DoArchiveSelected(const ItemIdList &target, const TStepOptions &options, TStepDone done) = 0;
+    virtual void UnArchiveSelected(const ItemIdList &target, const TStepOptions &options, TStepDone done) = 0;
+    // The same for given files; a side showing an archive or a server hands
+    // them to its own location (into it, or a new archive elsewhere).
+    virtual void DoArchiveItems(const ItemIdList &target, const QStringList &items, const TStepOptions &options,
+                                TStepDone done) = 0;
+    virtual void UnArchiveItems(const ItemIdList &target, const QStringList &items, const TStepOptions &options,
+                                TStepDone done) = 0;
+
+    virtual bool CanCreateDir() const = 0;
+    // The location renames its items (a format of one file renames that file).
+    virtual bool RenamesItems() const = 0;
+    virtual qint64 NbrOfFiles() const = 0;
+    virtual void RefreshListIfChangeInFolder() = 0;
+};
+
+// How a route talks to the user. Confirm answers true to go on (Yes or OK).
+struct TOperationUser
+{
+    std::function<bool(const QString &text, bool okCancel)> Confirm;
+    std::function<void(const QString &text)> Error;
+    std::function<void()> Beep;
+};
+
+// One operation between two locations: the source side's selection (or the
+// folder it shows) copied, moved, linked, packed or unpacked into the folder
+// the target side shows.
+struct TZMOperationRoute
+{
+    std::shared_ptr<TOperationSide> Source;
+    std::shared_ptr<TOperationSide> Target;
+    TOperationKind Kind = okCopy;
+    bool SrcIsParentFolder = false;
+    TOperationUser User;
+    // Called once when the route has ended: true when its last step succeeded.
+    std::function<void(bool done)> Finished;
+};
+
+// Starts the route through the registered service; returns at once. False
+// (and nothing called) without a service or without both sides.
+bool StartRoute(TZMOperationRoute route);

@@ -288,6 +288,8 @@ private:
     // The real files of the focused pane's selection in a viewer window of their own.
     void StartExternalViewer();
     void ExternalViewerTerminated();
+    // Hides the item tips and tool tips: a viewer is about to show.
+    static void HideHintWindows();
     // The Preview sheets and what keeps their viewers in step with the panes.
     void BuildPreviewSheets();
     void PreviewTabChanged(QTabWidget *tabs, int index);
@@ -358,12 +360,24 @@ std::unique_ptr<TfrmMainGui> BuildMainWindowUnderSplash(const QStringList &args)
 int RunMainWindowRole(const QStringList &args);
 // A location of the panes that has no folder on the disk.
 bool IsVirtualLocationPane(TFrame2 *pane);
+// Whether the settings folder can be written: one that cannot keeps its
+// files as they are.
+bool SettingsFolderWritable();
 // An item of a pane as a file or folder on the disk: itself, or for an entry
 // of an archive or a server a copy extracted or downloaded alone into a
 // private temporary folder (a job that ends later). Calls back with the path,
 // or an empty text when there is none.
 void ForceFSItemToRealShellAndReturnList(TFrame2 *pane, const QString &path,
                                          const std::function<void(const QString &)> &then);
+// The files of a pane a viewer or the hash tool reads: its selected files
+// (else its focused one), or the focused file alone; for the entries of an
+// archive or a server, copies extracted or downloaded into a private
+// temporary folder (a job that ends later; an entry that could not be copied
+// is left out). Calls back with the paths and whether they are such copies.
+// Folders count only on the disk, and only when asked for. True when the
+// pane shows such a listing.
+bool RealFilesOfPane(TFrame2 *pane, bool focusedOnly, const std::function<void(const QStringList &, bool)> &then,
+                     bool foldersOnDisk = false);
 // Whether the item is a folder, asked of the disk or of the pane's listing.
 bool ItemIsFolder(TFrame2 *pane, const QString &path);
 // Where a search of an archive's or a server's listing looks: its selected

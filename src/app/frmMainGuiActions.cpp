@@ -1,25 +1,69 @@
-// What the window's commands run, bound to their actions (BuildActions).
+// The window's actions: made from the action table, bound to what each
+// command runs (BuildActions), and the commands the bindings call.
 #include "app/frmMainGui.h"
 
 #include "app/frmRibbon.h"
+#include "app/uFrame2OperationManager.h"
+#include "app/uToolLaunchers.h"
+#include "Utils/libShellExecute.h"
+#include "Utils/uOperationService.h"
 #include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
+#include "Utils/uTrashCommands.h"
+#include "UtilsUI/uSkins.h"
+#include "UtilsUI/uZMCommons.h"
+#include "UtilsUI/uZMHintWindow.h"
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "lang/uLang.h"
 #include "platform/uElevation.h"
+#include "platform/uOSServices.h"
+#include "platform/uPaths.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
+#include "platform/uProgramSearch.h"
+#include "platform/uThemeIcon.h"
 #include "viewer/uListerManager.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
 #include <QMimeData>
+#include <QPointer>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
 
 namespace {
+
+// A theme icon, or the style's own picture where the desktop has no icon theme.
+QIcon ThemeIcon(const char *name)
+{
+    static const QHash<QString, QStyle::StandardPixmap> fallbacks = {
+        {"go-previous", QStyle::SP_ArrowBack},        {"go-next", QStyle::SP_ArrowForward},
+        {"go-up", QStyle::SP_FileDialogToParent},     {"go-top", QStyle::SP_DriveHDIcon},
+        {"view-refresh", QStyle::SP_BrowserReload},   {"view-list-details", QStyle::SP_FileDialogDetailedView},
+        {"view-list-text", QStyle::SP_FileDialogInfoView}, {"view-list-icons", QStyle::SP_FileDialogContentsView},
+        {"view-list-compact", QStyle::SP_FileDialogListView}, {"view-preview", QStyle::SP_FileIcon},
+        {"tab-new", QStyle::SP_FileDialogNewFolder},  {"object-flip-horizontal", QStyle::SP_BrowserReload},
+        {"user-trash", QStyle::SP_TrashIcon},         {"edit-delete", QStyle::SP_DialogDiscardButton},
+        {"utilities-terminal", QStyle::SP_ComputerIcon}, {"window-new", QStyle::SP_TitleBarNormalButton},
+        {"application-exit", QStyle::SP_DialogCloseButton}, {"document-open", QStyle::SP_DialogOpenButton},
+    };
+    const QString key = QString::fromLatin1(name);
+    QIcon icon = ZMThemeIcon(key);
+    if (icon.isNull() && fallbacks.contains(key))
+        icon = QApplication::style()->standardIcon(fallbacks.value(key));
+    return icon;
+}
 
 // Panes that move through folders (not search results) can swap or share them.
 bool BothBrowseFolders(const TFrame2 *one, const TFrame2 *other)
@@ -28,6 +72,151 @@ bool BothBrowseFolders(const TFrame2 *one, const TFrame2 *other)
 }
 
 } // namespace
+
+// ----------------------------------------------------------------- actions
+
+void TfrmMainGui::MakeActions()
+{
+    for (const TActionSpec &spec : ActionSpecs()) {
+        QIcon icon = spec.Icon ? ThemeIcon(spec.Icon) : QIcon();
+        // The ribbon's picture where the icon theme has one.
+        if (spec.RibbonIcon)
+            if (const QIcon preferred = ZMThemeIcon(QString::fromLatin1(spec.RibbonIcon)); !preferred.isNull())
+                icon = preferred;
+        for (const TActionSide side : ActionVariants(spec.Id)) {
+            auto *action = new QAction(ZMText(ActionTextKey(spec.Id, side)), this);
+            action->setObjectName(ActionName(spec.Id, side));
+            action->setIcon(icon);
+            // A view's state shows on its sides' variants.
+            action->setCheckable(spec.Checkable && (spec.Sides != TActionSides::BySide || side != TActionSide::Focused));
+            addAction(action);
+            FActions[int(spec.Id)][int(side)] = action;
+        }
+    }
+}
+
+QAction *TfrmMainGui::Action(TActionId id, TActionSide side) const
+{
+    QAction *action = FActions[int(id)][int(side)];
+    Q_ASSERT_X(action, "TfrmMainGui::Action", "a variant the command does not have");
+    return action;
+}
+
+QAction *TfrmMainGui::OnAction(TActionId id, TActionSide side, const std::function<void()> &run)
+{
+    QAction *action = Action(id, side);
+    // While a pane's folder tree has the focus, an item command acts on the
+    // tree's folder, wherever it was chosen.
+    const std::function<void()> guarded = run ? std::function<void()>([this, id, side, run] {
+        if (!RunOnTreeNode(id, side))
+            run();
+    }) : std::function<void()>();
+    if (guarded)
+        connect(action, &QAction::triggered, this, guarded);
+    FRuns[int(id)][int(side)] = guarded;
+    FHandled[int(id)] = true;
+    return action;
+}
+
+QAction *TfrmMainGui::OnAction(TActionId id, const std::function<void()> &run)
+{
+    return OnAction(id, TActionSide::Focused, run);
+}
+
+TFrame2 *TfrmMainGui::PaneOfSide(TActionSide side) const
+{
+    return side == TActionSide::Left ? FFrame21 : side == TActionSide::Right ? FFrame22 : FFocused.data();
+}
+
+// The focused-pane action and its fixed left and right variants. By side, the
+// focused-pane action runs the variant of the focused pane and beeps without one.
+void TfrmMainGui::OnSideAction(TActionId id, const std::function<void(TFrame2 *)> &run)
+{
+    const bool bySide = ActionSpec(id).Sides == TActionSides::BySide;
+    OnAction(id, [this, run, bySide, id] {
+        // By side: a search pane has no variant of its own.
+        if (!FFocused || (bySide && !IsMainPane(FFocused))) {
+            if (bySide)
+                QApplication::beep();
+            return;
+        }
+        if (bySide)
+            Action(id, IsLeft(FFocused) ? TActionSide::Left : TActionSide::Right)->trigger();
+        else
+            run(FFocused);
+    });
+    // A side's variant acts on its pane while the side shows it: behind a
+    // search or Preview sheet the folder would change unseen.
+    for (const TActionSide side : {TActionSide::Left, TActionSide::Right})
+        OnAction(id, side, [this, run, side, bySide] {
+            TFrame2 *pane = PaneOfSide(side);
+            if (bySide || (side == TActionSide::Left ? FPcLeft : FPcRight)->currentWidget() == pane)
+                run(pane);
+        });
+}
+
+bool TfrmMainGui::RunPaneKey(TFrame2 *pane, QKeyCombination key)
+{
+    // The keypad's arrows are the arrows.
+    const QKeyCombination plain(key.keyboardModifiers() & ~Qt::KeypadModifier, key.key());
+    for (const TActionSpec &spec : ActionSpecs())
+        for (const TActionKey &bound : spec.Keys)
+            if (bound.Context == TKeyContext::PaneList && (bound.Key == key || bound.Key == plain)) {
+                FFocused = pane;
+                // The list's keys act on the list's pane as they always did,
+                // also where the window's bars offer the command to no pane
+                // (a search pane).
+                QAction *action = Action(spec.Id, bound.Side);
+                if (action->isEnabled())
+                    action->trigger();
+                else if (const auto &run = FRuns[int(spec.Id)][int(bound.Side)])
+                    run();
+                return true;
+            }
+    // The window's keypad keys (Num + and Num -) reach the list as keys: the
+    // window's shortcuts do not tell them from + and - under X11.
+    if (key.keyboardModifiers().testFlag(Qt::KeypadModifier) && FStandardKeysSet)
+        for (const TActionSpec &spec : ActionSpecs())
+            for (const TActionKey &bound : spec.Keys)
+                if (bound.Context == TKeyContext::Window && bound.Key == key) {
+                    FFocused = pane;
+                    Action(spec.Id, bound.Side)->trigger();
+                    return true;
+                }
+    return false;
+}
+
+void TfrmMainGui::BuildActions()
+{
+    MakeActions();
+    BindListActions();
+
+    // Views: by side; each side's five views form one radio group.
+    for (int mode = 0; mode < 5; ++mode)
+        OnSideAction(PaneViewActions[mode], [this, mode](TFrame2 *p) { SetViewMode(p, mode); });
+    // The Thumb Flow shows over the details view; it is the sixth view of a side.
+    OnSideAction(TActionId::Flow, [this](TFrame2 *p) { SetThumbFlow(p); });
+    for (const TActionSide side : {TActionSide::Left, TActionSide::Right}) {
+        auto *group = new QActionGroup(this);
+        for (const TActionId view : PaneViewActions)
+            group->addAction(Action(view, side));
+        group->addAction(Action(TActionId::Flow, side));
+    }
+
+    BindPaneActions();
+    BindWindowActions();
+    OnAction(TActionId::ImmersiveTheme, [this] {
+        ZMSettings::ImmersiveSkin = Action(TActionId::ImmersiveTheme)->isChecked();
+        if (SettingsFolderWritable())
+            SaveSettings(SettingsFilePath);
+        // Selecting the skin again tells every window to repaint in it.
+        TZMSkinManager::Instance().SetCurrentSkin(TZMSkinManager::Instance().CurrentSkinName());
+        for (TFrame2 *p : {FFrame21, FFrame22})
+            p->Views()->RepaintAll();
+    });
+}
+
+// ----------------------------------------------------------------- bindings
 
 // The list's commands: going places, the clipboard, operations, selection, sorting.
 void TfrmMainGui::BindListActions()
@@ -42,16 +231,8 @@ void TfrmMainGui::BindListActions()
     OnSideAction(TActionId::Backward, [](TFrame2 *p) { p->tbHistPrevClick(); });
     OnSideAction(TActionId::Forward, [](TFrame2 *p) { p->tbHistNextClick(); });
     OnAction(TActionId::RefreshBoth, [this] { RefreshBoth(); });
-    OnAction(TActionId::CutItems, [this] {
-        if (FFocused)
-            if (QMimeData *data = FFocused->Controler()->ModelInUse()->CutItemsToClipboard())
-                QApplication::clipboard()->setMimeData(data);
-    });
-    OnAction(TActionId::CopyItems, [this] {
-        if (FFocused)
-            if (QMimeData *data = FFocused->Controler()->ModelInUse()->CopyItemsToClipboard())
-                QApplication::clipboard()->setMimeData(data);
-    });
+    OnAction(TActionId::CutItems, [this] { if (FFocused) FFocused->tbClipCutFileClick(); });
+    OnAction(TActionId::CopyItems, [this] { if (FFocused) FFocused->tbClipCopyFileClick(); });
     OnAction(TActionId::PasteItems, [this] { Paste(); });
     OnAction(TActionId::Recycle, [this] { RecycleOrKill(okRecycle); });
     OnAction(TActionId::Kill, [this] { RecycleOrKill(okKill); });
@@ -91,8 +272,8 @@ void TfrmMainGui::BindListActions()
         for (int variant = 0; variant < 4; ++variant)
             OnAction(TActionId(int(copyTexts[what]) + variant),
                      [this, what, list = variant % 2 == 1] { CopyItemTexts(what, list); });
-    OnAction(TActionId::ShowPropItem, [this] { if (FFocused) FFocused->Controler()->ModelInUse()->ShowProperties(false); });
-    OnAction(TActionId::PropDir, [this] { if (FFocused) FFocused->Controler()->ModelInUse()->ShowProperties(true); });
+    OnAction(TActionId::ShowPropItem, [this] { if (FFocused) FFocused->proprietesFocusedClick(); });
+    OnAction(TActionId::PropDir, [this] { if (FFocused) FFocused->ShowDirProperties(); });
     OnAction(TActionId::ExecuteShell, [this] { if (FFocused) FFocused->ExecuteFocusedItem(); });
     OnAction(TActionId::Edit, [this] { EditFocusedFile(); });
     OnAction(TActionId::ForceInArchive, [this] {
@@ -271,3 +452,261 @@ void TfrmMainGui::BindWindowActions()
         FTbCenter->setVisible(ZMSettings::CentralToolBarVisible);
     });
 }
+
+// ----------------------------------------------------------------- commands
+
+void TfrmMainGui::RunEscapeCascade()
+{
+    if (!FFocused)
+        return;
+    // A folder being measured: its banner gives the keys back to the list.
+    if (FFocused->DirSizeBanner() && FFocused->DirSizeBanner()->isVisible()) {
+        if (CanFocusControl(FFocused->Views()))
+            FFocused->setFocus();
+        return;
+    }
+    // The program's hint window, unless it follows the mouse.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *hint = qobject_cast<TZMHintWindow *>(top); hint && hint->isVisible() && !hint->FollowMouse) {
+            hint->hide();
+            return;
+        }
+    // A running search is aborted.
+    TfrmSearchPanel *panel = FFocused->SearchPanel();
+    if (panel && panel->Searching()) {
+        panel->btnExitClick();
+        return;
+    }
+    // The Preview opposite to the pane closes first; then an idle search
+    // pane closes its tab, and any other Preview that shows closes.
+    QTabWidget *oppositeTabs = IsLeft(FFocused) ? FPcRight : FPcLeft;
+    QWidget *oppositePreview = PreviewSheet(oppositeTabs == FPcLeft);
+    const bool previewShown = FPcLeft->currentWidget() == FLVisual || FPcRight->currentWidget() == FRVisual;
+    if (oppositeTabs->currentWidget() == oppositePreview || (previewShown && !panel)) {
+        EmbeddedViewerCloseQuery(oppositePreview);
+        return;
+    }
+    if (panel) {
+        CloseSearchTab();
+        return;
+    }
+    // A name being typed into the breadcrumb bar is given up.
+    if (FFocused->CrumbBar() && FFocused->CrumbBar()->Editing()) {
+        FFocused->CrumbBar()->SetEditing(false);
+        FFocused->setFocus();
+        return;
+    }
+    if (FFocused->DrivesPaneOpen())
+        FFocused->HideDrivesPane();
+}
+
+QStringList TfrmMainGui::FocusedSelectionPaths() const
+{
+    QStringList real;
+    for (const QString &path : FFocused->QuerySelectedFilePathList(true))
+        if (!path.isEmpty() && QFileInfo(path).isAbsolute())
+            real << ExcludeTrailingSlash(path);
+    return real;
+}
+
+TFileOpCallbacks TfrmMainGui::RefreshWhenDone(const QList<TFrame2 *> &panes) const
+{
+    QList<QPointer<TFrame2>> watched(panes.cbegin(), panes.cend());
+    TFileOpCallbacks callbacks;
+    callbacks.OnDestroyed = [watched](QObject *) {
+        for (const QPointer<TFrame2> &pane : watched)
+            if (pane)
+                pane->tbToolRefreshClick(true);
+    };
+    return callbacks;
+}
+
+void TfrmMainGui::RecycleOrKill(TOperationKind kind)
+{
+    if (!FFocused)
+        return;
+    FramePropertyChanged(FFocused, pcBeforeDelete, true);
+    // Items of an archive or a server are deleted there, never as local paths.
+    if (!FFocused->Can(&TLocationCapabilities::LocalPaths)) {
+        auto pane = std::make_shared<TFrame2OperationPane>(FFocused);
+        pane->QueryFileOpFromOuterFrame(pane->Folder(), kind, {}, [pane](const TZMJobResult &) {});
+        return;
+    }
+    TZMOperationRequest request;
+    request.Kind = kind;
+    request.Sources = FocusedSelectionPaths();
+    if (request.Sources.isEmpty())
+        return;
+    request.Callbacks = RefreshWhenDone({FFocused});
+    StartOperation(request);
+}
+
+void TfrmMainGui::RestoreFromTrash()
+{
+    if (!FFocused || !StartRestoreFromTrash(FocusedSelectionPaths(), RefreshWhenDone({FFrame21, FFrame22})))
+        QApplication::beep();
+}
+
+void TfrmMainGui::EmptyTrash()
+{
+    if (!StartEmptyTrash(RefreshWhenDone({FFrame21, FFrame22})))
+        QApplication::beep(); // nothing in it
+}
+
+void TfrmMainGui::OperationToPane(TOperationKind operation, bool toOwnFolder)
+{
+    if (!FFocused)
+        return;
+    TFrame2 *target = toOwnFolder ? FFocused.data() : GetOppositePane();
+    // Search results have no folder of their own to take the items.
+    if (!target || (toOwnFolder && !target->Can(&TLocationCapabilities::BrowseFolders))) {
+        QApplication::beep();
+        return;
+    }
+    if ((operation == okExtract || operation == okPack) && !target->Can(&TLocationCapabilities::BrowseFolders)) {
+        QApplication::beep();
+        return;
+    }
+    if (!StartPaneRoute(FFocused, target, operation))
+        QApplication::beep();
+}
+
+void TfrmMainGui::OpenInOppositePane(TFrame2 *side)
+{
+    if (side != FFocused || !FFrame21->isVisible() || !FFrame22->isVisible())
+        return;
+    const PFSItem item = side->FocusedItem();
+    if (!item)
+        return;
+    TFrame2 *other = side == FFrame21 ? FFrame22 : FFrame21;
+    if (item->IsFolder && !item->IsUpDir)
+        other->ChangePath(item->FullID(), ItemIdList());
+    else
+        other->ChangePath(side->FullPIDL(), item->IsUpDir ? ItemIdList() : item->FullID());
+}
+
+void TfrmMainGui::SetThumbFlow(TFrame2 *pane)
+{
+    pane->ShowThumbFlow();
+    if (!IsMainPane(pane))
+        return;
+    Action(TActionId::Flow, IsLeft(pane) ? TActionSide::Left : TActionSide::Right)->setChecked(true);
+    (IsLeft(pane) ? ZMSettings::StyleLV1 : ZMSettings::StyleLV2) = vmReport;
+}
+
+void TfrmMainGui::SetViewMode(TFrame2 *pane, int mode)
+{
+    pane->HideThumbFlow();
+    pane->SetViewMode(TLVViewMode(mode));
+    if (!IsMainPane(pane))
+        return; // a search pane's view is its own
+    Action(PaneViewActions[mode], IsLeft(pane) ? TActionSide::Left : TActionSide::Right)->setChecked(true);
+    (IsLeft(pane) ? ZMSettings::StyleLV1 : ZMSettings::StyleLV2) = mode;
+}
+
+void TfrmMainGui::CopyItemTexts(int what, bool list)
+{
+    if (!FFocused)
+        return;
+    QStringList paths;
+    if (list)
+        paths = FFocused->QuerySelectedFilePathList(true);
+    else if (const PFSItem item = FFocused->FocusedItem())
+        paths << item->FullPath();
+    QStringList lines;
+    for (const QString &raw : paths) {
+        const QString path = ExcludeTrailingSlash(raw);
+        const qsizetype cut = path.lastIndexOf(u'/');
+        lines << (what == 0 ? path.mid(cut + 1) : what == 1 ? path.left(cut + 1) : path);
+    }
+    if (lines.isEmpty())
+        return;
+    // The text is the names' own bytes: a name that is not UTF-8 still names
+    // its file when pasted (QClipboard::setText would put "?" in its place).
+    auto *data = new QMimeData;
+    data->setData(QStringLiteral("text/plain"), ZMPathToBytes(lines.join(u'\n')));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+void TfrmMainGui::Paste()
+{
+    if (!FFocused)
+        return;
+    FFocused->tbClipPasteFileClick();
+}
+
+void TfrmMainGui::CalcFolderSize(bool all)
+{
+    if (FFocused && FFocused->Controler())
+        FFocused->CalcDirSize(all); // the pane's routine: banner, abort, selection of the measured folder
+}
+
+void TfrmMainGui::EditFocusedFile()
+{
+    const PFSItem item = FFocused ? FFocused->FocusedItem() : PFSItem();
+    if (!item || item->IsFolder || item->IsUpDir)
+        return;
+    for (const QString &path : FFocused->QuerySelectedFilePathList(true))
+        if (QFileInfo(path).isAbsolute() && QFileInfo(path).isFile()) {
+            EditWithConfiguredEditor(path);
+            return;
+        }
+}
+
+void TfrmMainGui::EditWithConfiguredEditor(const QString &file)
+{
+    // Program and arguments, the file put in place of "%1" in one pass: no
+    // shell ever sees the name.
+    const QString folder = FFocused ? ExcludeTrailingSlash(FFocused->ReturnPath()) : QString();
+    const bool shift = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+    EditFileWithEditor(this, file, shift, ZMPosix::IsFolder(folder) ? folder : QString());
+}
+
+void TfrmMainGui::OpenTerminal(bool elevated)
+{
+    // The nearest existing folder of the focused pane; no shell in between.
+    QString folder = FFocused ? ExcludeTrailingSlash(FFocused->ReturnPath()) : QString();
+    while (!folder.isEmpty() && !ZMPosix::IsFolder(folder)) {
+        const QString parent = ParentFolderOf(folder);
+        folder = parent == folder ? QString() : parent;
+    }
+    const QString terminal = QStringLiteral("x-terminal-emulator");
+    const QString program = ZMFindProgram(terminal);
+    if (elevated) {
+        // pkexec starts in root's home: the terminal is told the folder.
+        const QString pkexec = ZMElevation::PkexecPath();
+        if (program.isEmpty() || pkexec.isEmpty()) {
+            ShowError(program.isEmpty() ? "frmMainTerminalFailed" : "frmMainNoElevation");
+            return;
+        }
+        const QStringList shell{QStringLiteral("--working-directory=") + folder};
+        LaunchTool({pkexec, ZMElevation::ElevatedArguments(program, folder.isEmpty() ? QStringList() : shell), seOk});
+        return;
+    }
+    if (program.isEmpty() || !StartDetachedProcess(program, {}, nullptr, folder))
+        ShowError("frmMainTerminalFailed");
+}
+
+void TfrmMainGui::StartNewInstance(bool elevated)
+{
+    const TLaunchPlan plan = OwnRolePlan(QStringLiteral("-New"), {});
+    if (!elevated) {
+        LaunchTool(plan);
+        return;
+    }
+    const QString pkexec = ZMElevation::PkexecPath();
+    if (pkexec.isEmpty()) {
+        ShowError("frmMainNoElevation");
+        return;
+    }
+    LaunchTool({pkexec, ZMElevation::ElevatedArguments(plan.Program, plan.Arguments), seOk});
+}
+
+void TfrmMainGui::LaunchTool(const TLaunchPlan &plan)
+{
+    const int code = StartLaunchPlan(plan);
+    if (code != seOk)
+        ReportShellExecuteError(this, code);
+}
+
+void TfrmMainGui::ShowError(const char *textKey) { TaskMessageBox(ZMText(textKey), MB_OK | MB_ICONERROR); }

@@ -16,12 +16,14 @@
 
 namespace {
 
-// The pane's archive or server listing, whose entries are copied to the
-// disk before they are compared; none for other locations.
+// The pane's listing of a location whose items are no files of this computer
+// (an archive, a server): its entries are copied to the disk before they are
+// compared; none for other locations.
 TCommonFrmLVModel *ArchiveListing(TFrame2 *pane)
 {
-    TCommonFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
-    return NonFSLocationOf(model) ? model : nullptr;
+    if (!pane || !pane->Controler() || pane->Can(&TLocationCapabilities::LocalPaths))
+        return nullptr;
+    return pane->Controler()->ModelInUse();
 }
 
 // Copies entries of the listing into a new private temporary folder; calls
@@ -118,6 +120,52 @@ void ForceFSItemToRealShellAndReturnList(TFrame2 *pane, const QString &path,
         const QString copy = folder.isEmpty() ? QString() : folder + u'/' + name;
         then(ZMPosix::Exists(copy) ? copy : QString());
     });
+}
+
+bool RealFilesOfPane(TFrame2 *pane, bool focusedOnly, const std::function<void(const QStringList &, bool)> &then,
+                     bool foldersOnDisk)
+{
+    TCommonFrmLVModel *archive = ArchiveListing(pane);
+    if (!archive) {
+        // On the disk: the items themselves, folders only when asked for.
+        QStringList files;
+        const QStringList paths =
+            focusedOnly ? QStringList{pane->FocusedItem() && !pane->FocusedItem()->IsUpDir ? pane->QueryFocusedFilePath()
+                                                                                           : QString()}
+                        : pane->QuerySelectedFilePathList(true);
+        for (const QString &path : paths)
+            if (!path.isEmpty() && (ZMPosix::IsRegularFile(path) || (foldersOnDisk && ZMPosix::IsFolder(path))))
+                files << path;
+        then(files, false);
+        return false;
+    }
+    // The selected entries (else the focused one), files only, copied.
+    QList<PFSItem> items;
+    if (!focusedOnly)
+        for (PFSItem item : archive->Items())
+            if (item->Selected && !item->IsUpDir && !item->IsFolder)
+                items << item;
+    if (items.isEmpty())
+        if (const PFSItem focused = pane->FocusedItem(); focused && !focused->IsUpDir && !focused->IsFolder)
+            items << focused;
+    if (items.isEmpty()) {
+        then({}, true);
+        return true;
+    }
+    QStringList entries, names;
+    for (PFSItem item : items) {
+        entries << item->FullPath();
+        names << item->DisplayName;
+    }
+    ExtractForComparison(archive, entries, [then, names](const QString &folder) {
+        QStringList copies;
+        if (!folder.isEmpty())
+            for (const QString &name : names)
+                if (ZMPosix::IsRegularFile(folder + u'/' + name))
+                    copies << folder + u'/' + name; // what could not be copied is left out
+        then(copies, true);
+    });
+    return true;
 }
 
 bool ListingCopiedForSearch(TFrame2 *pane, const std::function<void(const QStringList &)> &then)

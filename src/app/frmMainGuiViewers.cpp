@@ -1,6 +1,8 @@
-// The main window's Preview sheets: each shows, in a viewer process of this
-// program, the focused item of the other side's pane, follows that focus, and
-// lets go of a file that is about to be renamed or deleted.
+// The main window's viewers. The Preview sheets: each shows, in a viewer
+// process of this program, the focused item of the other side's pane, follows
+// that focus, and lets go of a file that is about to be renamed or deleted.
+// The external viewers: windows of their own on the selected files, listed in
+// the viewers menus.
 #include "app/frmMainGui.h"
 
 #include "app/uPaneQueries.h"
@@ -8,12 +10,19 @@
 #include "Utils/uMainWindowServices.h"
 #include "Utils/uSettingsLists.h"
 #include "UtilsUI/uZMCommons.h"
+#include "UtilsUI/uZMHintWindow.h"
+#include "app/frmRibbon.h"
+#include "frmLV/frmLVSyncsManager.h"
 #include "lang/uLang.h"
+#include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "viewer/uListerManager.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
+#include <QMenu>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -74,6 +83,7 @@ void TfrmMainGui::ActQuickView(QWidget *sender)
 {
     if (!FFocused)
         return;
+    HideHintWindows();
     FLastFocusedCtrlBeforeQuickView = QApplication::focusWidget();
     QWidget *host = nullptr;
     if (sender == FLVisual || sender == FRVisual) {
@@ -94,16 +104,33 @@ void TfrmMainGui::ActQuickView(QWidget *sender)
             return;
         }
     }
+    // The keys come back to the list of the pane whose item shows when they
+    // were in no control that can have them back (a list the Preview now
+    // covers, the sheet itself).
+    if (!FLastFocusedCtrlBeforeQuickView || !CanFocusControl(FLastFocusedCtrlBeforeQuickView)
+        || FLastFocusedCtrlBeforeQuickView == host || host->isAncestorOf(FLastFocusedCtrlBeforeQuickView))
+        FLastFocusedCtrlBeforeQuickView = FFocused->Views() ? FFocused->Views()->CurrentListView() : nullptr;
+    // The focused item itself, or its copy when it is an entry of an archive
+    // or a server (which the viewer deletes when it is done with it).
     const QString path = FocusedPath(FFocused);
-    if (path.isEmpty() || !ZMPosix::Exists(path))
+    if (path.isEmpty())
         return;
-    CopyLastValidSearch(FFocused);
-    if (FListerManager->ContainsChild(host))
-        FListerManager->EmbeddedChangeFile(host, path);
-    else
-        FListerManager->CreateNewZMLister({path}, EncodeLastSearchExpression(), host, false);
-    FQuickViewRefocus->start();
-    (IsLeft(FFocused) ? FEmbeddedViewFilePathLeft : FEmbeddedViewFilePathRight) = path;
+    // A copy comes when its job ends: the window, the pane and the sheet may be gone by then.
+    const QPointer<TfrmMainGui> self = this;
+    const QPointer<TFrame2> pane = FFocused.data();
+    const QPointer<QWidget> sheet = host;
+    RealFilesOfPane(FFocused, true, [self, pane, sheet, path](const QStringList &files, bool copies) {
+        if (files.isEmpty() || !self || !pane || !sheet)
+            return;
+        CopyLastValidSearch(pane);
+        TZMListerManager &viewers = *self->FListerManager;
+        if (viewers.ContainsChild(sheet))
+            viewers.EmbeddedChangeFile(sheet, files.first(), copies);
+        else
+            viewers.CreateNewZMLister(files, EncodeLastSearchExpression(), sheet, copies);
+        self->FQuickViewRefocus->start();
+        (self->IsLeft(pane) ? self->FEmbeddedViewFilePathLeft : self->FEmbeddedViewFilePathRight) = path;
+    });
 }
 
 void TfrmMainGui::RefocusAfterQuickView()
@@ -154,6 +181,82 @@ void TfrmMainGui::EmbeddedViewerTerminated(QWidget *host)
     tabs->setCurrentIndex(0);
     if (CanFocusControl(shownPane))
         shownPane->setFocus();
+}
+
+void TfrmMainGui::StartExternalViewer()
+{
+    if (!FFocused)
+        return;
+    HideHintWindows();
+    const QPointer<TfrmMainGui> self = this;
+    const QPointer<TFrame2> pane = FFocused.data();
+    RealFilesOfPane(FFocused, false, [self, pane](const QStringList &files, bool copies) {
+        if (!self)
+            return;
+        if (!files.isEmpty() && pane) {
+            CopyLastValidSearch(pane);
+            self->FListerManager->CreateNewZMLister(files, EncodeLastSearchExpression(), nullptr, copies);
+        }
+        self->ExternalViewerTerminated();
+    });
+}
+
+void TfrmMainGui::ExternalViewerTerminated()
+{
+    bool any = false;
+    for (int i = 0; i < FListerManager->Count() && !any; ++i)
+        any = !FListerManager->IsProcessEmbedded(i);
+    Action(TActionId::CloseAllListers)->setEnabled(any);
+    if (FRibbonMenus)
+        FRibbonMenus->RefreshExternalViewerList();
+}
+
+void TfrmMainGui::FillExternalViewerList(QMenu *menu)
+{
+    menu->clear();
+    QAction *closeAll = menu->addAction(ZMText("MenuCloseAllViewers"));
+    connect(closeAll, &QAction::triggered, Action(TActionId::CloseAllListers), &QAction::trigger);
+    menu->addSeparator();
+    const int fixed = int(menu->actions().size());
+    for (int i = 0; i < FListerManager->Count(); ++i) {
+        const TIPCProcess *record = FListerManager->Process(i);
+        if (FListerManager->IsProcessEmbedded(i) || !record || record->FileList.isEmpty())
+            continue;
+        // Named by its window's title (the file it shows now), else by its first file.
+        const QString &first = record->FileList.first();
+        const QString title = FListerManager->GetProcessMainformTitle(i);
+        auto *item = new QAction(title.isEmpty() ? ZMPathForDisplay(first.mid(first.lastIndexOf(u'/') + 1)) : title, menu);
+        QStringList shown;
+        for (const QString &path : record->FileList)
+            shown << ZMPathForDisplay(path);
+        item->setToolTip(shown.join(u'\n'));
+        item->setData(i);
+        // Found again by its token when chosen: viewers that ended meanwhile
+        // left the list, and the others moved up.
+        connect(item, &QAction::triggered, this, [this, id = record->ID] {
+            FListerManager->PostMessageToProcessByIndice(QStringLiteral("activate"), QString(),
+                                                         FListerManager->IndexOfID(id));
+        });
+        // Sorted by caption as the user's language sorts.
+        QAction *before = nullptr;
+        const QList<QAction *> entries = menu->actions();
+        for (int k = fixed; k < entries.size() && !before; ++k)
+            if (QString::localeAwareCompare(entries[k]->text().toLower(), item->text().toLower()) > 0)
+                before = entries[k];
+        menu->insertAction(before, item);
+    }
+    // Nothing to choose: the submenu and its "Close all" are unavailable.
+    const bool any = menu->actions().size() > fixed;
+    closeAll->setEnabled(any);
+    menu->menuAction()->setEnabled(any);
+}
+
+void TfrmMainGui::HideHintWindows()
+{
+    // An item's tip or a tool tip would stay over the viewer that shows next.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *hint = qobject_cast<TZMHintWindow *>(top); hint && hint->isVisible())
+            hint->Hide();
 }
 
 void TfrmMainGui::ReleaseViewedFiles(TFrame2 *pane, bool wholeSelection)

@@ -2,6 +2,7 @@
 
 #include "Utils/uWebAddresses.h"
 #include "app/frmMainGui.h"
+#include "app/uPaneQueries.h"
 #include "app/uFavoritesBar.h"
 
 #include "Utils/libShellNew.h"
@@ -454,6 +455,7 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
         if (FButtonsPane)
             BindButtonsToPane(FButtonsPane);
     };
+    AddMainToolBarMenus();
     // The main toolbar's back and forward buttons drop their history down too.
     if (QToolBar *main = FWindow->MainToolBar())
         for (const TActionId id : {TActionId::Backward, TActionId::Forward})
@@ -691,6 +693,52 @@ void TfrmRibbonMenus::FillExternalViewersMenu(QMenu *menu)
     FWindow->FillExternalViewerList(menu);
     for (QAction *entry : menu->actions())
         entry->setProperty(DynamicEntry, true);
+    // A button dropping the menu down is available as the menu is.
+    const bool available = menu->menuAction()->isEnabled();
+    for (QToolButton *button : FWindow->findChildren<QToolButton *>())
+        if (button->menu() == menu)
+            button->setEnabled(available);
+}
+
+void TfrmRibbonMenus::RefreshExternalViewerList()
+{
+    FViewerMenus.removeAll(nullptr);
+    for (QMenu *menu : std::as_const(FViewerMenus))
+        if (!menu->isVisible()) // an open menu keeps what the user is choosing from
+            FillExternalViewersMenu(menu);
+}
+
+void TfrmRibbonMenus::AddMainToolBarMenus()
+{
+    QToolBar *bar = FWindow->MainToolBar();
+    if (!bar)
+        return;
+    const std::span<const TPlaced> entries = PlaceSpec(TPlace::MainToolBar).Entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].Kind != TPlacedKind::Dynamic)
+            continue;
+        // Before the command that follows it in the table, else at the end.
+        QAction *before = nullptr;
+        for (std::size_t k = i + 1; k < entries.size() && !before; ++k)
+            if (entries[k].Kind == TPlacedKind::Action)
+                before = FWindow->Action(entries[k].Id);
+        const QString key = QString::fromLatin1(entries[i].Key);
+        auto *button = new QToolButton(bar);
+        button->setObjectName(QStringLiteral("tb") + key);
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setAutoRaise(true);
+        for (const auto &dynamic : RibbonDynamicMenus)
+            if (qstrcmp(dynamic.Key, entries[i].Key) == 0)
+                button->setIcon(ZMThemeIcon(QString::fromLatin1(dynamic.Icon)));
+        button->setMenu(NewDynamicMenu(key, button, DynamicFill(key)));
+        button->setText(Keyed(button, QStringLiteral("MainToolBar") + key.mid(4)));
+        button->setToolTip(button->text());
+        if (before)
+            bar->insertWidget(before, button);
+        else
+            bar->addWidget(button);
+    }
+    RefreshExternalViewerList();
 }
 
 QMenu *TfrmRibbonMenus::NewDynamicMenu(const QString &textKey, QWidget *parent,
@@ -700,6 +748,11 @@ QMenu *TfrmRibbonMenus::NewDynamicMenu(const QString &textKey, QWidget *parent,
     menu->setTitle(Keyed(menu, textKey));
     menu->setObjectName(QStringLiteral("pop") + textKey);
     connect(menu, &QMenu::aboutToShow, this, [menu, fill] { fill(menu); });
+    if (textKey == QLatin1String("MenuExternalViewers")) {
+        FViewerMenus << menu;
+        // Its button is made next: the menu takes its state once that exists.
+        QTimer::singleShot(0, menu, [this, menu] { FillExternalViewersMenu(menu); });
+    }
     return menu;
 }
 
@@ -962,7 +1015,7 @@ void TfrmRibbonMenus::MainMenuClick(int tag)
         FNewItemEntry->setVisible(pane && !pane->ReturnIsPathVirtual());
         if (!pane)
             break;
-        const QString path = pane->ReturnPath();
+        const QString path = PaneDisplayPath(pane);
         FCurrentPath->setTitle(path.isEmpty() ? ZMText("MenuCurrentPath") : MenuCaption(path));
         const PFSItem item = pane->FocusedItem();
         FCurrentItem->setTitle(item && !item->IsUpDir ? MenuCaption(item->DisplayName) : ZMText("MenuCurrentItem"));
@@ -977,6 +1030,7 @@ void TfrmRibbonMenus::MainMenuClick(int tag)
         if (QAction *centre = FWindow->Action(TActionId::ShowHideCentreBar))
             centre->setChecked(FWindow->CenterToolBar() && !FWindow->CenterToolBar()->isHidden());
         BindRibbonToFocusedPane();
+        RefreshExternalViewerList();
         if (pane) {
             // The focused side's tree and drive panel, checked as they are.
             const TActionSide side = SideOfPane(IsLeft(pane));

@@ -135,6 +135,10 @@ public:
     void FillLanguagesMenu(QMenu *menu);
     void FillSkinsMenu(QMenu *menu);
     void FillExternalViewersMenu(QMenu *menu);
+    // Every viewers menu (the main toolbar's, the ribbon's, the View menu's)
+    // filled again after a viewer started or ended: a menu and its button are
+    // available only while an external viewer runs.
+    void RefreshExternalViewerList();
     // "Load from disk": the skin file is read, added and copied into the data
     // folder's "Skins" folder. Returns the skin selected, empty when none.
     QString LoadSkinFromFile(const QString &fileName);
@@ -181,6 +185,8 @@ private:
     QToolButton *MakeButton(QWidget *parent, TActionId id, bool side, bool large);
     QToolButton *AddMenuButton(QToolBar *bar, const QString &textKey, const char *icon, QMenu *menu);
     QAction *AddSideItem(QMenu *menu, TActionId id);
+    // The main toolbar's submenus, placed where its table of entries puts them.
+    void AddMainToolBarMenus();
     TFrame2 *FocusedOrLeft() const;
     bool IsLeft(TFrame2 *pane) const;
     void PathCommandsAvailable(bool available);
@@ -208,6 +214,7 @@ private:
         TActionId Id;
     };
     QList<TSideSlot> FSideSlots;
+    QList<QPointer<QMenu>> FViewerMenus; // the viewers menus made so far
     QToolButton *FViewModeButton = nullptr;
     // The left and right sheet controls (their first sheet shows the pane).
     std::array<QPointer<QTabWidget>, 2> FSideTabs;

@@ -156,6 +156,10 @@ enum class TActionId : quint8 {
 };
 constexpr int ActionCount = int(TActionId::Count);
 
+// The five views of a side, by view mode.
+inline constexpr TActionId PaneViewActions[] = {TActionId::Report, TActionId::ReportLarge, TActionId::Icons,
+                                                TActionId::List, TActionId::Thumbs};
+
 // The variants of a command.
 enum class TActionSides : quint8 {
     One,    // one action

@@ -10,6 +10,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 template <typename TRun>
 bool TDiff::Run(TDiffAlgorithm algorithm, TRun run)
@@ -169,6 +172,23 @@ inline bool FoldAsciiUnit(char16_t &u)
     return true;
 }
 
+// One code unit of a line: false when it is not ASCII; else written to
+// widened (when given) and, folded, to folded[n] unless it is white space to
+// drop.
+template <bool IgnoreCase, bool IgnoreWhiteSpace, typename TUnit>
+inline bool FoldAsciiUnitInto(TUnit unit, unsigned char *folded, int &n, char16_t *&widened)
+{
+    char16_t u = char16_t(static_cast<std::make_unsigned_t<TUnit>>(unit));
+    if (u >= 0x80)
+        return false;
+    if (widened)
+        *widened++ = u;
+    const bool kept = FoldAsciiUnit<IgnoreCase, IgnoreWhiteSpace>(u);
+    folded[n] = static_cast<unsigned char>(u);
+    n += kept;
+    return true;
+}
+
 #ifdef __SSE2__
 // Eight code units from UTF-16 text or from 8-bit text (widened).
 inline __m128i LoadEightUnits(const char16_t *units)
@@ -181,6 +201,24 @@ inline __m128i LoadEightUnits(const char *bytes)
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(bytes)), _mm_setzero_si128());
 }
 
+// Upper-cases the letters among sixteen ASCII bytes (with IgnoreCase) and
+// gives the mask of those that are white space (with IgnoreWhiteSpace).
+template <bool IgnoreCase, bool IgnoreWhiteSpace>
+inline unsigned FoldSixteenAsciiBytes(__m128i &v)
+{
+    if constexpr (IgnoreCase) {
+        const __m128i lower =
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
+        v = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+    }
+    if constexpr (IgnoreWhiteSpace) {
+        const __m128i controls =
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x08)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x0E)));
+        return unsigned(_mm_movemask_epi8(_mm_or_si128(controls, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x20)))));
+    }
+    return 0;
+}
+
 // Folds eight code units into folded[n..], one byte each: false when one of
 // them is not ASCII.
 template <bool IgnoreCase, bool IgnoreWhiteSpace>
@@ -189,19 +227,8 @@ inline bool FoldEightAsciiUnits(__m128i v, unsigned char *folded, int &n)
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128())) !=
         0xFFFF)
         return false;
-    if constexpr (IgnoreCase) {
-        const __m128i lower =
-            _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16('a' - 1)), _mm_cmplt_epi16(v, _mm_set1_epi16('z' + 1)));
-        v = _mm_sub_epi16(v, _mm_and_si128(lower, _mm_set1_epi16(0x20)));
-    }
-    unsigned blanks = 0;
-    if constexpr (IgnoreWhiteSpace) {
-        const __m128i controls =
-            _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(0x08)), _mm_cmplt_epi16(v, _mm_set1_epi16(0x0E)));
-        const __m128i blank = _mm_or_si128(controls, _mm_cmpeq_epi16(v, _mm_set1_epi16(0x20)));
-        blanks = unsigned(_mm_movemask_epi8(_mm_packs_epi16(blank, blank))) & 0xFF;
-    }
-    const __m128i bytes = _mm_packus_epi16(v, v);
+    __m128i bytes = _mm_packus_epi16(v, v);
+    const unsigned blanks = FoldSixteenAsciiBytes<IgnoreCase, IgnoreWhiteSpace>(bytes) & 0xFF;
     if (blanks == 0) {
         _mm_storel_epi64(reinterpret_cast<__m128i *>(folded + n), bytes);
         n += 8;
@@ -246,14 +273,8 @@ bool HashAsciiUnits(const TUnit *p, const TUnit *end, std::uint32_t &hash, char1
     }
 #endif
     for (; p != end; ++p) {
-        char16_t u = char16_t(static_cast<std::make_unsigned_t<TUnit>>(*p));
-        if (u >= 0x80)
+        if (!FoldAsciiUnitInto<IgnoreCase, IgnoreWhiteSpace>(*p, folded, n, widened))
             return false;
-        if (widened)
-            *widened++ = u;
-        const bool kept = FoldAsciiUnit<IgnoreCase, IgnoreWhiteSpace>(u);
-        folded[n] = static_cast<unsigned char>(u);
-        n += kept;
         if (n == Block) {
             crc = Crc32UpdateAsciiAsWide(crc, folded, Block);
             n = 0;
@@ -263,6 +284,177 @@ bool HashAsciiUnits(const TUnit *p, const TUnit *end, std::uint32_t &hash, char1
     return true;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZM_WIDE_ASCII_HASH 1
+#define ZM_WIDE_ASCII_TARGET __attribute__((target("ssse3,pclmul,popcnt")))
+
+// Where the processor has them, the same hash sixteen characters a step:
+// byte shuffles drop the white space, and the CRC runs over the widened
+// characters by carry-less multiplication.
+bool WideAsciiHashAvailable()
+{
+    static const bool available =
+        __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("popcnt");
+    return available;
+}
+
+// For each mask of eight bytes to drop, the shuffle that packs the others
+// to the front.
+using TPackShuffles = std::array<std::array<unsigned char, 8>, 256>;
+
+constexpr TPackShuffles MakePackShuffles()
+{
+    TPackShuffles t{};
+    for (int mask = 0; mask < 256; ++mask) {
+        int kept = 0;
+        for (int i = 0; i < 8; ++i)
+            if (!((mask >> i) & 1))
+                t[std::size_t(mask)][std::size_t(kept++)] = static_cast<unsigned char>(i);
+        for (; kept < 8; ++kept)
+            t[std::size_t(mask)][std::size_t(kept)] = 0x80;
+    }
+    return t;
+}
+
+constexpr TPackShuffles PackShuffles = MakePackShuffles();
+
+// The CRC register over 16-byte blocks: the blocks so far folded into 128
+// bits whose CRC from a zero register is the register's value.
+class TFoldedCrc
+{
+public:
+    ZM_WIDE_ASCII_TARGET void Add(__m128i block)
+    {
+        if (!FStarted) {
+            FFolded = _mm_xor_si128(block, _mm_cvtsi32_si128(-1)); // the register's start value
+            FStarted = true;
+            return;
+        }
+        FFolded = _mm_xor_si128(MovedOn(FFolded), block);
+    }
+    // The last bytes of the text (fewer than 16, after at least one block):
+    // the folded bits and the tail as 32 bytes whose first are zeros, which
+    // leave the CRC from a zero register as it is.
+    ZM_WIDE_ASCII_TARGET void AddTail(__m128i tail, int n)
+    {
+        alignas(16) unsigned char bytes[48] = {};
+        _mm_store_si128(reinterpret_cast<__m128i *>(bytes + 16), FFolded);
+        _mm_store_si128(reinterpret_cast<__m128i *>(bytes + 32), tail);
+        FFolded = _mm_xor_si128(MovedOn(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + n))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 + n)));
+    }
+    bool Started() const { return FStarted; }
+    // The register (pre-inverted, as Crc32Update takes it).
+    ZM_WIDE_ASCII_TARGET std::uint32_t Register() const
+    {
+        if (!FStarted)
+            return 0xFFFFFFFFu;
+        alignas(16) unsigned char bytes[16];
+        _mm_store_si128(reinterpret_cast<__m128i *>(bytes), FFolded);
+        return Crc32Update(0, bytes, 16);
+    }
+
+private:
+    // The bits' equal moved 128 bits on (multiplied by x^128): the constants
+    // are x^160 and x^96 modulo the polynomial, bit-reflected.
+    ZM_WIDE_ASCII_TARGET static __m128i MovedOn(__m128i bits)
+    {
+        const __m128i k = _mm_set_epi64x(0x0ccaa009eLL, 0x1751997d0LL);
+        return _mm_xor_si128(_mm_clmulepi64_si128(bits, k, 0x00), _mm_clmulepi64_si128(bits, k, 0x11));
+    }
+
+    __m128i FFolded = _mm_setzero_si128();
+    bool FStarted = false;
+};
+
+// Sixteen code units as bytes; false when one is not ASCII.
+ZM_WIDE_ASCII_TARGET inline bool LoadSixteenAscii(const char *p, __m128i &v, char16_t *widened)
+{
+    v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    if (_mm_movemask_epi8(v) != 0)
+        return false;
+    if (widened) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(widened), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(widened + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+    }
+    return true;
+}
+
+ZM_WIDE_ASCII_TARGET inline bool LoadSixteenAscii(const char16_t *p, __m128i &v, char16_t *widened)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+    const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(short(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    if (widened) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(widened), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(widened + 8), b);
+    }
+    v = _mm_packus_epi16(a, b);
+    return true;
+}
+
+// Eight folded characters (bytes) as their UTF-16LE block.
+ZM_WIDE_ASCII_TARGET inline __m128i WidenedEight(const unsigned char *p)
+{
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)), _mm_setzero_si128());
+}
+
+template <bool IgnoreCase, bool IgnoreWhiteSpace, typename TUnit>
+ZM_WIDE_ASCII_TARGET bool HashAsciiUnitsWide(const TUnit *p, const TUnit *end, std::uint32_t &hash,
+                                             char16_t *widened)
+{
+    constexpr int Block = 64;
+    alignas(16) unsigned char folded[Block + 32];
+    TFoldedCrc crc;
+    int n = 0;
+    for (; end - p >= 16; p += 16) {
+        __m128i v;
+        if (!LoadSixteenAscii(p, v, widened))
+            return false;
+        if (widened)
+            widened += 16;
+        const unsigned blanks = FoldSixteenAsciiBytes<IgnoreCase, IgnoreWhiteSpace>(v);
+        if (blanks == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(folded + n), v);
+            n += 16;
+        } else {
+            const unsigned low = blanks & 0xFF, high = blanks >> 8;
+            const auto shuffle = [](unsigned mask) {
+                return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(PackShuffles[mask].data()));
+            };
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(folded + n), _mm_shuffle_epi8(v, shuffle(low)));
+            n += 8 - _mm_popcnt_u32(low);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(folded + n),
+                             _mm_shuffle_epi8(_mm_srli_si128(v, 8), shuffle(high)));
+            n += 8 - _mm_popcnt_u32(high);
+        }
+        if (n >= Block) {
+            for (int i = 0; i < Block; i += 8)
+                crc.Add(WidenedEight(folded + i));
+            n -= Block;
+            _mm_store_si128(reinterpret_cast<__m128i *>(folded),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(folded + Block)));
+        }
+    }
+    for (; p != end; ++p)
+        if (!FoldAsciiUnitInto<IgnoreCase, IgnoreWhiteSpace>(*p, folded, n, widened))
+            return false;
+    int i = 0;
+    for (; n - i >= 8; i += 8)
+        crc.Add(WidenedEight(folded + i));
+    if (!crc.Started()) { // a short line: the tables
+        hash = ~Crc32UpdateAsciiAsWide(0xFFFFFFFFu, folded, std::size_t(n));
+        return true;
+    }
+    if (n > i)
+        crc.AddTail(WidenedEight(folded + i), 2 * (n - i));
+    hash = ~crc.Register();
+    return true;
+}
+#endif
+
 template <typename TUnit>
 bool HashAsciiUnits(const TUnit *p, qsizetype n, bool ignoreCase, bool ignoreWhiteSpace, std::uint32_t &hash,
                     char16_t *widened = nullptr)
@@ -270,6 +462,15 @@ bool HashAsciiUnits(const TUnit *p, qsizetype n, bool ignoreCase, bool ignoreWhi
     if (ignoreCase && !AsciiCasingIsPlain())
         return false;
     const TUnit *end = p + n;
+#ifdef ZM_WIDE_ASCII_HASH
+    if (WideAsciiHashAvailable()) {
+        if (ignoreCase)
+            return ignoreWhiteSpace ? HashAsciiUnitsWide<true, true>(p, end, hash, widened)
+                                    : HashAsciiUnitsWide<true, false>(p, end, hash, widened);
+        return ignoreWhiteSpace ? HashAsciiUnitsWide<false, true>(p, end, hash, widened)
+                                : HashAsciiUnitsWide<false, false>(p, end, hash, widened);
+    }
+#endif
     if (ignoreCase)
         return ignoreWhiteSpace ? HashAsciiUnits<true, true>(p, end, hash, widened)
                                 : HashAsciiUnits<true, false>(p, end, hash, widened);

@@ -74,6 +74,38 @@ void TNPDiff::MiddleSnake(const TSubProblem &r)
 {
     const int delta = r.Len2 - r.Len1;
     InitDiagonals(r.Len1, r.Len2);
+    // The sub-problem's elements and diagonals in locals: the compiler then
+    // keeps them in registers across the stores to the diagonals.
+    std::int32_t *const diagF = FDiagF;
+    std::int32_t *const diagB = FDiagB;
+    const std::uint32_t *const keys1 = FKeys1 + r.Offset1;
+    const std::uint32_t *const keys2 = FKeys2 + r.Offset2;
+    const long long len1 = r.Len1, len2 = r.Len2;
+    // The furthest point of diagonal k going forward (from the start) and
+    // backward (from the end); true once the two searches met there and the
+    // sub-problem was split.
+    const auto forward = [&](int k) {
+        long long y = diagF[k - 1] < diagF[k + 1] ? diagF[k + 1] : diagF[k - 1] + 1LL;
+        long long x = y - k;
+        if (x >= -1 && y >= -1)
+            while (x < len1 - 1 && y < len2 - 1 && keys1[x + 1] == keys2[y + 1]) {
+                ++x;
+                ++y;
+            }
+        diagF[k] = std::int32_t(std::clamp<long long>(y, DiagUnreachedF, DiagUnreachedB));
+        return y >= diagB[k] && Split(r, x, y);
+    };
+    const auto backward = [&](int k) {
+        long long y = diagB[k + 1] > diagB[k - 1] ? diagB[k - 1] : diagB[k + 1] - 1LL;
+        long long x = y - k;
+        if (x < len1 && y < len2)
+            while (x >= 0 && y >= 0 && keys1[x] == keys2[y]) {
+                --x;
+                --y;
+            }
+        diagB[k] = std::int32_t(std::clamp<long long>(y, DiagUnreachedF, DiagUnreachedB));
+        return y <= diagF[k] && Split(r, x, y);
+    };
     // Every stage widens both searches by one diagonal each way; the two meet
     // before the stage count passes the longer side.
     const int lastStage = std::max(r.Len1, r.Len2) + 1;
@@ -82,63 +114,37 @@ void TNPDiff::MiddleSnake(const TSubProblem &r)
             return;
         if (delta >= 0) {
             for (int k = -p; k <= delta - 1; ++k)
-                if (ForwardSnake(r, k))
+                if (forward(k))
                     return;
             for (int k = delta + p; k >= delta + 1; --k)
-                if (ForwardSnake(r, k))
+                if (forward(k))
                     return;
             for (int k = delta + p; k >= 1; --k)
-                if (BackwardSnake(r, k))
+                if (backward(k))
                     return;
             for (int k = -p; k <= -1; ++k)
-                if (BackwardSnake(r, k))
+                if (backward(k))
                     return;
         } else {
             for (int k = p; k >= delta + 1; --k)
-                if (ForwardSnake(r, k))
+                if (forward(k))
                     return;
             for (int k = delta - p; k <= delta - 1; ++k)
-                if (ForwardSnake(r, k))
+                if (forward(k))
                     return;
             for (int k = delta - p; k <= -1; ++k)
-                if (BackwardSnake(r, k))
+                if (backward(k))
                     return;
             for (int k = p; k >= 1; --k)
-                if (BackwardSnake(r, k))
+                if (backward(k))
                     return;
         }
-        if (ForwardSnake(r, delta) || BackwardSnake(r, 0))
+        if (forward(delta) || backward(0))
             return;
     }
     // Not reached for consistent input; never loop or lose elements.
     AppendChange(r.Offset1, r.Len1, ckDelete);
     AppendChange(r.Offset1 + r.Len1, r.Len2, ckAdd);
-}
-
-bool TNPDiff::ForwardSnake(const TSubProblem &r, int k)
-{
-    long long y = FDiagF[k - 1] < FDiagF[k + 1] ? FDiagF[k + 1] : FDiagF[k - 1] + 1LL;
-    long long x = y - k;
-    if (x >= -1 && y >= -1)
-        while (x < r.Len1 - 1 && y < r.Len2 - 1 && Same(r.Offset1 + int(x) + 1, r.Offset2 + int(y) + 1)) {
-            ++x;
-            ++y;
-        }
-    FDiagF[k] = std::int32_t(std::clamp<long long>(y, DiagUnreachedF, DiagUnreachedB));
-    return y >= FDiagB[k] && Split(r, x, y);
-}
-
-bool TNPDiff::BackwardSnake(const TSubProblem &r, int k)
-{
-    long long y = FDiagB[k + 1] > FDiagB[k - 1] ? FDiagB[k - 1] : FDiagB[k + 1] - 1LL;
-    long long x = y - k;
-    if (x < r.Len1 && y < r.Len2)
-        while (x >= 0 && y >= 0 && Same(r.Offset1 + int(x), r.Offset2 + int(y))) {
-            --x;
-            --y;
-        }
-    FDiagB[k] = std::int32_t(std::clamp<long long>(y, DiagUnreachedF, DiagUnreachedB));
-    return y <= FDiagF[k] && Split(r, x, y);
 }
 
 // The two searches met: elements up to (x, y) form the first half. The first

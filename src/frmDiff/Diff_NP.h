@@ -18,8 +18,6 @@ private:
     void DiffRange(TSubProblem range);
     void MiddleSnake(const TSubProblem &range);
     void InitDiagonals(int len1, int len2);
-    bool ForwardSnake(const TSubProblem &range, int k);
-    bool BackwardSnake(const TSubProblem &range, int k);
     bool Split(const TSubProblem &range, long long x, long long y);
 
     std::vector<TSubProblem> FDiffList; // the work stack

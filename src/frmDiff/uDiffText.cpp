@@ -125,6 +125,13 @@ bool LoadMappedEightBitText(const QString &path, TDiffTextFile &file)
     }
     return true;
 }
+// Exactly the same code units: most aligned lines are, and a plain memory
+// comparison settles it faster than a general string comparison.
+bool SameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size()
+           && (a.isEmpty() || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+}
 } // namespace
 
 bool LoadDiffTextFile(const QString &path, TDiffTextFile &file, QString &error)
@@ -192,7 +199,7 @@ TTextComparison CompareTextLines(const QStringList &lines1, const QStringList &l
     result.Stats = diff.DiffStats();
     result.Rows = diff.TakeCompareList();
     for (TCompareRec &row : result.Rows) {
-        if (row.Kind == ckNone && lines1.at(row.oldIndex1) != lines2.at(row.oldIndex2)) {
+        if (row.Kind == ckNone && !SameText(lines1.at(row.oldIndex1), lines2.at(row.oldIndex2))) {
             row.Kind = ckModify;
             --result.Stats.matches;
             ++result.Stats.modifies;

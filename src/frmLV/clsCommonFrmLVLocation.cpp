@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -53,7 +54,11 @@ bool TCommonFrmLVModel::StartListing(const std::function<TZMJob::TWork(TLocation
     auto job = std::make_unique<TListingJob>();
     TListingJob *j = job.get();
     TLocationBatchSink sink = MakeSink(j);
-    const auto notify = [sink] { sink({}); };
+    // The end is told at once, also while a take waits for its turn.
+    const auto notify = [this, j, notifier = FListingNotifier.get()] {
+        j->NotifyPending = true;
+        QMetaObject::invokeMethod(notifier, [this, j] { ListingProgress(j); }, Qt::QueuedConnection);
+    };
     TZMJob::TWork work = makeWork(sink);
     j->Job.Start([j, work, notify](TZMJob &running) {
         const TZMJobResult result = work(running);
@@ -159,11 +164,32 @@ void TCommonFrmLVModel::TakeListedItems(bool *done)
     AddListedEntries(from);
 }
 
-void TCommonFrmLVModel::ListingProgress(TListingJob *job)
+void TCommonFrmLVModel::ListingProgress(TListingJob *job, bool due)
 {
     if (!FListing || FListing.get() != job)
         return; // a listing that was stopped meanwhile
+    bool ended = false;
+    {
+        QMutexLocker lock(&job->Lock);
+        ended = job->Done;
+    }
+    if (!ended && !due && job->Taken.isValid() && job->Taken.elapsed() < ListingTakeIntervalMs) {
+        // Taken a moment ago: the rows that come meanwhile wait for one
+        // take (NotifyPending stays set, so that they post nothing).
+        if (!job->TakeQueued) {
+            job->TakeQueued = true;
+            const int left = int(std::max<qint64>(0, ListingTakeIntervalMs - job->Taken.elapsed()));
+            QTimer::singleShot(left, FListingNotifier.get(), [this, job] {
+                if (!FListing || FListing.get() != job)
+                    return;
+                job->TakeQueued = false;
+                ListingProgress(job, true);
+            });
+        }
+        return;
+    }
     job->NotifyPending = false;
+    job->Taken.restart();
     bool done = false;
     TakeListedItems(&done);
     bool failed = false;

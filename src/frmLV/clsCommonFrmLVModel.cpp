@@ -426,20 +426,34 @@ private:
     // ordered by, its first bytes held in place.
     struct TPlainRow
     {
-        quint64 Head;      // the key's first 8 bytes, big-endian; a key holds no 0 byte
+        // The key's first 16 bytes, big-endian, 0 after its end (a key holds
+        // no 0 byte): most names differ within them.
+        quint64 Head;
+        quint64 Next;
         const char *Key;
         quint32 Length;
         quint32 Index;
         quint8 Place;
         bool Reversed;     // compared in descending order
     };
+    static quint64 KeyBytes(const char *key, quint32 length, quint32 from)
+    {
+        quint64 bytes = 0;
+        for (quint32 k = from; k < from + 8; ++k)
+            bytes = (bytes << 8) | (k < length ? quint8(key[k]) : 0U);
+        return bytes;
+    }
     static int ComparePlainRows(const TPlainRow &a, const TPlainRow &b)
     {
         if (a.Place != b.Place)
             return a.Place < b.Place ? -1 : 1;
         int r = ThreeWay(a.Head, b.Head);
-        if (r == 0 && a.Length > 8 && b.Length > 8)
-            r = Sign(QByteArrayView(a.Key + 8, a.Length - 8).compare(QByteArrayView(b.Key + 8, b.Length - 8)));
+        if (r == 0)
+            r = ThreeWay(a.Next, b.Next);
+        // Equal first 16 bytes: the rest decides, a key that ends there first.
+        if (r == 0 && (a.Length > 16 || b.Length > 16))
+            r = Sign(QByteArrayView(a.Key + 16, qsizetype(std::max(a.Length, 16U) - 16))
+                         .compare(QByteArrayView(b.Key + 16, qsizetype(std::max(b.Length, 16U) - 16))));
         return a.Reversed ? -r : r;
     }
     std::optional<std::vector<PFSItem>> SortedByPlainNames()
@@ -458,22 +472,43 @@ private:
             TPlainRow &row = rows[i];
             row.Key = text.Plain.constData() + text.Start[i];
             row.Length = text.Start[i + 1] - text.Start[i];
-            row.Head = 0;
-            for (quint32 k = 0; k < 8; ++k)
-                row.Head = (row.Head << 8) | (k < row.Length ? quint8(row.Key[k]) : 0U);
+            row.Head = KeyBytes(row.Key, row.Length, 0);
+            row.Next = KeyBytes(row.Key, row.Length, 8);
             row.Index = quint32(i);
             const bool bareFirst = !FRules.VirtualFolder && entry.Bare;
             row.Place = entry.UpDir ? 0 : quint8(1 + (bareFirst ? 0 : 2) + (entry.Folder ? 0 : 1));
             row.Reversed = !display && !FRules.Ascending;
         }
-        // Equal keys keep their order: the index decides, as a stable sort would.
-        std::sort(rows.begin(), rows.end(), [](const TPlainRow &a, const TPlainRow &b) {
+        // Equal keys keep their order: the index decides, as a stable sort
+        // would. Off the UI thread a long list is cut into parts sorted side
+        // by side, then merged straight into the order (no copy of the rows).
+        const auto before = [](const TPlainRow &a, const TPlainRow &b) {
             const int r = ComparePlainRows(a, b);
             return r != 0 ? r < 0 : a.Index < b.Index;
-        });
+        };
+        const size_t parts = FModel ? 1 : PlainSortParts(rows.size());
+        std::vector<size_t> bounds(parts + 1);
+        for (size_t k = 0; k <= parts; ++k)
+            bounds[k] = rows.size() * k / parts;
+        const auto part = [&](size_t k) { return rows.begin() + qsizetype(bounds[k]); };
         std::vector<PFSItem> items(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i)
-            items[i] = FEntries[rows[i].Index].Item;
+        if (parts <= 1) {
+            std::sort(rows.begin(), rows.end(), before);
+            for (size_t i = 0; i < rows.size(); ++i)
+                items[i] = FEntries[rows[i].Index].Item;
+            return items;
+        }
+        std::vector<size_t> indexes(parts);
+        std::iota(indexes.begin(), indexes.end(), size_t(0));
+        QtConcurrent::blockingMap(indexes, [&](size_t k) { std::sort(part(k), part(k + 1), before); });
+        std::vector<size_t> next(bounds.begin(), bounds.end() - 1); // each part's first row not taken yet
+        for (PFSItem &item : items) {
+            size_t first = parts;
+            for (size_t k = 0; k < parts; ++k)
+                if (next[k] < bounds[k + 1] && (first == parts || before(rows[next[k]], rows[next[first]])))
+                    first = k;
+            item = FEntries[rows[next[first]++].Index].Item;
+        }
         return items;
     }
 
@@ -531,6 +566,13 @@ private:
         if (count < 40000)
             return 1;
         return size_t(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+    }
+    // Rows of plain names cost no collator: each processor takes a part.
+    static size_t PlainSortParts(size_t count)
+    {
+        if (count < 40000)
+            return 1;
+        return size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
     }
 
     const QCollatorSortKey &FullKey(TKeys &keys, size_t index, const QString &text)

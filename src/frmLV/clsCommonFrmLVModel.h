@@ -159,6 +159,9 @@ public:
     // a turn also ends after SortGatherSliceMs (a busy machine copies slower).
     int SortGatherSlice = 4096;
     static constexpr int SortGatherSliceMs = 4;
+    // While rows arrive they are taken from the worker at most this often,
+    // whatever their rate (the first ones at once, the last ones at the end).
+    static inline int ListingTakeIntervalMs = 200;
     bool ItemPassesFilter(const FindData &data, const TFilterAttributes &filter);
     void ThumbGenerated(PFSItem item);
     void IconGenerated(PFSItem item);
@@ -351,12 +354,15 @@ private:
         bool Ok = true;
         QElapsedTimer CountTold;     // since the views were last told the count
         bool AnnounceQueued = false; // a later announcement is on its way
+        QElapsedTimer Taken;         // since rows were last taken
+        bool TakeQueued = false;     // a later take is on its way
         ~TListingJob();
     };
     TLocationBatchSink MakeSink(TListingJob *job);
     void AnnounceCount(TListingJob *job);
     void TakeListedItems(bool *done);
-    void ListingProgress(TListingJob *job);
+    // due: the interval since the last take is over.
+    void ListingProgress(TListingJob *job, bool due = false);
     // Lists the folder the location has just moved to (or, when that cannot
     // be read, the one it offers instead) and shows it. False when the folder
     // asked for is not shown; reportAs (unless empty) names it to the user then.

@@ -152,6 +152,16 @@ TCommonFrmLVModel &TFrmLVControler::AddKindModel(const QString &kind, const QStr
     return *FKindModels.back().Model;
 }
 
+TCommonFrmLVModel *TFrmLVControler::ModelThatCan(bool TLocationCapabilities::*need) const
+{
+    if (FShellModel->ShownLocationCapabilities().*need)
+        return FShellModel.get();
+    for (const TKindModel &m : FKindModels)
+        if (m.Model->ShownLocationCapabilities().*need)
+            return m.Model.get();
+    return nullptr;
+}
+
 TCommonFrmLVModel *TFrmLVControler::KindModel(const QString &kind, const QString &key) const
 {
     for (const TKindModel &m : FKindModels)
@@ -676,6 +686,15 @@ int TFrmLVControler::ItemImageIndex(int i)
 bool TFrmLVControler::IsListingInProgress() const { return FModel->IsListingInProgress(); }
 
 TLocationCapabilities TFrmLVControler::Capabilities() const { return FModel->ShownLocationCapabilities(); }
+
+QString TFrmLVControler::LocationText() const
+{
+    const QString path = FModel->Path;
+    // An archive's location already starts with the archive; a server's
+    // folder does not name the connection.
+    const QString source = NonFSSourceName(FModel);
+    return source.isEmpty() || path.startsWith(source) ? path : source + path;
+}
 
 int TFrmLVControler::GetFocusedItemIndex()
 {

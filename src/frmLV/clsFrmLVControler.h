@@ -51,8 +51,11 @@ public:
     // The model of a kind under a key (empty for kinds with one model), or none.
     TCommonFrmLVModel *KindModel(const QString &kind, const QString &key = QString()) const;
     int KindModelCount(const QString &kind) const;
-    // The archive model (the packer of every pane), and the FTP model of the
-    // connection last shown while one is.
+    // The first model whose location can do need (the file system's, then
+    // each kind's in the order made), or none.
+    TCommonFrmLVModel *ModelThatCan(bool TLocationCapabilities::*need) const;
+    // The archive model, and the FTP model of the connection last shown while
+    // one is.
     TCommonFrmLVModel *ModelInUseForNonWinFS() const;
     TCommonFrmLVModel *ModelInUseForNonWinFSFTP() const;
     // The location kinds this pane offers.
@@ -97,6 +100,10 @@ public:
     void SetAlternativeView(TLVAlterView *view);
     // Size format of the size column's texts.
     void SetSizeFormat(int value);
+
+    // The location shown as the user reads it: the folder's path, after the
+    // archive or connection it belongs to where the path does not name it.
+    QString LocationText() const;
 
     // ---- the model in use (the views and commands ask ModelInUse() itself)
     bool SetFocusedByParenthood(const ItemIdList &child);

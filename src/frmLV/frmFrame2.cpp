@@ -211,7 +211,7 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     FCrumbBar->ShowHidden = FShowSystemAndHidden;
     connect(FCrumbBar, &TZMCrumbBar::NewPath, this, [this](const QString &path, const ItemIdList &pidl) {
         if (!pidl.IsNone()) {
-            const ItemIdList old = FControler->ModelInUse()->FullPIDL;
+            const ItemIdList old = Shown()->FullPIDL;
             const bool ancestor = !old.IsNone() && old != pidl && old.StartsWith(pidl);
             FControler->SetPath(pidl, ItemIdList(), 0);
             if (ancestor)
@@ -310,7 +310,7 @@ void TFrame2::BindModelCallbacks()
         // server: added, deleted, renamed) the status bar, the selection and
         // the commands follow the list.
         model.ActToPerformAfterOperation = [this, shown = &model] {
-            if (!FControler || FControler->ModelInUse() != shown)
+            if (!FControler || Shown() != shown)
                 return;
             UpdateAfterPathChange();
             emit QueryFocusedItemChanged();
@@ -320,7 +320,7 @@ void TFrame2::BindModelCallbacks()
             location->OnColumnsChanged = columnsChanged;
         }
     });
-    auto *dragDrop = new TLVDragDrop(FViews, [this] { return FControler ? FControler->ModelInUse() : nullptr; }, this);
+    auto *dragDrop = new TLVDragDrop(FViews, [this] { return FControler ? Shown() : nullptr; }, this);
     dragDrop->OnItemsChanged = [this] { tbToolRefreshClick(true); };
     dragDrop->Callbacks = [this] { return FileOpCallbacks(); };
     dragDrop->OnDropTakenOver = [this](QObject *source) {
@@ -353,7 +353,7 @@ void TFrame2::BindShellModelCallbacks(TIShellFolderList *m)
 TZMContextMenuRequest TFrame2::WithoutUnansweredEntries(TZMContextMenuRequest request) const
 {
     // "View with" on a file needs the viewer; a folder or ".." is simply opened.
-    const PFSItem item = request.Items.size() == 1 ? FControler->ModelInUse()->GetFSItem(request.Items.first()) : nullptr;
+    const PFSItem item = request.Items.size() == 1 ? Shown()->GetFSItem(request.Items.first()) : nullptr;
     const bool opensItself = request.ForParentFolder || (item && (item->IsFolder || item->IsUpDir));
     if (!FQuickViewAvailable && !opensItself)
         request.StringsToAdd[0].clear();
@@ -401,13 +401,13 @@ void TFrame2::WatchDragHover()
                 return -1;
             QAbstractItemView *view = FViews->CurrentListView();
             const int i = view ? FViews->GetItemAt(view->viewport()->mapFromGlobal(global)) : -1;
-            const PFSItem it = FControler ? FControler->ModelInUse()->GetFSItem(i) : nullptr;
+            const PFSItem it = FControler ? Shown()->GetFSItem(i) : nullptr;
             return it && it->IsFolder && !it->IsUpDir ? i : -1;
         },
         [this](int i) {
-            if (!FControler || !FControler->ModelInUse()->GetFSItem(i))
+            if (!FControler || !Shown()->GetFSItem(i))
                 return;
-            FControler->ModelInUse()->SetFocusedItem(i, false);
+            Shown()->SetFocusedItem(i, false);
             ExecuteFocusedItem();
         });
     FDragHover->Watch(
@@ -436,9 +436,9 @@ void TFrame2::BindViewEvents()
     TfrmLVSyncsManager *v = FViews;
     // Cell texts, icons and states come from the model in use (the controller
     // hands it to the views); the pane adds thumbnails and cloud marks.
-    auto item = [c](int i) { return c->ModelInUse()->GetFSItem(i); };
-    v->OnLVQueryThumbnail = [c, item](int i, const QRect &r, QPainter *p) {
-        c->ModelInUse()->GenerateThumbnail(i, true);
+    auto item = [this](int i) { return Shown()->GetFSItem(i); };
+    v->OnLVQueryThumbnail = [this, c, item](int i, const QRect &r, QPainter *p) {
+        Shown()->GenerateThumbnail(i, true);
         const PFSItem it = item(i);
         if (!it)
             return;
@@ -483,10 +483,11 @@ void TFrame2::BindViewEvents()
             SetAppHintToSelectionState();
         }
     };
-    v->OnQuerySelectionSnapShot = [c](QVector<bool> &snapshot) {
-        snapshot.resize(int(c->ModelInUse()->Count()));
-        for (int i = 0; i < c->ModelInUse()->Count(); ++i)
-            snapshot[i] = c->ModelInUse()->GetFSItem(i)->Selected;
+    v->OnQuerySelectionSnapShot = [this](QVector<bool> &snapshot) {
+        TCommonFrmLVModel *shown = Shown();
+        snapshot.resize(int(shown->Count()));
+        for (int i = 0; i < shown->Count(); ++i)
+            snapshot[i] = shown->GetFSItem(i)->Selected;
     };
     v->OnLVFocusChanged = [this](QWidget *, int, int) {
         if (FIsRefreshing)
@@ -497,7 +498,7 @@ void TFrame2::BindViewEvents()
     v->OnLVItemDblClick = [this, c](int i) {
         if (i < 0)
             return;
-        c->ModelInUse()->SetFocusedItem(i, false);
+        Shown()->SetFocusedItem(i, false);
         ExecuteFocusedItem();
     };
     v->OnLVQueryItemLongPress = [this](int i) {
@@ -519,26 +520,26 @@ void TFrame2::BindViewEvents()
     v->OnQueryEdited = [this, c, v](int, QString &name) {
         HideInfoTip();
         // The renamed item, found again by its ID list (a re-read may have moved it).
-        const PFSItem it = FRenamedID.IsNone() ? c->ModelInUse()->GetFSItemFocused() : c->ModelInUse()->GetFSItem(FRenamedID);
+        const PFSItem it = FRenamedID.IsNone() ? Shown()->GetFSItemFocused() : Shown()->GetFSItem(FRenamedID);
         const int i = it ? c->IndexOfItem(it) : -1;
         if (i < 0) {
             v->EditStop();
             return;
         }
-        if (name == c->ModelInUse()->GetItemName(i, false)) {
+        if (name == Shown()->GetItemName(i, false)) {
             v->EditStop();
             FocusList();
             return;
         }
         Notify(pcBeforeRename, true);
-        if (c->ModelInUse()->RenameItem(i, name)) {
+        if (Shown()->RenameItem(i, name)) {
             v->EditStop();
             FocusList();
             // Found items are renamed in their rows (reading the list again
             // would search again); a folder is read again with the new name.
             if (c->Can(&TLocationCapabilities::BrowseFolders)) {
                 tbToolRefreshClick(true);
-                c->ModelInUse()->SetFocusedByFileName(name);
+                Shown()->SetFocusedByFileName(name);
             }
             Notify(pcRenamedNode, true);
         } else if (c->LastRenameCancelled()) {
@@ -577,8 +578,8 @@ void TFrame2::BeginRenameLater(const ItemIdList &id)
     QTimer::singleShot(0, this, [this, id] {
         if (!FControler)
             return;
-        if (const PFSItem again = FControler->ModelInUse()->GetFSItem(id)) {
-            FControler->ModelInUse()->SetFocusedItem(again->IndexInList, false);
+        if (const PFSItem again = Shown()->GetFSItem(id)) {
+            Shown()->SetFocusedItem(again->IndexInList, false);
             RenameFocused();
         }
     });
@@ -632,7 +633,7 @@ void TFrame2::ShowThumbFlow()
     auto *flow = new TfrmLVAlterCoverFlow;
     flow->SetParentLV(FControler.get());
     flow->OnFocusedItemChanged = [this](TfrmLVAlterBase *, int index) {
-        if (FControler->ModelInUse()->SetFocusedItem(index, false))
+        if (Shown()->SetFocusedItem(index, false))
             FViews->MakeVisible(index, false);
     };
     flow->OnCloseRequest = [this](TfrmLVAlterBase *) {
@@ -734,19 +735,19 @@ void TFrame2::ChangePath(const ItemIdList &pidlToBrowse, const ItemIdList &prese
 void TFrame2::ShowItemsSelected(const QString &folder, const QStringList &names)
 {
     ChangePath(folder);
-    TFrmLVControler *c = FControler.get();
-    auto select = [this, c, names] {
-        c->ModelInUse()->DeselectAll();
-        for (int i = 0; i < c->ModelInUse()->Count(); ++i)
-            if (const PFSItem it = c->ModelInUse()->GetFSItem(i); it && !it->IsUpDir)
-                it->Selected = names.contains(c->ModelInUse()->GetItemName(i, false));
+    auto select = [this, names] {
+        TCommonFrmLVModel *shown = Shown();
+        shown->DeselectAll();
+        for (int i = 0; i < shown->Count(); ++i)
+            if (const PFSItem it = shown->GetFSItem(i); it && !it->IsUpDir)
+                it->Selected = names.contains(shown->GetItemName(i, false));
         if (!names.isEmpty())
-            c->ModelInUse()->SetFocusedByFileName(names.first());
+            shown->SetFocusedByFileName(names.first());
         FViews->RepaintAll();
         SetAppHintToSelectionState();
         emit QueryFocusedItemChanged();
     };
-    if (c->ListingEndIsAwaited())
+    if (FControler->ListingEndIsAwaited())
         FPendingRestore = select;
     else
         select();
@@ -781,11 +782,11 @@ void TFrame2::GoUpDir()
 void TFrame2::tbToolRootClick()
 {
     QString root = QStringLiteral("/");
-    const ItemIdList old = FControler->ModelInUse()->FullPIDL;
+    const ItemIdList old = Shown()->FullPIDL;
     const bool localPaths = FControler->Can(&TLocationCapabilities::LocalPaths);
     if (!localPaths && PIDLIsReachable(old))
         root = PIDLToPath(old) + u'/';
-    if (FControler->ModelInUse()->PathIsVirtualFolder && localPaths)
+    if (Shown()->PathIsVirtualFolder && localPaths)
         FControler->SetPath(ItemIdList::Desktop(), ItemIdList(), 0);
     else
         FControler->SetPath(root, true);
@@ -797,7 +798,7 @@ void TFrame2::tbHistPrevClick()
 {
     if (!FHistory.CanGoBackward())
         return;
-    const ItemIdList current = FControler->ModelInUse()->FullPIDL;
+    const ItemIdList current = Shown()->FullPIDL;
     const ItemIdList target = FHistory.GetPreviousID();
     FPrevClicked = true;
     if (!target.IsNone())
@@ -896,15 +897,16 @@ void DrawOnlineStatusIcon(QPainter &painter, const QRect &rect, int index)
 
 void TFrame2::PaintOnlineStatus(int index, QPainter *painter, const QRect &cell, int column)
 {
+    TCommonFrmLVModel *shown = Shown();
     // Only a folder under a cloud's sync root shows its items' states.
-    if (!FControler->ModelInUse()->OnlineStorageFolder)
+    if (!shown->OnlineStorageFolder)
         return;
     const TLVViewMode mode = ViewMode();
     if ((mode == vmReport && column != 1) || (mode == vmReportLarge && column != 0))
         return;
-    const PFSItem item = FControler->ModelInUse()->GetFSItem(index);
+    const PFSItem item = shown->GetFSItem(index);
     if (item && item->OnlineStorageStatus == OnlineStatusNotAsked && !item->OnlineStatusIsExtracting) {
-        FControler->ModelInUse()->CreateRightIcone(index); // the state is asked once the item shows; it repaints when known
+        shown->CreateRightIcone(index); // the state is asked once the item shows; it repaints when known
         return;
     }
     const int icon = item ? OnlineStatusIconIndex(item->OnlineStorageStatus) : -1;
@@ -954,8 +956,9 @@ void TFrame2::UpdateAfterPathChange()
         return;
     UpdateFTPLog();
     TFrmLVControler *c = FControler.get();
-    if (FViews->FocusedItemIndex() < 0 && c->ModelInUse()->Count() > 0) {
-        c->ModelInUse()->SetFocusedItem(0, false);
+    TCommonFrmLVModel *shown = Shown();
+    if (FViews->FocusedItemIndex() < 0 && shown->Count() > 0) {
+        shown->SetFocusedItem(0, false);
     }
     FCrumbBar->SetEditing(false);
     HideInfoTip();
@@ -963,20 +966,20 @@ void TFrame2::UpdateAfterPathChange()
         FViews->EditStop();
     AbortDirSize();
     c->AbortCalcDirSize();
-    if (c->ModelInUse()->Path != FPath)
-        c->ModelInUse()->DeselectAll();
+    if (shown->Path != FPath)
+        shown->DeselectAll();
 
     ShowLocationInCrumbs();
     FCrumbBar->SetFilteredButtonVisible(FDirIsFiltered);
 
-    FStatusBars->ShowDiskSpace(c->ModelInUse()->PathIsVirtualFolder ? QString() : c->ModelInUse()->Path);
+    FStatusBars->ShowDiskSpace(shown->PathIsVirtualFolder ? QString() : shown->Path);
     SidePanelsFollowPath();
     SetAppHintToSelectionState();
     UpdateCrumbHint();
     if (c->IsListingInProgress())
         FListingTimer.start(); // a big folder, or a server that takes its time
 
-    if (!c->ModelInUse()->DisplayName.trimmed().isEmpty() && FTabFolder) {
+    if (!shown->DisplayName.trimmed().isEmpty() && FTabFolder) {
         if (FTabFolder->Count() == 0)
             StoreStateInTab(0, true, false);
         else
@@ -985,19 +988,19 @@ void TFrame2::UpdateAfterPathChange()
     if (!FPath.isEmpty())
         Notify(pcPathChanged, true);
 
-    if (c->ModelInUse()->Path.compare(FPath, Qt::CaseInsensitive) != 0 || c->ModelInUse()->Path != FPath) {
-        FPath = c->ModelInUse()->Path;
+    if (Shown()->Path.compare(FPath, Qt::CaseInsensitive) != 0 || Shown()->Path != FPath) {
+        FPath = Shown()->Path;
         FPendingRestore = nullptr; // another folder: nothing of the last one comes back
         FCurrentLastModificationDate = ReturnLastModificationDate(FPath);
         if (!FPrevClicked) {
             if (c->Can(&TLocationCapabilities::KeepFolderIDs))
-                FHistory.AddPIDL(c->ModelInUse()->FullPIDL);
+                FHistory.AddPIDL(Shown()->FullPIDL);
             else
                 FHistory.AddPath(FPath);
         }
         Notify(pcBackWard, FHistory.CanGoBackward());
         Notify(pcForward, FHistory.CanGoForward());
-        if (c->ModelInUse()->PathIsVirtualFolder) {
+        if (Shown()->PathIsVirtualFolder) {
             FWatch->SetActive(false);
         } else if (QFileInfo(FPath).isDir()) {
             FWatch->SetDirectory(FPath);
@@ -1035,7 +1038,7 @@ void TFrame2::tbToolRefreshClick(bool forceRefresh)
     FIsRefreshing = true;
     HideInfoTip();
     const qint64 date = ReturnLastModificationDate(FPath);
-    if (forceRefresh || FControler->ModelInUse()->PathIsVirtualFolder || date != FCurrentLastModificationDate || date == -1)
+    if (forceRefresh || Shown()->PathIsVirtualFolder || date != FCurrentLastModificationDate || date == -1)
         FChangeInFolder = true;
     FIsRefreshing = false;
     RefreshListIfChangeInFolder();
@@ -1047,7 +1050,7 @@ void TFrame2::RefreshListIfChangeInFolder()
         return;
     FIsRefreshing = true;
     TFrmLVControler *c = FControler.get();
-    const ItemIdList full = c->ModelInUse()->FullPIDL;
+    const ItemIdList full = Shown()->FullPIDL;
     if (c->Can(&TLocationCapabilities::BrowseFolders) && !full.IsNone() && !PIDLIsReachable(full)) {
         // The folder vanished: its nearest reachable ancestor, with it preselected.
         ItemIdList up = full;
@@ -1067,11 +1070,12 @@ void TFrame2::RefreshListIfChangeInFolder()
     int focusedIndex = 0;
     QString focusedName;
     bool byDisplayName = false;
-    if (const int fi = FViews->FocusedItemIndex(); fi >= 0 && c->ModelInUse()->GetFSItem(fi)) {
+    TCommonFrmLVModel *shown = Shown();
+    if (const int fi = FViews->FocusedItemIndex(); fi >= 0 && shown->GetFSItem(fi)) {
         focusedIndex = fi;
-        focusedName = c->ModelInUse()->GetItemName(fi, false);
+        focusedName = shown->GetItemName(fi, false);
         if (focusedName.isEmpty()) {
-            focusedName = c->ModelInUse()->GetFSItem(fi)->DisplayName;
+            focusedName = shown->GetFSItem(fi)->DisplayName;
             byDisplayName = true;
         }
     }
@@ -1081,12 +1085,13 @@ void TFrame2::RefreshListIfChangeInFolder()
     UpdateAfterPathChange();
     // Focus, selection and scroll position come back once the folder is
     // complete (a big folder arrives in parts).
-    auto restore = [this, c, focusedName, byDisplayName, focusedIndex, saved, offset] {
+    auto restore = [this, focusedName, byDisplayName, focusedIndex, saved, offset] {
+        TCommonFrmLVModel *shown = Shown();
         bool found = false;
         if (!focusedName.isEmpty())
-            found = byDisplayName ? c->ModelInUse()->SetFocusedByCaption(focusedName) : c->ModelInUse()->SetFocusedByFileName(focusedName);
-        if (!found && c->ModelInUse()->Count() > 0) {
-            c->ModelInUse()->SetFocusedItem(int(qMin<qint64>(focusedIndex, c->ModelInUse()->Count() - 1)), false);
+            found = byDisplayName ? shown->SetFocusedByCaption(focusedName) : shown->SetFocusedByFileName(focusedName);
+        if (!found && shown->Count() > 0) {
+            shown->SetFocusedItem(int(qMin<qint64>(focusedIndex, shown->Count() - 1)), false);
         }
         if (saved)
             RestoreSelection();
@@ -1125,7 +1130,7 @@ bool TFrame2::ReReadChangesOnly()
 {
     if (FIsRefreshing || !FControler || !FControler->InShellModel())
         return false;
-    TCommonFrmLVModel *shell = FControler->ModelInUse();
+    TCommonFrmLVModel *shell = Shown();
     if (shell->IsReReadingByDifference())
         return true; // the change is read once this re-read has ended
     if (shell->IsSortPending()) {
@@ -1164,56 +1169,59 @@ bool TFrame2::ReReadChangesOnly()
 
 bool TFrame2::SaveCurrentSelection()
 {
+    TCommonFrmLVModel *shown = Shown();
     QStringList list{u'%' + FPath};
-    for (int i = 0; i < FControler->ModelInUse()->Count(); ++i)
-        if (const PFSItem it = FControler->ModelInUse()->GetFSItem(i); it && it->Selected && !it->IsUpDir)
-            list << FControler->ModelInUse()->GetItemName(i, false);
+    for (int i = 0; i < shown->Count(); ++i)
+        if (const PFSItem it = shown->GetFSItem(i); it && it->Selected && !it->IsUpDir)
+            list << shown->GetItemName(i, false);
     const bool any = list.size() >= 2;
     if (any) {
         list.removeDuplicates();
         list.sort(Qt::CaseSensitive);
         FSavSelectionBeforeOperation = list;
     }
-    FControler->ModelInUse()->DeselectAll();
+    shown->DeselectAll();
     FViews->RepaintAll();
     return any;
 }
 
 void TFrame2::RestoreSelection()
 {
-    FControler->ModelInUse()->DeselectAll();
+    TCommonFrmLVModel *shown = Shown();
+    shown->DeselectAll();
     if (!FSavSelectionBeforeOperation.contains(u'%' + FPath))
         return;
-    for (int i = 0; i < FControler->ModelInUse()->Count(); ++i)
-        if (const PFSItem it = FControler->ModelInUse()->GetFSItem(i); it && !it->IsUpDir)
-            it->Selected = FSavSelectionBeforeOperation.contains(FControler->ModelInUse()->GetItemName(i, false));
+    for (int i = 0; i < shown->Count(); ++i)
+        if (const PFSItem it = shown->GetFSItem(i); it && !it->IsUpDir)
+            it->Selected = FSavSelectionBeforeOperation.contains(shown->GetItemName(i, false));
     FViews->RepaintAll();
     SetAppHintToSelectionState();
 }
 
 // ---------------------------------------------------------------- queries
 
-QString TFrame2::ReturnPath() const { return FControler ? FControler->ModelInUse()->Path : QString(); }
-bool TFrame2::ReturnIsPathVirtual() const { return FControler && FControler->ModelInUse()->PathIsVirtualFolder; }
-ItemIdList TFrame2::FullPIDL() const { return FControler ? FControler->ModelInUse()->FullPIDL : ItemIdList(); }
+QString TFrame2::ReturnPath() const { return FControler ? Shown()->Path : QString(); }
+bool TFrame2::ReturnIsPathVirtual() const { return FControler && Shown()->PathIsVirtualFolder; }
+ItemIdList TFrame2::FullPIDL() const { return FControler ? Shown()->FullPIDL : ItemIdList(); }
 
 PFSItem TFrame2::FocusedItem() const
 {
-    return FControler ? FControler->ModelInUse()->GetFSItem(FViews->FocusedItemIndex()) : nullptr;
+    return FControler ? Shown()->GetFSItem(FViews->FocusedItemIndex()) : nullptr;
 }
 
 QString TFrame2::QueryFocusedFilePath() const
 {
     const int i = FViews->FocusedItemIndex();
-    return FControler && FControler->ModelInUse()->GetFSItem(i) ? FControler->ModelInUse()->GetItemName(i, true) : QString();
+    return FControler && Shown()->GetFSItem(i) ? Shown()->GetItemName(i, true) : QString();
 }
 
 QStringList TFrame2::QuerySelectedFilePathList(bool includeNonSelectedFocusedIfNoHit) const
 {
+    TCommonFrmLVModel *shown = Shown();
     QStringList list;
-    for (int i = 0; i < FControler->ModelInUse()->Count(); ++i)
-        if (const PFSItem it = FControler->ModelInUse()->GetFSItem(i); it && it->Selected && !it->IsUpDir)
-            list << FControler->ModelInUse()->GetItemName(i, true);
+    for (int i = 0; i < shown->Count(); ++i)
+        if (const PFSItem it = shown->GetFSItem(i); it && it->Selected && !it->IsUpDir)
+            list << shown->GetItemName(i, true);
     if (list.isEmpty() && includeNonSelectedFocusedIfNoHit)
         if (const PFSItem it = FocusedItem(); it && !it->IsUpDir)
             list << QueryFocusedFilePath();
@@ -1250,7 +1258,7 @@ void TFrame2::SetShowSystemAndHidden(bool value)
     // The folder tree lists the same folders as the list.
     if (FShellTree)
         FShellTree->SetShowHidden(value);
-    FControler->SetPath(FControler->ModelInUse()->FullPIDL, ItemIdList(), 0);
+    FControler->SetPath(Shown()->FullPIDL, ItemIdList(), 0);
     UpdateAfterPathChange();
 }
 
@@ -1261,7 +1269,7 @@ void TFrame2::SortList(int columnIndex, bool ascending, bool applyImmediately)
     FSortOrderAsc = ascending;
     FColumnToSort = columnIndex;
     if (applyImmediately) {
-        FControler->ModelInUse()->SortList(columnIndex);
+        Shown()->SortList(columnIndex);
         FViews->RepaintAll();
     }
 }
@@ -1274,7 +1282,7 @@ void TFrame2::SortListItems(int column)
     if (column == FControler->SortColumn())
         ascending = !FControler->SortOrderAsc();
     else
-        ascending = !FControler->ModelInUse()->ColumnIsDate(column); // dates start with the newest
+        ascending = !Shown()->ColumnIsDate(column); // dates start with the newest
     SortList(column, ascending, true);
 }
 
@@ -1290,27 +1298,27 @@ void TFrame2::RenameFocused()
     HideInfoTip();
     FocusList();
     const int i = FViews->FocusedItemIndex();
-    const PFSItem it = FControler->ModelInUse()->GetFSItem(i);
+    const PFSItem it = Shown()->GetFSItem(i);
     if (!it || it->IsUpDir) {
         QApplication::beep();
         return;
     }
-    if (!FControler->ModelInUse()->IsItemRenamable(i)) {
+    if (!Shown()->IsItemRenamable(i)) {
         // A read-only folder or a virtual item: say why rather than only beep.
         if (FControler->OnMessage)
-            FControler->OnMessage(FControler->ModelInUse()->RenameRefusalText(i), MB_OK | MB_ICONWARNING);
+            FControler->OnMessage(Shown()->RenameRefusalText(i), MB_OK | MB_ICONWARNING);
         else
             QApplication::beep();
         return;
     }
     FRenamedID = it->FullID();
-    FViews->EditBegin(i, FControler->ModelInUse()->GetDisplaynameForRenaming(i));
+    FViews->EditBegin(i, Shown()->GetDisplaynameForRenaming(i));
     Notify(pcFrame2Focused, false);
 }
 
 void TFrame2::SelectAll(bool withFolders)
 {
-    FControler->ModelInUse()->SelectAll(withFolders);
+    Shown()->SelectAll(withFolders);
     FViews->RepaintAll();
     SetAppHintToSelectionState();
 }
@@ -1335,21 +1343,21 @@ void TFrame2::ResetFilter(const TFilterAttributes &filter)
     const TFilterAttributes rule = WithoutEmptyMask(filter);
     FDirIsFiltered = rule.bFilterOnFN || rule.bFilterOnModDate || rule.bFilterOnCreatDate
                      || rule.bFilterOnLastAccDate || rule.bFilterOnAttr;
-    FControler->ModelInUse()->FilterAttrs = rule;
+    Shown()->FilterAttrs = rule;
 }
 
-void TFrame2::ResetSelFilter(const TFilterAttributes &filter) { FControler->ModelInUse()->SelectionAttrs = WithoutEmptyMask(filter); }
+void TFrame2::ResetSelFilter(const TFilterAttributes &filter) { Shown()->SelectionAttrs = WithoutEmptyMask(filter); }
 
 void TFrame2::SelectByFilter()
 {
-    FControler->ModelInUse()->SelectByFilter();
+    Shown()->SelectByFilter();
     FViews->RepaintAll();
     SetAppHintToSelectionState();
 }
 
 void TFrame2::DeSelectByFilter()
 {
-    FControler->ModelInUse()->DeselectByFilter();
+    Shown()->DeselectByFilter();
     FViews->RepaintAll();
     SetAppHintToSelectionState();
 }
@@ -1357,14 +1365,14 @@ void TFrame2::DeSelectByFilter()
 void TFrame2::DeselectAll()
 {
     SaveCurrentSelection();
-    FControler->ModelInUse()->DeselectAll();
+    Shown()->DeselectAll();
     FViews->RepaintAll();
     SetAppHintToSelectionState();
 }
 
 void TFrame2::Inverserlaselection()
 {
-    FControler->ModelInUse()->InvertSelection();
+    Shown()->InvertSelection();
     FViews->RepaintAll();
     SetAppHintToSelectionState();
 }
@@ -1375,7 +1383,8 @@ void TFrame2::SetAppHintToSelectionState()
 {
     if (!FControler)
         return;
-    const TSelectionStats s = FControler->ModelInUse()->ReturnSelectionStats();
+    TCommonFrmLVModel *shown = Shown();
+    const TSelectionStats s = shown->ReturnSelectionStats();
     const QLocale locale;
     const QString selectedSize = FormatFileSize(ZMSizeFormatDynamic, s.SizeFiles + s.SizeFolders);
     const QString text = ZMText("ZMListStatsSelectionOf")
@@ -1385,18 +1394,24 @@ void TFrame2::SetAppHintToSelectionState()
     FStatusBars->SelectionStats()->SetForms(
         {text, ZMText("ZMListStatsSelectionShort").arg(QString::number(s.NbShellItems), selectedSize)});
     FStatusBars->SelectionStats()->setToolTip(text);
-    // Folder statistics follow the list.
-    qint64 count = FControler->ModelInUse()->Count();
-    if (count > 0 && FControler->ModelInUse()->GetFSItem(0)->IsUpDir)
+    ShowFolderStats();
+}
+
+// Folder statistics follow the list.
+void TFrame2::ShowFolderStats()
+{
+    TCommonFrmLVModel *shown = Shown();
+    qint64 count = shown->Count();
+    if (count > 0 && shown->GetFSItem(0)->IsUpDir)
         --count;
     QStringList forms;
     if (FControler->IsListingInProgress()) {
         forms << ZMText("ZMListStatsReading").arg(count);
     } else {
-        const QString size = FormatFileSize(ZMSizeFormatDynamic, FControler->ModelInUse()->TotFileSize);
+        const QString size = FormatFileSize(ZMSizeFormatDynamic, shown->TotFileSize);
         forms << ZMText("ZMListStatsOf").arg(ZMCountText("ZMCountItems", count),
-                                             ZMCountText("ZMCountFolders", FControler->ModelInUse()->NbrOfFolders),
-                                             ZMCountText("ZMCountFiles", FControler->ModelInUse()->NbrOfFiles), size)
+                                             ZMCountText("ZMCountFolders", shown->NbrOfFolders),
+                                             ZMCountText("ZMCountFiles", shown->NbrOfFiles), size)
               << ZMText("ZMListStatsShortOf").arg(ZMCountText("ZMCountItems", count), size);
     }
     forms << ZMCountText("ZMCountItems", count);
@@ -1407,14 +1422,19 @@ void TFrame2::SetAppHintToSelectionState()
 
 void TFrame2::ListingProgress()
 {
-    if (!FControler || !FControler->IsListingInProgress())
-        FListingTimer.stop();
+    // Rows that arrive are not selected: while they do, only the count
+    // changes (the selection's figures go through every row).
+    if (FControler && FControler->IsListingInProgress()) {
+        ShowFolderStats();
+        return;
+    }
+    FListingTimer.stop();
     SetAppHintToSelectionState();
 }
 
 void TFrame2::ShowLocationInCrumbs()
 {
-    TCommonFrmLVModel *model = FControler->ModelInUse();
+    TCommonFrmLVModel *model = Shown();
     TLocationSource *location = model->Location();
     FCrumbBar->SetLocation(location ? location->Crumbs() : TLocationCrumbs(), model->Path, model);
 }
@@ -1422,9 +1442,9 @@ void TFrame2::ShowLocationInCrumbs()
 void TFrame2::UpdateCrumbHint()
 {
     QString hint = ZMText("ZMListCurPath") + u'\n';
-    if (FControler->ModelInUse()->PathIsVirtualFolder && FControler->Can(&TLocationCapabilities::LocalPaths))
-        hint += FControler->ModelInUse()->Address;
-    hint += u'[' + FControler->ModelInUse()->Path + u']';
+    if (Shown()->PathIsVirtualFolder && FControler->Can(&TLocationCapabilities::LocalPaths))
+        hint += Shown()->Address;
+    hint += u'[' + Shown()->Path + u']';
     FCrumbBar->setToolTip(hint);
     SetAppHintToSelectionState();
 }
@@ -1443,17 +1463,17 @@ void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
         return;
     if (FInfoTip && FInfoTip->isVisible() && FInfoTip->Tag == itemIndex)
         return;
-    const TSelectionStats s = FControler->ModelInUse()->ReturnSelectionStats();
+    const TSelectionStats s = Shown()->ReturnSelectionStats();
     // The thumbnail joins the tip when the view does not show it already; one
     // still to be made arrives later (ThumbnailToInfoTip).
     QImage thumb;
-    const PFSItem item = FControler->ModelInUse()->GetFSItem(itemIndex);
+    const PFSItem item = Shown()->GetFSItem(itemIndex);
     if (ZMSettings::ThumbnailInInfotip && item && !FViews->IsViewModeWithThumbs()) {
         if (!item->IsFolder && !(item->ThumbRqstFrmt && item->ThumbRqstFrmt->HasBitmap()))
-            FControler->ModelInUse()->GenerateThumbnail(itemIndex, false);
+            Shown()->GenerateThumbnail(itemIndex, false);
         thumb = TipThumbnail(item);
     }
-    QString text = FControler->ModelInUse()->GetHintText(itemIndex);
+    QString text = Shown()->GetHintText(itemIndex);
     if (text.isEmpty() && thumb.isNull() && s.NbShellItems > 0)
         text = ZMText("ZMListNoInfoTip");
     if (text.isEmpty() && (thumb.isNull() || !item || item->IsFolder)) {
@@ -1502,7 +1522,7 @@ void TFrame2::ThumbnailToInfoTip(const TCommonThreadRequest *request)
     if (!FInfoTip || !FInfoTip->isVisible() || request->ID != ZMRequestThumbnail || FViews->IsViewModeWithThumbs()
         || !ZMSettings::ThumbnailInInfotip)
         return;
-    const PFSItem item = FControler->ModelInUse()->GetFSItem(FInfoTip->Tag);
+    const PFSItem item = Shown()->GetFSItem(FInfoTip->Tag);
     if (!item || request->Item != item)
         return; // another item's thumbnail
     if (const QImage thumb = TipThumbnail(item); !thumb.isNull())
@@ -1516,8 +1536,8 @@ void TFrame2::StoreStateInTab(int index, bool createNewTab, bool createTabBackgr
     if (index < 0 || !FTabFolder || !FControler)
         return;
     QString focused;
-    if (FControler->ModelInUse()->Count() > 0) {
-        const PFSItem it = FocusedItem() ? FocusedItem() : FControler->ModelInUse()->GetFSItem(0);
+    if (Shown()->Count() > 0) {
+        const PFSItem it = FocusedItem() ? FocusedItem() : Shown()->GetFSItem(0);
         focused = it ? it->DisplayName : QString();
     }
     int over = -1;
@@ -1528,7 +1548,7 @@ void TFrame2::StoreStateInTab(int index, bool createNewTab, bool createTabBackgr
         FTabFolder->TabUnderPopup = -1;
     }
     const bool byID = FControler->Can(&TLocationCapabilities::KeepFolderIDs);
-    FTabFolder->SetTabInfos(index, byID ? FControler->ModelInUse()->FullPIDL : ItemIdList(), FControler->ModelInUse()->Path, focused, QString(),
+    FTabFolder->SetTabInfos(index, byID ? Shown()->FullPIDL : ItemIdList(), Shown()->Path, focused, QString(),
                             FControler->SortColumn(), 0, FControler->SortOrderAsc(), int(ViewMode()),
                             FViews->IsViewModeWithThumbs(), createNewTab, createTabBackgrnd, over);
 }
@@ -1553,7 +1573,7 @@ void TFrame2::RestoreStateFromTab(int index)
         FTabFolder->ToggleLockPage(index);
     SortList(tab.SortColIndex, tab.AscendingSort, true);
     if (!tab.FocusedItem.isEmpty())
-        FControler->ModelInUse()->SetFocusedByCaption(tab.FocusedItem);
+        Shown()->SetFocusedByCaption(tab.FocusedItem);
     FViews->SetVertOffset(tab.OffsetY);
 }
 

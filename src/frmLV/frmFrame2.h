@@ -295,6 +295,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The model of the location shown: every question about what the pane
+    // shows goes to it (the controller keeps which one that is).
+    TCommonFrmLVModel *Shown() const { return FControler->ModelInUse(); }
     void BuildWidgets();
     QWidget *BuildSidePanels();
     void InitSidePanels();
@@ -339,6 +342,8 @@ private:
     void BeginRenameLater(const ItemIdList &id);
     void FocusList();
     void ListingProgress();
+    // The status bar's figures of the whole list (not of its selection).
+    void ShowFolderStats();
     void TabActivated(int index);
     void TabContextMenu(const QPoint &pos);
     static qint64 ReturnLastModificationDate(const QString &path);

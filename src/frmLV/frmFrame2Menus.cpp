@@ -62,8 +62,8 @@ void TFrame2::LanguageChanged()
         FSearchPanel->ApplyMaskHints();
     if (!FControler)
         return;
-    FControler->ModelInUse()->LanguageHasChanged();
-    FStatusBars->ShowDiskSpace(FControler->ModelInUse()->PathIsVirtualFolder ? QString() : FControler->ModelInUse()->Path);
+    Shown()->LanguageHasChanged();
+    FStatusBars->ShowDiskSpace(Shown()->PathIsVirtualFolder ? QString() : Shown()->Path);
     UpdateCrumbHint(); // and the selection and folder statistics
 }
 
@@ -184,12 +184,12 @@ void TFrame2::PopupFolderPopup()
         }
     }
     // "New" where the folder is a real one, or a location that takes new items.
-    const QString folder = FControler->ModelInUse()->Path;
+    const QString folder = Shown()->Path;
     const bool onDisk = FControler->Can(&TLocationCapabilities::NewFromTemplates);
     const bool browses = FControler->Can(&TLocationCapabilities::BrowseFolders);
     const bool canCreate = browses
                            && (onDisk ? !folder.isEmpty() && QFileInfo(folder).isDir()
-                                       : FControler->ModelInUse()->CanCreateNewItems());
+                                       : Shown()->CanCreateNewItems());
     FNewMenu->clear();
     if (canCreate)
         FillNewItemSubmenu(FNewMenu, [this](int choice) { ShellNewChosen(choice); });
@@ -237,16 +237,16 @@ void TFrame2::ShellNewChosen(int choice)
     }
     if (!FControler->Can(&TLocationCapabilities::NewFromTemplates)) {
         // The location makes, names and focuses the item itself.
-        FControler->ModelInUse()->CreateShortcut(choice, QString(), QString());
+        Shown()->CreateShortcut(choice, QString(), QString());
         return;
     }
     QString created;
-    if (!CreateShellNewItem(this, choice, FControler->ModelInUse()->Path, created))
+    if (!CreateShellNewItem(this, choice, Shown()->Path, created))
         return;
     tbToolRefreshClick(true);
     const QString name = created.endsWith(u'/') ? created.chopped(1) : created;
-    if (FControler->ModelInUse()->SetFocusedByFullPath(name))
-        if (const PFSItem it = FControler->ModelInUse()->GetFSItemFocused())
+    if (Shown()->SetFocusedByFullPath(name))
+        if (const PFSItem it = Shown()->GetFSItemFocused())
             BeginRenameLater(it->FullID());
 }
 
@@ -264,7 +264,7 @@ void TFrame2::ContextPopup(bool invokedThroughKeyboard, bool forParentFolder)
     else if (invokedThroughKeyboard)
         at = FViews->ClientToScreen(FViews->GetDisplayRect(FViews->FocusedItemIndex()).bottomLeft());
     // A location without a menu of its own answers with the pane's menu it needs.
-    const int answer = FControler->ModelInUse()->ContextMenuPopup(at, forParentFolder, this);
+    const int answer = Shown()->ContextMenuPopup(at, forParentFolder, this);
     if (answer < CtxtNonFSFirst)
         return; // a shell menu: its choice arrives through ShellCtxtMenuReturned
     const bool changeable = answer == TBaseFrmLVModel::CtxtNonFSChangeable;
@@ -290,7 +290,7 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
             Notify(pcQueryQuickView, true);
         return;
     case ZMCtxtCmdProgram1: { // add to favourites
-        const ItemIdList pidl = FContextMenuReturnsForParentFolder ? FControler->ModelInUse()->FullPIDL
+        const ItemIdList pidl = FContextMenuReturnsForParentFolder ? Shown()->FullPIDL
                                 : focused                          ? focused->FullID()
                                                                    : ItemIdList();
         if (!pidl.IsNone())
@@ -309,7 +309,7 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
         return;
     case ZMCtxtCmdFind:
         if (focused)
-            emit QuerySearch({FControler->ModelInUse()->GetItemName(focused, true)});
+            emit QuerySearch({Shown()->GetItemName(focused, true)});
         return;
     case ZMCtxtCmdDelete: {
         Notify(pcBeforeDelete, true);
@@ -338,8 +338,8 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
         return;
     tbToolRefreshClick(true);
     const QString created = createdPath.endsWith(u'/') ? createdPath.chopped(1) : createdPath;
-    if (!created.isEmpty() && FControler->ModelInUse()->SetFocusedByFullPath(created))
-        if (const PFSItem it = FControler->ModelInUse()->GetFSItemFocused())
+    if (!created.isEmpty() && Shown()->SetFocusedByFullPath(created))
+        if (const PFSItem it = Shown()->GetFSItemFocused())
             BeginRenameLater(it->FullID()); // a new item is named at once
 }
 
@@ -378,14 +378,14 @@ void TFrame2::ZMCrumbContextPopup(const QPoint &globalPos, int segment)
 void TFrame2::tbClipCutFileClick()
 {
     TOverrideCursor busy;
-    if (QMimeData *data = FControler->ModelInUse()->CutItemsToClipboard())
+    if (QMimeData *data = Shown()->CutItemsToClipboard())
         QApplication::clipboard()->setMimeData(data);
 }
 
 void TFrame2::tbClipCopyFileClick()
 {
     TOverrideCursor busy;
-    if (QMimeData *data = FControler->ModelInUse()->CopyItemsToClipboard())
+    if (QMimeData *data = Shown()->CopyItemsToClipboard())
         QApplication::clipboard()->setMimeData(data);
 }
 
@@ -394,13 +394,13 @@ void TFrame2::tbClipPasteFileClick()
     FWatchCanRefresh = true; // also when the paste fails
     {
         TOverrideCursor busy;
-        FControler->ModelInUse()->PasteItemFromClipboard(QApplication::clipboard()->mimeData());
+        Shown()->PasteItemFromClipboard(QApplication::clipboard()->mimeData());
     }
     tbToolRefreshClick(true);
 }
 
-void TFrame2::ShowDirProperties() { FControler->ModelInUse()->ShowProperties(true); }
-void TFrame2::proprietesFocusedClick() { FControler->ModelInUse()->ShowProperties(false); }
+void TFrame2::ShowDirProperties() { Shown()->ShowProperties(true); }
+void TFrame2::proprietesFocusedClick() { Shown()->ShowProperties(false); }
 
 TFileOpCallbacks TFrame2::FileOpCallbacks()
 {
@@ -427,7 +427,7 @@ bool TFrame2::QueryFileOpOnSelection(TOperationKind operation)
 {
     HideInfoTip();
     const bool started = FControler->LaunchOnSelection(operation, FileOpCallbacks());
-    if (!started && !FControler->ModelInUse()->LastRefusal.isEmpty())
+    if (!started && !Shown()->LastRefusal.isEmpty())
         QApplication::beep(); // this location cannot do it
     return started;
 }
@@ -436,6 +436,7 @@ bool TFrame2::QueryFileOpOnSelection(TOperationKind operation)
 
 void TFrame2::CalcDirSize(bool allFolders)
 {
+    TCommonFrmLVModel *shown = Shown();
     if (FDirSizeBanner->isVisible())
         return; // one computation at a time
     const PFSItem focused = FocusedItem();
@@ -451,7 +452,7 @@ void TFrame2::CalcDirSize(bool allFolders)
         toggleFocused();
         return;
     }
-    if (!FControler->ModelInUse()->CanCalcDirSize() || (!allFolders && (!focused || focused->IsUpDir)))
+    if (!shown->CanCalcDirSize() || (!allFolders && (!focused || focused->IsUpDir)))
         return;
     FDirSizeBanner->adjustSize();
     FDirSizeBanner->move(FViews->geometry().center() - FDirSizeBanner->rect().center());
@@ -459,10 +460,10 @@ void TFrame2::CalcDirSize(bool allFolders)
     FDirSizeBanner->raise();
     FDirSizeBanner->setFocus();
     const int first = allFolders ? 0 : focusedIndex;
-    const int last = allFolders ? int(FControler->ModelInUse()->Count()) - 1 : focusedIndex;
+    const int last = allFolders ? int(shown->Count()) - 1 : focusedIndex;
     for (int i = first; i <= last && FDirSizeBanner->isVisible(); ++i) {
-        const PFSItem it = FControler->ModelInUse()->GetFSItem(i);
-        if (it && it->IsFolder && it->IsFileSystem && !it->IsUpDir && !FControler->ModelInUse()->DirSize(i))
+        const PFSItem it = shown->GetFSItem(i);
+        if (it && it->IsFolder && it->IsFileSystem && !it->IsUpDir && !shown->DirSize(i))
             break;
     }
     if (!allFolders)
@@ -482,7 +483,7 @@ void TFrame2::DirSizeProgress()
         return;
     FViews->RepaintAll();
     FocusList();
-    if (done && FControler->ModelInUse()->ColumnIsSize(FControler->SortColumn()))
+    if (done && Shown()->ColumnIsSize(FControler->SortColumn()))
         SortList(FControler->SortColumn(), FControler->SortOrderAsc(), true);
 }
 

@@ -130,8 +130,9 @@ TZMJob::TWork TFrmSearchFS::ListingWork(TLocationBatchSink sink)
     FUnreadEntries.Stop();
     if (!FSearched)
         return [](TZMJob &) { return TZMJobResult::Done(); };
-    // Parts of the tree are walked side by side, as big folders are listed.
-    FFindFile->Walkers = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    // Parts of the tree are walked side by side, one for each processor (up
+    // to four): the window mostly waits while a search runs.
+    FFindFile->Walkers = std::clamp(QThread::idealThreadCount(), 1, 4);
     // Matches found by name alone are read as their rows are shown, unless
     // the list is to be sorted by what only the entries give.
     const TLocationHostState shown = Shown().HostState();
@@ -252,7 +253,8 @@ void TFrmSearchFS::ReadEntriesInBackground()
 {
     if (!Host())
         return;
-    FUnreadEntries.ReadInBackground(Shown().ShownItems(), [this](const TUnreadEntries::TRead &read) {
+    const auto itemsNow = [this]() -> const QList<PFSItem> * { return Host() ? &Shown().ShownItems() : nullptr; };
+    FUnreadEntries.ReadInBackground(itemsNow, [this](const TUnreadEntries::TRead &read) {
         if (!Host())
             return;
         // Rows may have gone meanwhile (deleted, searched again): only the

@@ -123,32 +123,72 @@ qint64 TUnreadEntries::Take(TFSItem &item, const FindData &read)
     return item.IsFolder ? 0 : qint64(data.nFileSize);
 }
 
-void TUnreadEntries::ReadInBackground(const QList<PFSItem> &items, std::function<void(const TRead &read)> done)
+// One reading: each unread item's folder and name, as the list had them when
+// they were taken, so that the worker never reads a record the list may
+// change meanwhile.
+struct TUnreadEntries::TReads
+{
+    TItemsNow ItemsNow;
+    std::function<void(const TRead &read)> Done;
+    std::vector<PFSItem> Items;
+    std::vector<std::pair<TFSItemParentPtr, QString>> Names;
+    qsizetype Next = 0;         // the list's next row to take
+    qsizetype ListSize = 0;     // the list's size at the last slice
+    PFSItem LastTaken = nullptr; // the row before Next then
+    TRead Read;
+};
+
+void TUnreadEntries::ReadInBackground(TItemsNow items, std::function<void(const TRead &read)> done)
 {
     Stop();
-    // Each one's folder and name, as the list has them now: the worker never
-    // reads a record the list may change meanwhile.
-    struct TReads
-    {
-        std::vector<PFSItem> Items;
-        std::vector<std::pair<TFSItemParentPtr, QString>> Names;
-        TRead Read;
-    };
     auto reads = std::make_shared<TReads>();
-    reads->Items.reserve(size_t(items.size()));
-    reads->Names.reserve(size_t(items.size()));
-    for (PFSItem item : items)
+    reads->ItemsNow = std::move(items);
+    reads->Done = std::move(done);
+    FSlices = std::make_unique<QObject>();
+    TakeNames(reads);
+}
+
+void TUnreadEntries::TakeNames(const std::shared_ptr<TReads> &reads)
+{
+    const QList<PFSItem> *items = reads->ItemsNow();
+    if (!items)
+        return;
+    // A list that changed between two slices is taken again from its first
+    // row: a row taken twice is read twice, and its record takes it once.
+    if (reads->Next > 0
+        && (reads->Next > items->size() || items->size() != reads->ListSize || items->at(reads->Next - 1) != reads->LastTaken))
+        reads->Next = 0;
+    QElapsedTimer spent;
+    spent.start();
+    qsizetype i = reads->Next;
+    for (; i < items->size(); ++i) {
+        if (i - reads->Next >= NamesSliceRows || (i > reads->Next && (i & 255) == 0 && spent.elapsed() >= NamesSliceMs))
+            break;
+        const PFSItem item = items->at(i);
         if (item->EntryUnread && item->Parent) {
             reads->Items.push_back(item);
             reads->Names.emplace_back(item->Parent, item->FileData.cFileName);
         }
+    }
+    reads->Next = i;
+    reads->ListSize = items->size();
+    reads->LastTaken = i > 0 ? items->at(i - 1) : nullptr;
+    if (i < items->size()) {
+        RunAfterPendingEvents(FSlices.get(), [this, reads] { TakeNames(reads); });
+        return;
+    }
+    StartReading(reads);
+}
+
+void TUnreadEntries::StartReading(const std::shared_ptr<TReads> &reads)
+{
     if (reads->Items.empty())
         return;
     FJob = std::make_unique<TZMJob>();
     TZMJob *job = FJob.get();
-    QObject::connect(job, &TZMJob::Finished, job, [this, job, reads, done](const TZMJobResult &result) {
-        if (FJob.get() == job && result.IsDone() && done)
-            done(reads->Read);
+    QObject::connect(job, &TZMJob::Finished, job, [this, job, reads](const TZMJobResult &result) {
+        if (FJob.get() == job && result.IsDone() && reads->Done)
+            reads->Done(reads->Read);
     });
     job->Start([reads](TZMJob &running) {
         reads->Read.reserve(reads->Names.size());
@@ -166,6 +206,7 @@ void TUnreadEntries::ReadInBackground(const QList<PFSItem> &items, std::function
 
 void TUnreadEntries::Stop()
 {
+    FSlices.reset(); // the slices still to come
     if (!FJob)
         return;
     FJob->Cancel();

@@ -10,6 +10,9 @@
 #include "Utils/uFindFileW.h"
 #include "frmLV/uLocationSource.h"
 
+#include <QObject>
+
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -32,13 +35,25 @@ public:
     // found). Both give the bytes the list's total grows by.
     static qint64 Read(TFSItem &item);
     static qint64 Take(TFSItem &item, const FindData &read);
-    // Reads the entries of the unread ones among items on a job; done gets
-    // them on the UI thread, each with what was read (the list may have
-    // changed meanwhile: the caller takes only its own records).
+    // Reads the entries of the unread ones among the list's items on a job;
+    // done gets them on the UI thread, each with what was read (the list may
+    // have changed meanwhile: the caller takes only its own records). Their
+    // names are taken from the list on the UI thread a slice per turn of its
+    // event loop, so that a long list never holds the window up; items gives
+    // the list as it is then (none once it is gone).
     using TRead = std::vector<std::pair<PFSItem, FindData>>;
-    void ReadInBackground(const QList<PFSItem> &items, std::function<void(const TRead &read)> done);
+    using TItemsNow = std::function<const QList<PFSItem> *()>;
+    void ReadInBackground(TItemsNow items, std::function<void(const TRead &read)> done);
     void Stop();
+    // One slice of names takes at most this many rows, and once past 256
+    // rows no more than NamesSliceMs on the UI thread.
+    qsizetype NamesSliceRows = 65536;
+    static constexpr int NamesSliceMs = 4;
 
 private:
+    struct TReads;
+    void TakeNames(const std::shared_ptr<TReads> &reads);
+    void StartReading(const std::shared_ptr<TReads> &reads);
+    std::unique_ptr<QObject> FSlices; // the turns of a gathering; gone with it
     std::unique_ptr<TZMJob> FJob;
 };

@@ -82,6 +82,10 @@ struct TLocationCapabilities
     bool LocalPaths = false;
     // What is deleted can go to the Trash; elsewhere it is deleted for good.
     bool MoveToTrash = false;
+    // It packs files of this computer into new archives and unpacks archive
+    // files into folders: a pane's Pack and Unpack go through the location
+    // that can, whichever the pane shows.
+    bool PacksFiles = false;
     // The pane moves through its folders: it keeps a history and folder tabs,
     // offers the folder's menu, searches in the folder, and takes what is
     // opened, packed or extracted into it. Search results are a flat list

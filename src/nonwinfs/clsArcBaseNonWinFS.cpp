@@ -107,9 +107,11 @@ void TArcBaseNonWinFS::OpenNonWinFS(const QString &nonWinFSPath)
     QString present;
     for (size_t i = 0; i < FullArcZMNonWinFSList.size(); ++i) {
         const TFSItem &item = *FullArcZMNonWinFSList[i];
-        QString parent = ParentPath(item.FullPath(), FDelimiter);
-        if (parent.isEmpty() || parent == present)
+        const QString path = item.FullPath();
+        const qsizetype at = path.lastIndexOf(FDelimiter);
+        if (at <= 0 || QStringView(path).left(at) == present)
             continue;
+        QString parent = path.left(at);
         AddMissingFolderItems(parent, item);
         present = std::move(parent);
     }

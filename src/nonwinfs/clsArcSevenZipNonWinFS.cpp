@@ -15,7 +15,9 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace {
 
@@ -32,7 +34,9 @@ public:
     TExtractToFolder(TTrdNonFS &thread, TArcSevenZipNonWinFS &handler, TZMBeneathFolder &destination,
                      const QList<TArcEntry> &entries, const QHash<int, const TFSItem *> &items)
         : FThread(thread), FHandler(handler), FDestination(destination), FTargets(thread, destination),
-          FEntries(entries), FItems(items)
+          FEntries(entries), FItems(items), FReached(std::size_t(entries.size()), false),
+          FKeepWritten(std::any_of(entries.cbegin(), entries.cend(),
+                                   [](const TArcEntry &entry) { return !entry.HardLinkTarget.isEmpty(); }))
     {
     }
 
@@ -40,28 +44,30 @@ public:
     {
         if (FThread.Cancelled() || FTargets.Stopped())
             return TSinkAnswer::Abort;
-        FReached.insert(index);
+        if (index >= 0 && std::size_t(index) < FReached.size())
+            FReached[std::size_t(index)] = true;
         const TFSItem *item = FItems.value(index, nullptr);
         if (!item)
             return TSinkAnswer::Skip;
         const TArcEntry &entry = FEntries[index];
         const QString dst = FDestination.Folder();
-        QString relative = FTargets.RelativeTarget(item->FullPath(), FHandler.GetDestinationPath(item->FullPath(), dst));
+        const QString itemPath = item->FullPath();
+        QString relative = FTargets.RelativeTarget(itemPath, FHandler.GetDestinationPath(itemPath, dst));
         if (relative.isEmpty())
             return TSinkAnswer::Skip;
-        FThread.Job().SetCurrent(item->FullPath(), dst + relative);
+        FThread.Job().SetCurrent(itemPath, dst + relative);
         FThread.Job().SetCurrentSize(qint64(entry.Size));
         int error = 0;
         if (item->IsFolder) {
             if (FDestination.MakeFolders(relative, &error))
                 FFolderTimes.append({relative, TArcBaseNonWinFS::UnixNsOfFileTime(item->Extra().FileTime)});
-            else if (!FTargets.RefusedForLink(item->FullPath(), error))
+            else if (!FTargets.RefusedForLink(itemPath, error))
                 FTargets.Fail(ZMTextWithName("ZMOpsTrdErrCreateDir", dst + relative), error);
             return TSinkAnswer::Skip;
         }
         if (entry.IsDevice) {
             // A device node from an archive is never made: it is listed instead.
-            FThread.NoteSkipped(item->FullPath() + QStringLiteral(" - ") + ZMText("ZMArcSkippedDevice"));
+            FThread.NoteSkipped(itemPath + QStringLiteral(" - ") + ZMText("ZMArcSkippedDevice"));
             return TSinkAnswer::Skip;
         }
         if (!entry.HardLinkTarget.isEmpty()
@@ -95,7 +101,7 @@ public:
                 FCurrent.Fd = FDestination.CreateTemporary(relative, FCurrent.TempRelative, &error);
             if (FCurrent.Fd < 0) {
                 FCurrent = {};
-                if (FTargets.RefusedForLink(item->FullPath(), error))
+                if (FTargets.RefusedForLink(itemPath, error))
                     return TSinkAnswer::Skip;
                 FTargets.FailWithReason(T7zStream::CreateErrorText(dst + relative, error), error);
                 return TSinkAnswer::Abort;
@@ -133,11 +139,11 @@ public:
         if (current.Entry->IsLink) {
             const QByteArray linkTarget = current.LinkFromContent ? current.Link : current.Entry->LinkTarget;
             if (whole && FDestination.MakeLink(linkTarget, current.Relative, &error))
-                FWritten.insert(EntryKey(current.Entry->Path), current.Relative); // a hard link may name it
+                NoteWritten(*current.Entry, current.Relative); // a hard link may name it
             else if (whole && !FTargets.RefusedForLink(current.Item->FullPath(), error))
                 FTargets.FailWithReason(T7zStream::CreateErrorText(target, error), error);
         } else if (whole) {
-            FWritten.insert(EntryKey(current.Entry->Path), current.Relative);
+            NoteWritten(*current.Entry, current.Relative);
             const qint64 mtime = TArcBaseNonWinFS::UnixNsOfFileTime(current.Item->Extra().FileTime);
             const bool done = TZMBeneathFolder::SetModeAndTime(current.Fd, TArcSevenZipNonWinFS::ModeOfEntry(*current.Entry),
                                                                mtime, &error)
@@ -193,7 +199,8 @@ public:
             return;
         FTargets.Fail(archive + QStringLiteral(" - ") + damage, 0);
         for (int index : indexes)
-            if (const TFSItem *item = FItems.value(index, nullptr); item && !FReached.contains(index))
+            if (const TFSItem *item = FItems.value(index, nullptr);
+                item && !(index >= 0 && std::size_t(index) < FReached.size() && FReached[std::size_t(index)]))
                 FTargets.Fail(item->FullPath() + QStringLiteral(" - ") + ZMText("ZMArcErrNotReached"), 0);
     }
 
@@ -206,6 +213,14 @@ private:
         while (path.endsWith(u'/'))
             path.chop(1);
         return path;
+    }
+
+    // Where an entry landed, for the hard links that name it (none to keep
+    // in an archive without hard links).
+    void NoteWritten(const TArcEntry &entry, const QString &relative)
+    {
+        if (FKeepWritten)
+            FWritten.insert(EntryKey(entry.Path), relative);
     }
 
     // A FIFO, or a second name of an entry extracted before (a file, a FIFO
@@ -234,7 +249,7 @@ private:
             made = FDestination.MakeHardLink(*written, relative, &error);
         }
         if (made) {
-            FWritten.insert(EntryKey(entry.Path), relative);
+            NoteWritten(entry, relative);
             FThread.Job().AddProcessed(0, 1);
         } else if (!FTargets.RefusedForLink(item.FullPath(), error))
             FTargets.FailEntryWithReason(T7zStream::CreateErrorText(target, error), error);
@@ -261,7 +276,8 @@ private:
     const QList<TArcEntry> &FEntries;
     const QHash<int, const TFSItem *> &FItems;
     TCurrent FCurrent;
-    QSet<int> FReached; // the entries the reading began
+    std::vector<bool> FReached; // the entries the reading began, by index
+    const bool FKeepWritten;     // some entry is a hard link
     quint64 FDone = 0;
     // Where each entry written so far landed, by its stored path.
     QHash<QString, QString> FWritten;
@@ -529,14 +545,20 @@ void TArcSevenZipNonWinFS::ThreadExtract(TTrdNonFS *thread, const QStringList *s
         FLastErrorMsg = ZMTextWithName("ZMOpsTrdErrCreateDir", FDstExtractDirectory);
         throw EZMNonWinFSError(FLastErrorMsg);
     }
-    // Items by the reader's index; only the chosen files and folders.
-    const QSet<QString> chosen(lFileList.begin(), lFileList.end());
-    const QSet<QString> chosenFolders(lFolderList.begin(), lFolderList.end());
+    // Items by the reader's index; only the chosen files and folders (with
+    // nothing chosen, every item is).
+    const bool everything = !srcFullPaths;
+    QSet<QString> chosen, chosenFolders;
+    if (!everything) {
+        chosen = QSet<QString>(lFileList.begin(), lFileList.end());
+        chosenFolders = QSet<QString>(lFolderList.begin(), lFolderList.end());
+    }
     QHash<int, const TFSItem *> items;
+    items.reserve(FReaderIndex.size());
     QList<int> indexes;
+    indexes.reserve(FReaderIndex.size());
     for (auto it = FReaderIndex.cbegin(); it != FReaderIndex.cend(); ++it) {
-        const QString path = it.key()->FullPath();
-        if (chosen.contains(path) || chosenFolders.contains(path)) {
+        if (everything || chosen.contains(it.key()->FullPath()) || chosenFolders.contains(it.key()->FullPath())) {
             items.insert(it.value(), it.key());
             indexes.append(it.value());
         }

@@ -446,6 +446,7 @@ TLocationCapabilities TNonFSFolderList::Capabilities() const
     caps.AcceptDrops = HasCap(nwcCanPut);
     caps.RunItems = FHandler != nullptr;
     caps.LocalPaths = caps.MoveToTrash = false; // its entries live inside the archive's file
+    caps.PacksFiles = true;                      // with or without an archive open
     return caps;
 }
 
@@ -897,8 +898,12 @@ TLocationAnswer TNonFSFolderList::StartExtraction(const QStringList &fullPaths, 
     request.Target = destination;
     request.Filter = choice.Mask;
     request.BackGround = backGround;
-    if (silent)
+    // A copy made for a viewer, a comparison or a search is a step of that
+    // command: it overwrites and ends without a desktop alert of its own.
+    if (silent) {
         request.OnExistingDestination = TZMExistingDestination::Overwrite;
+        request.Start = TZMOperationStart::Silent;
+    }
     TArchiveRequestOptions options;
     options.FinalAction = performFinalAction;
     request.LocationOptions = QVariant::fromValue(options);

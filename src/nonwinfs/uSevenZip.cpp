@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <cstdint>
 #include <string>
 
 using namespace Z7;
@@ -69,7 +70,21 @@ QByteArray NameBytesOfBstr(BSTR text)
 }
 
 // A path of the library as a path of ours (uPathBytes.h): its bytes kept.
-QString PathOfBstr(BSTR text) { return ZMPathFromBytes(NameBytesOfBstr(text)); }
+// Most names are ASCII, which reads the same either way: taken over directly.
+QString PathOfBstr(BSTR text)
+{
+    qsizetype units = 0;
+    bool ascii = true;
+    for (; text && text[units]; ++units)
+        ascii = ascii && std::uint32_t(text[units]) < 0x80;
+    if (!ascii)
+        return ZMPathFromBytes(NameBytesOfBstr(text));
+    QString path(units, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(path.data());
+    for (qsizetype i = 0; i < units; ++i)
+        out[i] = char16_t(text[i]);
+    return path;
+}
 
 // A path of ours in the library's form: each byte that is not UTF-8 (a lone
 // U+DC80..U+DCFF of ours) as the library's escape, which it writes back as

@@ -163,6 +163,28 @@ ItemIdList ItemIdList::Appended(const ItemIdList &relative) const
     return ItemIdList(FBytes.left(FBytes.size() - KCountSize) + relative.FBytes);
 }
 
+ItemIdList ItemIdList::AppendedEntries(QByteArrayView path) const
+{
+    if (IsNone())
+        return {};
+    QByteArray bytes;
+    bytes.reserve(FBytes.size() + path.size() * 2 + KCountSize);
+    bytes.append(FBytes.constData(), FBytes.size() - KCountSize);
+    for (qsizetype from = 0; from < path.size();) {
+        qsizetype end = path.indexOf('/', from);
+        if (end < 0)
+            end = path.size();
+        if (end > from) {
+            const qsizetype count = KCountSize + 1 + (end - from); // the kind byte, then the name
+            if (count > KMaxItemSize)
+                return {};
+            bytes.append(CountBytes(int(count))).append(char(TItemKind::Entry)).append(path.sliced(from, end - from));
+        }
+        from = end + 1;
+    }
+    return ItemIdList(bytes.append(Terminator()));
+}
+
 bool ItemIdList::StartsWith(const ItemIdList &prefix) const
 {
     if (IsNone() || prefix.IsNone())

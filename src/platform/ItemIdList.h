@@ -54,6 +54,10 @@ public:
     ItemIdList Left(int count) const;      // the first count items
     ItemIdList Mid(int from) const;        // the items from index on (relative)
     ItemIdList Appended(const ItemIdList &relative) const; // none when either is none
+    // The list with an Entry item appended for each "/"-separated part of a
+    // path's bytes (empty parts skipped), built at once: the same as
+    // appending the parts' EntryItems one by one.
+    ItemIdList AppendedEntries(QByteArrayView path) const;
     bool StartsWith(const ItemIdList &prefix) const;
 
     // Decoding of one item's payload (a list of exactly one item, or the given index).

@@ -723,9 +723,7 @@ ItemIdList AbsoluteListOfPath(const QString &path, bool mustExist)
                    .Appended(ItemIdList::VolumeItem(mount->MountPoint, mount->FsType));
         rest = IncludeTrailingSlash(clean).mid(mount->MountPoint.size());
     }
-    for (const QString &part : rest.split('/', Qt::SkipEmptyParts))
-        list = list.Appended(ItemIdList::EntryItem(ZMPathToBytes(part)));
-    return list;
+    return list.AppendedEntries(ZMPathToBytes(rest));
 }
 
 QString PathOfAbsoluteList(const ItemIdList &absolute)

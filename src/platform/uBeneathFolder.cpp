@@ -107,10 +107,17 @@ bool TZMBeneathFolder::IsSafeRelativePath(const QString &relative)
 {
     if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.contains(QChar(0)))
         return false;
-    for (const QString &part : relative.split(QLatin1Char('/')))
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+    // Every part between slashes, without making a list of them.
+    const QStringView path(relative);
+    for (qsizetype start = 0;;) {
+        const qsizetype slash = path.indexOf(u'/', start);
+        const QStringView part = path.mid(start, (slash < 0 ? path.size() : slash) - start);
+        if (part.isEmpty() || part == u"." || part == u"..")
             return false;
-    return true;
+        if (slash < 0)
+            return true;
+        start = slash + 1;
+    }
 }
 
 int TZMBeneathFolder::ParentFd(const QString &relative, QByteArray &name, bool create, int *error) const
@@ -119,15 +126,16 @@ int TZMBeneathFolder::ParentFd(const QString &relative, QByteArray &name, bool c
         ZMFs::FailWith(error, EINVAL);
         return -1;
     }
-    QByteArrayList parts = Components(relative);
-    name = parts.takeLast();
-    const QString parent = FolderPart(relative);
-    if (parts.isEmpty())
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    name = ZMPathToBytes(slash < 0 ? relative : relative.mid(slash + 1));
+    if (slash < 0)
         return FRoot;
     // Entries come folder by folder: the last folder stays open. A folder
     // opened beneath the root stays that folder whatever is renamed later.
+    const QStringView parent = QStringView(relative).left(slash + 1);
     if (FCachedFd >= 0 && parent == FCachedParent)
         return FCachedFd;
+    const QByteArrayList parts = Components(relative.left(slash));
     int fd = fcntl(FRoot, F_DUPFD_CLOEXEC, 0);
     QString walked = FFolder;
     for (const QByteArray &part : std::as_const(parts)) {
@@ -152,7 +160,7 @@ int TZMBeneathFolder::ParentFd(const QString &relative, QByteArray &name, bool c
     if (FCachedFd >= 0)
         close(FCachedFd);
     FCachedFd = fd;
-    FCachedParent = parent;
+    FCachedParent = parent.toString();
     return fd;
 }
 

@@ -513,7 +513,8 @@ int RunViewerIPCRole(const QStringList &args)
                                      frame->Clear();
                                      Trace(QStringLiteral("cleared"));
                                  } else if (name != frame->FilePlaying()) {
-                                     frame->OpenFileList({name}, false);
+                                     // A copy made for this viewer goes when it shows another file or ends.
+                                     frame->OpenFileList({name}, answer.Values.value(QStringLiteral("delete")) == QLatin1String("1"));
                                  }
                              } else if (note.ID == QLatin1String("resize")) {
                                  const QStringList size = note.Values.value(QStringLiteral("value")).split(u' ');
@@ -527,7 +528,7 @@ int RunViewerIPCRole(const QStringList &args)
                                      window.showNormal();
                                  window.raise();
                                  window.activateWindow();
-                                 Trace(QStringLiteral("activated"));
+                                 Trace(QStringLiteral("activated: ") + frame->FilePlaying());
                              } else if (note.ID == QLatin1String("hostactivated")) {
                                  frame->ReloadIfNeeded();
                              } else if (note.ID == QLatin1String("languagechanged")) {

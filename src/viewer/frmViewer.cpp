@@ -316,7 +316,7 @@ const char *const FrameCaptionKeys[] = {
     "ZMViewModeText", "ZMViewModeBinary", "ZMViewModeHexa", "ZMViewModeUnicode", "ZMViewModeUHex", "ZMViewModeRtf",
     "ZMViewModeMM", "ZMViewModeWeb", "ZMViewModeDocument", "ZMViewModeOLE", "ZMViewPrev", "ZMViewNext",
     "ZMViewMenuDetach", "ZMViewMenuClose", "ZMViewMenuFile", "ZMViewMenuOpen", "ZMViewMenuOpenWith",
-    "ZMViewMenuSaveAs", "ZMViewMenuSaveSelection", "ZMViewMenuExportHTML", "ZMViewMenuEdit", "ZMViewMenuSelectLine",
+    "ZMViewMenuSaveAs", "ZMViewMenuSaveSelection", "ZMViewMenuEditSaveSelection", "ZMViewMenuExportHTML", "ZMViewMenuEdit", "ZMViewMenuSelectLine",
     "ZMViewMenuSelectAll", "ZMViewMenuCopy", "ZMViewMenuCopyHexValues", "ZMViewMenuCopyHexView", "ZMViewMenuFind",
     "ZMViewMenuFindNext", "ZMViewMenuFindPrev", "ZMViewMenuGoto", "ZMViewMenuWordWrap", "ZMOpenWithMenu",
     "ZMViewPrint", "ZMViewPreferences", "ZMViewMenuPlaylist", "ZMViewMenuShowInfo", "ZMViewMenuShowMinimap",
@@ -755,6 +755,8 @@ void TFrmViewer::BuildMenus()
         else if (CurrentViewer() == FDocHost)
             FDocHost->SelectAll();
     });
+    FActEditSaveSelection =
+        FMenuEdit->addAction(ZMText("ZMViewMenuEditSaveSelection"), this, &TFrmViewer::AskSaveSelection);
     FActCopy = FMenuEdit->addAction(ZMText("ZMViewMenuCopy"), this, &TFrmViewer::CopySelection);
     FActCopy->setShortcut(QKeySequence::Copy);
     FActCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -2227,6 +2229,7 @@ void TFrmViewer::UpdateTextMenuItems()
     for (QAction *copy : {FActCopy, FActCopyHexValues, FActCopyHexView})
         copy->setEnabled(content && selection);
     FActSelectLine->setEnabled(content);
+    FActEditSaveSelection->setEnabled(content && (textView || codeView || richEdit));
     for (QAction *action : FSearchActions)
         action->setEnabled(content);
     FMenuCodePage->menuAction()->setEnabled(content);

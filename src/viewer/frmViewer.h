@@ -377,6 +377,7 @@ private:
     QAction *FActCopy = nullptr;
     QList<QAction *> FSearchActions; // find, next, previous, go to
     QAction *FActSaveSelection = nullptr;
+    QAction *FActEditSaveSelection = nullptr; // the same command in the Edit menu and the text's menu
     QAction *FActCopyHexValues = nullptr;
     QAction *FActCopyHexView = nullptr;
     QAction *FActSaveAs = nullptr;

@@ -1,5 +1,7 @@
 #include "viewer/uListerManager.h"
 
+#include "viewer/frmViewer.h"
+
 #include "platform/uHelperPipes.h"
 #include "platform/uLocalChannel.h"
 #include "platform/uWindowControl.h"
@@ -86,6 +88,8 @@ bool TZMListerManager::CreateNewZMLister(const QStringList &fileList, const QStr
     record->FileList = fileList;
     record->EmbedParent = embedParent;
     record->DeleteFileOnExit = deleteFilesOnExit;
+    if (deleteFilesOnExit)
+        record->Copies = fileList;
     record->EmbedFilename = embedParent && !fileList.isEmpty() ? fileList.first() : QString();
     record->JvProcess = std::make_unique<QProcess>();
     QProcess *process = record->JvProcess.get();
@@ -115,6 +119,14 @@ int TZMListerManager::ContainedChildIdx(const QWidget *parent) const
 {
     for (int i = 0; i < ProcessList.size(); ++i)
         if (parent && ProcessList[i]->EmbedParent == parent)
+            return i;
+    return -1;
+}
+
+int TZMListerManager::IndexOfID(const QString &id) const
+{
+    for (int i = 0; i < ProcessList.size(); ++i)
+        if (ProcessList[i]->ID == id)
             return i;
     return -1;
 }
@@ -154,12 +166,17 @@ void TZMListerManager::Notify(TIPCProcess &record, const QString &what, const QS
                                 TZMIPCMessage{what, {{QStringLiteral("value"), value}}}.Encode());
 }
 
-void TZMListerManager::EmbeddedChangeFile(const QWidget *host, const QString &fileName)
+void TZMListerManager::EmbeddedChangeFile(const QWidget *host, const QString &fileName, bool deleteFileOnExit)
 {
     const int index = ContainedChildIdx(host);
     if (index < 0)
         return;
-    ProcessList[index]->EmbedFilename = fileName;
+    TIPCProcess &record = *ProcessList[index];
+    DeleteCopies(record, fileName);
+    record.EmbedFilename = fileName;
+    record.DeleteFileOnExit = deleteFileOnExit && !fileName.isEmpty();
+    if (record.DeleteFileOnExit)
+        record.Copies = {fileName};
     Notify(*ProcessList[index], QStringLiteral("filechanged"));
 }
 
@@ -237,11 +254,21 @@ void TZMListerManager::ClearButEmbedded()
             EndProcess(i);
 }
 
+void TZMListerManager::DeleteCopies(TIPCProcess &record, const QString &keep)
+{
+    record.Copies.removeAll(keep);
+    // Only files of this program's temporary folder are ever deleted.
+    if (!record.Copies.isEmpty())
+        DeleteTempFiles(record.Copies);
+    record.Copies.clear();
+}
+
 void TZMListerManager::EndProcess(int index)
 {
     TIPCProcess *record = ProcessList.takeAt(index);
     // Asked to close first; killed when it has not ended a moment later.
     Notify(*record, QStringLiteral("close"));
+    DeleteCopies(*record);
     QProcess *process = record->JvProcess.release();
     delete record;
     if (!process)
@@ -266,6 +293,7 @@ void TZMListerManager::OnFinished(QProcess *process)
         if (ProcessList[i]->JvProcess.get() != process)
             continue;
         TIPCProcess *record = ProcessList.takeAt(i);
+        DeleteCopies(*record);
         QWidget *host = record->EmbedParent;
         const bool hadHost = host != nullptr;
         record->JvProcess.release()->deleteLater();
@@ -351,6 +379,7 @@ TZMIPCMessage TZMListerManager::ExecuteRequest(TZMChannelConnection *connection,
         answer.Values.insert(QStringLiteral("closequery"), QStringLiteral("True"));
     } else if (is("filename", "ready")) {
         answer.Values.insert(QStringLiteral("filename"), record->EmbedFilename);
+        answer.Values.insert(QStringLiteral("delete"), record->DeleteFileOnExit ? QStringLiteral("1") : QStringLiteral("0"));
     }
     return answer;
 }

@@ -43,6 +43,9 @@ struct TIPCProcess
     bool Embedded = false;
     QString EmbedFilename;
     bool DeleteFileOnExit = false;
+    // Copies made for this viewer alone (entries of an archive or a server),
+    // deleted once it shows another file or ends.
+    QStringList Copies;
     QPointer<TZMChannelConnection> Connection;
 };
 
@@ -59,7 +62,11 @@ public:
                            bool deleteFilesOnExit);
     bool ContainsChild(const QWidget *parent) const { return ContainedChildIdx(parent) >= 0; }
     int ContainedChildIdx(const QWidget *parent) const;
-    void EmbeddedChangeFile(const QWidget *host, const QString &fileName);
+    // The place in the list of the viewer with that token; -1 once it has ended.
+    int IndexOfID(const QString &id) const;
+    // The host's viewer shows the file (none: it lets go of its file); a copy
+    // made for it is deleted when the viewer is done with it.
+    void EmbeddedChangeFile(const QWidget *host, const QString &fileName, bool deleteFileOnExit = false);
     void EmbeddedOnActivate(const QWidget *host);
     // Fits the viewer living inside the host to the host's size (where it lives inside it).
     void ResizeHandle(QWidget *host);
@@ -102,6 +109,8 @@ private:
     TIPCProcess *FindById(const QString &id);
     void Notify(TIPCProcess &record, const QString &what, const QString &value = {});
     void EndProcess(int index);
+    // Deletes the copies the viewer was given; it may have ended without doing it.
+    static void DeleteCopies(TIPCProcess &record, const QString &keep = {});
     void OnFinished(QProcess *process);
 
     std::unique_ptr<TZMChannelServer> FServer;

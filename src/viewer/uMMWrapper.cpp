@@ -4,6 +4,8 @@
 #include "viewer/uMMEngines.h"
 #include "viewer/uViewerModules.h"
 
+#include "lang/uLang.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QGuiApplication>
@@ -154,6 +156,12 @@ void TBaseMMWrapper::ResetMediaFacts()
     FAudioCount = FSubtitleCount = 0;
     FAudioDescription.clear();
     FSubtitleDescription.clear();
+}
+
+void TBaseMMWrapper::PrependSubtitlesOff(QList<TTrackDescription> &list)
+{
+    if (!list.isEmpty())
+        list.prepend({-1, ZMText("ZMViewMMSubtitlesOff")});
 }
 
 void TBaseMMWrapper::ReportError(const QString &text)

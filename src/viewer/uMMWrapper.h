@@ -164,6 +164,9 @@ signals:
 protected:
     void ResetMediaFacts();
     void LeaveFullScreenNow();
+    // A medium starts with its subtitles off; a list of subtitle tracks
+    // gets an entry first (ID -1) that switches them off again.
+    static void PrependSubtitlesOff(QList<TTrackDescription> &list);
     // Raises the error event with this text (kept as LastError).
     void ReportError(const QString &text);
     // The video control's native window may be new after it moved in or out

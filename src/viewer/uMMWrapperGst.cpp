@@ -17,11 +17,13 @@
 #include <gst/app/gstappsink.h>
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
 #include <gst/video/videooverlay.h>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -31,21 +33,18 @@ constexpr guint PlayFlagText = 1u << 2;
 
 bool InitGStreamer(QString *error)
 {
-    static bool ok = false;
-    static QString failure;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
+    // Once, from whichever thread asks first (the length reader asks off the UI thread).
+    static const std::optional<QString> failure = []() -> std::optional<QString> {
         GError *err = nullptr;
-        ok = gst_init_check(nullptr, nullptr, &err);
-        if (!ok)
-            failure = err ? QString::fromUtf8(err->message) : QStringLiteral("GStreamer cannot start");
+        const bool ok = gst_init_check(nullptr, nullptr, &err);
+        const QString text = err ? QString::fromUtf8(err->message) : QStringLiteral("GStreamer cannot start");
         if (err)
             g_error_free(err);
-    }
-    if (!ok && error)
-        *error = failure;
-    return ok;
+        return ok ? std::nullopt : std::optional<QString>(text);
+    }();
+    if (failure && error)
+        *error = *failure;
+    return !failure;
 }
 
 struct TGstUnref
@@ -118,6 +117,12 @@ public:
         }
         FCurrentMediaPath = path;
         AttachSurface();
+        // The subtitles' branch is built while the medium prerolls, and only
+        // with their flag set: set now, it is cleared before playing, so that
+        // every medium starts with its subtitles off (the pipeline is kept
+        // from the previous one, and so would a subtitle chosen there) and the
+        // menu can still switch one on.
+        SetTextFlag(true);
         g_object_set(FPipeline, "uri", uri.constData(), nullptr);
         GstStateChangeReturn change = gst_element_set_state(FPipeline, GST_STATE_PAUSED);
         // A file shows at once whether it can be played; a stream may take its time.
@@ -130,6 +135,7 @@ public:
             gst_element_set_state(FPipeline, GST_STATE_NULL);
             return false;
         }
+        SetTextFlag(false);
         gst_element_set_state(FPipeline, GST_STATE_PLAYING);
         return true;
     }
@@ -219,10 +225,7 @@ public:
     {
         if (!FPipeline)
             return;
-        guint flags = 0;
-        g_object_get(FPipeline, "flags", &flags, nullptr);
-        flags = id < 0 ? flags & ~PlayFlagText : flags | PlayFlagText;
-        g_object_set(FPipeline, "flags", flags, nullptr);
+        SetTextFlag(id >= 0);
         if (id >= 0)
             g_object_set(FPipeline, "current-text", id, nullptr);
     }
@@ -282,6 +285,13 @@ protected:
     }
 
 private:
+    void SetTextFlag(bool on)
+    {
+        guint flags = 0;
+        g_object_get(FPipeline, "flags", &flags, nullptr);
+        g_object_set(FPipeline, "flags", on ? flags | PlayFlagText : flags & ~PlayFlagText, nullptr);
+    }
+
     int IntProperty(const char *name) const
     {
         gint value = -1;
@@ -559,6 +569,7 @@ private:
         if (FAudioCount > 0)
             emit OnMediaMultiAudio(this);
         ListStreams("n-text", "get-text-tags", FSubtitleDescription);
+        PrependSubtitlesOff(FSubtitleDescription);
         FSubtitleCount = int(FSubtitleDescription.size());
         if (FSubtitleCount > 0)
             emit OnMediaSubsFound(this);
@@ -601,3 +612,21 @@ private:
 } // namespace
 
 TBaseMMWrapper *NewGstMMWrapper() { return new TGstMMWrapper; }
+
+long long ZMMediaLengthMSec(const QString &path)
+{
+    if (!InitGStreamer(nullptr))
+        return 0;
+    gchar *uri = g_filename_to_uri(ZMPathToBytes(path).constData(), nullptr, nullptr);
+    GstDiscoverer *discoverer = uri ? gst_discoverer_new(5 * GST_SECOND, nullptr) : nullptr;
+    GstDiscovererInfo *info = discoverer ? gst_discoverer_discover_uri(discoverer, uri, nullptr) : nullptr;
+    const GstClockTime length = info && gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK
+                                    ? gst_discoverer_info_get_duration(info)
+                                    : GST_CLOCK_TIME_NONE;
+    if (info)
+        g_object_unref(info);
+    if (discoverer)
+        g_object_unref(discoverer);
+    g_free(uri);
+    return GST_CLOCK_TIME_IS_VALID(length) ? qint64(length / GST_MSECOND) : 0;
+}

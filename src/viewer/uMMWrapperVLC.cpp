@@ -559,6 +559,10 @@ private:
             if (n >= 0) {
                 FSubtitleCount = n;
                 if (n > 0) {
+                    // A medium starts with its subtitles off: libvlc shows a
+                    // track its container marks as the default one by itself.
+                    if (FLib->libvlc_video_get_spu(FPlayer) != -1)
+                        FLib->libvlc_video_set_spu(FPlayer, -1);
                     read(FLib->libvlc_video_get_spu_description(FPlayer), FSubtitleDescription, 0);
                     emit OnMediaSubsFound(this);
                 }

@@ -55,12 +55,7 @@ QStringList Names(TFrame2 *pane)
 
 TEST_F(ArchiveWindow, KillInsideAnArchiveNamesTheEntriesAndTheStatusBarFollows)
 {
-    for (const char *name : {"one.txt", "two.txt", "three.txt"})
-        ZMTest::WriteFile(FLeft + "pack/" + name, name);
-    QProcess zip;
-    zip.setWorkingDirectory(FLeft + "pack");
-    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), FLeft + "a.zip", "one.txt", "two.txt", "three.txt"});
-    ASSERT_TRUE(zip.waitForFinished(30000) && zip.exitCode() == 0);
+    ASSERT_TRUE(ZipNamedFiles(FLeft + "a.zip", {"one.txt", "two.txt", "three.txt"}));
 
     auto window = NewActiveWindow({"-ZMLeft", FLeft + "a.zip", "-ZMRight", FRight});
     TFrame2 *pane = window->Frame21();

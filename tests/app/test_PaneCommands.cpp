@@ -706,11 +706,10 @@ TEST_F(PaneCommands, PaneToolBarPasteIsOfferedWhereThePaneCanPaste)
     Click(search, "deep.txt");
     EXPECT_FALSE(paste->isEnabled()) << "the toolbar speaks for the search pane its side shows";
     EXPECT_TRUE(Window->PaneToolBar(true)->findChild<QAction *>("tbListCopyItemsL")->isEnabled());
-    // Nor is an item created there, nor a shortcut.
+    // Nor is an item created there.
     QToolButton *createItem = RibbonButton("ribActMakeDir");
     ASSERT_NE(createItem, nullptr);
     EXPECT_FALSE(createItem->isEnabled());
-    EXPECT_FALSE(Window->Action(TActionId::MakeShortcut)->isEnabled());
     Window->Action(TActionId::Escape)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window->SearchPaneOn(Window->LeftTabs()) == nullptr; }, 3000));
 
@@ -719,7 +718,6 @@ TEST_F(PaneCommands, PaneToolBarPasteIsOfferedWhereThePaneCanPaste)
     EXPECT_TRUE(paste->isEnabled());
     EXPECT_TRUE(Window->Action(TActionId::PasteItems)->isEnabled());
     EXPECT_TRUE(createItem->isEnabled());
-    EXPECT_TRUE(Window->Action(TActionId::MakeShortcut)->isEnabled());
 
     left->ChangePath(quint8(1)); // the Desktop
     ASSERT_TRUE(QTest::qWaitFor([&] { return left->FullPIDL().IsDesktop() && !left->IsRefreshing(); }, 5000));

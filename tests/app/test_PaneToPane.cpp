@@ -3,7 +3,7 @@
 // contract on the others, through the panes' controllers. The archive side
 // works as a real archive or FTP worker does: each step runs as a job on a
 // thread of its own and asks the user a question before it works, answered
-// here on the UI thread.
+// here on the UI thread. The operation service's route picks each step.
 #include "zmTestEnv.h"
 #include "../frmLV/zmFakeModel.h"
 #include "../nonwinfs/zmMemoryNonWinFS.h"
@@ -105,13 +105,15 @@ public:
             return TZMJobResult::Done();
         };
     }
-    // Its entries are copied out (extracted); a format of one file renames it.
+    // Its entries are copied out (extracted); a format of one file renames it;
+    // new "Archive.mem" files are packed, ".mem" files unpacked.
     TLocationCapabilities Capabilities() const override
     {
         TLocationCapabilities caps;
         caps.CopyOut = true;
         caps.CreateFolder = CreatesFolders;
         caps.Rename = SingleFileFormat;
+        caps.PacksFiles = true;
         return caps;
     }
     QString ItemText(PFSItem item, int column, int) override { return column == 0 ? item->DisplayName : QString(); }
@@ -355,8 +357,11 @@ protected:
     {
         std::optional<bool> done;
         const int askedBefore = StepQuestions(source) + StepQuestions(target);
-        DispatchPaneOperation({.Source = source.Pane, .Target = target.Pane, .Kind = operation}, user.User(),
-                              [&done](bool result) { done = result; });
+        EXPECT_TRUE(StartRoute({.Source = source.Pane,
+                                .Target = target.Pane,
+                                .Kind = operation,
+                                .User = user.User(),
+                                .Finished = [&done](bool result) { done = result; }}));
         EXPECT_EQ(StepQuestions(source) + StepQuestions(target), askedBefore);
         EXPECT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 5000)) << "the route never ended";
         return done.value_or(false);
@@ -653,6 +658,26 @@ TEST_F(PaneToPane, RefusalsAndAnswers)
         EXPECT_FALSE(Run(*source, *target, okRecycle, user));
         EXPECT_EQ(user.Beeps, 1);
         EXPECT_EQ(source->Names(), (QStringList{"arc.mem", "doc.txt"}));
+    }
+    // Without a service, or without a target, nothing starts: the caller
+    // hears so at once and the end is never called.
+    {
+        auto source = NewPane(true, true);
+        auto target = NewPane(true, false);
+        source->Select(QStringLiteral("a.txt"));
+        bool ended = false;
+        const auto start = [&](std::shared_ptr<TOperationSide> to) {
+            return StartRoute({.Source = source->Pane,
+                               .Target = std::move(to),
+                               .Kind = okCopy,
+                               .Finished = [&ended](bool) { ended = true; }});
+        };
+        EXPECT_FALSE(start(nullptr));
+        SetOperationService(nullptr);
+        EXPECT_FALSE(start(target->Pane));
+        SetOperationService(&Engine);
+        EXPECT_FALSE(ended);
+        EXPECT_TRUE(target->Names().isEmpty());
     }
 }
 

@@ -250,6 +250,38 @@ TEST_F(ToolLaunchers, CompareItemsExtractsAnArchiveEntryFirst)
     EXPECT_TRUE(GLauncherBoxTexts.contains(ZMText("ZMOpsEndError"))) << qPrintable(GLauncherBoxTexts.join('|'));
 }
 
+// "Hash Tool" inside an archive: the focused entry, then the selected ones,
+// go to the tool as copies on the disk.
+TEST_F(ToolLaunchers, HashToolGetsCopiesOfArchiveEntries)
+{
+    const QString zip = FRight + "pack.zip";
+    ASSERT_TRUE(ZipNamedFiles(zip, {"one.txt", "two.txt"}));
+    TFrame2 *right = Window->Frame22();
+    right->ChangePath(zip);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->ModelInUse()->Count() > 2; }, 10000));
+    const auto started = [&] {
+        GStarted.clear();
+        Window->Action(TActionId::Hash)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !GStarted.isEmpty() || !GLauncherBoxTexts.isEmpty(); }, 10000));
+        return GStarted.size() == 1 ? GStarted[0].Arguments : QStringList{GLauncherBoxTexts.join('|')};
+    };
+    Focus(right, "one.txt");
+    const QStringList one = started();
+    ASSERT_EQ(one.size(), 2) << qPrintable(one.join('|'));
+    EXPECT_FALSE(one[1].startsWith(zip));
+    EXPECT_TRUE(one[1].endsWith("/one.txt"));
+    EXPECT_EQ(ZMTest::ReadFile(one[1]), "one.txt");
+
+    Select(right, {"one.txt", "two.txt"});
+    const QStringList both = started();
+    ASSERT_EQ(both.size(), 2) << qPrintable(both.join('|'));
+    QStringList contents;
+    for (const QString &copy : ReadHashListFile(both[1]))
+        contents << QString::fromUtf8(ZMTest::ReadFile(copy));
+    contents.sort();
+    EXPECT_EQ(contents, QStringList({"one.txt", "two.txt"}));
+}
+
 // "Hash Tool": one item goes directly; several go through "ZMHash.lst" in a
 // new folder of the program's private temporary folder, names that are not
 // UTF-8 kept whole. The item menu's "Hashes" entry starts the same.

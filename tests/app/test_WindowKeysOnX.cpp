@@ -5,6 +5,7 @@
 #include "zmMainWindowFixture.h"
 #include "zmTestEnv.h"
 #include "zmXvfb.h"
+#include "zmViewerTrace.h"
 
 #include "../nonwinfs/zmFTPKit.h"
 
@@ -18,6 +19,7 @@
 #include "frmLV/uFileClipboard.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmUnArchive.h"
+#include "viewer/uListerManager.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -27,6 +29,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +40,10 @@
 #include <QTimer>
 #include <QProcess>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <QHeaderView>
@@ -633,4 +640,115 @@ TEST_F(KeysOnX, TheTreeOpenedOnADeepFolderShowsTheCurrentFolderFromItsStart)
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownFromItsStart(&why); }, 5000)) << why.toStdString();
     const QString name = left->ShellTree()->Model()->data(tree->currentIndex(), Qt::DisplayRole).toString();
     EXPECT_EQ(name, QStringLiteral("the_current_folder"));
+}
+
+// The main toolbar's viewers list, clicked: unavailable while no viewer
+// window runs; then "Close all", a separator and the viewer, whose entry
+// brings it to the front; "Close all" ends it and the list is unavailable again.
+TEST_F(KeysOnX, TheMainToolBarListsTheViewerWindowsAndClosesThem)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::TViewerTrace trace;
+    ZMSettings::ShowOldToolbars = true; // the classic menus and the main toolbar
+    auto window = StartWindow(FLeft, FRight);
+    window->ListerManager().ExecutablePath = ZMTest::ExecutablePath();
+    TZMListerManager &viewers = window->ListerManager();
+    ASSERT_TRUE(window->MainToolBar()->isVisible());
+    auto *button = window->MainToolBar()->findChild<QToolButton *>(QStringLiteral("tbMenuExternalViewers"));
+    ASSERT_NE(button, nullptr);
+    window->resize(1400, window->height()); // the toolbar shows all its buttons, not its "»" drop-down
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !button->isEnabled(); }, 5000)) << "no viewer runs yet";
+
+    ASSERT_TRUE(ClickItem(window->Frame21(), "file.txt"));
+    window->Action(TActionId::QuickViewOut)->trigger();
+    ASSERT_EQ(viewers.Count(), 1);
+    ASSERT_TRUE(trace.WaitFor("shown: " + FLeft + "file.txt")) << qPrintable(trace.Text());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 5000)) << "a viewer runs";
+
+    // A click on the button drops the list down; a click on the viewer's entry raises it.
+    // The button holds its menu open in an event loop of its own: the entry is
+    // clicked from a timer running in that loop, once the menu shows.
+    struct TShown
+    {
+        QStringList Texts, Tips;
+        QList<bool> Enabled, Separators;
+    };
+    const auto choose = [&](int entry, TShown *shown) {
+        QMenu *menu = button->menu();
+        bool clicked = false;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (clicked || !menu->isVisible())
+                return;
+            clicked = true;
+            for (QAction *item : menu->actions()) {
+                shown->Texts << item->text();
+                shown->Tips << item->toolTip();
+                shown->Enabled << item->isEnabled();
+                shown->Separators << item->isSeparator();
+            }
+            QAction *target = menu->actions().value(entry);
+            const QPoint at = target ? menu->mapToGlobal(menu->actionGeometry(target).center()) : QPoint();
+            if (!target || !target->isEnabled()
+                || !RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                QStringLiteral("click"), QStringLiteral("1")}))
+                menu->close();
+        });
+        poll.start();
+        // The viewer's window may cover the main window (this X server has no
+        // window manager): the main window comes to the top first, as a click
+        // on it would bring it.
+        return RunXdotool({QStringLiteral("windowraise"), QString::number(window->winId())}) && ClickThenKeys(button)
+               && QTest::qWaitFor([&] { return clicked && !menu->isVisible(); }, 10000);
+    };
+    TShown shown;
+    const qsizetype before = trace.Lines().size();
+    ASSERT_TRUE(choose(2, &shown));
+    ASSERT_EQ(shown.Texts.size(), 3);
+    EXPECT_TRUE(shown.Enabled[0]) << "Close all";
+    EXPECT_TRUE(shown.Separators[1]);
+    EXPECT_EQ(shown.Tips[2], FLeft + "file.txt");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(before).contains("activated"); }, ZMTest::TimeLimit(10000)))
+        << qPrintable(trace.Text());
+
+    QProcess *viewer = viewers.Process(0)->JvProcess.get();
+    QSignalSpy finished(viewer, &QProcess::finished);
+    TShown again;
+    ASSERT_TRUE(choose(0, &again)); // "Close all"
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewers.Count() == 0; }, 5000));
+    EXPECT_TRUE(finished.count() > 0 || finished.wait(ZMTest::TimeLimit(10000)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !button->isEnabled(); }, 5000)) << "no viewer runs any more";
+}
+
+// A click on the Preview tab of the focused pane's own side: the focus moves
+// to the other pane, whose focused file the Preview shows, and the keys stay
+// in that pane's list once the viewer has started.
+TEST_F(KeysOnX, ASidesOwnPreviewTabShowsTheOtherPanesFile)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::TViewerTrace trace;
+    ZMTest::WriteFile(FRight + "r.txt", "r");
+    auto window = StartWindow(FLeft, FRight);
+    window->ListerManager().ExecutablePath = ZMTest::ExecutablePath();
+    TFrame2 *left = window->Frame21();
+    TFrame2 *right = window->Frame22();
+    ASSERT_TRUE(ClickItem(right, "r.txt"));
+    ASSERT_TRUE(ClickItem(left, "file.txt"));
+    ASSERT_EQ(window->FrmLVFocused(), left);
+
+    QTabBar *tabs = window->LeftTabs()->tabBar();
+    const QPoint at = tabs->mapToGlobal(tabs->tabRect(1).center());
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                            QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->LeftTabs()->currentWidget() == window->PreviewSheet(true); }, 5000));
+    EXPECT_TRUE(trace.WaitFor("shown: " + FRight + "r.txt")) << qPrintable(trace.Text());
+    ASSERT_EQ(window->ListerManager().Count(), 1);
+    EXPECT_EQ(window->ListerManager().Process(0)->EmbedParent, window->PreviewSheet(true));
+    EXPECT_EQ(window->FrmLVFocused(), right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ListOf(right); }, 5000))
+        << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
 }

@@ -1015,7 +1015,7 @@ TEST_F(MainWindow, ViewWithStartsAnExternalViewerThatCloseAllEnds)
     EXPECT_EQ(entries[2]->text(), "file.txt");
     ASSERT_TRUE(trace.WaitFor("shown: " + FLeft + "file.txt")) << qPrintable(trace.Text());
     entries[2]->trigger();
-    EXPECT_TRUE(trace.WaitFor("activated")) << qPrintable(trace.Text());
+    EXPECT_TRUE(trace.WaitFor("activated: " + FLeft + "file.txt")) << qPrintable(trace.Text());
 
     entries[0]->trigger(); // "Close all"
     EXPECT_EQ(viewers.Count(), 0);
@@ -1024,6 +1024,36 @@ TEST_F(MainWindow, ViewWithStartsAnExternalViewerThatCloseAllEnds)
     window->FillExternalViewerList(&menu);
     EXPECT_EQ(menu.actions().size(), 2);
     EXPECT_FALSE(menu.actions()[0]->isEnabled());
+}
+
+// An entry of the open viewers' menu names one viewer: when another one ended
+// while the menu was open, the entry still brings the viewer it names forward.
+TEST_F(MainWindow, AViewersEntryReachesItsViewerAfterAnEarlierOneEnded)
+{
+    ZMTest::TViewerTrace trace;
+    ZMTest::WriteFile(FLeft + "second.txt", "second");
+    auto window = NewWindowWithViewers();
+    TZMListerManager &viewers = window->ListerManager();
+    TFrame2 *left = window->Frame21();
+    for (const char *name : {"file.txt", "second.txt"}) {
+        ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName(name)) << name;
+        ASSERT_TRUE(Trigger(*window, "ActQuickViewOut")) << name;
+        ASSERT_TRUE(trace.WaitFor("shown: " + FLeft + name)) << qPrintable(trace.Text());
+    }
+    ASSERT_EQ(viewers.Count(), 2);
+    QMenu menu;
+    window->FillExternalViewerList(&menu);
+    QAction *second = nullptr;
+    for (QAction *entry : menu.actions())
+        if (entry->text() == "second.txt")
+            second = entry;
+    ASSERT_TRUE(second) << "no entry for the second viewer";
+
+    viewers.DeleteProcess(0, false); // the first viewer ends; the second moves up
+    ASSERT_EQ(viewers.Count(), 1);
+    second->trigger();
+    EXPECT_TRUE(trace.WaitFor("activated: " + FLeft + "second.txt")) << qPrintable(trace.Text());
+    viewers.Clear();
 }
 
 // The Preview of the right side shows the left pane's focused file in a real
@@ -1111,6 +1141,81 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
     EXPECT_TRUE(finished.count() > 0 || finished.wait(10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return right->currentIndex() == 0; }, 5000));
     EXPECT_EQ(viewers.Count(), 0);
+}
+
+// An entry of an archive shows in the Preview as a copy of its own, made
+// without a desktop alert, which is deleted once the Preview shows the next
+// entry or its viewer ends, however it ends; the item's tip goes first.
+TEST_F(MainWindow, ThePreviewShowsArchiveEntriesAsCopiesItDeletesWhenDone)
+{
+    ZMTest::TViewerTrace trace;
+    {
+        TZMIniFile ini(SettingsFilePath);
+        ini.WriteBool(QStringLiteral("QuickView"), QStringLiteral("MMShowMetadataPane"), false);
+        ini.UpdateFile();
+    }
+    ASSERT_TRUE(ZipNamedFiles(FLeft + "a.zip", {"one.txt", "two.txt", "three.txt"}));
+    auto window = NewWindow({"-ZMLeft", FLeft + "a.zip", "-ZMRight", FRight});
+    window->ListerManager().ExecutablePath = ZMTest::ExecutablePath();
+    TZMListerManager &viewers = window->ListerManager();
+    TFrame2 *left = window->Frame21();
+    TCommonFrmLVModel *model = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        model = left->Controler()->ModelInUse();
+        return !left->IsRefreshing() && model->FindLVIndexByFileName("three.txt") >= 0;
+    }, 20000));
+    FocusPane(left);
+
+    // The copy a trace line names for an entry; empty until it showed.
+    const auto copyShown = [&](const QString &name) {
+        const QRegularExpression line(QStringLiteral("^shown: (/.*/") + QRegularExpression::escape(name) + ")$");
+        for (const QString &text : trace.Lines())
+            if (const auto match = line.match(text); match.hasMatch() && !match.captured(1).startsWith(FLeft))
+                return match.captured(1);
+        return QString();
+    };
+    QString first, second, third;
+    ASSERT_TRUE(model->SetFocusedByFileName("one.txt"));
+    left->DisplayItemInfoTip(model->FocusedIndex, false);
+    QApplication::processEvents();
+    const auto visibleHint = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<TZMHintWindow *>(top) && top->isVisible())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(visibleHint());
+    ASSERT_TRUE(Trigger(*window, "ActQuickView"));
+    EXPECT_FALSE(visibleHint()) << "the tip does not stay over the viewer";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(first = copyShown("one.txt")).isEmpty(); }, ZMTest::TimeLimit(20000)))
+        << qPrintable(trace.Text());
+    ASSERT_EQ(viewers.Count(), 1);
+    EXPECT_TRUE(viewers.Process(0)->DeleteFileOnExit);
+    EXPECT_EQ(ZMTest::ReadFile(first), "one.txt");
+
+    // The Preview follows the focus: each next entry is a new copy, the one shown before goes.
+    ASSERT_TRUE(model->SetFocusedByFileName("two.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(second = copyShown("two.txt")).isEmpty(); }, ZMTest::TimeLimit(20000)))
+        << qPrintable(trace.Text());
+    EXPECT_EQ(ZMTest::ReadFile(second), "two.txt");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(first); }, ZMTest::TimeLimit(10000))) << qPrintable(first);
+    ASSERT_TRUE(model->SetFocusedByFileName("three.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(third = copyShown("three.txt")).isEmpty(); }, ZMTest::TimeLimit(20000)))
+        << qPrintable(trace.Text());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(second); }, ZMTest::TimeLimit(10000))) << qPrintable(second);
+    EXPECT_TRUE(QFile::exists(third));
+    EXPECT_EQ(viewers.Count(), 1) << "the same viewer shows each entry";
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TZMDesktopAlert *>(top) && top->isVisible()) << "a copy for the Preview ends unannounced";
+
+    // A viewer that ends without cleaning up (killed) leaves no copy behind either.
+    QProcess *process = viewers.Process(0)->JvProcess.get();
+    QSignalSpy finished(process, &QProcess::finished);
+    process->kill();
+    EXPECT_TRUE(finished.count() > 0 || finished.wait(ZMTest::TimeLimit(10000)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewers.Count() == 0; }, 5000));
+    EXPECT_FALSE(QFile::exists(third));
+    EXPECT_TRUE(QFile::exists(FLeft + "a.zip"));
 }
 
 // Escape closes the Preview that shows the focused pane's file; from a search

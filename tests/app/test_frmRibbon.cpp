@@ -221,11 +221,41 @@ TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
     }
     // A side's sheet commands wait for its Exploration sheet.
     Window->RightTabs()->setCurrentWidget(Window->EventLog());
-    for (const char *name : {"actShowHideFolderTabR", "ActThumbsR"})
+    for (const char *name : {"actShowHideFolderTabR", "ActThumbsR", "ActFlowR", "ActShowHideTreeR", "ActShowHideDrivePaneR"})
         EXPECT_FALSE(ActionNamed(Window, name)->isEnabled()) << name;
     EXPECT_TRUE(Window->Action(TActionId::ShowHideFolderTab, TActionSide::Left)->isEnabled());
     Window->RightTabs()->setCurrentIndex(0);
     EXPECT_TRUE(Window->Action(TActionId::ShowHideFolderTab, TActionSide::Right)->isEnabled());
+}
+
+// The commands on a browsed folder are unavailable while a search pane has
+// the focus, the "New item", "Current path" and "Current item" menus hidden;
+// a main pane focused again makes them available.
+TEST_F(Ribbon, FolderCommandsWaitForAMainPane)
+{
+    Open();
+    const QStringList commands{"ActShowCtxtMenuDir", "ActPropDir", "ActGotoRoot", "ActGotoRootL", "ActGotoRootR",
+                               "ActGoUpDir", "ActGoUpDirL", "ActGoUpDirR", "ActRefresh", "ActRefreshL", "ActRefreshR",
+                               "ActMakeDir", "ActHistory", "ActHistoryL", "ActHistoryR", "actTCFNew", "actTCFNewBack",
+                               "actTCFDelete", "actTCFDeleteByMenu", "actTCFShowHideTabFolders", "actShowHideFolderTab",
+                               "ActEditPath", "ActLeftIsRight", "ActInvertLists", "ActThumbs", "ActFlow",
+                               "ActCalcDirsSizes", "ActCalcOneDirSize", "ActShowTooltip"};
+    const auto available = [&](bool expected) {
+        for (const QString &name : commands)
+            if (QAction *action = ActionNamed(Window, name))
+                EXPECT_EQ(action->isEnabled(), expected) << name.toStdString();
+        for (QMenu *menu : {Menus->NewItemMenu(), Menus->CurrentPathMenu(), Menus->CurrentItemMenu()})
+            EXPECT_EQ(menu->menuAction()->isVisible(), expected) << menu->objectName().toStdString();
+    };
+    Focus(Window->Frame21());
+    available(true);
+    Window->SearchInFolder(Window->Frame21(), {FLeft});
+    TFrame2 *search = Window->SearchPaneOn(Window->LeftTabs());
+    ASSERT_NE(search, nullptr);
+    Focus(search);
+    available(false);
+    Focus(Window->Frame22());
+    available(true);
 }
 
 // "Copy to" and "Move to" from the ribbon open the operation dialog on the
@@ -666,6 +696,15 @@ TEST_F(Ribbon, FileMenuShowsThePaneAndNewItemsAreBuiltWhenIdle)
     folder->trigger();
     EXPECT_TRUE(entries(FRight).contains(ZMText("ZMNewFolderName"))) << entries(FRight).join(u',').toStdString();
     EXPECT_EQ(entries(FLeft), leftBefore);
+
+    // A virtual folder is named by its name, not its parsing name, and takes no new item.
+    Focus(Window->Frame21());
+    Window->Frame21()->ChangePath(quint8(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Frame21()->ReturnIsPathVirtual() && !Window->Frame21()->IsRefreshing(); }, 5000));
+    Menus->MainMenuClick(0);
+    EXPECT_EQ(Menus->CurrentPathMenu()->title(), TfrmRibbonMenus::MenuCaption(GetPIDLDisplayName(Window->Frame21()->FullPIDL())));
+    EXPECT_FALSE(Menus->CurrentPathMenu()->title().contains("::{"));
+    EXPECT_FALSE(Menus->NewItemMenu()->menuAction()->isVisible());
 }
 
 TEST_F(Ribbon, SortColumnsHistoryAndLanguagesFillWhenOpened)

@@ -117,5 +117,17 @@ protected:
         return packer.waitForFinished(20000) && packer.exitStatus() == QProcess::NormalExit && packer.exitCode() == 0;
     }
 
+    // A zip archive of files that each hold their own name; false when zip fails.
+    static bool ZipNamedFiles(const QString &zip, const QStringList &names)
+    {
+        const QString folder = ZMTest::NewTempFolder("pack");
+        for (const QString &name : names)
+            ZMTest::WriteFile(folder + name, name.toUtf8());
+        QProcess packer;
+        packer.setWorkingDirectory(folder);
+        packer.start(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), zip} + names);
+        return packer.waitForFinished(30000) && packer.exitStatus() == QProcess::NormalExit && packer.exitCode() == 0;
+    }
+
     QString FLeft, FRight;
 };

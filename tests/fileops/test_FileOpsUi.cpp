@@ -523,6 +523,19 @@ TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
 // The task bar's button shows the operations' progress through the
 // launcher-entry signal: each window's share while two run, the pause, an
 // error question asking for attention, and no bar once the last one ended.
+// The remaining time counts whole days beside the hours: 25 hours are not one.
+TEST(ProgressWindow, TheRemainingTimeKeepsItsDays)
+{
+    const struct
+    {
+        qint64 Seconds;
+        const char *Text;
+    } cases[] = {{0, "00:00:00"}, {59, "00:00:59"}, {3661, "01:01:01"}, {86399, "23:59:59"},
+                 {86400, "1d 00:00:00"}, {90000, "1d 01:00:00"}, {3 * 86400 + 62, "3d 00:01:02"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TfrmFileOpProgr::FormatRemaining(c.Seconds), QString::fromLatin1(c.Text)) << c.Seconds;
+}
+
 TEST(ProgressWindow, MirrorsTheProgressOnTheTaskBarButton)
 {
     if (!ZMTest::BusDaemonAvailable())

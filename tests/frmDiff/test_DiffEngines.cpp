@@ -119,6 +119,14 @@ const TEngineCase EngineCases[] = {
     {"deletions around an addition", {'x', 'a', 'b', 'c', 'y'}, {'a', 'b', 'z', 'c'},
      "D0,-1 N1,0 N2,1 A2,2 N3,3 D4,3", true},
     {"run of deletions then additions", {1, 'a', 'b', 'c', 2}, {1, 'x', 2}, "N0,0 M1,1 D2,1 D3,1 N4,2", false},
+    // Few distinct lines: the searches take several stages from both ends,
+    // and which of the equal lines pair is the search's own choice.
+    {"repeats, forward and backward", {'a', 'b', 'c', 'c', 'b', 'c', 'c', 'b', 'b'},
+     {'a', 'c', 'c', 'a', 'b', 'c', 'b', 'a'}, "N0,0 D1,0 N2,1 N3,2 A3,3 N4,4 D5,4 N6,5 N7,6 M8,7", false},
+    {"repeats, a leading addition", {'a', 'c', 'c', 'a', 'a', 'b', 'b', 'c', 'c'},
+     {'b', 'a', 'b', 'a', 'a', 'b', 'b', 'b'}, "A-1,0 N0,1 M1,2 D2,1 N3,3 N4,4 N5,5 N6,6 M7,7 D8,7", false},
+    {"repeats, modifications apart", {'c', 'b', 'b', 'c', 'b', 'a', 'a', 'a', 'a'},
+     {'c', 'a', 'a', 'a', 'c', 'a', 'c', 'b'}, "N0,0 M1,1 M2,2 A2,3 N3,4 D4,4 N5,5 M6,6 M7,7 D8,6", false},
 };
 
 class DiffEngineTable : public ::testing::TestWithParam<TEngineCase>
@@ -360,6 +368,38 @@ TEST(LineHash, FoldedLinesHashAsZlibHashesTheirFoldedText)
     }
 }
 
+TEST(LineHash, EightBitLinesHashAsTheirCharacters)
+{
+    // A line read as bytes is hashed (and widened) in the same pass as it is
+    // decoded: every length around the hash's steps, blanks and both cases
+    // at every position, gives the hash and the characters of its text; a
+    // byte past ASCII anywhere leaves it to the decoder.
+    const QByteArray alphabet("aZ q\tm~0 \r\vXy_\x7f\x01  ");
+    for (int length = 0; length < 300; ++length) {
+        QByteArray line;
+        for (int i = 0; i < length; ++i)
+            line += alphabet.at((i * 7 + length) % alphabet.size());
+        const QString text = QString::fromLatin1(line);
+        for (const bool ignoreCase : {false, true}) {
+            for (const bool ignoreWhiteSpace : {false, true}) {
+                std::uint32_t hash = 1;
+                std::vector<char16_t> widened(std::size_t(length) + 1, u'#');
+                ASSERT_TRUE(HashAsciiLine(line, ignoreCase, ignoreWhiteSpace, hash, widened.data())) << length;
+                EXPECT_EQ(hash, HashLine(text, ignoreCase, ignoreWhiteSpace)) << length << " " << line.toStdString();
+                EXPECT_EQ(QStringView(widened.data(), length), text) << length;
+                EXPECT_EQ(widened[std::size_t(length)], u'#') << length; // nothing written past the line
+                if (length > 0) {
+                    QByteArray other = line;
+                    other[length / 2] = char(0xE9);
+                    std::uint32_t untouched = 7;
+                    EXPECT_FALSE(HashAsciiLine(other, ignoreCase, ignoreWhiteSpace, untouched)) << length;
+                    EXPECT_EQ(untouched, 7u);
+                }
+            }
+        }
+    }
+}
+
 TEST(LineHash, IgnoresCaseAndWhiteSpaceOnRequest)
 {
     EXPECT_EQ(HashLine(QStringLiteral("A b"), true, true), HashLine(QStringLiteral("ab"), true, true));
@@ -425,6 +465,36 @@ TDiffTextFile ReadThroughStream(const QByteArray &content)
     return file;
 }
 } // namespace
+
+// Lines align when they differ only in letter case or white space, but only
+// lines of the very same text are a match; the others show as modified.
+TEST(TextComparison, AlignedLinesMatchOnlyWhenTheirTextsAreEqual)
+{
+    const struct
+    {
+        const char *Name;
+        QString Old, New;
+        TChangeKind Kind;
+    } cases[] = {
+        {"same text", QStringLiteral("int a = 1;"), QStringLiteral("int a = 1;"), ckNone},
+        {"both empty", QString(), QString(), ckNone},
+        {"empty and blanks", QString(), QStringLiteral("  \t"), ckModify},
+        {"letter case", QStringLiteral("int a = 1;"), QStringLiteral("INT a = 1;"), ckModify},
+        {"white space", QStringLiteral("int a = 1;"), QStringLiteral("int a=1;"), ckModify},
+        {"last character", QStringLiteral("int a = 1;"), QStringLiteral("int a = 1:"), ckModify},
+        {"longer", QStringLiteral("int a = 1;"), QStringLiteral("int a = 1; "), ckModify},
+    };
+    for (const auto &c : cases) {
+        // The line between two equal neighbours, so that it is aligned.
+        const QStringList lines1{QStringLiteral("first"), c.Old, QStringLiteral("last")};
+        const QStringList lines2{QStringLiteral("first"), c.New, QStringLiteral("last")};
+        const TTextComparison result = CompareTextLines(lines1, lines2, BuildHashList(lines1), BuildHashList(lines2));
+        ASSERT_EQ(result.Rows.size(), 3u) << c.Name;
+        EXPECT_EQ(result.Rows[1].Kind, c.Kind) << c.Name;
+        EXPECT_EQ(result.Stats.matches, c.Kind == ckNone ? 3 : 2) << c.Name;
+        EXPECT_EQ(result.Stats.modifies, c.Kind == ckNone ? 0 : 1) << c.Name;
+    }
+}
 
 TEST(DiffTextFile, LoadsTheLinesTheStreamReaderReads)
 {

@@ -3,6 +3,9 @@
 #include "zmFakeModel.h"
 
 #include <QTest>
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,6 +175,40 @@ TEST(ListModelSortRules, BackgroundSortOfALongListMatchesTheDirectSort)
         }
         EXPECT_GT(files, count / 2);
     }
+}
+
+// Plain names whose keys agree in their first 8 or 16 bytes, some ending
+// right there: the one that ends first comes first, whether the list is
+// ordered at once or, long, in parts side by side off the UI thread.
+TEST(ListModelSortRules, NamesThatShareLongBeginningsSortAsTheCollator)
+{
+    const QStringList stems{"abcdefghi", "abcdefgh", "abcdefgha", "abcdefghijklmnopq", "abcdefghijklmnop",
+                            "abcdefghijklmnopa", "abcdefghijklmnopqrstuvwxz", "abcdefghijklmnopqrstuvwxy",
+                            "k00_12345.dat", "k00_12345.da", "k00_123456.dat", "k00_1234.dat"};
+    TFakePane small;
+    for (const QString &name : stems)
+        Add(small.Model, name, File);
+    small.Sync();
+    small.Model.SortItems();
+    QStringList expected = stems;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const QString &a, const QString &b) { return small.Model.CompareSortTexts(a, b) < 0; });
+    EXPECT_EQ(Names(small.Model), expected);
+
+    constexpr int count = 48000;
+    TFakePane direct, background;
+    for (TFakePane *pane : {&direct, &background}) {
+        for (int i = 0; i < count; ++i) {
+            const int n = (i * 7919) % count;
+            Add(pane->Model, stems[n % stems.size()] + (n % 3 ? QString() : QString::number(n % 700)), File);
+        }
+        pane->Sync();
+    }
+    direct.Model.SortItems();
+    background.Model.SortItemsKeepingFocus(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!background.Model.IsSortPending(), 15000);
+    EXPECT_EQ(Names(background.Model), Names(direct.Model));
+    EXPECT_EQ(Names(direct.Model).mid(0, 3), QStringList({"abcdefgh", "abcdefgh", "abcdefgh"}));
 }
 
 } // namespace

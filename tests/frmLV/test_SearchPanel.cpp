@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSpinBox>
 #include <QSignalSpy>
@@ -47,6 +48,28 @@ constexpr int ArchiveBox = 0, HiddenBox = 2, SystemBox = 3, DirectoryBox = 4;
 
 // The search results a model shows, as a pane shows them.
 TFrmSearchFS &SearchOf(TCommonFrmLVModel &model) { return *static_cast<TFrmSearchFS *>(model.Location()); }
+
+// A search whose walk is held as it reaches a folder ending in one of
+// holdAt: Reached is released, then Release is awaited.
+struct THeldSearch
+{
+    TCommonFrmLVModel Model{std::make_unique<TFrmSearchFS>()};
+    TFrmSearchFS &Search = SearchOf(Model);
+    int Finished = 0;
+    QSemaphore Reached, Release;
+    THeldSearch(const QString &root, const QStringList &holdAt)
+    {
+        Model.InitFS(nullptr, nullptr);
+        Search.OnSearchFinish = [this] { ++Finished; };
+        Search.OnFolderChange = [this, holdAt](const QString &folder, TFolderIgnore &) {
+            if (std::any_of(holdAt.cbegin(), holdAt.cend(), [&](const QString &end) { return folder.endsWith(end); })) {
+                Reached.release();
+                Release.acquire();
+            }
+        };
+        Search.FindFileObject()->Criteria.Files.Location = root;
+    }
+};
 
 TEST(SearchModel, OverlappingFoldersListEachFileOnceAndTheListIsSortedAtTheEnd)
 {
@@ -82,19 +105,11 @@ TEST(SearchModel, MatchesShowWhileTheWalkGoesOnAndAStoppedSearchEnds)
     const QString root = ZMTest::NewTempFolder(QStringLiteral("held"));
     ASSERT_TRUE(ZMTest::WriteFile(root + "hit.txt", "x"));
     ASSERT_TRUE(ZMTest::WriteFile(root + "slow/later.txt", "x"));
-    TCommonFrmLVModel model(std::make_unique<TFrmSearchFS>());
-    TFrmSearchFS &search = SearchOf(model);
-    model.InitFS(nullptr, nullptr);
-    int finished = 0;
-    search.OnSearchFinish = [&] { ++finished; };
-    QSemaphore reached, release;
-    search.OnFolderChange = [&](const QString &folder, TFolderIgnore &) {
-        if (folder.endsWith(QLatin1String("/slow/"))) {
-            reached.release();
-            release.acquire();
-        }
-    };
-    search.FindFileObject()->Criteria.Files.Location = root;
+    THeldSearch held(root, {"/slow/"});
+    TCommonFrmLVModel &model = held.Model;
+    TFrmSearchFS &search = held.Search;
+    const int &finished = held.Finished;
+    QSemaphore &reached = held.Reached, &release = held.Release;
     search.SearchStart();
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.Count() == 1; }, 10000)) << "held back until the walk ends";
     EXPECT_TRUE(reached.tryAcquire(1, 5000));
@@ -172,6 +187,94 @@ TEST(SearchModel, RowsFoundByNameAloneShowAndSortByWhatTheirEntriesHold)
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
     EXPECT_EQ(model.Count(), 3) << "files made today pass a filter on today";
     model.CloseFS();
+}
+
+// While matches arrive the list takes them at most every so often; the
+// end of the search is taken at once, also while a take waits its turn.
+TEST(SearchModel, TheEndIsTakenAtOnceWhileATakeWaitsItsTurn)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("takes"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "hit.txt", "x"));
+    for (const char *f : {"slow/a.txt", "slow/b/c.txt", "slow/d/e.txt"})
+        ASSERT_TRUE(ZMTest::WriteFile(root + QString::fromLatin1(f), "x"));
+    const auto restore = qScopeGuard([interval = TCommonFrmLVModel::ListingTakeIntervalMs] {
+        TCommonFrmLVModel::ListingTakeIntervalMs = interval;
+    });
+    TCommonFrmLVModel::ListingTakeIntervalMs = 3600 * 1000;
+    // The walk is held as it reaches "slow/", then "slow/b/": a folder's
+    // matches are handed over (and the list told) before its subfolders.
+    THeldSearch held(root, {"/slow/", "/slow/b/"});
+    TCommonFrmLVModel &model = held.Model;
+    TFrmSearchFS &search = held.Search;
+    const int &finished = held.Finished;
+    QSemaphore &reached = held.Reached, &release = held.Release;
+    search.FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.txt");
+    search.SearchStart();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.Count() == 1; }, 10000)) << "the first match is taken at once";
+    ASSERT_TRUE(reached.tryAcquire(1, 10000));
+    QCoreApplication::processEvents(); // what the first folder told the list
+    release.release();
+    ASSERT_TRUE(reached.tryAcquire(1, 10000));
+    QCoreApplication::processEvents(); // "slow/" told it of a.txt
+    EXPECT_EQ(model.Count(), 1) << "a.txt waits for the next take";
+    release.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
+    EXPECT_EQ(model.Count(), 4) << "every match, with the end of the search";
+    model.CloseFS();
+}
+
+// The entries not read are read from the names the list holds, taken a
+// slice of rows at a time: a list that changes between two slices is
+// taken again, so that no row of it is left unread.
+TEST(SearchModel, EntriesAreReadFromNamesTakenInSlicesOfAListThatChanges)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("slices"));
+    auto parent = std::make_shared<const TFSItemParent>(TFSItemParent{nullptr, ItemIdList(), root});
+    std::vector<std::unique_ptr<TFSItem>> owned;
+    QList<PFSItem> list;
+    for (int i = 0; i < 7; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        ASSERT_TRUE(ZMTest::WriteFile(root + name, QByteArray(i + 1, 'x')));
+        owned.push_back(std::make_unique<TFSItem>());
+        owned.back()->Parent = parent;
+        owned.back()->FileData.cFileName = name;
+        owned.back()->EntryUnread = true;
+        list << owned.back().get();
+    }
+    struct TCase
+    {
+        const char *Label;
+        std::function<void(QList<PFSItem> &)> Change; // made as the second slice is taken
+    };
+    const TCase cases[] = {
+        {"unchanged", [](QList<PFSItem> &) {}},
+        {"first row gone", [](QList<PFSItem> &rows) { rows.removeFirst(); }},
+        {"rows reordered", [](QList<PFSItem> &rows) { std::reverse(rows.begin(), rows.end()); }},
+    };
+    for (const TCase &c : cases) {
+        QList<PFSItem> rows = list;
+        TUnreadEntries unread;
+        unread.NamesSliceRows = 2;
+        int slices = 0;
+        bool done = false;
+        QHash<PFSItem, qint64> sizes;
+        unread.ReadInBackground(
+            [&]() -> const QList<PFSItem> * {
+                if (++slices == 2)
+                    c.Change(rows);
+                return &rows;
+            },
+            [&](const TUnreadEntries::TRead &read) {
+                for (const auto &[item, data] : read)
+                    sizes[item] = qint64(data.nFileSize);
+                done = true;
+            });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000)) << c.Label;
+        EXPECT_GT(slices, 3) << c.Label;
+        for (PFSItem item : std::as_const(rows))
+            EXPECT_EQ(sizes.value(item, -1), item->FileData.cFileName.mid(1, 1).toInt() + 1)
+                << c.Label << " " << item->FileData.cFileName.toStdString();
+    }
 }
 
 // A long list is sorted off the UI thread after the last match: the first

@@ -68,14 +68,15 @@ QSet<QWidget *> TopLevels()
 }
 
 // Each change of an open archive, and an extraction, shows a window titled by
-// what it does; all but a rename and a deletion end with the alert that
-// names them (those two are short, and their window comes after 100 ms).
+// what it does; all but a rename, a deletion and an extraction that is a step
+// of another command end with the alert that names them (the first two are
+// short, and their window comes after 100 ms).
 TEST(NonFSProgress, EachArchiveOperationIsTitledAndAnnouncedAsWhatItDoes)
 {
     const struct
     {
         const char *Title;  // key of the operation's name in the window's title
-        const char *Header; // the end alert's; none for a rename and a deletion
+        const char *Header; // the end alert's; none for a rename, a deletion and a step
         std::function<bool(TOpenArchive &, const QString &dir)> Act;
     } cases[] = {
         {"ZMOpsTrdRename", nullptr,
@@ -94,6 +95,12 @@ TEST(NonFSProgress, EachArchiveOperationIsTitledAndAnnouncedAsWhatItDoes)
              return a.Model.MakeJob({.Kind = okRecycle});
          }},
         {"ZMOpsTrdExtract", "Extraction finished",
+         [](TOpenArchive &a, const QString &dir) {
+             a.Select(QStringLiteral("a.txt"));
+             return a.Model.MakeJob({.Kind = okCopy, .Target = AbsoluteListOfPath(dir + QStringLiteral("out"))});
+         }},
+        // A copy made as one step of another command (a viewer's, a comparison's) ends unannounced.
+        {"ZMOpsTrdExtract", nullptr,
          [](TOpenArchive &a, const QString &dir) {
              a.Select(QStringLiteral("a.txt"));
              return a.Model.MakeJob(

@@ -33,7 +33,8 @@ TEST(BeneathFolder, RefusesUnsafePathsAndLinks)
         const char *Path;
         bool Safe;
     } paths[] = {{"a", true}, {"a/b/c", true}, {"", false}, {"/a", false}, {"a//b", false}, {"./a", false},
-                 {"a/..", false}, {"../a", false}, {"a/../b", false}, {"a/", false}};
+                 {"a/..", false}, {"../a", false}, {"a/../b", false}, {"a/", false}, {".", false},
+                 {"..", false}, {"a/.", false}, {"..a/.b", true}, {"a/b..", true}, {"a/.../b", true}};
     for (const auto &p : paths)
         EXPECT_EQ(TZMBeneathFolder::IsSafeRelativePath(QLatin1String(p.Path)), p.Safe) << p.Path;
     EXPECT_FALSE(TZMBeneathFolder::IsSafeRelativePath(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));

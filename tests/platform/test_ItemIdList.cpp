@@ -98,3 +98,27 @@ TEST(ItemIdList, FromBytesChecksTheChain)
     EXPECT_TRUE(ItemIdList::EntryItem(QByteArray()).IsNone());
     EXPECT_TRUE(ItemIdList::FromPayload(QByteArray(0xFFFF, 'x')).IsNone());
 }
+
+// A path's entries appended at once give the list that appending their
+// items one by one gives, a part too long for an item included.
+TEST(ItemIdList, EntriesOfAPathAppendedAtOnce)
+{
+    const ItemIdList volume = ItemIdList::Desktop()
+                                  .Appended(ItemIdList::RootItem(TItemRoot::Computer))
+                                  .Appended(ItemIdList::VolumeItem("/", "ext4"));
+    const QByteArray tooLong(70000, 'n');
+    const QByteArray paths[] = {"", "a", "a/b/c", "/a//b/", "docs/r\xc3\xa9sum\xc3\xa9/\xff\xfe.txt",
+                                QByteArray(65532, 'x') + "/y", "a/" + tooLong + "/b"};
+    for (const ItemIdList &base : {volume, ItemIdList::Desktop(), ItemIdList()}) {
+        for (const QByteArray &path : paths) {
+            ItemIdList oneByOne = base;
+            for (const QByteArray &part : path.split('/'))
+                if (!part.isEmpty())
+                    oneByOne = oneByOne.Appended(ItemIdList::EntryItem(part));
+            EXPECT_EQ(base.AppendedEntries(path), oneByOne) << path.left(40).toStdString();
+        }
+    }
+    EXPECT_EQ(volume.AppendedEntries("a/b").Count(), 4);
+    EXPECT_EQ(volume.AppendedEntries("a/b").EntryName(3), "b");
+    EXPECT_TRUE(volume.AppendedEntries("a/" + tooLong).IsNone());
+}

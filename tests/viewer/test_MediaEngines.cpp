@@ -53,14 +53,19 @@ class MediaEngineToEnd : public ::testing::TestWithParam<int>
 
 TEST_P(MediaEngineToEnd, PlaysAClipToItsEndAndAgain)
 {
-    // Qt's FFmpeg back-end (6.4) gives a Matroska file no length.
-    TEngineRun run(GetParam(), GetParam() == mmselWMP9 ? OggClip : Clip);
+    // Qt's FFmpeg back-end (6.4) gives a Matroska file no length of its own:
+    // the engine reads it apart.
+    TEngineRun run(GetParam(), Clip);
     ASSERT_NE(run.Engine, nullptr) << TMMWrapperFactory::Instance().LastError().toStdString();
     ASSERT_TRUE(run.WaitOpened()) << run.Engine->LastError().toStdString();
     EXPECT_EQ(run.Opened, 1);
     EXPECT_TRUE(WaitFor([&] { return run.Engine->HasVideo(); }, 2000));
     EXPECT_TRUE(WaitFor([&] { return run.Engine->MediaDurationMSec() > 0; }, 2000));
     EXPECT_NEAR(double(run.Engine->MediaDurationMSec()), 500.0, 120.0);
+    // That back-end keeps a place asked for within the length it knows
+    // itself: it went back to the start, so it offers no seeking here.
+    if (GetParam() == mmselWMP9)
+        EXPECT_FALSE(run.Engine->CanSeek());
     EXPECT_TRUE(WaitFor([&] { return run.Engine->PlayState() == mmsPlaying || run.Ended > 0; }, 3000));
     ASSERT_TRUE(WaitFor([&] { return run.Ended > 0; }, 8000));
     EXPECT_EQ(run.Ended, 1);
@@ -76,7 +81,9 @@ TEST_P(MediaEngine, ShowsAPictureAndItsStreams)
     ASSERT_NE(run.Engine, nullptr) << TMMWrapperFactory::Instance().LastError().toStdString();
     ASSERT_TRUE(run.WaitOpened()) << run.Engine->LastError().toStdString();
     EXPECT_TRUE(WaitFor([&] { return run.Engine->HasVideo(); }, 3000));
-    ASSERT_TRUE(WaitFor([&] { return run.AudioFound > 0 && run.SubsFound > 0; }, 5000))
+    // Qt's FFmpeg back-end (6.4) crashes decoding a subtitle: that engine offers none.
+    const bool offersSubtitles = GetParam() != mmselWMP9;
+    ASSERT_TRUE(WaitFor([&] { return run.AudioFound > 0 && (run.SubsFound > 0 || !offersSubtitles); }, 5000))
         << "audio " << run.AudioFound << " subs " << run.SubsFound;
     EXPECT_EQ(run.Engine->AudioCount(), 2);
     QStringList names{run.Engine->AudioDescription(0), run.Engine->AudioDescription(1)};
@@ -84,7 +91,10 @@ TEST_P(MediaEngine, ShowsAPictureAndItsStreams)
         << names.join(u'|').toStdString();
     EXPECT_TRUE(run.Engine->AudioDescription(2).isEmpty()) << "past the list there is no name";
     EXPECT_EQ(run.Engine->AudioID(5), 0);
-    EXPECT_GE(run.Engine->SubtitleCount(), 1);
+    // The one track, after the entry that switches subtitles off.
+    EXPECT_EQ(run.Engine->SubtitleCount() >= 2, offersSubtitles) << run.Engine->SubtitleCount();
+    if (offersSubtitles)
+        EXPECT_EQ(run.Engine->SubtitleID(0), -1);
     // Choosing the second audio stream makes it the current one (Qt's
     // FFmpeg back-end cannot switch without an audio output).
     if (GetParam() == mmselWMP9)
@@ -111,11 +121,13 @@ TEST_P(MediaEngine, SeeksPausesAndStops)
     ASSERT_NE(run.Engine, nullptr) << TMMWrapperFactory::Instance().LastError().toStdString();
     ASSERT_TRUE(run.WaitOpened());
     ASSERT_TRUE(WaitFor([&] { return run.Engine->CanSeek() && run.Engine->PlayState() == mmsPlaying; }, 4000));
+    run.Engine->Pause();
+    EXPECT_TRUE(WaitFor([&] { return run.Engine->PlayState() == mmsPaused; }, 3000));
+    // Paused, only the seek moves it (played on, it would get there by itself).
+    ASSERT_LT(run.Engine->MediaPositionMSec(), 1750);
     run.Engine->SetMediaPositionMSec(2000);
     // Qt's FFmpeg back-end lands on the key frame before (one every 200 ms here).
     EXPECT_TRUE(WaitFor([&] { return run.Engine->MediaPositionMSec() >= 1750; }, 3000)) << run.Engine->MediaPositionMSec();
-    run.Engine->Pause();
-    EXPECT_TRUE(WaitFor([&] { return run.Engine->PlayState() == mmsPaused; }, 3000));
     run.Engine->Play();
     EXPECT_TRUE(WaitFor([&] { return run.Engine->PlayState() == mmsPlaying; }, 3000));
     run.Engine->Stop();
@@ -139,6 +151,23 @@ TEST_P(MediaEngine, RefusesACorruptFileWithAReason)
     // Qt's FFmpeg back-end calls the file loaded before it reads its boxes.
     if (GetParam() != mmselWMP9)
         EXPECT_EQ(run.Opened, 0);
+}
+
+// A picture alone in Ogg, whose demuxer knows no frame rate: Qt's FFmpeg
+// back-end divided by it and ended the process; its engine now refuses the
+// file with the reason, and the others play it.
+TEST_P(MediaEngine, APictureWithoutFrameRateIsPlayedOrRefusedWithAReason)
+{
+    TEngineRun run(GetParam(), PictureOgg);
+    if (GetParam() == mmselWMP9) {
+        EXPECT_EQ(run.Engine, nullptr);
+        EXPECT_TRUE(TMMWrapperFactory::Instance().LastError().contains(QStringLiteral("frame rate")))
+            << TMMWrapperFactory::Instance().LastError().toStdString();
+        return;
+    }
+    ASSERT_NE(run.Engine, nullptr) << TMMWrapperFactory::Instance().LastError().toStdString();
+    ASSERT_TRUE(run.WaitOpened()) << run.Engine->LastError().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return run.Engine->HasVideo(); }, 3000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MediaEngine, ::testing::Values(int(mmselDS), int(mmselWMP9), int(mmselVLC)),

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QToolButton>
+#include <QWindow>
 #include <QTest>
 #include <QMenu>
 #include <QSlider>
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <memory>
 
@@ -80,21 +82,25 @@ struct TViewerRun
     return ::testing::AssertionSuccess();
 }
 
-// The share of the area's pixels in the colour bars' blue.
-double BlueShareOnScreen(const QRect &globalArea)
+// The share of the area's pixels on the screen whose colour passes.
+double ShareOnScreen(const QRect &globalArea, const std::function<bool(const QColor &)> &passes)
 {
     const QImage shot = QGuiApplication::primaryScreen()
                             ->grabWindow(0, globalArea.x(), globalArea.y(), globalArea.width(), globalArea.height())
                             .toImage();
     if (shot.isNull())
         return 0;
-    qint64 blue = 0;
+    qint64 count = 0;
     for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            blue += c.blue() > 140 && c.red() < 90 && c.green() < 90;
-        }
-    return double(blue) / (qint64(shot.width()) * shot.height());
+        for (int x = 0; x < shot.width(); ++x)
+            count += passes(shot.pixelColor(x, y));
+    return double(count) / (qint64(shot.width()) * shot.height());
+}
+
+// The share of the area's pixels in the colour bars' blue.
+double BlueShareOnScreen(const QRect &globalArea)
+{
+    return ShareOnScreen(globalArea, [](const QColor &c) { return c.blue() > 140 && c.red() < 90 && c.green() < 90; });
 }
 
 // A player frame in a window of its own on X, the picture drawn by the
@@ -220,12 +226,14 @@ TEST(MediaPlayerOnX, TheVisualisationFillsThePanelInAndAfterFullScreen)
 // left, not the full-screen picture cut to the window until it plays again,
 // whichever engine draws it. The colour bars' blue stands at the picture's
 // right: the upper right quarter of the window holds it only when the whole
-// picture is shown.
+// picture is shown, in its own colours (its colour planes are full size, which
+// Qt's FFmpeg back-end reads as quarter ones: the blue was lost), and drawn
+// at all (that engine's picture stayed black in full screen and after it).
 TEST(MediaPlayerOnX, APicturePausedInFullScreenIsShownWholeAfterwards)
 {
     if (!ZMTest::RunCurrentTestOnX())
         return;
-    for (int kind : {mmselDS, mmselVLC}) {
+    for (int kind : {mmselDS, mmselWMP9, mmselVLC}) {
         SCOPED_TRACE(qPrintable(MMFrameworkName(kind)));
         // Half the screen: a full-screen picture cut to it loses its right side.
         TPlayerOnX x(QSize(420, 400));
@@ -249,11 +257,15 @@ TEST(MediaPlayerOnX, APicturePausedInFullScreenIsShownWholeAfterwards)
         ASSERT_TRUE(WaitFor([&] { return player->PlaybackState() == mmsPaused; }));
         TFullScreenForm *form = player->Engine()->FullScreenForm();
         ASSERT_NE(form, nullptr);
+        // Its window as X knows it now: a picture drawn through Qt's graphics
+        // layer makes Qt build the form's window anew, and the widget's own
+        // winId() goes on naming the first one.
+        ASSERT_NE(form->windowHandle(), nullptr);
         QProcess xdo;
         xdo.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(form->winId()),
+                  {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(form->windowHandle()->winId()),
                    QStringLiteral("key"), QStringLiteral("Escape")});
-        ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0);
+        ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0) << xdo.readAllStandardError().toStdString();
         ASSERT_TRUE(WaitFor([&] { return !player->PlayingFullScreen(); }));
         EXPECT_EQ(player->PlaybackState(), mmsPaused);
 
@@ -264,6 +276,62 @@ TEST(MediaPlayerOnX, APicturePausedInFullScreenIsShownWholeAfterwards)
         EXPECT_TRUE(WaitFor([&] { return BlueShareOnScreen(windowUpperRight) > 0.05; }, 15000))
             << "the paused picture is shown whole in the window (blue share "
             << BlueShareOnScreen(windowUpperRight) << ")";
+    }
+}
+
+namespace {
+// The share of the area's pixels that are light grey to white (a subtitle's letters).
+double LightShareOnScreen(const QRect &globalArea)
+{
+    return ShareOnScreen(globalArea, [](const QColor &c) { return c.red() > 100 && c.green() > 100 && c.blue() > 100; });
+}
+} // namespace
+
+// On X, with each engine: a medium starts with its subtitles off (the only
+// light pixels on its black picture would be the subtitle's letters), the
+// Subtitles menu offers them with an entry that switches them off again
+// first, and what it switches on shows. Qt's FFmpeg back-end (6.4) crashes
+// decoding a subtitle: that engine offers none.
+TEST(MediaPlayerOnX, SubtitlesStartOffAndTheMenuSwitchesThem)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString file = MediaFile(Subtitled);
+    ASSERT_FALSE(file.isEmpty());
+    const struct
+    {
+        int Kind;
+        bool Offers;
+    } cases[] = {{mmselDS, true}, {mmselWMP9, false}, {mmselVLC, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(MMFrameworkName(c.Kind)));
+        TPlayerOnX x(QSize(420, 400));
+        TfrmMMPlayer *player = x.Player;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&x.Window));
+        player->MMFramework = c.Kind;
+        ASSERT_TRUE(player->Open(ItemOf(file))) << qPrintable(player->LastError);
+        QMenu *menu = player->SubtitlesMenu();
+        ASSERT_TRUE(WaitFor([&] {
+            return player->PlaybackState() == mmsPlaying && player->Engine()->HasVideo()
+                   && (menu->actions().size() >= 2 || !c.Offers) && player->Engine()->MediaPositionMSec() > 1000;
+        })) << "subtitle entries " << menu->actions().size();
+        QWidget *video = player->VideoPanel();
+        const QRect picture(video->mapToGlobal(QPoint(0, 0)), video->size());
+        EXPECT_EQ(player->Engine()->SubtitleCurrent(), -1);
+        EXPECT_EQ(LightShareOnScreen(picture), 0.0) << "no subtitle shows at the start";
+        if (!c.Offers) {
+            EXPECT_TRUE(menu->isEmpty());
+            continue;
+        }
+        QAction *off = menu->actions().first();
+        QAction *track = menu->actions().at(1);
+        EXPECT_EQ(off->data().toInt(), -1);
+        track->trigger();
+        EXPECT_TRUE(WaitFor([&] { return LightShareOnScreen(picture) > 0.0002; }, 15000)) << "the chosen subtitle shows";
+        EXPECT_EQ(player->Engine()->SubtitleCurrent(), track->data().toInt());
+        off->trigger();
+        EXPECT_TRUE(WaitFor([&] { return LightShareOnScreen(picture) == 0.0; }, 15000)) << "switched off, it goes";
+        EXPECT_EQ(player->Engine()->SubtitleCurrent(), -1);
     }
 }
 

@@ -434,6 +434,36 @@ TEST(ViewerFrame, CopyHexViewAndSaveSelectionWriteTheSelectedBytes)
     EXPECT_EQ(ZMTest::ReadFile(f.Dir + "sel.txt"), QByteArray("\xC3\xA9\xC3\xA9\xC3\xA9"));
 }
 
+// The text's menu (the Edit menu) saves the selection too: offered with a
+// file shown, it asks for a name and writes the selected bytes there.
+TEST(ViewerFrame, TheTextsMenuSavesTheSelectionToAFile)
+{
+    TFrameFixture f;
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("t.txt", "alpha beta gamma")));
+    f.Frame.BinHex()->SetSelection(6, 4);
+    QMenu *edit = nullptr;
+    for (QMenu *menu : f.Frame.findChildren<QMenu *>())
+        if (menu->title() == ZMText("ZMViewMenuEdit"))
+            edit = menu;
+    ASSERT_TRUE(edit);
+    emit edit->aboutToShow();
+    QAction *save = nullptr;
+    for (QAction *action : edit->actions())
+        if (action->text() == ZMText("ZMViewMenuEditSaveSelection"))
+            save = action;
+    ASSERT_TRUE(save) << "no save item in the text's menu";
+    EXPECT_TRUE(save->isVisible());
+    EXPECT_TRUE(save->isEnabled());
+    save->trigger();
+    QFileDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.Frame.findChild<QFileDialog *>()) != nullptr; }, 5000));
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    dialog->selectFile(f.Dir + "part.txt");
+    QMetaObject::invokeMethod(dialog, "accept"); // OK, as the dialog's button gives it
+    EXPECT_EQ(ZMTest::ReadFile(f.Dir + "part.txt"), QByteArray("beta"));
+    emit edit->aboutToHide();
+}
+
 // A file shortened under the view after its selection was made: copying,
 // saving or printing the selection stops with the message, the view shows
 // what is left, and the process lives (reading the lost pages of the map
@@ -1173,13 +1203,15 @@ public:
         return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
     }
     qsizetype StatusCount() const { return Statuses().size(); }
-    // Waits for a status line after the first `after` that holds every text.
-    bool WaitForStatus(qsizetype after, const QStringList &texts)
+    // Waits for a status line after the first `after` that holds every text
+    // (and not `without`, where given).
+    bool WaitForStatus(qsizetype after, const QStringList &texts, const QString &without = {})
     {
         return QTest::qWaitFor(
             [&] {
                 for (const QString &line : Statuses().mid(after))
-                    if (std::all_of(texts.begin(), texts.end(), [&](const QString &t) { return line.contains(t); }))
+                    if (std::all_of(texts.begin(), texts.end(), [&](const QString &t) { return line.contains(t); })
+                        && (without.isEmpty() || !line.contains(without)))
                         return true;
                 return false;
             },
@@ -1223,6 +1255,31 @@ TEST(ViewerProcess, ClicksAndKeysOnTheTextViewThroughTheWindowSystem)
     ASSERT_TRUE(viewer.Xdo({"click", "--repeat", "20", "5", "key", "Down"}));
     EXPECT_TRUE(viewer.WaitForStatus(before, {"Row: 2|"})) << "Down brings the caret back and moves it\n"
                                                            << qPrintable(viewer.Trace());
+    // Every navigation key does the same: from "line 3", column 4, scrolled away.
+    const struct
+    {
+        const char *Key;
+        QStringList Wanted;
+        const char *Without; // Page Down goes as far as the window is high
+    } keys[] = {{"Up", {"Row: 2|", "Column: 4|"}, ""},         {"Down", {"Row: 4|", "Column: 4|"}, ""},
+                {"Home", {"Row: 3|", "Column: 1|"}, ""},       {"End", {"Row: 3|", "Column: 7|"}, ""},
+                {"Prior", {"Row: 1|", "Column: 4|"}, ""},      {"Next", {"Column: 4|"}, "Row: 3|"},
+                {"Left", {"Row: 3|", "Column: 3|"}, ""},       {"Right", {"Row: 3|", "Column: 5|"}, ""}};
+    for (const auto &k : keys) {
+        before = viewer.StatusCount();
+        ASSERT_TRUE(viewer.Xdo({"key", "ctrl+Home"}));
+        ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Column: 1|"})) << k.Key << qPrintable(viewer.Trace());
+        before = viewer.StatusCount();
+        ASSERT_TRUE(viewer.Xdo(viewer.At(3, 2) << "click" << "1"));
+        ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 3|", "Column: 4|"})) << k.Key << qPrintable(viewer.Trace());
+        before = viewer.StatusCount();
+        ASSERT_TRUE(viewer.Xdo({"click", "--repeat", "20", "5", "key", k.Key}));
+        EXPECT_TRUE(viewer.WaitForStatus(before, k.Wanted, QString::fromLatin1(k.Without)))
+            << k.Key << " brings the caret back and moves it\n" << qPrintable(viewer.Trace());
+    }
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo({"key", "ctrl+Home"})); // the first line at the top again
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Column: 1|"})) << qPrintable(viewer.Trace());
 
     before = viewer.StatusCount();
     ASSERT_TRUE(viewer.Xdo(viewer.At(5, 0) << "click" << "--repeat" << "2" << "--delay" << "60" << "1"));

@@ -64,18 +64,43 @@ QString MediaFile(TMedia kind, QString *error)
         ok = Launch(QStringLiteral("audiotestsrc num-buffers=130 freq=440 ! audioconvert ! vorbisenc ! oggmux ! filesink location=%1").arg(path), error);
         break;
     // A key frame every fifth picture: Qt's FFmpeg back-end lands a seek on
-    // the key frame before the place asked for.
+    // the key frame before the place asked for. Ogg: that back-end seeks only
+    // within a length it knows itself, which it does not for Matroska.
     case LongTone:
-        path = dir + QStringLiteral("long.mkv");
-        ok = Launch(QStringLiteral("matroskamux name=m ! filesink location=%1 "
+        path = dir + QStringLiteral("long.ogv");
+        ok = Launch(QStringLiteral("oggmux name=m ! filesink location=%1 "
                                    "videotestsrc num-buffers=75 ! video/x-raw,width=160,height=120,framerate=25/1 ! theoraenc keyframe-force=5 ! m. "
                                    "audiotestsrc num-buffers=130 freq=440 ! audioconvert ! vorbisenc ! m.").arg(path), error);
         break;
     case Bars:
         path = dir + QStringLiteral("bars.mkv");
-        ok = Launch(QStringLiteral("videotestsrc num-buffers=200 pattern=smpte ! video/x-raw,width=160,height=120,framerate=10/1 "
+        ok = Launch(QStringLiteral("videotestsrc num-buffers=200 pattern=smpte ! video/x-raw,width=320,height=240,framerate=10/1,format=Y444 "
                                    "! theoraenc ! matroskamux ! filesink location=%1").arg(path), error);
         break;
+    case PictureOgg:
+        path = dir + QStringLiteral("picture.ogv");
+        ok = Launch(QStringLiteral("videotestsrc num-buffers=50 ! video/x-raw,width=160,height=120,framerate=25/1 "
+                                   "! theoraenc ! oggmux ! filesink location=%1").arg(path), error);
+        break;
+    case Subtitled: {
+        path = dir + QStringLiteral("subtitled.mkv");
+        const QString srt = dir + QStringLiteral("subtitled.srt");
+        // A cue every half second: an engine switched to the track shows the next one.
+        QByteArray cues;
+        for (int i = 0; i < 40; ++i)
+            cues += QStringLiteral("%1\n00:00:%2,%3 --> 00:00:%4,%5\nWWWWWWWWWW\n\n")
+                        .arg(i + 1)
+                        .arg(i / 2, 2, 10, QChar(u'0'))
+                        .arg(i % 2 * 500, 3, 10, QChar(u'0'))
+                        .arg((i + 1) / 2, 2, 10, QChar(u'0'))
+                        .arg((i + 1) % 2 * 500, 3, 10, QChar(u'0'))
+                        .toLatin1();
+        ZMTest::WriteFile(srt, cues);
+        ok = Launch(QStringLiteral("matroskamux name=m ! filesink location=%1 "
+                                   "videotestsrc num-buffers=200 pattern=black ! video/x-raw,width=320,height=240,framerate=10/1,format=I420 "
+                                   "! theoraenc ! m. filesrc location=%2 ! subparse ! m.").arg(path, srt), error);
+        break;
+    }
     case Clip:
         path = dir + QStringLiteral("clip.mkv");
         ok = Launch(QStringLiteral("matroskamux name=m ! filesink location=%1 %2 ! theoraenc ! m. "

@@ -16,9 +16,11 @@ enum TMedia {
     Multi,       // a picture, two named audio tracks and a subtitle, Matroska
     Rotated,     // an MP4 whose track is turned by 90 degrees
     Corrupt,     // random bytes named .mp4
-    LongTone,    // 3 s of a picture and 440 Hz, for positions and seeking
+    LongTone,    // 3 s of a picture and 440 Hz in Ogg, for positions and seeking
     Song,        // 3 s of 440 Hz in Ogg Vorbis, sound only
-    Bars,        // 20 s of the colour bars alone (blue at the right), for pictures read off the screen
+    Bars,        // 20 s of 320x240 colour bars alone (blue at the right, colours at full size: 4:4:4), for pictures read off the screen
+    PictureOgg,  // 2 s of a picture alone in Ogg (its demuxer knows no frame rate)
+    Subtitled,   // 20 s of a black picture with a subtitle cue every half second, Matroska
 };
 
 // The file of that kind; empty (with the reason in *error) when it could not be made.
