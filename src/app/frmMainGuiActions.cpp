@@ -145,8 +145,14 @@ void TfrmMainGui::OnSideAction(TActionId id, const std::function<void(TFrame2 *)
         else
             run(FFocused);
     });
+    // A side's variant acts on its pane while the side shows it: behind a
+    // search or Preview sheet the folder would change unseen.
     for (const TActionSide side : {TActionSide::Left, TActionSide::Right})
-        OnAction(id, side, [this, run, side] { run(PaneOfSide(side)); });
+        OnAction(id, side, [this, run, side, bySide] {
+            TFrame2 *pane = PaneOfSide(side);
+            if (bySide || (side == TActionSide::Left ? FPcLeft : FPcRight)->currentWidget() == pane)
+                run(pane);
+        });
 }
 
 bool TfrmMainGui::RunPaneKey(TFrame2 *pane, QKeyCombination key)
@@ -552,7 +558,8 @@ void TfrmMainGui::OperationToPane(TOperationKind operation, bool toOwnFolder)
     if (!FFocused)
         return;
     TFrame2 *target = toOwnFolder ? FFocused.data() : GetOppositePane();
-    if (!target) {
+    // Search results have no folder of their own to take the items.
+    if (!target || (toOwnFolder && !target->Can(&TLocationCapabilities::BrowseFolders))) {
         QApplication::beep();
         return;
     }
@@ -677,7 +684,7 @@ void TfrmMainGui::OpenTerminal(bool elevated)
         return;
     }
     if (program.isEmpty() || !StartDetachedProcess(program, {}, nullptr, folder))
-        LogEvent(ZMText("frmMainTerminalFailed"), terminal);
+        ShowError("frmMainTerminalFailed");
 }
 
 void TfrmMainGui::StartNewInstance(bool elevated)

@@ -119,6 +119,21 @@ QStringList UnknownSwitches(const QStringList &arguments)
     return unknown;
 }
 
+QStringList ProgramArguments(const QStringList &arguments)
+{
+    QStringList own = arguments.mid(0, 1);
+    for (int i = 1; i < arguments.size(); ++i) {
+        const int length = arguments.at(i).startsWith(u'-') ? QtOptionLength(arguments.at(i)) : -1;
+        if (length < 0)
+            own << arguments.at(i);
+        else
+            i += length;
+    }
+    return own;
+}
+
+QString FirstProgramArgument(const QStringList &arguments) { return ProgramArguments(arguments).value(1); }
+
 int AnswerCommandLineBeforeGui(const QStringList &arguments)
 {
     if (arguments.size() >= 2) {

@@ -29,6 +29,11 @@ QString CommandLineVersion();
 // The switches of a command line that neither the program nor Qt takes. A
 // tool's command line (its switch first) is the tool's own and has none.
 QStringList UnknownSwitches(const QStringList &arguments);
+// The command line without Qt's options and their values (as Qt leaves it).
+QStringList ProgramArguments(const QStringList &arguments);
+// The first argument of the command line that is not one of Qt's options
+// (nor its value), empty when there is none.
+QString FirstProgramArgument(const QStringList &arguments);
 // The exit status of a command line that names a switch the program does not take.
 constexpr int UnknownSwitchExitCode = 2;
 // Answers a command line that starts nothing: each unknown switch named on

@@ -1,5 +1,6 @@
 #include "app/uSingleInst.h"
 
+#include "app/uCommandLineSwitches.h"
 #include "app/uStartup.h"
 #include "Utils/uSettingsFiles.h"
 #include "platform/clsCEVersionInfo.h"
@@ -172,9 +173,10 @@ TSingleInst &GetSingleInst()
 
 bool HandedOverToRunningInstance(bool runOnce, const QStringList &arguments)
 {
-    for (const QString &argument : arguments.mid(1))
-        if (argument.compare(QLatin1String("-New"), Qt::CaseInsensitive) == 0)
-            return false;
+    // "-New" opens a window of its own only as the first argument: further on
+    // it is a value (a folder of that name after "-ZMLeft").
+    if (FirstProgramArgument(arguments).compare(QLatin1String("-New"), Qt::CaseInsensitive) == 0)
+        return false;
     if (!runOnce)
         return false;
     TSingleInst gate;
@@ -185,12 +187,11 @@ bool HandedOverBeforeGui()
 {
     const QStringList arguments = ZMPosix::ProcessArguments();
     // A tool role is never handed over. Qt has not yet taken its own options
-    // (such as "-platform") out of the command line, so a role switch is
-    // looked for anywhere.
-    for (const QString &argument : arguments.mid(1))
-        for (const TRoleSwitch &role : KnownRoleSwitches)
-            if (argument.compare(QLatin1String(role.Switch), Qt::CaseInsensitive) == 0)
-                return false;
+    // (such as "-platform") out of the command line: the role is read as it
+    // will be once they are gone. A tool's switch without the argument it
+    // needs starts the main window, which passes the gate.
+    if (RequestedRole(ProgramArguments(arguments)))
+        return false;
     InitSettingsPaths();
     const auto ini = OpenIniWithRetry(SettingsFilePath);
     const bool runOnce = ini && ini->ReadBool(QStringLiteral("General"), QStringLiteral("RunOnce"), false);

@@ -26,10 +26,13 @@
 #include "nonwinfs/frmLVNonFSModel.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uPathBytes.h"
+#include "platform/uPaths.h"
 #include "frmLV/clsFolderTabs.h"
 #include "platform/uDirectoryWatch.h"
 
 #include <QAbstractItemView>
+#include <QDir>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -689,7 +692,7 @@ TEST_F(PaneCommands, APaneToolBarActsOnTheSearchPaneItsSideShows)
 
 // The toolbar's Paste is offered where a paste would be carried out: in a
 // folder, not on the Desktop (which takes drops onto its folders but has no
-// folder of its own) nor in search results.
+// folder of its own) nor in search results, where Create Item is not either.
 TEST_F(PaneCommands, PaneToolBarPasteIsOfferedWhereThePaneCanPaste)
 {
     ZMTest::WriteFile(FLeft + "sub/deep.txt", "found");
@@ -703,6 +706,10 @@ TEST_F(PaneCommands, PaneToolBarPasteIsOfferedWhereThePaneCanPaste)
     Click(search, "deep.txt");
     EXPECT_FALSE(paste->isEnabled()) << "the toolbar speaks for the search pane its side shows";
     EXPECT_TRUE(Window->PaneToolBar(true)->findChild<QAction *>("tbListCopyItemsL")->isEnabled());
+    // Nor is an item created there.
+    QToolButton *createItem = RibbonButton("ribActMakeDir");
+    ASSERT_NE(createItem, nullptr);
+    EXPECT_FALSE(createItem->isEnabled());
     Window->Action(TActionId::Escape)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window->SearchPaneOn(Window->LeftTabs()) == nullptr; }, 3000));
 
@@ -710,6 +717,7 @@ TEST_F(PaneCommands, PaneToolBarPasteIsOfferedWhereThePaneCanPaste)
     Click(left, "a.txt");
     EXPECT_TRUE(paste->isEnabled());
     EXPECT_TRUE(Window->Action(TActionId::PasteItems)->isEnabled());
+    EXPECT_TRUE(createItem->isEnabled());
 
     left->ChangePath(quint8(1)); // the Desktop
     ASSERT_TRUE(QTest::qWaitFor([&] { return left->FullPIDL().IsDesktop() && !left->IsRefreshing(); }, 5000));
@@ -892,4 +900,153 @@ TEST_F(PaneCommands, AShortcutThatCannotBeMadeNamesItselfAndTheCause)
     ASSERT_TRUE(QTest::qWaitFor([] { return ZMTest::OpenEngineQuestion() == nullptr; }, 5000));
     EXPECT_EQ(ZMTest::ReadFile(FRight + "a.txt"), "already here");
     CloseDesktopAlert();
+}
+
+// While a side shows its search tab, the commands of that side's hidden
+// Exploration pane (the ribbon's, bound to the side, and the side's pane
+// toolbar) move nothing: the user would not see the folder change.
+TEST_F(PaneCommands, SideCommandsLeaveTheExplorationPaneHiddenBehindASearch)
+{
+    ZMTest::WriteFile(FLeft + "sub/deep.txt", "found");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    TFrame2 *right = Window->Frame22();
+    FocusList(left);
+    Click(left, "sub");
+    QTest::keyClick(List(left), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->ReturnPath() == FLeft + "sub/" && !left->IsRefreshing(); }, 5000));
+    ASSERT_TRUE(Window->Action(TActionId::Backward, TActionSide::Left)->isEnabled()) << "it has a way back";
+    TFrame2 *search = SearchLeftFor("deep.txt");
+    ASSERT_NE(search, nullptr);
+
+    QToolBar *leftBar = Window->PaneToolBar(true);
+    struct TCase
+    {
+        const char *What;
+        bool SearchFocused; // else the right pane has the keys
+        std::function<QAbstractButton *()> Button;
+    };
+    const TCase cases[] = {
+        {"ribbon Backward", true, [&] { return static_cast<QAbstractButton *>(RibbonButton("ribActBackward")); }},
+        {"ribbon Go up", true, [&] { return static_cast<QAbstractButton *>(RibbonButton("ribActGoUpDir")); }},
+        {"left toolbar Backward", false, [&] {
+             return qobject_cast<QAbstractButton *>(
+                 leftBar->widgetForAction(Window->Action(TActionId::Backward, TActionSide::Left)));
+         }},
+        {"left toolbar Go up", false, [&] {
+             return qobject_cast<QAbstractButton *>(
+                 leftBar->widgetForAction(Window->Action(TActionId::GoUpDir, TActionSide::Left)));
+         }},
+        {"left toolbar Go to root", false, [&] {
+             return qobject_cast<QAbstractButton *>(
+                 leftBar->widgetForAction(Window->Action(TActionId::GotoRoot, TActionSide::Left)));
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        FocusList(c.SearchFocused ? search : right);
+        QAbstractButton *button = c.Button();
+        ASSERT_NE(button, nullptr);
+        button->click();
+        QApplication::processEvents();
+        EXPECT_EQ(Window->LeftTabs()->currentWidget(), search) << "the search stays in front";
+        EXPECT_EQ(left->ReturnPath().toStdString(), (FLeft + "sub/").toStdString()) << "the hidden pane did not move";
+    }
+    // Once the Exploration pane shows again, the way back works.
+    FocusList(search);
+    Window->Action(TActionId::Escape)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->LeftTabs()->currentWidget() == left; }, 3000));
+    FocusList(left);
+    RibbonButton("ribActBackward")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left->ReturnPath() == FLeft; }, 5000)) << qPrintable(left->ReturnPath());
+}
+
+// "Show command line" starts the desktop's terminal in the focused pane's
+// folder; where there is none to start, the user is told so.
+TEST_F(PaneCommands, ShowCommandLineStartsTheTerminalInThePanesFolderOrSaysItCannot)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const QString bin = ZMTest::NewTempFolder("terminal");
+    const QString said = bin + "folder";
+    const QString terminal = bin + "x-terminal-emulator";
+    ZMTest::WriteFile(terminal, ("#!/bin/sh\npwd -P > \"" + said + ".part\" && mv \"" + said + ".part\" \"" + said + "\"\n").toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(terminal, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([path] { qputenv("PATH", path); });
+    struct TCase
+    {
+        const char *What;
+        QByteArray Path;
+        bool Starts;
+    } const cases[] = {
+        {"a terminal on the path", QFile::encodeName(bin) + ':' + path, true},
+        {"no terminal anywhere", QFile::encodeName(ZMTest::NewTempFolder("noterminal")), false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile::remove(said);
+        GBoxes = {};
+        qputenv("PATH", c.Path);
+        FocusList(Window->Frame21());
+        ClickRibbonTab(Window.get(), 5); // Tools
+        QToolButton *button = RibbonButton("ribActCmdLine");
+        ASSERT_NE(button, nullptr);
+        button->click();
+        if (c.Starts) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(said); }, 10000));
+            EXPECT_EQ(ZMTest::ReadFile(said).trimmed().toStdString(), QDir(FLeft).canonicalPath().toStdString());
+            EXPECT_TRUE(GBoxes.Texts.isEmpty());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !GBoxes.Texts.isEmpty(); }, 5000)) << "the user is told";
+            EXPECT_TRUE(GBoxes.Texts[0].contains(ZMText("frmMainTerminalFailed"))) << qPrintable(GBoxes.Texts[0]);
+            EXPECT_FALSE(QFile::exists(said));
+        }
+    }
+}
+
+// "Copy to" with Shift held copies into the focused pane's own folder.
+// Search results have no folder of their own: there it does nothing, and the
+// plain "Copy to" that follows proposes the other pane's folder as ever.
+TEST_F(PaneCommands, CopyToWithShiftProposesThePanesOwnFolderButNotFromSearchResults)
+{
+    ZMTest::WriteFile(FLeft + "sub/deep.txt", "found");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const auto visibleDialogs = [] {
+        QList<TformFileOp *> shown;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<TformFileOp *>(top); dialog && dialog->isVisible())
+                shown << dialog;
+        return shown;
+    };
+    struct TCase
+    {
+        const char *What;
+        bool FromSearch;
+        QString Proposed;
+    } const cases[] = {
+        {"a folder's list: its own folder", false, FLeft},
+        {"search results: Shift does nothing, the plain click the other side", true, FRight},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        TFrame2 *pane = Window->Frame21();
+        if (c.FromSearch) {
+            pane = SearchLeftFor("deep.txt");
+            ASSERT_NE(pane, nullptr);
+        }
+        FocusList(pane);
+        Click(pane, c.FromSearch ? "deep.txt" : "a.txt");
+        QToolButton *copyTo = CentreButton("ActCopyToOtherList");
+        QTest::mouseClick(copyTo, Qt::LeftButton, Qt::ShiftModifier);
+        if (c.FromSearch)
+            QTest::mouseClick(copyTo, Qt::LeftButton);
+        TformFileOp *dialog = ZMTest::WaitForOperationDialog();
+        ASSERT_NE(dialog, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(visibleDialogs().size(), 1);
+        EXPECT_EQ(IncludeTrailingSlash(dialog->Destination()->currentText()).toStdString(), c.Proposed.toStdString());
+        for (TformFileOp *shown : visibleDialogs())
+            shown->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleDialogs().isEmpty(); }, 3000));
+    }
 }
