@@ -3,6 +3,7 @@
 // window system by xdotool. Each test runs itself again in a process of its
 // own on a private X server.
 #include "zmMainWindowFixture.h"
+#include "zmEngineQuestions.h"
 #include "zmTestEnv.h"
 #include "zmXvfb.h"
 #include "zmViewerTrace.h"
@@ -38,6 +39,7 @@
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -92,6 +94,20 @@ QStringList SelectedNamesOf(TFrame2 *pane)
             names << item->DisplayName;
     names.sort();
     return names;
+}
+
+// The window the X server holds as the owner of the widget's window
+// (WM_TRANSIENT_FOR, which a window manager keeps it above); 0 when none.
+WId OwnerOnX(QWidget *widget)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(widget->winId()), QStringLiteral("WM_TRANSIENT_FOR")});
+    if (!xprop.waitForFinished(15000))
+        return 0;
+    // "WM_TRANSIENT_FOR(WINDOW): window id # 0x40000d"
+    const QString text = QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype at = text.lastIndexOf(QLatin1String("0x"));
+    return at < 0 ? 0 : text.mid(at + 2).toULongLong(nullptr, 16);
 }
 
 QString WithEndSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
@@ -751,4 +767,28 @@ TEST_F(KeysOnX, ASidesOwnPreviewTabShowsTheOtherPanesFile)
     EXPECT_EQ(window->FrmLVFocused(), right);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ListOf(right); }, 5000))
         << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+}
+
+// The progress window of a paste and the question it asks are owned by the
+// main window in the window system's own terms: a window manager keeps them
+// above the main window, maximised or not, however often it is clicked.
+TEST_F(KeysOnX, AnOperationsProgressAndItsQuestionAreOwnedOnX)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FRight + "file.txt", "already here");
+    auto window = StartWindow(FLeft, FRight);
+    ASSERT_TRUE(ClickItem(window->Frame21(), "file.txt"));
+    ASSERT_TRUE(PressKeys({"ctrl+c"}));
+    ASSERT_TRUE(ClickItem(window->Frame22(), "file.txt"));
+    ASSERT_TRUE(PressKeys({"ctrl+v"}));
+    QPointer<TfrmConfirmDialog> question = ZMTest::WaitForEngineQuestion(ZMTest::TimeLimit(10000));
+    ASSERT_FALSE(question.isNull());
+    QWidget *progress = question->parentWidget() ? question->parentWidget()->window() : nullptr;
+    ASSERT_TRUE(qobject_cast<TfrmFileOpProgr *>(progress));
+    EXPECT_EQ(OwnerOnX(progress), window->winId());
+    EXPECT_EQ(OwnerOnX(question), progress->winId());
+    question->Button(btCancel)->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZMTest::OpenEngineQuestion() == nullptr; }, 5000));
+    EXPECT_EQ(ZMTest::ReadFile(FRight + "file.txt"), "already here");
 }
