@@ -169,6 +169,29 @@ TEST(ConfirmDialog, ShowsTheButtonsOfTheSetAndTurnsTheApplyBoxIntoToAllAnswers)
     }
 }
 
+// Each kind of question sounds its own system sound as it opens, once; the
+// kinds without one the plain beep.
+TEST(ConfirmDialog, OpeningPlaysTheSoundOfTheQuestionsKind)
+{
+    const std::pair<TDlgType, int> cases[] = {
+        {dtWarning, tiWarning}, {dtError, tiError}, {dtInformation, tiInformation},
+        {dtConfirmation, tiQuestion}, {dtCustom, tiNotUsed}, {dtLockedFile, tiNotUsed},
+    };
+    QList<int> sounds;
+    SetIconSoundPlayer([&](int kind) { sounds << kind; });
+    const auto restore = qScopeGuard([] { SetIconSoundPlayer(nullptr); });
+    for (const auto &[type, sound] : cases) {
+        sounds.clear();
+        TfrmConfirmDialog dialog;
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog.Design(ZMButtons::Ok, type, QStringLiteral("q"));
+        EXPECT_TRUE(sounds.isEmpty()) << "nothing before it shows";
+        dialog.open();
+        EXPECT_EQ(sounds, QList<int>{sound}) << int(type);
+        dialog.close();
+    }
+}
+
 TEST(ConfirmDialog, LongTextWrapsAndShortTextKeepsItsHeight)
 {
     TfrmConfirmDialog *dialog = new TfrmConfirmDialog;
