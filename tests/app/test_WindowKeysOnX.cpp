@@ -720,6 +720,11 @@ TEST_F(KeysOnX, TheMainToolBarListsTheViewerWindowsAndClosesThem)
         return RunXdotool({QStringLiteral("windowraise"), QString::number(window->winId())}) && ClickThenKeys(button)
                && QTest::qWaitFor([&] { return clicked && !menu->isVisible(); }, 10000);
     };
+    // The viewer may take the keys as it shows; the main window takes them
+    // back, so that it is the entry's click that activates the viewer again.
+    const QString activated = "activated: " + FLeft + "file.txt";
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     TShown shown;
     const qsizetype before = trace.Lines().size();
     ASSERT_TRUE(choose(2, &shown));
@@ -727,7 +732,7 @@ TEST_F(KeysOnX, TheMainToolBarListsTheViewerWindowsAndClosesThem)
     EXPECT_TRUE(shown.Enabled[0]) << "Close all";
     EXPECT_TRUE(shown.Separators[1]);
     EXPECT_EQ(shown.Tips[2], FLeft + "file.txt");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(before).contains("activated"); }, ZMTest::TimeLimit(10000)))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(before).contains(activated); }, ZMTest::TimeLimit(10000)))
         << qPrintable(trace.Text());
 
     QProcess *viewer = viewers.Process(0)->JvProcess.get();
