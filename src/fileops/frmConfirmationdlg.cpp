@@ -3,6 +3,7 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
+#include "Utils/uThumbnails.h"
 #include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uWindowServices.h"
@@ -150,6 +151,9 @@ TfrmConfirmDialog::TfrmConfirmDialog(QWidget *parent) : QDialog(parent)
         connect(button, &QPushButton::clicked, this, [this, type = info.Type] { Choose(type); });
     }
     layout->addLayout(buttonRow);
+    // Try Elevated carries the small elevation shield.
+    if (QPixmap shield; shield.loadFromData(ShieldIconPNG(), "PNG"))
+        FButtons.value(btElevate)->setIcon(QIcon(shield));
 
     FApplyPanel = new QWidget(this);
     auto *applyRow = new QHBoxLayout(FApplyPanel);

@@ -133,6 +133,7 @@ TEST(ConfirmDialog, ShowsTheButtonsOfTheSetAndTurnsTheApplyBoxIntoToAllAnswers)
         EXPECT_EQ(dialog->ApplyToAll()->isVisible(), c.ApplyBox);
         EXPECT_EQ(dialog->TextLabel()->text(), QStringLiteral("Tom & Jerry"));
         EXPECT_TRUE(dialog->Button(c.Shown.first())->isDefault()); // Enter: the first button offered
+        EXPECT_FALSE(dialog->Button(btElevate)->icon().isNull()) << "the elevation shield";
         dialog->close();
     }
     {
