@@ -3,7 +3,11 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
+#include "Utils/uThumbnails.h"
+#include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uWindowServices.h"
+#include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
 #include "platform/FindData.h"
 #include "platform/uPathBytes.h"
@@ -147,6 +151,9 @@ TfrmConfirmDialog::TfrmConfirmDialog(QWidget *parent) : QDialog(parent)
         connect(button, &QPushButton::clicked, this, [this, type = info.Type] { Choose(type); });
     }
     layout->addLayout(buttonRow);
+    // Try Elevated carries the small elevation shield.
+    if (QPixmap shield; shield.loadFromData(ShieldIconPNG(), "PNG"))
+        FButtons.value(btElevate)->setIcon(QIcon(shield));
 
     FApplyPanel = new QWidget(this);
     auto *applyRow = new QHBoxLayout(FApplyPanel);
@@ -163,6 +170,7 @@ void TfrmConfirmDialog::Design(TBtnTypes buttons, TDlgType type, const QString &
 {
     if (defaultButton >= 0 && !(buttons & Btn(TBtnType(defaultButton))))
         defaultButton = -1;
+    FDialogType = type;
     // The application's title as the window system shows it (with its version),
     // which is then not added a second time after the caption.
     const QString application = QGuiApplication::applicationDisplayName();
@@ -195,6 +203,23 @@ void TfrmConfirmDialog::Design(TBtnTypes buttons, TDlgType type, const QString &
     FText->setMinimumWidth(qMin(KTextWidth, box.width() + 2));
     FText->setMinimumHeight(qMax(KTextMinHeight, box.height()));
     adjustSize();
+}
+
+void TfrmConfirmDialog::showEvent(QShowEvent *event)
+{
+    // The sound of the question's kind; a kind without a system sound gets the plain beep.
+    int sound = tiNotUsed;
+    switch (FDialogType) {
+    case dtWarning: sound = tiWarning; break;
+    case dtError: sound = tiError; break;
+    case dtInformation: sound = tiInformation; break;
+    case dtConfirmation: sound = tiQuestion; break;
+    default: break;
+    }
+    PlayIconSound(sound);
+    // The skin may have changed since the program started.
+    ApplySkinToControlTree(this);
+    QDialog::showEvent(event);
 }
 
 void TfrmConfirmDialog::SetLog(const QString &log)

@@ -44,6 +44,9 @@ public:
 signals:
     void Answered(const TZMAnswer &answer);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void Choose(TBtnType type);
     void AnswerRename();
@@ -58,6 +61,7 @@ private:
     QPlainTextEdit *FLog = nullptr;
     QCheckBox *FApplyToAll = nullptr;
     QWidget *FApplyPanel = nullptr;
+    TDlgType FDialogType = dtCustom; // its sound plays at show time
     QMap<TBtnType, QPushButton *> FButtons;
     QString FRenamePath;
     QString FReplacing;

@@ -89,17 +89,22 @@ QString KindTitle(TOperationKind kind)
 
 } // namespace
 
+// A dialog to the window system: only such a window is given an owner under
+// X11 (WM_TRANSIENT_FOR), which the window manager keeps it above. It can be
+// minimised, not maximised.
 TfrmFileOpProgr::TfrmFileOpProgr(TZMJob *job, TOperationKind kind, QWidget *parent)
-    : QWidget(parent, Qt::Window), FJob(job), FKind(kind)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      FJob(job), FKind(kind)
 {
     ++WindowCount();
     Taskbar().SetState(TTaskbarProgressState::Normal);
     FOrigin = parent ? parent->window() : QApplication::activeWindow();
-    // A menu that just closed is no owner: the main window is.
-    if (!FOrigin || FOrigin->windowType() == Qt::Popup || FOrigin->windowType() == Qt::ToolTip)
+    // A menu that just closed or a passing notice (the last operation's end alert) is no owner: the main window is.
+    if (!FOrigin || FOrigin->windowType() == Qt::Popup || FOrigin->windowType() == Qt::ToolTip
+        || FOrigin->windowType() == Qt::Tool)
         FOrigin = MainWindowWidget();
     setWindowTitle(ZMText("ZMOpsProgrCaption"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     auto *layout = new QVBoxLayout(this);
 
     FSource = new QLabel(this);
@@ -436,6 +441,9 @@ void TfrmFileOpProgr::RequestCancel()
 void TfrmFileOpProgr::showEvent(QShowEvent *event)
 {
     if (!std::exchange(FPlaced, true)) {
+        // The window it was started from (a dialog that asked for the operation) may be gone.
+        if (!FOrigin)
+            FOrigin = MainWindowWidget();
         adjustSize();
         CenterOnWindow(this, FOrigin);
         // A click on the window it was started from does not bury it.

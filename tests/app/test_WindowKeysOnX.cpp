@@ -3,6 +3,7 @@
 // window system by xdotool. Each test runs itself again in a process of its
 // own on a private X server.
 #include "zmMainWindowFixture.h"
+#include "zmEngineQuestions.h"
 #include "zmTestEnv.h"
 #include "zmXvfb.h"
 #include "zmViewerTrace.h"
@@ -45,6 +46,7 @@
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QStyle>
@@ -101,6 +103,20 @@ QStringList SelectedNamesOf(TFrame2 *pane)
             names << item->DisplayName;
     names.sort();
     return names;
+}
+
+// The window the X server holds as the owner of the widget's window
+// (WM_TRANSIENT_FOR, which a window manager keeps it above); 0 when none.
+WId OwnerOnX(QWidget *widget)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(widget->winId()), QStringLiteral("WM_TRANSIENT_FOR")});
+    if (!xprop.waitForFinished(15000))
+        return 0;
+    // "WM_TRANSIENT_FOR(WINDOW): window id # 0x40000d"
+    const QString text = QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype at = text.lastIndexOf(QLatin1String("0x"));
+    return at < 0 ? 0 : text.mid(at + 2).toULongLong(nullptr, 16);
 }
 
 QString WithEndSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
@@ -721,6 +737,11 @@ TEST_F(KeysOnX, TheMainToolBarListsTheViewerWindowsAndClosesThem)
         return RunXdotool({QStringLiteral("windowraise"), QString::number(window->winId())}) && ClickThenKeys(button)
                && QTest::qWaitFor([&] { return clicked && !menu->isVisible(); }, 10000);
     };
+    // The viewer may take the keys as it shows; the main window takes them
+    // back, so that it is the entry's click that activates the viewer again.
+    const QString activated = "activated: " + FLeft + "file.txt";
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     TShown shown;
     const qsizetype before = trace.Lines().size();
     ASSERT_TRUE(choose(2, &shown));
@@ -728,7 +749,7 @@ TEST_F(KeysOnX, TheMainToolBarListsTheViewerWindowsAndClosesThem)
     EXPECT_TRUE(shown.Enabled[0]) << "Close all";
     EXPECT_TRUE(shown.Separators[1]);
     EXPECT_EQ(shown.Tips[2], FLeft + "file.txt");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(before).contains("activated: " + FLeft + "file.txt"); }, ZMTest::TimeLimit(10000)))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(before).contains(activated); }, ZMTest::TimeLimit(10000)))
         << qPrintable(trace.Text());
 
     QProcess *viewer = viewers.Process(0)->JvProcess.get();
@@ -1071,6 +1092,7 @@ TEST_F(KeysOnX, AVolumesButtonGoesBackToTheLastFolderShownOnIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == WithEndSlash(deep) && !left->IsRefreshing(); }, 10000))
         << left->ReturnPath().toStdString();
 }
+
 // A double-click or the middle button on a pane's tab strip: on the empty
 // part beside the "+" button it opens a tab on the folder and leaves the keys
 // in the list; on a tab it closes that tab.
@@ -1132,4 +1154,28 @@ TEST_F(KeysOnX, ADoubleOrMiddleClickOnTheTabStripOpensOrClosesATab)
         }
         EXPECT_EQ(WithEndSlash(left->ReturnPath()), WithEndSlash(FLeft));
     }
+}
+
+// The progress window of a paste and the question it asks are owned by the
+// main window in the window system's own terms: a window manager keeps them
+// above the main window, maximised or not, however often it is clicked.
+TEST_F(KeysOnX, AnOperationsProgressAndItsQuestionAreOwnedOnX)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FRight + "file.txt", "already here");
+    auto window = StartWindow(FLeft, FRight);
+    ASSERT_TRUE(ClickItem(window->Frame21(), "file.txt"));
+    ASSERT_TRUE(PressKeys({"ctrl+c"}));
+    ASSERT_TRUE(ClickItem(window->Frame22(), "file.txt"));
+    ASSERT_TRUE(PressKeys({"ctrl+v"}));
+    QPointer<TfrmConfirmDialog> question = ZMTest::WaitForEngineQuestion(ZMTest::TimeLimit(10000));
+    ASSERT_FALSE(question.isNull());
+    QWidget *progress = question->parentWidget() ? question->parentWidget()->window() : nullptr;
+    ASSERT_TRUE(qobject_cast<TfrmFileOpProgr *>(progress));
+    EXPECT_EQ(OwnerOnX(progress), window->winId());
+    EXPECT_EQ(OwnerOnX(question), progress->winId());
+    question->Button(btCancel)->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZMTest::OpenEngineQuestion() == nullptr; }, 5000));
+    EXPECT_EQ(ZMTest::ReadFile(FRight + "file.txt"), "already here");
 }

@@ -133,6 +133,7 @@ TEST(ConfirmDialog, ShowsTheButtonsOfTheSetAndTurnsTheApplyBoxIntoToAllAnswers)
         EXPECT_EQ(dialog->ApplyToAll()->isVisible(), c.ApplyBox);
         EXPECT_EQ(dialog->TextLabel()->text(), QStringLiteral("Tom & Jerry"));
         EXPECT_TRUE(dialog->Button(c.Shown.first())->isDefault()); // Enter: the first button offered
+        EXPECT_FALSE(dialog->Button(btElevate)->icon().isNull()) << "the elevation shield";
         dialog->close();
     }
     {
@@ -166,6 +167,29 @@ TEST(ConfirmDialog, ShowsTheButtonsOfTheSetAndTurnsTheApplyBoxIntoToAllAnswers)
         dialog->Button(button)->click();
         ASSERT_EQ(answered.size(), 1);
         EXPECT_EQ(answered[0][0].value<TZMAnswer>().Code, int(expected));
+    }
+}
+
+// Each kind of question sounds its own system sound as it opens, once; the
+// kinds without one the plain beep.
+TEST(ConfirmDialog, OpeningPlaysTheSoundOfTheQuestionsKind)
+{
+    const std::pair<TDlgType, int> cases[] = {
+        {dtWarning, tiWarning}, {dtError, tiError}, {dtInformation, tiInformation},
+        {dtConfirmation, tiQuestion}, {dtCustom, tiNotUsed}, {dtLockedFile, tiNotUsed},
+    };
+    QList<int> sounds;
+    SetIconSoundPlayer([&](int kind) { sounds << kind; });
+    const auto restore = qScopeGuard([] { SetIconSoundPlayer(nullptr); });
+    for (const auto &[type, sound] : cases) {
+        sounds.clear();
+        TfrmConfirmDialog dialog;
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog.Design(ZMButtons::Ok, type, QStringLiteral("q"));
+        EXPECT_TRUE(sounds.isEmpty()) << "nothing before it shows";
+        dialog.open();
+        EXPECT_EQ(sounds, QList<int>{sound}) << int(type);
+        dialog.close();
     }
 }
 
