@@ -918,7 +918,7 @@ TEST_F(KeysOnX, AnInfoTipBelowTheFocusedItemFollowsTheKeysAndHidesOverAnotherIte
         << "visible " << tip->isVisible() << " on item " << tip->Tag;
     const QRect below = tip->geometry();
     const QRect row = right->Views()->GetDisplayRect(third + 1);
-    EXPECT_EQ(below.top(), right->Views()->ClientToScreen(row.bottomLeft()).y()) << "below the item reached";
+    EXPECT_EQ(below.top(), right->Views()->ClientToScreen(row.bottomLeft()).y() + 1) << "just below the item reached";
 
     // Above the focused item: the tip below it covers the rows there.
     QPoint above;
