@@ -396,6 +396,39 @@ TEST_F(FindFileWalk, ContentSearchSkipsWhatCannotBeRead)
     }
 }
 
+// A file read before its entry is reported under its own name, also one that
+// is not UTF-8, and name filters still see that name.
+TEST_F(FindFileWalk, ContentMatchesKeepTheirNames)
+{
+    const QByteArray rawPath = ZMPathToBytes(Root) + "content/l\xF6g.txt";
+    const int fd = open(rawPath.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "a log", 5), 5);
+    close(fd);
+    const QString rawName = ZMPathFromBytes(rawPath);
+    struct TCase
+    {
+        const char *What;
+        QStringList Filters;
+        QStringList Expected;
+    };
+    const TCase cases[] = {
+        {"no filter", {}, {QStringLiteral("content/log.txt"), rawName}},
+        {"a filter rejecting one name", {QStringLiteral("*/log.txt")}, {rawName}},
+        {"a filter accepting one name", {QStringLiteral(">*/log.txt"), QStringLiteral("*")}, {QStringLiteral("content/log.txt")}},
+    };
+    for (const int walkers : {1, 4})
+        for (const TCase &c : cases) {
+            TFindFileW engine;
+            engine.Criteria.Files.Location = Root + QStringLiteral("content");
+            engine.Criteria.Files.Filters = c.Filters;
+            engine.Criteria.Content.SetPhrase(QStringLiteral("log"));
+            engine.Criteria.Content.Options = csoWholeWord;
+            EXPECT_EQ(Search(engine, walkers).Found, Paths(c.Expected)) << c.What << ", walkers: " << walkers;
+        }
+    unlink(rawPath.constData());
+}
+
 TEST_F(FindFileWalk, IgnoredFoldersAndTargetLinks)
 {
     for (const int walkers : {1, 4}) {
