@@ -68,7 +68,7 @@ def one_run(program, copier, move, delay, env):
     extra = os.path.join(src, "next")
     with open(extra, "wb") as f:
         f.write(b"next")
-    subprocess.run([copier, dst, extra], env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run([copier, "--filled", dst, extra], env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     remaining = temporaries(dst)
     shutil.rmtree(work)
     shutil.rmtree(src)

@@ -1,7 +1,7 @@
 // Copies items into a folder through the operation engine, every question
 // answered Yes; to be timed side by side with cp -a on the same data, from
 // the start of the process to the end of the copy.
-// Usage: zmbench_fileops_copy [--runs N] DESTINATION SOURCE...
+// Usage: zmbench_fileops_copy [--runs N | --filled] DESTINATION SOURCE...
 // DESTINATION must be empty (or missing), as it is for cp -a into a fresh
 // folder: a filled one would time the replace path instead. Give each run of
 // both programs a new empty folder, and remove them all after the series:
@@ -16,12 +16,12 @@
 // stderr the time of each copy inside the running program, from the
 // request to the end of the job (no process start, no library loading), and
 // their median: the wait a user has in the program's own window.
-#include "fileops/trdFileOperations.h"
+// With --filled (first), DESTINATION may hold files already: the kill series
+// copies into the folder a killed copy left, to see its temporaries go.
+#include "zmBenchFileOps.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QObject>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,24 +30,7 @@
 
 namespace {
 
-// One copy through the engine; false when it did not complete.
-bool CopyOnce(const QString &dest, const QStringList &sources)
-{
-    TtrdFileOperations op;
-    op.OperationKind = okCopy;
-    op.DestPath = dest;
-    op.ListPaths = sources;
-    TZMJob &job = op.Job();
-    QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&job](const TZMQuestion &) { job.Answer({5 /*Yes*/, {}}); });
-    bool done = false;
-    QObject::connect(&job, &TZMJob::Finished, qApp, [&done](const TZMJobResult &r) {
-        done = r.IsDone();
-        qApp->exit();
-    });
-    op.Start(false);
-    qApp->exec();
-    return done;
-}
+bool CopyOnce(const QString &dest, const QStringList &sources) { return RunEngineOperation(okCopy, dest, sources); }
 
 } // namespace
 
@@ -55,16 +38,19 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int first = 1, runs = 0;
-    if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) {
+    const bool filled = argc > 1 && std::strcmp(argv[1], "--filled") == 0;
+    if (filled)
+        first = 2;
+    else if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) {
         runs = std::atoi(argv[2]);
         first = 3;
     }
     if (argc - first < 2 || (first == 3 && runs < 1)) {
-        fprintf(stderr, "usage: %s [--runs N] DESTINATION SOURCE...\n", argv[0]);
+        fprintf(stderr, "usage: %s [--runs N | --filled] DESTINATION SOURCE...\n", argv[0]);
         return 2;
     }
     const QString dest = QString::fromLocal8Bit(argv[first]);
-    if (!QDir(dest).isEmpty()) {
+    if (!filled && !QDir(dest).isEmpty()) {
         fprintf(stderr, "%s is not empty: the copy would replace files instead of making them\n", argv[first]);
         return 2;
     }

@@ -1,10 +1,13 @@
 #include "UtilsUI/uFirstPaint.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QEvent>
 #include <QIcon>
 #include <QPointer>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 namespace {
@@ -36,6 +39,18 @@ private:
     std::function<void()> FWork;
 };
 
+// Whether the button shows once its window is shown. A toolbar keeps the
+// buttons of its actions hidden until it is first laid out, which shows
+// those of the visible actions (a few may then go to its overflow menu).
+bool ShownWithWindow(QAbstractButton *button, QWidget *window)
+{
+    if (button->isVisibleTo(window))
+        return true;
+    const auto *bar = qobject_cast<QToolBar *>(button->parentWidget());
+    const auto *tool = qobject_cast<QToolButton *>(button);
+    return bar && tool && tool->defaultAction() && tool->defaultAction()->isVisible() && bar->isVisibleTo(window);
+}
+
 } // namespace
 
 void ZMAfterFirstPaint(QWidget *widget, std::function<void()> work)
@@ -51,7 +66,7 @@ void ZMReadButtonIconsBeforeFirstPaint(QWidget *window)
     const qreal ratio = window->devicePixelRatioF();
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
         const QIcon icon = button->icon();
-        if (icon.isNull() || !button->isVisible())
+        if (icon.isNull() || !ShownWithWindow(button, window))
             continue;
         // The mode and state the style draws the button in while the mouse is elsewhere.
         const QIcon::Mode mode = button->isEnabled() ? QIcon::Normal : QIcon::Disabled;

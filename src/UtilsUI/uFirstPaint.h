@@ -10,8 +10,8 @@ void ZMAfterFirstPaint(QWidget *widget, std::function<void()> work);
 
 // Reads the pictures of the icons a window's buttons draw in its first paint
 // (theme files found and decoded, SVG drawn, disabled forms made), so that
-// the first paint only copies them. Call it once show() has returned, before
-// the event loop runs again: the buttons are laid out, those the window shows
-// are visible, and nothing is painted yet. The work is the same; the window
-// on the screen no longer waits for it in the middle of its first paint.
+// the first paint only copies them. Call it just before the window's show():
+// the buttons the window will show are those not hidden within it, and the
+// window is not on the screen yet. The work is the same; a window already
+// mapped no longer waits for it before its first paint, unable to answer.
 void ZMReadButtonIconsBeforeFirstPaint(QWidget *window);

@@ -1438,8 +1438,8 @@ int RunMainWindowRole(const QStringList &args)
         window.ShowFileManagerRequest(request, std::exchange(startedByBus, false));
     });
     fileManager.RegisterOnSessionBus();
-    window.show();
     ZMReadButtonIconsBeforeFirstPaint(&window);
+    window.show();
     window.Frame21()->setFocus();
     window.ShowItemsOfStart();
     window.StartWebServices();

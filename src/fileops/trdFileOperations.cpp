@@ -124,17 +124,21 @@ bool IsTemporaryName(const QByteArray &name)
 // (unnamed is then true, and temp the name it is to be given): a copy that
 // dies leaves nothing. Otherwise the name is created exclusively: one that
 // is taken already (a leftover whose random part came up again) is passed
-// over for another.
-int CreateLockedTemporary(const QString &dst, QString &temp, bool &unnamed)
+// over for another. direct: an unnamed file will take dst's name at once,
+// never a temporary one that another copy's sweep could look at, so it
+// needs no lock.
+int CreateLockedTemporary(const QString &dst, QString &temp, bool &unnamed, bool direct)
 {
     int fd = -1;
     unnamed = true; // until the file system says it has no such files
     for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-        temp = TemporaryName(dst);
+        // A file going straight to dst is known by dst's name while written.
+        temp = unnamed && direct ? dst : TemporaryName(dst);
         if (unnamed) {
             fd = CreateUnnamed(temp);
             if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
                 unnamed = false;
+                temp = TemporaryName(dst);
                 fd = CreateExclusive(temp);
             }
         } else {
@@ -143,7 +147,7 @@ int CreateLockedTemporary(const QString &dst, QString &temp, bool &unnamed)
         if (fd < 0 && errno != EEXIST)
             return -1;
     }
-    if (fd < 0 || LockTemporary(fd))
+    if (fd < 0 || (unnamed && direct) || LockTemporary(fd))
         return fd;
     const int code = errno;
     Close(fd);
@@ -469,15 +473,28 @@ void TtrdFileOperations::CountQuickItem(qint64 volume)
 
 void TtrdFileOperations::GatherFolder(const QString &srcFolder, const QString &dstFolder)
 {
+    // A deletion needs no size: what the folder tells of each name's kind is
+    // enough to find the folders to go into, and each entry is looked at
+    // again as it is deleted. A copy or a move counts the bytes.
+    const bool byKind = OperationKind == okKill || OperationKind == okRecycle;
     QList<QByteArray> names;
-    ListNames(srcFolder, names);
-    for (const QByteArray &raw : names) {
+    QList<mode_t> kinds;
+    ListNames(srcFolder, names, byKind ? &kinds : nullptr);
+    for (qsizetype i = 0; i < names.size(); ++i) {
         if (Stopped())
             return;
-        const QString name = ZMPathFromBytes(raw);
+        const QString name = ZMPathFromBytes(names[i]);
         const QString src = Join(srcFolder, name);
-        const QString dst = Join(dstFolder, name);
-        const TEntry e = Entry(src);
+        // An item deleted goes nowhere: it is its own destination.
+        const QString dst = byKind ? src : Join(dstFolder, name);
+        const mode_t kind = byKind ? kinds.value(i) : 0;
+        TEntry e;
+        if (kind != 0 && !S_ISDIR(kind)) {
+            e.Exists = true;
+            e.St.st_mode = kind;
+        } else {
+            e = Entry(src);
+        }
         AddEntry(src, dst, e, !e.IsDir());
         if (e.IsDir())
             GatherFolder(src, dst);
@@ -587,7 +604,7 @@ void TtrdFileOperations::ProcessItems()
         else switch (OperationKind) {
         case okCopy: status = CopyOneFile(item.SrcItem, item.DstItem, gatheredFile ? nullptr : &e, gatheredFile); break;
         case okMove: status = MoveOneItem(item.SrcItem, item.DstItem, false); break;
-        case okKill: status = DeleteOneItem(item.SrcItem, true); break;
+        case okKill: status = DeleteOneItem(item.SrcItem, true, &e); break;
         case okRecycle: status = RecycleOneItem(item.SrcItem, false); break;
         default: break;
         }
@@ -658,8 +675,10 @@ int TtrdFileOperations::CreateDstFolder(const QString &path, QString &created)
     for (;;) {
         const TEntry e = Entry(target);
         if (e.IsDir() || (!e.Exists && MakePath(target))) {
-            if (!e.Exists)
+            if (!e.Exists) {
                 FFreshFolders.insert(target);
+                FFreshAsked = QString();
+            }
             created = target;
             return renamed ? dmmrRename : dmmrOK;
         }
@@ -680,10 +699,20 @@ int TtrdFileOperations::CreateDstFolder(const QString &path, QString &created)
     }
 }
 
+bool TtrdFileOperations::IsFreshFolder(const QString &folder)
+{
+    // Files come folder after folder: mostly the last folder is asked about again.
+    if (FFreshAsked.isNull() || folder != FFreshAsked) {
+        FFreshAsked = folder;
+        FFreshAnswer = FFreshFolders.contains(folder);
+    }
+    return FFreshAnswer;
+}
+
 int TtrdFileOperations::EnsureParentFolder(QString &dst)
 {
     const QString parent = ParentOf(dst);
-    if (FFreshFolders.contains(parent) || IsFolder(parent))
+    if (IsFreshFolder(parent) || IsFolder(parent))
         return dmmrOK;
     QString created;
     const int answer = CreateDstFolder(parent, created);
@@ -694,20 +723,26 @@ int TtrdFileOperations::EnsureParentFolder(QString &dst)
 
 // --- Attribute questions and locks -------------------------------------------
 
-bool TtrdFileOperations::ConfirmReadOnlySystemHidden(const QString &path, const QString &title)
+bool TtrdFileOperations::ConfirmReadOnlySystemHidden(const QString &path, const QString &title,
+                                                     const struct stat *known)
 {
     struct TCheck
     {
-        bool Applies;
+        bool ReadOnly; // else: hidden
         TActionOnQuestion *Policy;
         const char *Key;
     };
     const TCheck checks[] = {
-        {!IsWritable(path), &Policies.ActOnReadOnly, "ZMOpsTrdConfirmReadOnly"},
-        {NameOf(path).startsWith('.'), &Policies.ActOnSystemHidden, "ZMOpsTrdConfirmSystemHidden"},
+        {true, &Policies.ActOnReadOnly, "ZMOpsTrdConfirmReadOnly"},
+        {false, &Policies.ActOnSystemHidden, "ZMOpsTrdConfirmSystemHidden"},
     };
+    const qsizetype nameAt = path.lastIndexOf('/') + 1;
     for (const TCheck &c : checks) {
-        if (!c.Applies || *c.Policy == aqConfirmOnce)
+        // Looked at only while the answer is not "Yes to all".
+        if (*c.Policy == aqConfirmOnce)
+            continue;
+        const bool applies = c.ReadOnly ? !IsWritable(path, known) : nameAt < path.size() && path.at(nameAt) == u'.';
+        if (!applies)
             continue;
         if (*c.Policy == aqSilent)
             return false;
@@ -807,7 +842,7 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
     for (int attempt = 0; attempt < 3; ++attempt) {
         bool overwrite = false;
         TOperationStatus status = osPending;
-        const bool mayExist = attempt > 0 || !FFreshFolders.contains(ParentOf(dst));
+        const bool mayExist = attempt > 0 || !IsFreshFolder(ParentOf(dst));
         if (se.Exists && mayExist && !ResolveCollision(src, se.St, dst, overwrite, status))
             return status;
 
@@ -899,7 +934,10 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
 {
     QString temp;
     bool unnamed = false;
-    TFd target(CreateLockedTemporary(dst, temp, unnamed));
+    // A new name gets the file straight from its unnamed state; a file that
+    // replaces another goes through a temporary name and a rename.
+    const bool direct = !overwrite;
+    TFd target(CreateLockedTemporary(dst, temp, unnamed, direct));
     const qint64 size = srcSt.st_size;
     bool tempExists = target.Fd >= 0 && !unnamed;
     auto discard = [&] {
@@ -921,6 +959,14 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
             return osErrorCancel;
         NoteFailure(src, code);
         return SkipItem(size);
+    };
+    // The destination's name was taken while we copied: the bytes counted
+    // for this file are given back, and the caller asks again.
+    auto nameTaken = [&] {
+        discard();
+        FJob->AddProcessed(-FItemBytes, 0);
+        FItemBytes = 0;
+        return osRetryItem;
     };
     if (target.Fd < 0)
         return fail("ZMOpsTrdErrCreateFile", dst, errno);
@@ -974,6 +1020,30 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
     // A replaced file must not turn empty after a crash: its data first.
     if (overwrite && !Sync(target.Fd))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
+    // Whole: it takes its final name now, which must still be free (a name
+    // taken meanwhile is asked about again, as the rename below does).
+    if (unnamed && direct) {
+        if (!FJob->CheckPoint()) {
+            discard();
+            return osErrorCancel;
+        }
+        if (!PlaceUnnamed(target.Fd, dst)) {
+            const int code = errno;
+            return code == EEXIST ? nameTaken() : fail("ZMOpsTrdErrFileWrite", dst, code);
+        }
+        if (!Close(target.Release())) {
+            // A late write error: the name just given goes again, unless
+            // the entry there is no longer the one made here.
+            const int code = errno;
+            const TEntry placed = Entry(dst);
+            if (placed.IsFile() && placed.St.st_size == end && placed.St.st_mtim.tv_sec == srcSt.st_mtim.tv_sec
+                && placed.St.st_mtim.tv_nsec == srcSt.st_mtim.tv_nsec)
+                RemoveQuietly(dst);
+            return fail("ZMOpsTrdErrFileWrite", dst, code);
+        }
+        ItemDone(size);
+        return osDone;
+    }
     // Named only now that it is whole, and still locked: from here on it is
     // put in place as a named temporary is.
     if (unnamed) {
@@ -995,12 +1065,8 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
         lost = code == ENOENT && !lastAttempt;
         if (lost)
             tempExists = false;
-        if (lost || (code == EEXIST && !overwrite)) {
-            discard();
-            FJob->AddProcessed(-FItemBytes, 0);
-            FItemBytes = 0;
-            return osRetryItem;
-        }
+        if (lost || (code == EEXIST && !overwrite))
+            return nameTaken();
         return fail("ZMOpsTrdErrFileWrite", dst, code);
     }
     ItemDone(size);
@@ -1180,7 +1246,7 @@ TOperationStatus TtrdFileOperations::LinkToEarlierCopy(const struct stat &srcSt,
 
 void TtrdFileOperations::RemoveDeadTemporaries(const QString &folder)
 {
-    if (FSweptFolders.contains(folder) || FFreshFolders.contains(folder))
+    if (IsFreshFolder(folder) || FSweptFolders.contains(folder))
         return;
     FSweptFolders.insert(folder);
     QList<QByteArray> names;
@@ -1410,14 +1476,14 @@ int TtrdFileOperations::AskCannotDelete(const QString &path, bool folder, int co
     return answer;
 }
 
-TOperationStatus TtrdFileOperations::DeleteOneItem(const QString &path, bool counting)
+TOperationStatus TtrdFileOperations::DeleteOneItem(const QString &path, bool counting, const TEntry *known)
 {
-    const TEntry e = Entry(path);
+    const TEntry e = known ? *known : Entry(path);
     const qint64 unit = counting ? 1 : 0;
     if (!e.Exists)
         return counting ? SkipItem(unit) : osSkipped;
     if (counting && !e.IsDir()) {
-        const bool go = ConfirmReadOnlySystemHidden(path);
+        const bool go = ConfirmReadOnlySystemHidden(path, {}, &e.St);
         if (Stopped())
             return osErrorCancel;
         if (!go) {

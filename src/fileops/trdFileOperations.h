@@ -6,9 +6,11 @@
 // the answers the user asked to remember live in Policies for this operation
 // only.
 //
-// Data safety: a file is copied to a temporary name beside its destination and
-// renamed into place only when every byte and its attributes are written, so
-// an error or a cancel never touches an existing destination and leaves no
+// Data safety: a file is written without a name (where the file system has no
+// such files, under a temporary name beside its destination) and takes its own
+// name only when every byte and its attributes are written; one that replaces
+// an existing file is named as a temporary first and renamed over it. So an
+// error or a cancel never touches an existing destination and leaves no
 // partial file; a move deletes its source only after a complete copy; links are
 // never followed and are recreated as links.
 #include "Utils/uZMJob.h"
@@ -191,7 +193,8 @@ private:
     bool CreatedWithOwnerOf(const struct stat &srcSt, const QString &folder);
     TOperationStatus MoveOneItem(const QString &src, QString dst, bool quick);
     TOperationStatus RecycleOneItem(const QString &path, bool quick);
-    TOperationStatus DeleteOneItem(const QString &path, bool counting);
+    // known: the entry as the caller has just read it.
+    TOperationStatus DeleteOneItem(const QString &path, bool counting, const ZMFs::TEntry *known = nullptr);
     void CreateOneShortcut(const QString &target);
 
     // Collision with an existing destination: true with overwrite set to go
@@ -200,9 +203,13 @@ private:
                           TOperationStatus &status);
     int CreateDstFolder(const QString &path, QString &created);
     int EnsureParentFolder(QString &dst);
+    // Whether this operation made the folder (see FFreshFolders).
+    bool IsFreshFolder(const QString &folder);
     // false = leave the item alone; Stopped() tells a cancel.
     // title: what the questions are asked for (a move's source to delete).
-    bool ConfirmReadOnlySystemHidden(const QString &path, const QString &title = {});
+    // known: the entry's lstat when the caller has just read it.
+    bool ConfirmReadOnlySystemHidden(const QString &path, const QString &title = {},
+                                     const struct stat *known = nullptr);
     // After an access failed because the file is busy: which processes hold
     // it, and what the user wants done (a skip is noted here).
     enum class TLockOutcome { NotLocked, TryAgain, Skip, Cancel };
@@ -250,6 +257,9 @@ private:
     // copied into one is not looked for first (the rename that puts it in
     // place refuses to replace, and a name taken meanwhile is asked about).
     QSet<QString> FFreshFolders;
+    // The last folder asked about and the answer, forgotten as a folder is made.
+    QString FFreshAsked;
+    bool FFreshAnswer = false;
     // Source devices whose files the destination would not share blocks with.
     QSet<quint64> FCloneRefused;
     uid_t FUser = 0;                // who files we create belong to

@@ -17,6 +17,7 @@
 #include "platform/IconRegistry.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uDirectoryWatch.h"
+#include "platform/uMounts.h"
 #include "Utils/libFileQueries.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/libShellExecute.h"
@@ -438,10 +439,12 @@ void TFrame2::BindViewEvents()
     // hands it to the views); the pane adds thumbnails and cloud marks.
     auto item = [this](int i) { return Shown()->GetFSItem(i); };
     v->OnLVQueryThumbnail = [this, c, item](int i, const QRect &r, QPainter *p) {
-        Shown()->GenerateThumbnail(i, true);
         const PFSItem it = item(i);
         if (!it)
             return;
+        // Rows passing by under a dragged scroll thumb ask for nothing.
+        if (!FListviewIsScrolling && !(it->ThumbRqstFrmt && it->ThumbRqstFrmt->HasBitmap()))
+            Shown()->GenerateThumbnail(i, true);
         if (it->ThumbRqstFrmt && it->ThumbRqstFrmt->HasBitmap()) {
             it->ThumbRqstFrmt->DrawWithTransparency(*p, r.left(), r.top(), r.width(), r.height(), it->IsGhosted);
             return;
@@ -460,6 +463,11 @@ void TFrame2::BindViewEvents()
             DisplayItemInfoTip(i, true);
     };
     v->OnLVExit = [this](QObject *) { HideInfoTip(); };
+    v->OnLVQueryStateChange = [this](bool scrolling) {
+        FListviewIsScrolling = scrolling;
+        if (!scrolling)
+            FViews->RepaintAll(); // the rows now shown ask for their thumbnails
+    };
     v->OnQueryAfterNodePaint = [this](int i, QPainter *p, const QRect &cell, int column) {
         PaintOnlineStatus(i, p, cell, column);
     };
@@ -470,10 +478,11 @@ void TFrame2::BindViewEvents()
             RefreshListIfChangeInFolder();
         }
     };
-    v->OnLVItemCheckClicked = [v, item](int i) {
+    v->OnLVItemCheckClicked = [this, v, item](int i) {
         if (const PFSItem it = item(i); it && !it->IsUpDir) {
             it->Selected = !it->Selected;
             v->RepaintItem(i);
+            SetAppHintToSelectionState();
         }
     };
     v->OnLVItemSelChngdByList = [this, item](int i, bool &selected) {
@@ -489,9 +498,12 @@ void TFrame2::BindViewEvents()
         for (int i = 0; i < shown->Count(); ++i)
             snapshot[i] = shown->GetFSItem(i)->Selected;
     };
-    v->OnLVFocusChanged = [this](QWidget *, int, int) {
+    v->OnLVFocusChanged = [this](QWidget *, int, int newIndex) {
         if (FIsRefreshing)
             return;
+        // A tip shown below an item (not at the pointer) moves on with the focus.
+        if (FInfoTip && FInfoTip->isVisible() && !FInfoTip->FollowMouse && newIndex >= 0)
+            DisplayItemInfoTip(newIndex, false);
         FFocusTimer.start();
         emit QueryFocusedItemChanged();
     };
@@ -499,7 +511,12 @@ void TFrame2::BindViewEvents()
         if (i < 0)
             return;
         Shown()->SetFocusedItem(i, false);
+        FFocusTimer.stop();
         ExecuteFocusedItem();
+        // The item still focused counts as resting from the double-click on.
+        if (FViews->FocusedItemIndex() >= 0)
+            FFocusTimer.start();
+        SetAppHintToSelectionState();
     };
     v->OnLVQueryItemLongPress = [this](int i) {
         if (i >= 0)
@@ -771,6 +788,28 @@ void TFrame2::ChangePath(quint8 idl)
     UpdateAfterPathChange();
 }
 
+void TFrame2::RememberFolderOfVolume()
+{
+    TCommonFrmLVModel *m = FControler->ModelInUse();
+    if (!FControler->InShellModel() || m->PathIsVirtualFolder || !m->Path.startsWith(u'/'))
+        return;
+    if (const std::optional<TMountEntry> mount = MountOfPath(CurrentMounts(), m->Path))
+        FDriveMemory.insert(mount->MountPoint, m->Path);
+}
+
+void TFrame2::DriveButtonClick(const ItemIdList &button)
+{
+    // A volume's button goes back to the last folder this pane showed on it.
+    const QString path = PIDLToPath(button);
+    QString root = path.endsWith(u'/') ? path : path + u'/';
+    if (const auto last = FDriveMemory.constFind(root); !path.isEmpty() && last != FDriveMemory.cend()) {
+        FControler->SetPath(*last, true);
+        UpdateAfterPathChange();
+    } else {
+        ChangePath(button, ItemIdList());
+    }
+}
+
 void TFrame2::GoUpDir()
 {
     HideInfoTip();
@@ -971,6 +1010,7 @@ void TFrame2::UpdateAfterPathChange()
 
     ShowLocationInCrumbs();
     FCrumbBar->SetFilteredButtonVisible(FDirIsFiltered);
+    RememberFolderOfVolume();
 
     FStatusBars->ShowDiskSpace(shown->PathIsVirtualFolder ? QString() : shown->Path);
     SidePanelsFollowPath();
@@ -1457,9 +1497,15 @@ void TFrame2::HideInfoTip()
         FInfoTip->Hide();
 }
 
+void TFrame2::HideInfoTipFollowingMouse()
+{
+    if (FInfoTip && FInfoTip->FollowMouse)
+        FInfoTip->Hide();
+}
+
 void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
 {
-    if (!FControler)
+    if (!FControler || FListviewIsScrolling)
         return;
     if (FInfoTip && FInfoTip->isVisible() && FInfoTip->Tag == itemIndex)
         return;
@@ -1492,7 +1538,11 @@ void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
                                                      QLocale().toString(s.SizeFiles + s.SizeFolders))
                                           : QString();
     FInfoTip->UpdateBitmap(thumb);
-    QRect r = FInfoTip->CalcHintRect(500, text);
+    FInfoTip->ActivateHint(ComputeInfoTipPosition(FInfoTip->CalcHintRect(500, text), itemIndex, atCursorPos), text);
+}
+
+QRect TFrame2::ComputeInfoTipPosition(QRect r, int itemIndex, bool atCursorPos) const
+{
     QPoint at;
     const QRect itemRect = FViews->GetDisplayRect(itemIndex);
     if (!itemRect.isValid())
@@ -1507,7 +1557,21 @@ void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
         r.moveRight(frame.right());
     if (r.width() > frame.width())
         r.moveLeft(frame.left());
-    FInfoTip->ActivateHint(r, text);
+    return r;
+}
+
+void TFrame2::InfoTipAtMouseMove(int underMouse)
+{
+    if (!FInfoTip || !FInfoTip->isVisible())
+        return;
+    if (underMouse >= 0 && underMouse != FInfoTip->Tag) {
+        FInfoTip->Hide(); // the pointer went on to another item
+    } else if (FInfoTip->FollowMouse) {
+        if (underMouse < 0)
+            FInfoTip->Hide();
+        else
+            FInfoTip->move(ComputeInfoTipPosition(FInfoTip->geometry(), underMouse, true).topLeft());
+    }
 }
 
 QImage TFrame2::TipThumbnail(const PFSItem &item) const

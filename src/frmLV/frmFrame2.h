@@ -20,6 +20,8 @@
 
 #include <array>
 #include <functional>
+#include <QHash>
+
 #include <memory>
 
 class QAction;
@@ -87,6 +89,9 @@ public:
     // (once the folder is listed, when it arrives in parts).
     void ShowItemsSelected(const QString &folder, const QStringList &names);
     void GoUpDir() override;
+    // A volume's button of the drives panel: the last folder the pane showed
+    // on that volume, else the volume's root.
+    void DriveButtonClick(const ItemIdList &button);
     void tbToolRootClick();
     void tbHistPrevClick();
     void tbHistNextClick();
@@ -150,7 +155,12 @@ public:
     void SetAppHintToSelectionState() override;
     void DisplayItemInfoTip(int itemIndex, bool atCursorPos);
     void HideInfoTip() override;
+    void HideInfoTipFollowingMouse() override;
+    void InfoTipAtMouseMove(int underMouse) override;
     TZMHintWindow *InfoTip() const;
+    // The details view's scroll thumb is being dragged: no thumbnail is
+    // asked for and no info tip shown meanwhile.
+    bool ListviewIsScrolling() const { return FListviewIsScrolling; }
     void EditCrumb();
     // What the location shown can do (the neutral answers before the pane has one).
     bool Can(bool TLocationCapabilities::*capability) const
@@ -359,6 +369,13 @@ private:
     std::unique_ptr<TTabFolder> FTabFolder;
     THistorique FHistory;
     QPointer<TZMHintWindow> FInfoTip;
+    // Where the info tip of the item goes: at the pointer or below the item,
+    // kept inside the views.
+    QRect ComputeInfoTipPosition(QRect tip, int itemIndex, bool atCursorPos) const;
+    bool FListviewIsScrolling = false;
+    // The last folder shown on each volume, by mount point (for this run only).
+    QHash<QString, QString> FDriveMemory;
+    void RememberFolderOfVolume();
     QTimer FFocusTimer;
     QTimer FListingTimer;
     QTimer FDirSizeTimer;

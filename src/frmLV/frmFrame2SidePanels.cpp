@@ -109,7 +109,7 @@ void TFrame2::InitSidePanels()
     const auto search = [this](const QStringList &paths) { emit QuerySearch(paths); };
 
     FDrivePanel->OnBtnPIDLClick = [this](const ItemIdList &pidl) {
-        ChangePath(pidl, ItemIdList());
+        DriveButtonClick(pidl);
         FocusList();
     };
     FDrivePanel->OnBtnFTPClick = [this](const QString &connection) { ChangePath(connection); };

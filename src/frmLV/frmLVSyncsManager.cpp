@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -88,6 +89,16 @@ TfrmLVSyncsManager::TfrmLVSyncsManager(QWidget *parent) : QWidget(parent)
     FHoverTimer.setParent(this);
     connect(&FHoverTimer, &QTimer::timeout, this, &TfrmLVSyncsManager::HoverTimerFired);
     FVTVSync->ApplyViewMode(vmReport);
+    // The details view tells when its scroll thumb is tracked.
+    QScrollBar *bar = FVTVSync->Tree()->verticalScrollBar();
+    connect(bar, &QScrollBar::sliderPressed, this, [this] {
+        if (OnLVQueryStateChange)
+            OnLVQueryStateChange(true);
+    });
+    connect(bar, &QScrollBar::sliderReleased, this, [this] {
+        if (OnLVQueryStateChange)
+            OnLVQueryStateChange(false);
+    });
 }
 
 TfrmLVSyncsManager::~TfrmLVSyncsManager()
@@ -292,6 +303,7 @@ void TfrmLVSyncsManager::UnbindEvents()
     OnLVQueryMouseUp = nullptr;
     OnLVQueryMouseMove = nullptr;
     OnLVQueryItemLongPress = nullptr;
+    OnLVQueryStateChange = nullptr;
     SetItemQueries(nullptr);
 }
 

@@ -70,6 +70,8 @@ public:
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnLVQueryMouseUp;
     std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, int, int)> OnLVQueryMouseMove;
     std::function<void(int)> OnLVQueryItemLongPress;
+    // The details view's scroll thumb is dragged (true) or let go (false).
+    std::function<void(bool)> OnLVQueryStateChange;
     // Lets go of every event handler above and of the item queries (their
     // owner is going; the views may still report a last focus change).
     void UnbindEvents();

@@ -32,8 +32,17 @@ protected:
     // Keys the view itself acts on after the pane had them (true = consumed).
     virtual bool OwnKey(QKeyEvent *) { return false; }
 
+    // The mouse's back and forward buttons are the pane's (its history): they
+    // go on to it, whatever is under the pointer.
+    static bool IsHistoryButton(const QMouseEvent *e)
+    {
+        return e->button() == Qt::BackButton || e->button() == Qt::ForwardButton;
+    }
+
     void mousePressEvent(QMouseEvent *e) override
     {
+        if (IsHistoryButton(e))
+            return e->ignore();
         FPressPos = e->position().toPoint();
         FPressButton = e->button();
         if (FFrame->ViewMouseDown(e))
@@ -50,6 +59,8 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent *e) override
     {
+        if (IsHistoryButton(e))
+            return e->ignore();
         const QPoint pos = e->position().toPoint();
         const bool click = e->button() == FPressButton && e->button() == Qt::LeftButton
                            && (pos - FPressPos).manhattanLength() < QApplication::startDragDistance();
@@ -65,6 +76,8 @@ protected:
 
     void mouseDoubleClickEvent(QMouseEvent *e) override
     {
+        if (IsHistoryButton(e))
+            return e->ignore();
         FPressPos = e->position().toPoint();
         FPressButton = e->button();
         if (e->button() == Qt::LeftButton)

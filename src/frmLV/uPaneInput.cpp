@@ -199,7 +199,7 @@ void TPaneInput::LVQueryKeyDown(int &key, Qt::KeyboardModifiers shift)
 {
     if (FViews->IsEditing() || !FPane->Controler())
         return;
-    FPane->HideInfoTip();
+    FPane->HideInfoTipFollowingMouse();
     const int count = FViews->ItemsCount();
     int focused = FViews->FocusedItemIndex();
     auto markKeyboardMenu = [&] {
@@ -295,6 +295,7 @@ void TPaneInput::LVQueryMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifier
     if (!FPane->Controler())
         return;
     const int under = FViews->GetItemAt(x, y);
+    FPane->InfoTipAtMouseMove(under);
     if (under < 0 || FViews->ItemsCount() == 0)
         return;
     if (buttons & Qt::RightButton) {

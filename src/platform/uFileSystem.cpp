@@ -438,17 +438,32 @@ int CreateUnnamed(const QString &path)
 
 bool LinkUnnamed(int fd, const QString &path)
 {
+    // The descriptor's own way refused where the /proc way worked: this
+    // process lacks the right, and takes the /proc way from then on.
+    static std::atomic<bool> byDescriptorRefused{false};
     TPathAt at;
     if (!ResolveAt(path, at))
         return false;
     // By the descriptor itself where we may (CAP_DAC_READ_SEARCH), else
     // through its /proc entry, which any owner of the descriptor may follow.
-    if (linkat(fd, "", at.Dir, at.Name.constData(), AT_EMPTY_PATH) == 0)
-        return true;
-    if (errno != ENOENT && errno != EPERM)
-        return false;
+    const bool tried = !byDescriptorRefused.load(std::memory_order_relaxed);
+    if (tried) {
+        if (linkat(fd, "", at.Dir, at.Name.constData(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+    }
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    return linkat(AT_FDCWD, self.constData(), at.Dir, at.Name.constData(), AT_SYMLINK_FOLLOW) == 0;
+    if (linkat(AT_FDCWD, self.constData(), at.Dir, at.Name.constData(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    if (tried)
+        byDescriptorRefused = true;
+    return true;
+}
+
+bool PlaceUnnamed(int fd, const QString &path)
+{
+    return !InjectedFailure(TFsOp::Rename, path) && LinkUnnamed(fd, path);
 }
 
 bool Close(int fd)
@@ -684,12 +699,18 @@ bool CopyMetaToPath(const QString &sourcePath, const struct stat &source, const 
     return ok;
 }
 
-bool IsWritable(const QString &path)
+bool IsWritable(const QString &path, const struct stat *known)
 {
     TPathAt at;
     struct stat st{};
-    if (!ResolveAt(path, at) || fstatat(at.Dir, at.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
-        || S_ISLNK(st.st_mode))
+    if (!ResolveAt(path, at))
+        return true;
+    if (!known) {
+        if (fstatat(at.Dir, at.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return true;
+        known = &st;
+    }
+    if (S_ISLNK(known->st_mode))
         return true;
     return faccessat(at.Dir, at.Name.constData(), W_OK, 0) == 0;
 }
@@ -719,9 +740,11 @@ bool MakePath(const QString &path)
     return true;
 }
 
-bool ListNames(const QString &folder, QList<QByteArray> &names)
+bool ListNames(const QString &folder, QList<QByteArray> &names, QList<mode_t> *types)
 {
     names.clear();
+    if (types)
+        types->clear();
     TPathAt at;
     if (!ResolveAt(folder, at))
         return false;
@@ -736,6 +759,8 @@ bool ListNames(const QString &folder, QList<QByteArray> &names)
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
         names.append(QByteArray(n));
+        if (types)
+            types->append(e->d_type == DT_UNKNOWN ? mode_t(0) : mode_t(DTTOIF(e->d_type)));
     }
     closedir(dir);
     return true;

@@ -97,6 +97,9 @@ int CreateUnnamed(const QString &path);
 // Gives a file made by CreateUnnamed (or TZMAtomicFile) the name path, which
 // must not exist (EEXIST otherwise).
 bool LinkUnnamed(int fd, const QString &path);
+// LinkUnnamed for a whole file that takes its final name at once: it puts the
+// file in place, so it is counted and failed as a rename of path.
+bool PlaceUnnamed(int fd, const QString &path);
 // False when the kernel reports a late write error at close (errno set).
 bool Close(int fd);
 ssize_t Read(int fd, void *buffer, size_t size);
@@ -128,13 +131,16 @@ bool CopyMetaToFd(const struct stat &source, int sourceFd, int targetFd, const Q
 // The same for an entry by path without following links (folders, links).
 bool CopyMetaToPath(const QString &sourcePath, const struct stat &source, const QString &targetPath);
 
-// Whether we may write the entry (a link is never read-only).
-bool IsWritable(const QString &path);
+// Whether we may write the entry (a link is never read-only). known: the
+// entry's lstat when the caller has just read it.
+bool IsWritable(const QString &path, const struct stat *known = nullptr);
 // Creates the folder and its missing parents (mode 0777 less the umask).
 bool MakePath(const QString &path);
 
 // Raw names of a folder's entries except "." and ".."; false when unreadable.
-bool ListNames(const QString &folder, QList<QByteArray> &names);
+// With types, the kind of each name as the folder tells it (S_IFREG,
+// S_IFDIR...), or 0 where the file system does not say.
+bool ListNames(const QString &folder, QList<QByteArray> &names, QList<mode_t> *types = nullptr);
 
 // The system's text for an errno value.
 QString ErrorText(int code);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -95,13 +96,22 @@ TEST(FirstPaint, TheIconsOfTheShownButtonsAreReadBeforeTheFirstPaintAsItDrawsThe
     layout->addWidget(hiddenBar);
     button(hiddenBar, QStringLiteral("hidden"), true, false);
     layout->addWidget(new QToolButton(&window)); // no icon
+    // A toolbar's buttons stay hidden until it is laid out: those of its
+    // visible actions count, as do a shown toolbar's alone.
+    auto *bar = new QToolBar(&window);
+    bar->setIconSize(QSize(24, 24));
+    bar->addAction(QIcon(new TIconRequestLog(&read, QStringLiteral("bar"))), QStringLiteral("Bar"));
+    bar->addAction(QIcon(new TIconRequestLog(&read, QStringLiteral("bar hidden"))), QStringLiteral("Hidden"))->setVisible(false);
+    layout->addWidget(bar);
+    auto *hiddenToolBar = new QToolBar(hiddenBar);
+    hiddenToolBar->addAction(QIcon(new TIconRequestLog(&read, QStringLiteral("hidden bar"))), QStringLiteral("Other"));
 
-    window.show();
     ZMReadButtonIconsBeforeFirstPaint(&window);
+    window.show();
     const QSet<QString> early(read.cbegin(), read.cend());
     QStringList asked = early.values();
     asked.sort();
-    EXPECT_EQ(asked.join(u'|').toStdString(), "checked 16x16 normal on|disabled 16x16 disabled off|plain 16x16 normal off");
+    EXPECT_EQ(asked.join(u'|').toStdString(), "bar 24x24 normal off|checked 16x16 normal on|disabled 16x16 disabled off|plain 16x16 normal off");
 
     // The first paint asks for those same pictures, and no others.
     read.clear();

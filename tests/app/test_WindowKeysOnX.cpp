@@ -11,11 +11,17 @@
 
 #include "Utils/uSettings.h"
 #include "app/frmMainGui.h"
+#include "UtilsUI/uZMHintWindow.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/clsLongPressTracker.h"
+#include "frmLV/frmPaneStatusBar.h"
+#include "frmLV/uPaneInput.h"
 #include "frmLV/frmFilter.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmShellTree.h"
 #include "frmLV/uFramePanelDrives.h"
+#include "platform/uMounts.h"
+#include "Utils/uPIDL.h"
 #include "frmLV/uFileClipboard.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmUnArchive.h"
@@ -40,6 +46,8 @@
 #include <QTimer>
 #include <QProcess>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -151,23 +159,31 @@ protected:
     // The panes may still move while the window takes its last sizes: the
     // point is read when the row is under it, and read again when the click
     // met the window while it moved.
+    // Where the item's row is on the screen, once it shows there (scrolled to
+    // first, as a user does in a list too short to show it).
+    static bool PlaceOfItem(TFrame2 *pane, int index, QPoint &at)
+    {
+        QAbstractItemView *list = ListOf(pane);
+        if (index < 0 || !list->model())
+            return false;
+        return QTest::qWaitFor([&] {
+            pane->Views()->MakeVisible(index, false);
+            const QRect row = list->visualRect(list->model()->index(index, 0));
+            at = list->viewport()->mapToGlobal(row.center());
+            return !row.isEmpty() && QApplication::widgetAt(at) == list->viewport()
+                   && pane->Views()->GetItemAt(list->viewport()->mapFromGlobal(at)) == index;
+        }, 5000);
+    }
+
     static bool ClickItem(TFrame2 *pane, const QString &name)
     {
         TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
         const int index = model->FindLVIndexByFileName(name);
-        QAbstractItemView *list = ListOf(pane);
-        if (index < 0 || !list->model())
+        if (index < 0)
             return false;
         for (int attempt = 0; attempt < 3; ++attempt) {
             QPoint at;
-            const bool placed = QTest::qWaitFor([&] {
-                // Scrolled to first, as a user does in a list too short to show it.
-                pane->Views()->MakeVisible(index, false);
-                const QRect row = list->visualRect(list->model()->index(index, 0));
-                at = list->viewport()->mapToGlobal(row.center());
-                return !row.isEmpty() && QApplication::widgetAt(at) == list->viewport()
-                       && pane->Views()->GetItemAt(list->viewport()->mapFromGlobal(at)) == index;
-            }, 5000);
+            const bool placed = PlaceOfItem(pane, index, at);
             if (placed && RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                                       QStringLiteral("click"), QStringLiteral("1")})
                 && QTest::qWaitFor([&] { return model->FocusedIndex == index; }, 3000))
@@ -711,7 +727,7 @@ TEST_F(KeysOnX, TheMainToolBarListsTheViewerWindowsAndClosesThem)
     EXPECT_TRUE(shown.Enabled[0]) << "Close all";
     EXPECT_TRUE(shown.Separators[1]);
     EXPECT_EQ(shown.Tips[2], FLeft + "file.txt");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(before).contains("activated"); }, ZMTest::TimeLimit(10000)))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(before).contains("activated: " + FLeft + "file.txt"); }, ZMTest::TimeLimit(10000)))
         << qPrintable(trace.Text());
 
     QProcess *viewer = viewers.Process(0)->JvProcess.get();
@@ -751,4 +767,306 @@ TEST_F(KeysOnX, ASidesOwnPreviewTabShowsTheOtherPanesFile)
     EXPECT_EQ(window->FrmLVFocused(), right);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ListOf(right); }, 5000))
         << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+}
+
+namespace {
+
+QString Numbered(int n) { return QStringLiteral("f%1.txt").arg(n, 2, 10, QLatin1Char('0')); }
+
+// f01.txt ... f12.txt in the folder.
+void WriteTwelveNumbered(const QString &folder)
+{
+    for (int i = 1; i <= 12; ++i)
+        ZMTest::WriteFile(folder + Numbered(i), "x");
+}
+
+QStringList NumberedNames(std::initializer_list<int> numbers)
+{
+    QStringList names;
+    for (const int n : numbers)
+        names << Numbered(n);
+    return names;
+}
+
+} // namespace
+
+// The selection keys and the right button as a user works them in the list.
+// After each row's keys or gesture: the selection and the focused item. A
+// gesture that opened a menu would take the next key, so every row after a
+// right-button gesture starts with a key that must reach the list.
+TEST_F(KeysOnX, SelectionKeysAndTheRightButtonInTheList)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    WriteTwelveNumbered(FRight);
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *right = window->Frame22();
+    TCommonFrmLVModel *model = right->Controler()->ModelInUse();
+    auto at = [&](int n) {
+        QPoint p;
+        EXPECT_TRUE(PlaceOfItem(right, model->FindLVIndexByFileName(Numbered(n)), p)) << Numbered(n).toStdString();
+        return p;
+    };
+    const TPaneInput *input = right->findChild<TPaneInput *>();
+    ASSERT_NE(input, nullptr);
+    // Each step of the gesture once the list has taken the one before.
+    auto rightDrag = [&](int from, int to) {
+        const QPoint a = at(from);
+        const int pressed = model->FindLVIndexByFileName(Numbered(from));
+        const int reached = model->FindLVIndexByFileName(Numbered(to));
+        const bool down = RunXdotool({QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()),
+                                      QStringLiteral("mousedown"), QStringLiteral("3")})
+                          && QTest::qWaitFor([&] { return input->iIndexOnWichMouseWasPressed == pressed; }, 5000);
+        EXPECT_TRUE(down) << "pressed on " << input->iIndexOnWichMouseWasPressed << " for " << pressed;
+        // Read once pressed: bringing a row into view may scroll the list.
+        const bool moved = down && MovePointerTo(at(to)) && QTest::qWaitFor([&] { return model->FocusedIndex == reached; }, 5000);
+        EXPECT_TRUE(moved) << "focus on " << model->FocusedIndex << " for " << reached;
+        return RunXdotool({QStringLiteral("mouseup"), QStringLiteral("3")}) && moved;
+    };
+    auto ctrlRightClick = [&](int n) {
+        const QPoint p = at(n);
+        return RunXdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                           QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"), QStringLiteral("3"),
+                           QStringLiteral("keyup"), QStringLiteral("ctrl")});
+    };
+    ASSERT_TRUE(ClickItem(right, Numbered(2)));
+
+    struct Row {
+        const char *what;
+        std::function<bool()> gesture;
+        QStringList keys;
+        QStringList selected;
+        int focused;
+    };
+    const Row rows[] = {
+        {"Down moves without selecting", nullptr, {"Down"}, NumberedNames({2}), 3},
+        {"Shift+Down adds the item left and the one reached", nullptr, {"shift+Down"}, NumberedNames({2, 3, 4}), 4},
+        {"Ctrl+Down adds both too", nullptr, {"Down", "ctrl+Down"}, NumberedNames({2, 3, 4, 5, 6}), 6},
+        {"Insert toggles and moves down", nullptr, {"Down", "Insert"}, NumberedNames({2, 3, 4, 5, 6, 7}), 8},
+        {"Alt+Insert toggles and moves up", nullptr, {"alt+Insert"}, NumberedNames({2, 3, 4, 5, 6, 7, 8}), 7},
+        {"Insert on a selected item deselects it", nullptr, {"Insert"}, NumberedNames({2, 3, 4, 5, 6, 8}), 8},
+        {"Ctrl+right click toggles the item, no menu", [&] { return ctrlRightClick(10); }, {},
+         NumberedNames({2, 3, 4, 5, 6, 8, 10}), 10},
+        {"the key after it reaches the list", nullptr, {"Up"}, NumberedNames({2, 3, 4, 5, 6, 8, 10}), 9},
+        {"a right drag from an unselected item selects", [&] { return rightDrag(9, 11); }, {},
+         NumberedNames({2, 3, 4, 5, 6, 8, 9, 10, 11}), 11},
+        {"no menu came at its release", nullptr, {"Up"}, NumberedNames({2, 3, 4, 5, 6, 8, 9, 10, 11}), 10},
+        {"a right drag from a selected item deselects", [&] { return rightDrag(3, 5); }, {},
+         NumberedNames({2, 6, 8, 9, 10, 11}), 5},
+        {"no menu came at this release either", nullptr, {"Down"}, NumberedNames({2, 6, 8, 9, 10, 11}), 6},
+        {"Insert on the last item keeps the focus there", nullptr, {"End", "Insert"},
+         NumberedNames({2, 6, 8, 9, 10, 11, 12}), 12},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.gesture)
+            ASSERT_TRUE(row.gesture());
+        if (!row.keys.isEmpty())
+            ASSERT_TRUE(PressKeys(row.keys));
+        const int focused = model->FindLVIndexByFileName(Numbered(row.focused));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNamesOf(right) == row.selected && model->FocusedIndex == focused; }, 5000))
+            << SelectedNamesOf(right).join(u',').toStdString() << " focused " << model->FocusedIndex;
+        EXPECT_EQ(VisibleMenuNamed(QStringLiteral("ZMShellContextMenu")), nullptr);
+    }
+}
+
+// An info tip shown below the focused item (the "Show infotip" command) goes
+// along with the focus as the arrows move it, and hides once the pointer is
+// over another item.
+TEST_F(KeysOnX, AnInfoTipBelowTheFocusedItemFollowsTheKeysAndHidesOverAnotherItem)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    WriteTwelveNumbered(FRight);
+    auto window = StartWindow(FLeft, FRight);
+    ZMSettings::AutoShowInfotip = false; // only the command shows a tip here
+    const auto restore = qScopeGuard([] { ZMSettings::AutoShowInfotip = true; });
+    TFrame2 *right = window->Frame22();
+    TCommonFrmLVModel *model = right->Controler()->ModelInUse();
+    const int third = model->FindLVIndexByFileName(Numbered(3));
+    ASSERT_TRUE(ClickItem(right, Numbered(3)));
+    window->Action(TActionId::ShowTooltip)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->InfoTip() && right->InfoTip()->isVisible(); }, 5000));
+    TZMHintWindow *tip = right->InfoTip();
+    ASSERT_FALSE(tip->FollowMouse);
+    EXPECT_EQ(tip->Tag, third);
+
+    ASSERT_TRUE(PressKeys({"Down"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->isVisible() && tip->Tag == third + 1; }, 5000))
+        << "visible " << tip->isVisible() << " on item " << tip->Tag;
+    const QRect below = tip->geometry();
+    const QRect row = right->Views()->GetDisplayRect(third + 1);
+    EXPECT_EQ(below.top(), right->Views()->ClientToScreen(row.bottomLeft()).y()) << "below the item reached";
+
+    // Above the focused item: the tip below it covers the rows there.
+    QPoint above;
+    ASSERT_TRUE(PlaceOfItem(right, third - 2, above));
+    ASSERT_TRUE(MovePointerTo(above));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tip->isVisible(); }, 5000));
+}
+
+// A long press of the left button on an item opens its rename editor; letters
+// typed in the list move the focus to the first item whose name begins with
+// them (one letter again: the next such item).
+TEST_F(KeysOnX, ALongPressRenamesTheItemAndTypedLettersFindItems)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    WriteTwelveNumbered(FRight);
+    ZMTest::WriteFile(FRight + "g1.txt", "x");
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *right = window->Frame22();
+    TCommonFrmLVModel *model = right->Controler()->ModelInUse();
+    ASSERT_TRUE(ClickItem(right, Numbered(5)));
+    ASSERT_TRUE(PressKeys({"f", "1"})); // "f": the next f after f05; "f1": f10
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->FocusedIndex == model->FindLVIndexByFileName(Numbered(10)); }, 5000))
+        << model->FocusedIndex;
+    // After the pause the typed text starts anew.
+    const auto *typed = right->Views()->findChild<TIncrementalSearch *>();
+    ASSERT_NE(typed, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typed->Buffer().isEmpty(); }, 5000));
+    ASSERT_TRUE(PressKeys({"g"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->FocusedIndex == model->FindLVIndexByFileName("g1.txt"); }, 5000));
+
+    auto *tracker = right->Views()->findChild<TLongPressTracker *>();
+    ASSERT_NE(tracker, nullptr);
+    const int third = model->FindLVIndexByFileName(Numbered(3));
+    QPoint on;
+    ASSERT_TRUE(PlaceOfItem(right, third, on));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(on.x()), QString::number(on.y()),
+                            QStringLiteral("mousedown"), QStringLiteral("1")}));
+    // Held still until the press counts as long.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tracker->IsTracking(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tracker->IsTracking(); }, 10000));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return right->Views()->IsEditing(); }, 5000));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), Numbered(3));
+    ASSERT_TRUE(PressKeys({"Escape"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !right->Views()->IsEditing(); }, 5000));
+}
+
+// While the scroll thumb of the details view is held, the rows passing by ask
+// for no thumbnail and no info tip shows; once it is let go, the rows shown
+// ask for theirs.
+TEST_F(KeysOnX, RowsPassingUnderAHeldScrollThumbAskForNoThumbnail)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    for (int i = 0; i < 300; ++i)
+        ZMTest::WriteFile(FRight + QStringLiteral("r%1.txt").arg(i, 3, 10, QLatin1Char('0')), "r");
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *right = window->Frame22();
+    right->SetViewMode(vmReportLarge);
+    TCommonFrmLVModel *model = right->Controler()->ModelInUse();
+    QAbstractItemView *list = ListOf(right);
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->maximum() > 0; }, 5000));
+    const PFSItem last = model->GetFSItem(model->Count() - 1);
+    ASSERT_EQ(last->ThumbExtractionStatus, tesNothing) << "not shown yet";
+
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const QPoint grip = bar->mapToGlobal(thumb.center());
+    const QPoint bottom = bar->mapToGlobal(QPoint(thumb.center().x(), bar->height() + 40));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
+                            QStringLiteral("mousedown"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->ListviewIsScrolling(); }, 5000));
+    ASSERT_TRUE(MovePointerTo(bottom));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 5000));
+    list->viewport()->repaint(); // the rows now under the thumb are painted
+    EXPECT_EQ(last->ThumbExtractionStatus, tesNothing) << "a row passing by asked for its thumbnail";
+    right->DisplayItemInfoTip(model->Count() - 1, false);
+    EXPECT_TRUE(!right->InfoTip() || !right->InfoTip()->isVisible()) << "a tip showed while scrolling";
+
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->ListviewIsScrolling(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return last->ThumbExtractionStatus != tesNothing; }, 5000));
+}
+
+// The mouse's back and forward buttons pressed over a pane's list walk that
+// pane's history.
+TEST_F(KeysOnX, TheMouseBackAndForwardButtonsOverTheListWalkThePanesHistory)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_TRUE(ClickItem(left, "sub"));
+    ASSERT_TRUE(PressKeys({"Return"}));
+    const auto shows = [&](const QString &path) {
+        return QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == WithEndSlash(path) && !left->IsRefreshing(); },
+                               5000);
+    };
+    ASSERT_TRUE(shows(FLeft + "sub"));
+    QAbstractItemView *list = ListOf(left);
+    const QPoint over = list->viewport()->mapToGlobal(list->viewport()->rect().center());
+    ASSERT_TRUE(MovePointerTo(over));
+    // Buttons 8 and 9 of X are the back and forward buttons.
+    ASSERT_TRUE(RunXdotool({QStringLiteral("click"), QStringLiteral("8")}));
+    EXPECT_TRUE(shows(FLeft)) << left->ReturnPath().toStdString();
+    ASSERT_TRUE(RunXdotool({QStringLiteral("click"), QStringLiteral("9")}));
+    EXPECT_TRUE(shows(FLeft + "sub")) << left->ReturnPath().toStdString();
+    EXPECT_EQ(window->Frame22()->ReturnPath(), FRight) << "the other pane stays";
+}
+
+// A click on an item's check box adds the item to the selection, and the
+// pane's selection label counts it at once.
+TEST_F(KeysOnX, AClickOnACheckBoxCountsInTheSelectionLabel)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    WriteTwelveNumbered(FRight);
+    auto window = StartWindow(FLeft, FRight);
+    ZMSettings::ShowCheckBoxes = true;
+    TFrame2 *right = window->Frame22();
+    TCommonFrmLVModel *model = right->Controler()->ModelInUse();
+    const TFitLabel *label = right->StatusBars()->SelectionStats();
+    ASSERT_TRUE(ClickItem(right, Numbered(7)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text().startsWith(QStringLiteral("1 item selected")); }, 5000))
+        << label->text().toStdString();
+    const int fourth = model->FindLVIndexByFileName(Numbered(4));
+    ASSERT_TRUE(MovePointerTo(CheckBoxOf(right, fourth)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->Views()->HotItem() == fourth; }, 5000));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SelectedNamesOf(right) == NumberedNames({4, 7}); }, 5000))
+        << SelectedNamesOf(right).join(u',').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->text().startsWith(QStringLiteral("2 items selected")); }, 5000))
+        << label->text().toStdString();
+}
+
+// A volume's button in the drives view goes back to the last folder the pane
+// showed on that volume, not to the volume's root.
+TEST_F(KeysOnX, AVolumesButtonGoesBackToTheLastFolderShownOnIt)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString deep = FLeft + "sub";
+    auto window = StartWindow(deep, FRight);
+    TFrame2 *left = window->Frame21();
+    const std::optional<TMountEntry> volume = MountOfPath(CurrentMounts(), deep);
+    ASSERT_TRUE(volume.has_value());
+    left->ChangePath(quint8(2)); // the computer: no folder of a volume
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->ReturnIsPathVirtual() && !left->IsRefreshing(); }, 10000));
+
+    ASSERT_TRUE(ClickThenKeys(left->DrivesButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->DrivesPaneOpen(); }, 5000));
+    TZMspTBXButton *button = nullptr;
+    for (TZMspTBXButton *b : left->DrivePanel()->Buttons())
+        if (!b->FBtnProperties.FullPIDL.IsNone() && WithEndSlash(PIDLToPath(b->FBtnProperties.FullPIDL)) == volume->MountPoint)
+            button = b;
+    ASSERT_NE(button, nullptr) << "no button of " << volume->MountPoint.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible() && QApplication::widgetAt(button->mapToGlobal(button->rect().center())) == button; }, 5000));
+    ASSERT_TRUE(ClickThenKeys(button));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == WithEndSlash(deep) && !left->IsRefreshing(); }, 10000))
+        << left->ReturnPath().toStdString();
 }

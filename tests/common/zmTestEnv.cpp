@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/uPathBytes.h"
+#include "platform/uZMRemoval.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -20,10 +21,24 @@
 namespace ZMTest {
 
 namespace {
-QTemporaryDir &Sandbox()
+// This process's private tree, removed with the process whatever the tests
+// left in it: also names that are not UTF-8, which Qt's own removal cannot
+// name, and never through a link a test made.
+struct TSandbox
 {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zmtest-XXXXXX"));
-    return dir;
+    QTemporaryDir Dir{QDir::tempPath() + QStringLiteral("/zmtest-XXXXXX")};
+    TSandbox() { Dir.setAutoRemove(false); }
+    ~TSandbox()
+    {
+        if (Dir.isValid())
+            RemoveTreeNoFollow(Dir.path());
+    }
+};
+
+TSandbox &Sandbox()
+{
+    static TSandbox sandbox;
+    return sandbox;
 }
 
 void SetEnvFolder(const char *name, const QString &path, bool privateFolder = false)
@@ -35,7 +50,7 @@ void SetEnvFolder(const char *name, const QString &path, bool privateFolder = fa
 }
 } // namespace
 
-QString SandboxRoot() { return Sandbox().path(); }
+QString SandboxRoot() { return Sandbox().Dir.path(); }
 
 QString NewTempFolder(const QString &hint)
 {

@@ -348,6 +348,41 @@ TEST(FileOpsEngine, ReadOnlyAndHiddenItemsAreAskedAboutInTurn)
     }
 }
 
+// Inside a folder being deleted, the items are found by what the folder
+// tells of them and each is looked at once as it goes: a read-only file
+// there is still asked about, and No keeps it and its folders. A plain
+// user's test, as the one above.
+TEST(FileOpsEngine, ReadOnlyItemsInsideADeletedFolderAreAskedAbout)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "read-only does not hold for root; run again as a plain user";
+    const QString ro = ZMText("ZMOpsTrdConfirmReadOnly").section("%s", 1).trimmed();
+    const struct
+    {
+        int Answer;
+        QByteArrayList Left;
+    } cases[] = {
+        {dmmrNo, {"box", "box/sub", "box/sub/ro"}},
+        {dmmrYes, {}},
+    };
+    for (const auto &c : cases) {
+        const QString root = ZMTest::NewTempFolder("nested-ro");
+        MakeTree(root, {{"box", "dir"}, {"box/a", "file:a"}, {"box/sub", "dir"}, {"box/sub/ro", "file:r"},
+                        {"box/sub/b", "file:b"}});
+        ASSERT_EQ(::chmod(QFile::encodeName(root + "box/sub/ro").constData(), 0444), 0);
+        QStringList asked;
+        const TRun run = RunOperation(okKill, {root + "box"}, {}, [&](const TZMQuestion &q, TZMJob &) {
+            if (!q.Text.contains(ro))
+                return TZMAnswer{dmmrYes, {}}; // the folder that is not empty
+            asked << q.Text.section('/', -1).section('\r', 0, 0).section('\n', 0, 0);
+            return TZMAnswer{c.Answer, {}};
+        });
+        EXPECT_EQ(asked, QStringList{"ro"});
+        EXPECT_EQ(ReadTree(root).keys(), c.Left) << ReadTree(root).keys().join(", ").toStdString();
+        EXPECT_EQ(run.Result.Code, c.Left.isEmpty() ? TZMJobCode::Done : TZMJobCode::Skipped);
+    }
+}
+
 // An existing destination under every failure the copy can meet, answered
 // each way: it keeps every byte, and no partial file is left.
 TEST(FileOpsEngine, NoInjectedFailureTouchesAnExistingDestination)
@@ -671,7 +706,9 @@ TEST(FileOpsEngine, AFileAppearingInAFolderTheCopyMadeIsAskedAboutAndKept)
 
 // The temporary beside the destination may meet another program: its name
 // taken already, or removed by another copy's sweep before it was renamed
-// into place. Either way the file is copied whole under its own name.
+// into place (a file that replaces another is written under such a name; a
+// new one goes from no name to its own). Either way the file is copied whole
+// under its own name.
 TEST(FileOpsEngine, ATemporaryNameTakenOrSweptAwayIsMadeAgain)
 {
     const struct
@@ -679,9 +716,10 @@ TEST(FileOpsEngine, ATemporaryNameTakenOrSweptAwayIsMadeAgain)
         const char *Name;
         TFsFault Fault;
         bool SweepWhileHanging;
+        bool Replaces;
     } cases[] = {
-        {"name taken", {TFsOp::Open, EEXIST, 0, 1, ".zmpart-"}, false},
-        {"swept before the rename", {TFsOp::Rename, 0, 0, 1, ".zmpart-", 300}, true},
+        {"name taken", {TFsOp::Open, EEXIST, 0, 1, ".zmpart-"}, false, true},
+        {"swept before the rename", {TFsOp::Rename, 0, 0, 1, ".zmpart-", 300}, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -689,6 +727,8 @@ TEST(FileOpsEngine, ATemporaryNameTakenOrSweptAwayIsMadeAgain)
         const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
         const QByteArray content(200000, 'c');
         MakeTree(src, {{"f", "file:" + content}});
+        if (c.Replaces)
+            MakeTree(dst, {{"f", "file:old"}});
         ZMFs::SetFaults({c.Fault});
         std::atomic<bool> swept{false};
         std::thread sweeper;
@@ -702,7 +742,9 @@ TEST(FileOpsEngine, ATemporaryNameTakenOrSweptAwayIsMadeAgain)
                         usleep(1000);
                 }
             });
-        const TRun run = RunOperation(okCopy, {src + "f"}, dst, Always(dmmrCancel));
+        const TRun run = RunOperation(okCopy, {src + "f"}, dst, Always(dmmrCancel), [](TtrdFileOperations &op) {
+            op.Policies.ActOnExistingDestination = aqConfirmOnce; // replaced without a question
+        });
         if (sweeper.joinable())
             sweeper.join();
         EXPECT_EQ(swept.load(), c.SweepWhileHanging);

@@ -350,3 +350,19 @@ TEST_F(PaneInputTest, DragStartsPastTheThresholdWithoutKeys)
     MoveWith(Qt::LeftButton, sub + QPoint(0, 3 * threshold));
     EXPECT_TRUE(dragged.isEmpty());
 }
+
+// A double-click on a file opens it and counts as the focus resting on it: the
+// owner hears of the item once the focus has stayed 500 ms, even when the
+// clicked file was focused already.
+TEST_F(PaneInputTest, ADoubleClickedFileCountsAsTheFocusRestingOnIt)
+{
+    QStringList opened;
+    Pane->Controler()->ShellLocation()->OnOpenFile = [&](const QString &path) { opened << path; };
+    QSignalSpy rested(Pane, &TFrame2::FocusLastFor500ms);
+    FocusName(F(4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rested.count() == 1; }, 5000));
+    QTest::mouseDClick(Viewport(), Qt::LeftButton, Qt::NoModifier, At(Index(F(4))));
+    EXPECT_EQ(opened, QStringList{Root + F(4)});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rested.count() == 2; }, 5000)) << rested.count();
+    EXPECT_EQ(rested.last().at(0).toInt(), Index(F(4)));
+}
