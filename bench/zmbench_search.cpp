@@ -5,6 +5,7 @@
 //                                           text each; one in 50 holds "needle"
 //        zmbench_search ROOT name MASK      (masks ignore case, as find -iname)
 //        zmbench_search ROOT content PHRASE (case-sensitive, as grep -rlF)
+//        zmbench_search ROOT icontent PHRASE (ignoring case, as grep -rliF)
 // Prints on stderr: matches, longest UI stall (ms).
 // The content search is timed beside grep on the same tree, e.g.
 //   zmbench_search --make DIR 200000
@@ -71,7 +72,7 @@ int main(int argc, char **argv)
     if (args.size() == 4 && args[1] == QLatin1String("--make"))
         return MakeTree(args[2], args[3].toInt());
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: zmbench_search ROOT name|content TEXT  |  --make ROOT N\n");
+        std::fprintf(stderr, "usage: zmbench_search ROOT name|content|icontent TEXT  |  --make ROOT N\n");
         return 2;
     }
     InitSpecialFolderPIDLs();
@@ -86,10 +87,10 @@ int main(int argc, char **argv)
     const QStringList folders{QDir(args[1]).absolutePath()};
     pane.SearchShow(nullptr, &folders, slsForceAdvanced);
     TfrmSearchPanel *panel = pane.SearchPanel();
-    if (args[2] == QLatin1String("content")) {
+    if (args[2] == QLatin1String("content") || args[2] == QLatin1String("icontent")) {
         panel->cboFileMasks->setEditText(QStringLiteral("*"));
         panel->cboFileContent->setEditText(args[3]);
-        panel->chkCaseSensitive->setChecked(true);
+        panel->chkCaseSensitive->setChecked(args[2] == QLatin1String("content"));
     } else {
         panel->cboFileMasks->setEditText(args[3]);
     }

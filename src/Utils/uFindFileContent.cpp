@@ -37,6 +37,30 @@ const TCharTables &Tables()
     return tables;
 }
 
+// The 8-bit text through the lower-case table (which lowers A to Z alone),
+// eight bytes at a time: a case-blind search of a large file spends its time
+// here. In each byte of a word, the high bit of (low 7 bits + 0x3F) tells
+// ">= 'A'", that of (low 7 bits + 0x25) "> 'Z'", and a byte with its own high
+// bit set is no ASCII letter; a letter gets 0x20 added.
+void FoldAsciiCase(const unsigned char *from, unsigned char *to, size_t count)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        quint64 word;
+        std::memcpy(&word, from + i, 8);
+        const quint64 low7 = word & (0x7F * ones);
+        const quint64 fromA = low7 + (0x80 - 'A') * ones;
+        const quint64 aboveZ = low7 + (0x7F - 'Z') * ones;
+        const quint64 letters = fromA & ~aboveZ & ~word & (0x80 * ones);
+        word |= letters >> 2;
+        std::memcpy(to + i, &word, 8);
+    }
+    const auto &lower = Tables().LowerByte;
+    for (; i < count; ++i)
+        to[i] = lower[from[i]];
+}
+
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // Whether the UTF-8 character starting at text[at] (at most end) is no letter or digit.
@@ -250,8 +274,7 @@ bool SearchUtf8(const TContentReader &read, std::unique_ptr<char[]> &block, qint
     return ForEachBlock(read, block, got, skip, readError, [&](const unsigned char *bytes, size_t count, bool atEnd) {
         if (caseSensitive)
             return search.Feed(bytes, count, atEnd);
-        for (size_t i = 0; i < count; ++i)
-            units[i] = lower[bytes[i]];
+        FoldAsciiCase(bytes, units.get(), count);
         return search.Feed(units.get(), count, atEnd);
     });
 }

@@ -263,6 +263,9 @@ struct TFindFileW::TWalk
     // Only the content decides beyond name and kind: a regular file is read
     // first, and only a file that holds the phrase has its entry read.
     bool ContentBeforeEntry = false;
+    // No name filter looks at the name of a file read first: it is converted
+    // only once the file holds the phrase.
+    bool NameAfterContent = false;
     quint32 SubfolderOffAttrs = 0;
     QList<TTargetPath> Targets;
     std::vector<TZMMask> Masks; // one per target
@@ -365,6 +368,7 @@ TZMJob::TWork TFindFileW::WalkWork()
     walk->DatesSet = !Criteria.TimeStamp.IsEmpty();
     walk->MatchesMayStayUnread = TakesUnreadMatches() && DecidedByNameAndKind(Criteria);
     walk->ContentBeforeEntry = !Criteria.Content.IsEmpty() && DecidedWithoutEntry(Criteria);
+    walk->NameAfterContent = walk->ContentBeforeEntry && Criteria.Files.Filters.isEmpty();
     // Hidden, system, device, temporary, offline, encrypted and virtual
     // folders that must not match are not entered either.
     walk->SubfolderOffAttrs = Criteria.Attributes.OffAttributes & 0x15146;
@@ -574,9 +578,14 @@ std::vector<QByteArray> TFindFileW::VisitFolder(TWalk &walk, TFolderVisit &visit
                     statted = true;
                 else
                     FillFromNameAndKind(name, kind == TZMFolderScan::ekFolder, data);
-                data.cFileName = ZMPathFromBytes(rawName);
-                if (AcceptsFile(walk, visit, folder, name, data) && (!readLater || folder.Stat(name, data)))
+                const bool nameLater = readLater && walk.NameAfterContent;
+                if (!nameLater)
+                    data.cFileName = ZMPathFromBytes(rawName);
+                if (AcceptsFile(walk, visit, folder, name, data) && (!readLater || folder.Stat(name, data))) {
+                    if (nameLater)
+                        data.cFileName = ZMPathFromBytes(rawName);
                     ReportMatch(walk, visit, rawName, data);
+                }
             }
         }
         if (enterSubfolders && kind == TZMFolderScan::ekFolder) {
@@ -607,13 +616,14 @@ bool TFindFileW::AcceptsFile(TWalk &walk, const TFolderVisit &visit, TZMFolderSc
     if (c.Content.IsEmpty())
         return true;
     TZMReadFile file; // outlives the reader, which so needs no allocation
-    return c.Content.Matches([&](TContentReader &reader) {
+    const auto open = [&](TContentReader &reader) {
         file = folder.OpenFile(name);
         if (!file.IsOpen())
             return false;
         reader = [&file](char *buffer, qint64 size) { return file.Read(buffer, size); };
         return true;
-    });
+    };
+    return c.Content.Matches(std::ref(open)); // held by reference: no allocation per file
 }
 
 TFileDetails TFindFileW::MakeDetails(const QString &folder, const FindData &data, bool withLocalTimes)

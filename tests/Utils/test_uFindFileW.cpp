@@ -227,6 +227,12 @@ TEST(FindFileContent, FindsEveryOccurrenceInEveryForm)
         {"whole word in UTF-16", ZMTest::Utf16WithMark(QStringLiteral("catalog, log"), false), "log", csoWholeWord, true},
         {"whole word in UTF-16, inside only", ZMTest::Utf16WithMark(QStringLiteral("catalog"), true), "log", csoWholeWord, false},
         {"longer than the file", "ab", "abc", 0, false},
+        // Ignoring case, the text is lowered eight bytes at a time, the rest one by one.
+        {"case-blind: every letter in words", "012345ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz", 0, true},
+        {"case-blind: letters in the rest", "01234567ABCDEFGHXYZ", "hxyz", 0, true},
+        {"case-blind: the neighbours of A and Z stay", "01234567@[@[@[@[", "`{`{", 0, false},
+        {"case-blind: the neighbours of a and z stay", "01234567`{`{`{`{", "@[@[", 0, false},
+        {"case-blind: a phrase in capitals finds small letters", "0123456789abcdefghij", "ABCDEFGH", 0, true},
     };
     for (const TCase &c : cases) {
         const bool found = FileContainsPhrase(MemoryReader(c.Content),
@@ -248,6 +254,11 @@ TEST(FindFileContent, HexPhrasesAreRawBytes)
     const TStringVariants raw = TStringVariants::FromBytes(bytes);
     EXPECT_TRUE(FileContainsPhrase(MemoryReader(QByteArray("ab\xFF\x00\xE9" "cd", 7)), raw, 0));
     EXPECT_FALSE(FileContainsPhrase(MemoryReader(QByteArray("ab\xFF\x00\xE8" "cd", 7)), raw, 0));
+    // Ignoring case lowers ASCII letters only: a byte above 0x7F whose low
+    // seven bits spell a capital letter stays as it is.
+    const QByteArray capitalBits("abcdefg\xC3\x9C" "rest");
+    EXPECT_TRUE(FileContainsPhrase(MemoryReader(capitalBits), TStringVariants::FromBytes("G\xC3\x9C"), 0));
+    EXPECT_FALSE(FileContainsPhrase(MemoryReader(capitalBits), TStringVariants::FromBytes("g\xE3\x9C"), 0));
 }
 
 TEST(FindFileContent, NegationAndReadErrors)
@@ -394,6 +405,39 @@ TEST_F(FindFileWalk, ContentSearchSkipsWhatCannotBeRead)
         engine.Criteria.Content.Options = c.Options;
         EXPECT_EQ(Search(engine).Found, Paths(c.Expected)) << int(c.Options);
     }
+}
+
+// A file read before its entry is reported under its own name, also one that
+// is not UTF-8, and name filters still see that name.
+TEST_F(FindFileWalk, ContentMatchesKeepTheirNames)
+{
+    const QByteArray rawPath = ZMPathToBytes(Root) + "content/l\xF6g.txt";
+    const int fd = open(rawPath.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "a log", 5), 5);
+    close(fd);
+    const QString rawName = ZMPathFromBytes(rawPath);
+    struct TCase
+    {
+        const char *What;
+        QStringList Filters;
+        QStringList Expected;
+    };
+    const TCase cases[] = {
+        {"no filter", {}, {QStringLiteral("content/log.txt"), rawName}},
+        {"a filter rejecting one name", {QStringLiteral("*/log.txt")}, {rawName}},
+        {"a filter accepting one name", {QStringLiteral(">*/log.txt"), QStringLiteral("*")}, {QStringLiteral("content/log.txt")}},
+    };
+    for (const int walkers : {1, 4})
+        for (const TCase &c : cases) {
+            TFindFileW engine;
+            engine.Criteria.Files.Location = Root + QStringLiteral("content");
+            engine.Criteria.Files.Filters = c.Filters;
+            engine.Criteria.Content.SetPhrase(QStringLiteral("log"));
+            engine.Criteria.Content.Options = csoWholeWord;
+            EXPECT_EQ(Search(engine, walkers).Found, Paths(c.Expected)) << c.What << ", walkers: " << walkers;
+        }
+    unlink(rawPath.constData());
 }
 
 TEST_F(FindFileWalk, IgnoredFoldersAndTargetLinks)
