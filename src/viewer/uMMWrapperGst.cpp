@@ -27,7 +27,22 @@
 
 namespace {
 
+// How long an open waits for a local file to preroll before it takes the
+// file for one whose demuxer error was lost. Built with AddressSanitizer,
+// every decoder runs about ten times slower, so a busy machine would refuse
+// files that play.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZM_MEDIA_SLOW_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZM_MEDIA_SLOW_BUILD 1
+#endif
+#endif
+#ifdef ZM_MEDIA_SLOW_BUILD
+constexpr GstClockTime PrerollWait = 40 * GST_SECOND;
+#else
 constexpr GstClockTime PrerollWait = 5 * GST_SECOND;
+#endif
 // playbin's flag that shows subtitles.
 constexpr guint PlayFlagText = 1u << 2;
 
