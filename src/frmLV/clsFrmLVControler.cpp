@@ -569,7 +569,7 @@ void TFrmLVControler::NonFSNeedToQuit(TCommonFrmLVModel *sender)
             FCurrentFTP = back;
         UseModel(back);
         FModel->ReReadSource();
-        return;
+        return Left();
     }
     if (IsKindModel(sender, ArchiveKind)) {
         const QString path = NonFSSourceName(sender);
@@ -580,7 +580,7 @@ void TFrmLVControler::NonFSNeedToQuit(TCommonFrmLVModel *sender)
         else
             FShellModel->SetPath(archive, archive, 0);
         sender->CloseFS();
-        return;
+        return Left();
     }
     // A model of a registered kind stays for the next visit; the pane shows
     // the folder of the file system it showed before.
@@ -588,6 +588,13 @@ void TFrmLVControler::NonFSNeedToQuit(TCommonFrmLVModel *sender)
         return;
     UseModel(FShellModel.get());
     FShellModel->ReReadSource();
+    Left();
+}
+
+void TFrmLVControler::Left()
+{
+    if (OnLocationLeft)
+        OnLocationLeft();
 }
 
 // ---------------------------------------------------------------- settings
@@ -743,3 +750,19 @@ void TFrmLVControler::SearchFrameStart() { SearchInUse().SearchStart(); }
 void TFrmLVControler::SearchFrameAbort() { SearchInUse().SearchAbort(); }
 
 void TFrmLVControler::SearchFrameQuit() { SearchInUse(); }
+
+TNonFSLocation *NonFSLocationOf(const TCommonFrmLVModel *model)
+{
+    return model ? dynamic_cast<TNonFSLocation *>(model->Location()) : nullptr;
+}
+
+QString NonFSSourceName(const TCommonFrmLVModel *model)
+{
+    const TNonFSLocation *location = NonFSLocationOf(model);
+    return location ? location->SourceName() : QString();
+}
+
+std::unique_ptr<TCommonFrmLVModel> NonFSModel(std::unique_ptr<TNonFSLocation> location)
+{
+    return std::make_unique<TCommonFrmLVModel>(std::move(location));
+}

@@ -28,6 +28,15 @@ enum class TFTPConnectionAction { ftpcaConnect, ftpcaDisconnect };
 using TOnFTPConnectionStatusChange =
     std::function<void(QObject *sender, const QString &ftpName, int index, TFTPConnectionAction action)>;
 
+// The archive's or server's location a pane model shows, if it shows one.
+TNonFSLocation *NonFSLocationOf(const TCommonFrmLVModel *model);
+// The archive's path or the connection's location it shows (never with a
+// password); empty for other models.
+QString NonFSSourceName(const TCommonFrmLVModel *model);
+// The pane model of an archive or a server: the shared pane model over the
+// location, which it owns.
+std::unique_ptr<TCommonFrmLVModel> NonFSModel(std::unique_ptr<TNonFSLocation> location);
+
 // Raised by operations the model in use cannot do (the text is for the user).
 class EZMControlerError : public std::runtime_error
 {
@@ -183,9 +192,16 @@ public:
     QStringList FTPLog;
     // Lines were added to FTPLog.
     std::function<void()> OnFTPLogChanged;
+    // A location was left (Back at its root, a connection closed or lost):
+    // the model in use now shows the folder the pane showed before. It may
+    // come after the command that asked for it has returned (a location that
+    // leaves once its question is answered).
+    std::function<void()> OnLocationLeft;
 
 private:
     void RegisterBuiltInKinds();
+    // Tells the pane a location was left (OnLocationLeft).
+    void Left();
     // Shows a text or an item of a kind that has no models of its own, in
     // the kind's one model over its location.
     bool ShowInKindModel(const TLocationKind &kind, const QString &text, const ItemIdList &item);

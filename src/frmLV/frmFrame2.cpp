@@ -197,6 +197,12 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
         QApplication::beep();
     };
     FControler->OnFTPLogChanged = [this] { UpdateFTPLog(); };
+    // The bar, the tab, the status bar and the side panels follow the folder
+    // shown again, also when the location left after the key was handled.
+    FControler->OnLocationLeft = [this] {
+        UpdateAfterPathChange();
+        emit QueryFocusedItemChanged();
+    };
     ApplyListColors();
     connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, &TFrame2::ApplyListColors);
     FViews->SetShowGridLineInReport(ZMSettings::GridLine);

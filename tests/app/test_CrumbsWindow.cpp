@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -404,6 +405,40 @@ TEST_F(CrumbsServerWindow, AfterAReconnectionTheBarNamesTheFolderListed)
     EXPECT_TRUE(QTest::qWaitFor([&] { return Captions(pane->CrumbBar()).mid(1) == QStringList{"dir"}; }, 5000))
         << Captions(pane->CrumbBar()).join(u'>').toStdString();
     EXPECT_TRUE(NoSlash(pane->ReturnPath()).endsWith("/dir")) << pane->ReturnPath().toStdString();
+}
+
+// Backspace at a server's root, the closing of the connection confirmed: the
+// pane is back on the folder it showed before, and the bar, the tab and the
+// status bar's counts say so (the leave comes after the key is handled).
+TEST_F(CrumbsServerWindow, LeftAtItsRootTheServerGivesWayInTheBarTabAndStatusBar)
+{
+    ZM_RUN_ON_X_SERVER();
+    Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
+    ASSERT_TRUE(Server->Running());
+    auto window = Window(FLeft);
+    TFrame2 *pane = window->Frame21();
+    const TFitLabel *counts = pane->StatusBars()->FolderStats();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counts->text().startsWith(QStringLiteral("2 items (1 folder, 1 file")); }, 10000))
+        << counts->text().toStdString();
+    const QStringList folderCaptions = Captions(pane->CrumbBar());
+    const QString folderCounts = counts->text();
+    pane->ChangePath(Location("/"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("dir") && !pane->IsRefreshing(); }, 20000));
+    const QString server = QStringLiteral("ftp://user@127.0.0.1:%1").arg(Server->Port);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Captions(pane->CrumbBar()) == QStringList{server}; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counts->text() != folderCounts; }, 5000)) << counts->text().toStdString();
+    AnswerBoxes();
+    pane->Views()->setFocus();
+    ASSERT_TRUE(XdoKey(QStringLiteral("BackSpace")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.isEmpty(); }, 20000)) << "closing the connection is asked";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("file.txt") && !pane->IsRefreshing(); }, 20000))
+        << ShownNames(pane).join(u' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Captions(pane->CrumbBar()) == folderCaptions; }, 5000))
+        << Captions(pane->CrumbBar()).join(u'>').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counts->text() == folderCounts; }, 5000)) << counts->text().toStdString();
+    const QTabBar *tabs = pane->TabBar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tabs->tabText(tabs->currentIndex()).startsWith(QStringLiteral("ftp://")); }, 5000))
+        << tabs->tabText(tabs->currentIndex()).toStdString();
 }
 
 // F2 on a server's file, a new name and Enter: the renamed file stays

@@ -251,7 +251,7 @@ inline std::unique_ptr<TCommonFrmLVModel> FakeNonFSModel(const QString &kind, TF
     auto location = std::make_unique<TFakeNonFSLocation>(kind);
     if (made)
         *made = location.get();
-    return NonFSModel(std::move(location));
+    return std::make_unique<TCommonFrmLVModel>(std::move(location));
 }
 
 } // namespace ZMFakeModel
