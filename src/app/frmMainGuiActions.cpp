@@ -32,7 +32,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -504,7 +503,7 @@ QStringList TfrmMainGui::FocusedSelectionPaths() const
 {
     QStringList real;
     for (const QString &path : FFocused->QuerySelectedFilePathList(true))
-        if (!path.isEmpty() && QFileInfo(path).isAbsolute())
+        if (path.startsWith(u'/'))
             real << ExcludeTrailingSlash(path);
     return real;
 }
@@ -647,7 +646,7 @@ void TfrmMainGui::EditFocusedFile()
     if (!item || item->IsFolder || item->IsUpDir)
         return;
     for (const QString &path : FFocused->QuerySelectedFilePathList(true))
-        if (QFileInfo(path).isAbsolute() && QFileInfo(path).isFile()) {
+        if (path.startsWith(u'/') && ZMPosix::IsRegularFile(path)) {
             EditWithConfiguredEditor(path);
             return;
         }
