@@ -775,10 +775,17 @@ TEST_F(Frame2MenuTest, AnotherLanguageRetextsTheHintsOfThePanesButtons)
         EXPECT_EQ(c.Control->toolTip(), ZMText(c.Key)) << c.Key;
         texts.insert(QString::fromLatin1(c.Key), QStringLiteral("Autre ") + QString::fromLatin1(c.Key));
     }
+    // And the crumb bar's edit box confirms with the new language's word.
+    auto *go = Pane->CrumbBar()->findChild<QToolButton *>(QStringLiteral("btnGo"));
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->text(), ZMText("ZMOK"));
+    texts.insert(QStringLiteral("ZMOK"), QStringLiteral("Valider"));
     TZMLanguageTable::Instance().SetLanguageTexts(texts);
     for (const auto &c : cases)
         EXPECT_EQ(c.Control->toolTip(), QStringLiteral("Autre ") + QString::fromLatin1(c.Key)) << c.Key;
+    EXPECT_EQ(go->text(), QStringLiteral("Valider"));
     TZMLanguageTable::Instance().ResetToBuiltin();
     for (const auto &c : cases)
         EXPECT_EQ(c.Control->toolTip(), ZMText(c.Key)) << c.Key;
+    EXPECT_EQ(go->text(), ZMText("ZMOK"));
 }
