@@ -107,7 +107,13 @@ TZMCrumbBar::TZMCrumbBar(QWidget *parent) : QWidget(parent)
     FEdit = new QLineEdit(editPage);
     FEdit->installEventFilter(this);
     FGoButton = new QToolButton(editPage);
+    FGoButton->setObjectName(QStringLiteral("btnGo"));
     FGoButton->setText(ZMText("ZMOK"));
+    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, FGoButton,
+            [this] {
+                FGoButton->setText(ZMText("ZMOK"));
+                FGoButton->setFixedWidth(qMax(AtDpi(40), FGoButton->sizeHint().width()));
+            });
     FGoButton->setFocusPolicy(Qt::NoFocus);
     FGoButton->setFixedWidth(qMax(AtDpi(40), FGoButton->sizeHint().width()));
     editRow->addWidget(FEdit, 1);

@@ -115,13 +115,15 @@ void TFrame2::BuildWidgets()
     FNewTabButton->setObjectName(QStringLiteral("SpTBXSpeedButton1"));
     FNewTabButton->setText(QStringLiteral("+"));
     FNewTabButton->setAutoRaise(true);
-    FNewTabButton->setToolTip(ZMText("ZMTabNewTabHint"));
+    SetHintText(FNewTabButton, "ZMTabNewTabHint");
     tabRow->addWidget(FTabBar);
     tabRow->addWidget(FNewTabButton);
     tabRow->addStretch(1);
     column->addWidget(FTabPanel);
 
     FCrumbBar = new TZMCrumbBar(host);
+    SetHintText(FCrumbBar->FilterButton(), "frmLVCrumbFilterHint");
+    SetHintText(FCrumbBar->LocationButton(), "ZMCrumbEditHint");
     column->addWidget(FCrumbBar);
     // The FTP log sits above the list while an FTP location is shown.
     auto *split = new QSplitter(Qt::Vertical, host);

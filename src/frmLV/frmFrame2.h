@@ -348,6 +348,8 @@ private:
     void ThumbnailToInfoTip(const TCommonThreadRequest *request);
     void BuildMenus();
     QAction *AddEntry(QMenu *menu, const char *name, const char *captionKey);
+    // Gives a control its hint in the language of the moment, and again after each change of language.
+    void SetHintText(QWidget *control, const char *hintKey);
     void LanguageChanged();
     void BindHeaderMenu();
     QAction *MenuEntry(QMenu *menu, const QString &name) const;
@@ -404,6 +406,7 @@ private:
     QAction *FNewSeparator = nullptr;
     // Menu entries and their language keys, texted again when the language changes.
     QList<QPair<QPointer<QAction>, const char *>> FMenuTexts;
+    QList<QPair<QPointer<QWidget>, const char *>> FHintTexts;
     QLabel *FDirSizeBanner = nullptr;
     QListWidget *FFTPLog = nullptr;
     TDragHoverOpener *FDragHover = nullptr;

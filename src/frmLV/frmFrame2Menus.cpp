@@ -45,6 +45,12 @@ QAction *TFrame2::AddEntry(QMenu *menu, const char *name, const char *captionKey
     return a;
 }
 
+void TFrame2::SetHintText(QWidget *control, const char *hintKey)
+{
+    control->setToolTip(ZMText(hintKey));
+    FHintTexts.append({control, hintKey});
+}
+
 void TFrame2::LeaveMenuTextToOwner(const QAction *entry)
 {
     FMenuTexts.removeIf([entry](const auto &named) { return named.first == entry; });
@@ -56,7 +62,9 @@ void TFrame2::LanguageChanged()
         if (action)
             action->setText(ZMText(key));
     FDirSizeBanner->setText(ZMText("ZMListCalcDirSizeBanner"));
-    FNewTabButton->setToolTip(ZMText("ZMTabNewTabHint"));
+    for (const auto &[control, key] : std::as_const(FHintTexts))
+        if (control)
+            control->setToolTip(ZMText(key));
     FStatusBars->ViewModeButton()->setToolTip(ZMText("ZMViewModeHint"));
     if (FSearchPanel)
         FSearchPanel->ApplyMaskHints();

@@ -25,13 +25,12 @@ namespace {
 
 constexpr int DrivesPaneWidth = 230;
 
-QToolButton *SideButton(QWidget *parent, const char *name, const char *hintKey, const char *icon, QStyle::StandardPixmap fallback)
+QToolButton *SideButton(QWidget *parent, const char *name, const char *icon, QStyle::StandardPixmap fallback)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setCheckable(true);
     button->setAutoRaise(true);
-    button->setToolTip(ZMText(hintKey));
     QIcon picture = ZMThemeIcon(QString::fromLatin1(icon));
     button->setIcon(picture.isNull() ? parent->style()->standardIcon(fallback) : picture);
     return button;
@@ -50,8 +49,10 @@ QWidget *TFrame2::BuildSidePanels()
     auto *stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(0, 0, 0, 0);
     stripLayout->setSpacing(0);
-    FSpShellTree = SideButton(strip, "spShellTree", "ZMSidePanelTree", "view-list-tree", QStyle::SP_DirIcon);
-    FSpShellDrives = SideButton(strip, "spShellDrives", "ZMSidePanelDrives", "drive-harddisk", QStyle::SP_DriveHDIcon);
+    FSpShellTree = SideButton(strip, "spShellTree", "view-list-tree", QStyle::SP_DirIcon);
+    FSpShellDrives = SideButton(strip, "spShellDrives", "drive-harddisk", QStyle::SP_DriveHDIcon);
+    SetHintText(FSpShellTree, "ZMSidePanelTree");
+    SetHintText(FSpShellDrives, "ZMSidePanelDrives");
     stripLayout->addWidget(FSpShellTree);
     stripLayout->addWidget(FSpShellDrives);
     stripLayout->addStretch(1);

@@ -758,3 +758,34 @@ TEST_F(Frame2MenuTest, AnotherLanguageRetextsMenusAndStatusBars)
     TZMLanguageTable::Instance().ResetToBuiltin();
     EXPECT_EQ(FindAction(Pane->PopupFolder(), QStringLiteral("Icons"))->text(), ZMText("ActIcons"));
 }
+
+// The hints of the pane's own buttons follow a change of language too.
+TEST_F(Frame2MenuTest, AnotherLanguageRetextsTheHintsOfThePanesButtons)
+{
+    const struct { const char *Key; QWidget *Control; } cases[] = {
+        {"ZMSidePanelTree", Pane->TreeButton()},
+        {"ZMSidePanelDrives", Pane->DrivesButton()},
+        {"frmLVCrumbFilterHint", Pane->CrumbBar()->FilterButton()},
+        {"ZMCrumbEditHint", Pane->CrumbBar()->LocationButton()},
+        {"ZMTabNewTabHint", Pane->findChild<QToolButton *>(QStringLiteral("SpTBXSpeedButton1"))},
+    };
+    QHash<QString, QString> texts;
+    for (const auto &c : cases) {
+        ASSERT_NE(c.Control, nullptr) << c.Key;
+        EXPECT_EQ(c.Control->toolTip(), ZMText(c.Key)) << c.Key;
+        texts.insert(QString::fromLatin1(c.Key), QStringLiteral("Autre ") + QString::fromLatin1(c.Key));
+    }
+    // And the crumb bar's edit box confirms with the new language's word.
+    auto *go = Pane->CrumbBar()->findChild<QToolButton *>(QStringLiteral("btnGo"));
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->text(), ZMText("ZMOK"));
+    texts.insert(QStringLiteral("ZMOK"), QStringLiteral("Valider"));
+    TZMLanguageTable::Instance().SetLanguageTexts(texts);
+    for (const auto &c : cases)
+        EXPECT_EQ(c.Control->toolTip(), QStringLiteral("Autre ") + QString::fromLatin1(c.Key)) << c.Key;
+    EXPECT_EQ(go->text(), QStringLiteral("Valider"));
+    TZMLanguageTable::Instance().ResetToBuiltin();
+    for (const auto &c : cases)
+        EXPECT_EQ(c.Control->toolTip(), ZMText(c.Key)) << c.Key;
+    EXPECT_EQ(go->text(), ZMText("ZMOK"));
+}

@@ -379,6 +379,45 @@ TEST_F(ArchivePane, ExtractsWholeArchivesEachIntoAFolder)
             << folder;
 }
 
+// Archiving items of the file system: the creation dialog opens on the target
+// folder with a name drawn from the items; its Cancel starts nothing.
+TEST_F(ArchivePane, ArchiveCreationDialogIsPresetFromTheItems)
+{
+    const struct
+    {
+        const char *Name;
+        QStringList Items; // below Dir, or absolute
+        QString NameMask, GroupedNameBody;
+        bool Multiple, AnyFolder;
+    } cases[] = {
+        {"one file", {"src/readme.txt"}, "readme.txt", "src", false, false},
+        {"a file and a folder", {"src/readme.txt", "src/docs"}, "src.*", "src", true, true},
+        {"an item at the root", {"/tmp"}, "tmp", ZMText("ZMArcRootName"), false, true},
+    };
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false);
+    std::optional<TCreationPreset> shown;
+    pane.Archive->User.AskCreation = [&](const TCreationPreset &preset, auto, auto cancelled) {
+        shown = preset;
+        cancelled();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        shown.reset();
+        QList<ItemIdList> items;
+        for (const QString &item : c.Items)
+            items << ListOf(item.startsWith(u'/') ? item : Dir + item);
+        EXPECT_EQ(pane.Launch(ListOf(Out), okPack, false, items).Code, TZMJobCode::Cancelled);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->Destination, Out);
+        EXPECT_EQ(shown->NameMask, c.NameMask);
+        EXPECT_EQ(shown->GroupedNameBody, c.GroupedNameBody);
+        EXPECT_EQ(shown->ForMultipleItems, c.Multiple);
+        EXPECT_EQ(shown->ForAtLeastOneFolder, c.AnyFolder);
+    }
+    EXPECT_TRUE(TreeOf(Out).isEmpty()) << TreeOf(Out).join(u' ').toStdString();
+}
+
 // No private folder to extract into: a drag or a copy warns at once and
 // offers nothing.
 TEST_F(ArchivePane, NoTemporaryFolderWarnsAndOffersNothing)
