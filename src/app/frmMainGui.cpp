@@ -1145,6 +1145,9 @@ void TfrmMainGui::ApplyFilterDialog(TFrame2 *pane, TFilterUsage usage)
 
 void TfrmMainGui::RefreshBoth()
 {
+    // A tip would stay over rows that change under it.
+    HideHintWindows();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FFrame21->tbToolRefreshClick(false);
     FFrame22->tbToolRefreshClick(false);

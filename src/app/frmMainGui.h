@@ -12,6 +12,7 @@
 #include "frmLV/frmFrame2.h"
 #include "frmLV/uFilterAttributes.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -57,6 +58,9 @@ public:
     TFrame2 *GetOppositePane();
     // A command's action, or its variant for a side.
     QAction *Action(TActionId id, TActionSide side = TActionSide::Focused) const;
+    // The window's error sound; commands that can do nothing beep through it.
+    std::function<void()> OnBeep = [] { QApplication::beep(); };
+    void Beep() const { if (OnBeep) OnBeep(); }
     // Whether the window runs something when the command is triggered.
     bool HasHandler(TActionId id) const { return FHandled[int(id)]; }
     TFavoritesBar *Favorites() const { return FFavorites; }
@@ -219,7 +223,7 @@ private:
     QAction *OnAction(TActionId id, TActionSide side, const std::function<void()> &run);
     // A command with side variants: each runs on its pane, the focused-pane
     // action on the focused pane (by side: through its side's variant).
-    void OnSideAction(TActionId id, const std::function<void(TFrame2 *)> &run);
+    void OnSideAction(TActionId id, const std::function<void(TFrame2 *)> &run, bool walksHistory = false);
     TFrame2 *PaneOfSide(TActionSide side) const;
     // A key of a pane's list: the table's command bound to it in the pane's
     // context runs; false when none is.

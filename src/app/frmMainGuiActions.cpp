@@ -129,14 +129,24 @@ TFrame2 *TfrmMainGui::PaneOfSide(TActionSide side) const
 
 // The focused-pane action and its fixed left and right variants. By side, the
 // focused-pane action runs the variant of the focused pane and beeps without one.
-void TfrmMainGui::OnSideAction(TActionId id, const std::function<void(TFrame2 *)> &run)
+// A command that walks the history runs the variant of a main pane's side
+// while it is enabled, and beeps when that side has no way to go.
+void TfrmMainGui::OnSideAction(TActionId id, const std::function<void(TFrame2 *)> &run, bool walksHistory)
 {
     const bool bySide = ActionSpec(id).Sides == TActionSides::BySide;
-    OnAction(id, [this, run, bySide, id] {
+    OnAction(id, [this, run, bySide, walksHistory, id] {
         // By side: a search pane has no variant of its own.
         if (!FFocused || (bySide && !IsMainPane(FFocused))) {
             if (bySide)
-                QApplication::beep();
+                Beep();
+            return;
+        }
+        if (walksHistory && IsMainPane(FFocused)) {
+            QAction *variant = Action(id, IsLeft(FFocused) ? TActionSide::Left : TActionSide::Right);
+            if (variant->isEnabled())
+                variant->trigger();
+            else
+                Beep();
             return;
         }
         if (bySide)
@@ -227,8 +237,8 @@ void TfrmMainGui::BindListActions()
     OnSideAction(TActionId::GotoRoot, [](TFrame2 *p) { p->tbToolRootClick(); });
     OnSideAction(TActionId::GoUpDir, [](TFrame2 *p) { p->GoUpDir(); });
     OnSideAction(TActionId::Refresh, [](TFrame2 *p) { p->tbToolRefreshClick(true); });
-    OnSideAction(TActionId::Backward, [](TFrame2 *p) { p->tbHistPrevClick(); });
-    OnSideAction(TActionId::Forward, [](TFrame2 *p) { p->tbHistNextClick(); });
+    OnSideAction(TActionId::Backward, [](TFrame2 *p) { p->tbHistPrevClick(); }, true);
+    OnSideAction(TActionId::Forward, [](TFrame2 *p) { p->tbHistNextClick(); }, true);
     OnAction(TActionId::RefreshBoth, [this] { RefreshBoth(); });
     OnAction(TActionId::CutItems, [this] { if (FFocused) FFocused->tbClipCutFileClick(); });
     OnAction(TActionId::CopyItems, [this] { if (FFocused) FFocused->tbClipCopyFileClick(); });
@@ -331,7 +341,7 @@ void TfrmMainGui::BindPaneActions()
     OnAction(TActionId::LeftIsRight, [this] {
         TFrame2 *other = GetOppositePane();
         if (!FFocused || !other || !BothBrowseFolders(FFocused, other)) {
-            QApplication::beep();
+            Beep();
             return;
         }
         FFocused->ChangePath(other->FullPIDL(), ItemIdList());
@@ -339,7 +349,7 @@ void TfrmMainGui::BindPaneActions()
     OnAction(TActionId::InvertLists, [this] {
         TFrame2 *other = GetOppositePane();
         if (!FFocused || !other || !BothBrowseFolders(FFocused, other)) {
-            QApplication::beep();
+            Beep();
             return;
         }
         const ItemIdList mine = FFocused->FullPIDL();
@@ -543,13 +553,13 @@ void TfrmMainGui::RecycleOrKill(TOperationKind kind)
 void TfrmMainGui::RestoreFromTrash()
 {
     if (!FFocused || !StartRestoreFromTrash(FocusedSelectionPaths(), RefreshWhenDone({FFrame21, FFrame22})))
-        QApplication::beep();
+        Beep();
 }
 
 void TfrmMainGui::EmptyTrash()
 {
     if (!StartEmptyTrash(RefreshWhenDone({FFrame21, FFrame22})))
-        QApplication::beep(); // nothing in it
+        Beep(); // nothing in it
 }
 
 void TfrmMainGui::OperationToPane(TOperationKind operation, bool toOwnFolder)
@@ -559,15 +569,15 @@ void TfrmMainGui::OperationToPane(TOperationKind operation, bool toOwnFolder)
     TFrame2 *target = toOwnFolder ? FFocused.data() : GetOppositePane();
     // Search results have no folder of their own to take the items.
     if (!target || (toOwnFolder && !target->Can(&TLocationCapabilities::BrowseFolders))) {
-        QApplication::beep();
+        Beep();
         return;
     }
     if ((operation == okExtract || operation == okPack) && !target->Can(&TLocationCapabilities::BrowseFolders)) {
-        QApplication::beep();
+        Beep();
         return;
     }
     if (!StartPaneRoute(FFocused, target, operation))
-        QApplication::beep();
+        Beep();
 }
 
 void TfrmMainGui::OpenInOppositePane(TFrame2 *side)

@@ -14,10 +14,11 @@
 QStringList AllViewerModeCaptions()
 {
     // By mode number: text, binary, hex, Unicode, Unicode hex, rich text,
-    // media, preview, web, document, image, plug-in.
+    // media, preview, web, document, image, plug-in. The modes the viewer has
+    // a button for take its own caption, so one translation names both.
     const char *const keys[] = {"ZMViewModeText",  "ZMViewModeBinary", "ZMViewModeHexa",     "ZMViewModeUnicode",
-                                "ZMViewModeUHex",  "ZMViewModeRtf",    "ZMPrefsModeMedia",   "ZMPrefsModePreview",
-                                "ZMViewModeWeb",   "ZMPrefsModeDocument", "ZMPrefsModeImage", "ZMPrefsModePlugin"};
+                                "ZMViewModeUHex",  "ZMViewModeRtf",    "ZMPrefsModeMedia",   "ZMViewModeOLE",
+                                "ZMViewModeWeb",   "ZMViewModeDocument", "ZMPrefsModeImage", "ZMPrefsModePlugin"};
     QStringList captions;
     for (const char *key : keys)
         captions << ZMText(key);

@@ -1041,6 +1041,80 @@ TEST_F(KeysOnX, TheMouseBackAndForwardButtonsOverTheListWalkThePanesHistory)
     EXPECT_EQ(window->Frame22()->ReturnPath(), FRight) << "the other pane stays";
 }
 
+// Alt+Left and Alt+Right with no way back or forward beep and leave the
+// folder; with one, they walk the focused pane's history without a sound.
+TEST_F(KeysOnX, BackAndForwardKeysBeepWhereThePaneHasNoWayToGo)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    int beeps = 0;
+    window->OnBeep = [&] { ++beeps; };
+    TFrame2 *left = window->Frame21();
+    const auto shows = [&](const QString &path) {
+        return QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == WithEndSlash(path) && !left->IsRefreshing(); },
+                               5000);
+    };
+    ASSERT_TRUE(ClickItem(left, "sub"));
+    ASSERT_TRUE(PressKeys({"Return"}));
+    ASSERT_TRUE(shows(FLeft + "sub"));
+    const struct
+    {
+        const char *Key;
+        QString Shown; // the pane's folder after the key
+        int Beeps;     // beeps heard so far
+    } cases[] = {
+        {"alt+Right", FLeft + "sub", 1},
+        {"alt+Left", FLeft, 1},
+        {"alt+Right", FLeft + "sub", 1},
+        {"alt+Right", FLeft + "sub", 2},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(PressKeys({c.Key}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return beeps == c.Beeps; }, 5000)) << c.Key << ": " << beeps << " beeps";
+        EXPECT_TRUE(shows(c.Shown)) << c.Key << ": " << left->ReturnPath().toStdString();
+    }
+    // Back to the first folder of the history (the pane may have shown
+    // another before the one it was started on), then once more.
+    for (int steps = 0; left->History().CanGoBackward() && steps < 10; ++steps) {
+        const QString before = left->ReturnPath();
+        ASSERT_TRUE(PressKeys({"alt+Left"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return left->ReturnPath() != before && !left->IsRefreshing(); }, 5000));
+    }
+    ASSERT_FALSE(left->History().CanGoBackward());
+    const QString first = left->ReturnPath();
+    ASSERT_TRUE(PressKeys({"alt+Left"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return beeps == 3; }, 5000)) << beeps << " beeps";
+    EXPECT_EQ(left->ReturnPath(), first);
+}
+
+// "Refresh panes" puts away the hint window before it lists the panes again:
+// here the tip of a button the pointer rests on, as the program shows it.
+TEST_F(KeysOnX, RefreshPanesHidesTheHintWindow)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    InstallZMHintWindow();
+    auto window = StartWindow(FLeft, FRight);
+    QToolButton *button = nullptr;
+    for (QToolButton *candidate : window->findChildren<QToolButton *>())
+        if (candidate->isVisible() && !candidate->toolTip().isEmpty() && candidate->width() > 8) {
+            button = candidate;
+            break;
+        }
+    ASSERT_TRUE(button);
+    const auto hintShown = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *hint = qobject_cast<TZMHintWindow *>(top); hint && hint->isVisible())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(MovePointerTo(button->mapToGlobal(button->rect().center())));
+    ASSERT_TRUE(QTest::qWaitFor(hintShown, 5000));
+    window->Action(TActionId::RefreshBoth)->trigger();
+    EXPECT_FALSE(hintShown());
+}
+
 // A click on an item's check box adds the item to the selection, and the
 // pane's selection label counts it at once.
 TEST_F(KeysOnX, AClickOnACheckBoxCountsInTheSelectionLabel)

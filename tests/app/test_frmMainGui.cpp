@@ -704,6 +704,30 @@ TEST_F(MainWindow, OneMountWatchServesBothPanes)
     EXPECT_EQ(window->findChildren<TMountWatch *>().size(), 1);
 }
 
+// The options dialog names the viewer's modes as the viewer's own buttons do:
+// a language that renames a button renames the mode there too.
+TEST(ViewerModeNames, FollowTheViewersCaptionsInTheCurrentLanguage)
+{
+    const struct
+    {
+        int Mode;
+        const char *Key;
+        QString Builtin;
+    } cases[] = {{0, "ZMViewModeText", "Text"},   {2, "ZMViewModeHexa", "Hexa"},
+                 {7, "ZMViewModeOLE", "Preview"}, {8, "ZMViewModeWeb", "Web"},
+                 {9, "ZMViewModeDocument", "Document"}};
+    TZMLanguageTable &table = TZMLanguageTable::Instance();
+    const auto restore = qScopeGuard([&] { table.ResetToBuiltin(); });
+    QHash<QString, QString> texts;
+    for (const auto &c : cases) {
+        EXPECT_EQ(AllViewerModeCaptions().value(c.Mode), c.Builtin) << c.Key;
+        texts.insert(c.Key, QStringLiteral("translated %1").arg(c.Mode));
+    }
+    table.SetLanguageTexts(texts);
+    for (const auto &c : cases)
+        EXPECT_EQ(AllViewerModeCaptions().value(c.Mode), QStringLiteral("translated %1").arg(c.Mode)) << c.Key;
+}
+
 TEST_F(MainWindow, PaneNotificationsAreAnswered)
 {
     auto window = NewWindowOnBoth();
