@@ -1147,7 +1147,6 @@ void TfrmMainGui::RefreshBoth()
 {
     // A tip would stay over rows that change under it.
     HideHintWindows();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FFrame21->tbToolRefreshClick(false);
     FFrame22->tbToolRefreshClick(false);
