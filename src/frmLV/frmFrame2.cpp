@@ -452,8 +452,9 @@ void TFrame2::BindViewEvents()
         const PFSItem it = item(i);
         if (!it)
             return;
-        // Rows passing by under a dragged scroll thumb ask for nothing.
-        if (!FListviewIsScrolling && !(it->ThumbRqstFrmt && it->ThumbRqstFrmt->HasBitmap()))
+        // Rows of the details views passing by while they scroll ask for nothing.
+        const bool detailsScrolling = FListviewIsScrolling && (ViewMode() == vmReport || ViewMode() == vmReportLarge);
+        if (!detailsScrolling && !(it->ThumbRqstFrmt && it->ThumbRqstFrmt->HasBitmap()))
             Shown()->GenerateThumbnail(i, true);
         if (it->ThumbRqstFrmt && it->ThumbRqstFrmt->HasBitmap()) {
             it->ThumbRqstFrmt->DrawWithTransparency(*p, r.left(), r.top(), r.width(), r.height(), it->IsGhosted);

@@ -175,8 +175,9 @@ public:
     void HideInfoTipFollowingMouse() override;
     void InfoTipAtMouseMove(int underMouse) override;
     TZMHintWindow *InfoTip() const;
-    // The details view's scroll thumb is being dragged: no thumbnail is
-    // asked for and no info tip shown meanwhile.
+    // The list scrolls (a scroll thumb held, the wheel turning), in whatever
+    // view mode: no info tip shows meanwhile, and the details views' rows
+    // passing by ask for no thumbnail.
     bool ListviewIsScrolling() const { return FListviewIsScrolling; }
     void EditCrumb();
     // What the location shown can do (the neutral answers before the pane has one).

@@ -89,21 +89,48 @@ TfrmLVSyncsManager::TfrmLVSyncsManager(QWidget *parent) : QWidget(parent)
     FHoverTimer.setParent(this);
     connect(&FHoverTimer, &QTimer::timeout, this, &TfrmLVSyncsManager::HoverTimerFired);
     FVTVSync->ApplyViewMode(vmReport);
-    // The details view tells when its scroll thumb is tracked.
-    QScrollBar *bar = FVTVSync->Tree()->verticalScrollBar();
-    connect(bar, &QScrollBar::sliderPressed, this, [this] {
-        if (OnLVQueryStateChange)
-            OnLVQueryStateChange(true);
-    });
-    connect(bar, &QScrollBar::sliderReleased, this, [this] {
-        if (OnLVQueryStateChange)
-            OnLVQueryStateChange(false);
-    });
+    FWheelSettle.setSingleShot(true);
+    FWheelSettle.setInterval(WheelSettleMs);
+    connect(&FWheelSettle, &QTimer::timeout, this, [this] { ScrollingMayHaveChanged(true); });
+    for (TLVItemViewSync *view : AllViews())
+        WatchScrollThumbs(view->Control());
+}
+
+// Every view tells when one of its scroll thumbs is held and let go (the list
+// view scrolls sideways, the others up and down).
+void TfrmLVSyncsManager::WatchScrollThumbs(QAbstractItemView *view)
+{
+    for (QScrollBar *bar : {view->verticalScrollBar(), view->horizontalScrollBar()}) {
+        connect(bar, &QScrollBar::sliderPressed, this, [this] {
+            const bool was = IsScrolling();
+            FThumbHeld = true;
+            ScrollingMayHaveChanged(was);
+        });
+        connect(bar, &QScrollBar::sliderReleased, this, [this] {
+            const bool was = IsScrolling();
+            FThumbHeld = false;
+            ScrollingMayHaveChanged(was);
+        });
+    }
+}
+
+void TfrmLVSyncsManager::ViewWheelScrolled()
+{
+    const bool was = IsScrolling();
+    FWheelSettle.start();
+    ScrollingMayHaveChanged(was);
+}
+
+void TfrmLVSyncsManager::ScrollingMayHaveChanged(bool wasScrolling)
+{
+    if (IsScrolling() != wasScrolling && OnLVQueryStateChange && !FClosing)
+        OnLVQueryStateChange(!wasScrolling);
 }
 
 TfrmLVSyncsManager::~TfrmLVSyncsManager()
 {
     FHoverTimer.stop();
+    FWheelSettle.stop();
     FClosing = true; // no event reaches the owner from here on
     if (SelRectForm && !SelRectForm->parent())
         delete SelRectForm;

@@ -70,8 +70,12 @@ public:
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnLVQueryMouseUp;
     std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, int, int)> OnLVQueryMouseMove;
     std::function<void(int)> OnLVQueryItemLongPress;
-    // The details view's scroll thumb is dragged (true) or let go (false).
+    // The list area starts (true) or stops (false) scrolling: a scroll thumb
+    // of the view shown is held, or its wheel steps follow one another.
     std::function<void(bool)> OnLVQueryStateChange;
+    bool IsScrolling() const { return FThumbHeld || FWheelSettle.isActive(); }
+    // How long the wheel stays still before a spin counts as ended, in ms.
+    static constexpr int WheelSettleMs = 250;
     // Lets go of every event handler above and of the item queries (their
     // owner is going; the views may still report a last focus change).
     void UnbindEvents();
@@ -189,6 +193,7 @@ public:
     void ViewHeaderClicked(int column, Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint &pos) override;
     void ViewColumnResized(int column, int newWidth) override;
     void ViewInfotip(int index) override;
+    void ViewWheelScrolled() override;
     void SetPreviousIndexFocused(int index) { FPreviousIndexFocused = index; }
     int PreviousIndexFocused() const { return FPreviousIndexFocused; }
 
@@ -213,6 +218,8 @@ private:
     bool InRange(int index) const;
     QList<TLVItemViewSync *> AllViews() const;
     void SetViewsPaletteColor(QPalette::ColorRole role, const QColor &c);
+    void WatchScrollThumbs(QAbstractItemView *view);
+    void ScrollingMayHaveChanged(bool wasScrolling);
 
     TLVItemModel *FModel = nullptr;
     TLVItemQueries *FQueries = nullptr;
@@ -244,5 +251,8 @@ private:
     int FListModeIndentation = 2;
     QLineEdit *FLabelEdit = nullptr;
     QTimer FHoverTimer;
+    bool FThumbHeld = false;
+    // Runs from each wheel step that scrolled until the wheel has been still a moment.
+    QTimer FWheelSettle;
     QPoint FPressPos;
 };

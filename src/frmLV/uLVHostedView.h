@@ -11,6 +11,8 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <utility>
 
 template <class TView>
@@ -130,6 +132,14 @@ protected:
         if (current.row() == previous.row() || this->isHidden())
             return;
         FFrame->ViewFocusChanged(previous.isValid() ? previous.row() : -1, current.isValid() ? current.row() : -1);
+    }
+
+    void wheelEvent(QWheelEvent *e) override
+    {
+        const QPoint before(this->horizontalScrollBar()->value(), this->verticalScrollBar()->value());
+        TView::wheelEvent(e);
+        if (QPoint(this->horizontalScrollBar()->value(), this->verticalScrollBar()->value()) != before)
+            FFrame->ViewWheelScrolled();
     }
 
     bool viewportEvent(QEvent *e) override

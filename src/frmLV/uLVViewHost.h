@@ -99,6 +99,8 @@ public:
                                    const QPoint &pos) = 0;
     virtual void ViewColumnResized(int column, int newWidth) = 0;
     virtual void ViewInfotip(int index) = 0;
+    // A wheel step scrolled the view.
+    virtual void ViewWheelScrolled() = 0;
 };
 
 // The frame as a view sees it.

@@ -969,6 +969,33 @@ TEST_F(KeysOnX, ALongPressRenamesTheItemAndTypedLettersFindItems)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !right->Views()->IsEditing(); }, 5000));
 }
 
+namespace {
+
+// Files r000.txt, r001.txt, ... enough for a list that scrolls.
+void WriteRows(const QString &folder, int count)
+{
+    for (int i = 0; i < count; ++i)
+        ZMTest::WriteFile(folder + QStringLiteral("r%1.txt").arg(i, 3, 10, QLatin1Char('0')), "r");
+}
+
+// The middle of a scroll bar's thumb on the screen.
+QPoint ThumbOf(const QScrollBar *bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    return bar->mapToGlobal(
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center());
+}
+
+} // namespace
+
 // While the scroll thumb of the details view is held, the rows passing by ask
 // for no thumbnail and no info tip shows; once it is let go, the rows shown
 // ask for theirs.
@@ -976,8 +1003,7 @@ TEST_F(KeysOnX, RowsPassingUnderAHeldScrollThumbAskForNoThumbnail)
 {
     if (!ZMTest::RunCurrentTestOnX())
         return;
-    for (int i = 0; i < 300; ++i)
-        ZMTest::WriteFile(FRight + QStringLiteral("r%1.txt").arg(i, 3, 10, QLatin1Char('0')), "r");
+    WriteRows(FRight, 300);
     auto window = StartWindow(FLeft, FRight);
     TFrame2 *right = window->Frame22();
     right->SetViewMode(vmReportLarge);
@@ -988,18 +1014,8 @@ TEST_F(KeysOnX, RowsPassingUnderAHeldScrollThumbAskForNoThumbnail)
     const PFSItem last = model->GetFSItem(model->Count() - 1);
     ASSERT_EQ(last->ThumbExtractionStatus, tesNothing) << "not shown yet";
 
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
-    const QPoint grip = bar->mapToGlobal(thumb.center());
-    const QPoint bottom = bar->mapToGlobal(QPoint(thumb.center().x(), bar->height() + 40));
+    const QPoint grip = ThumbOf(bar);
+    const QPoint bottom = grip + QPoint(0, bar->height() + 40);
     ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
                             QStringLiteral("mousedown"), QStringLiteral("1")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return right->ListviewIsScrolling(); }, 5000));
@@ -1252,4 +1268,88 @@ TEST_F(KeysOnX, AnOperationsProgressAndItsQuestionAreOwnedOnX)
     question->Button(btCancel)->click();
     ASSERT_TRUE(QTest::qWaitFor([] { return ZMTest::OpenEngineQuestion() == nullptr; }, 5000));
     EXPECT_EQ(ZMTest::ReadFile(FRight + "file.txt"), "already here");
+}
+
+// In every view mode no info tip shows while the list scrolls, whether its
+// scroll thumb is held or its wheel turns: neither the tip of the item the
+// pointer rests on nor the one the "Show infotip" command asks for. Once the
+// list is still, both show again.
+TEST_F(KeysOnX, NoInfoTipShowsWhileTheListScrollsInAnyViewMode)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    WriteRows(FRight, 600);
+    auto window = StartWindow(FLeft, FRight);
+    ZMSettings::AutoShowInfotip = true;
+    TFrame2 *right = window->Frame22();
+    QAction *showTip = window->Action(TActionId::ShowTooltip);
+    const auto tipShown = [&] { return right->InfoTip() && right->InfoTip()->isVisible(); };
+    for (const TLVViewMode mode : {vmList, vmIcon, vmThumbs}) {
+        SCOPED_TRACE(int(mode));
+        right->SetViewMode(mode);
+        QAbstractItemView *list = ListOf(right);
+        // The list flows sideways in columns; the other modes scroll down.
+        QScrollBar *bar = mode == vmList ? list->horizontalScrollBar() : list->verticalScrollBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->maximum() > 0; }, 5000));
+        ASSERT_TRUE(ClickItem(right, QStringLiteral("r001.txt")));
+        right->HideInfoTip();
+
+        // The thumb held and dragged along: the command shows nothing.
+        // The thumb is read once the view has its layout for the mode (its
+        // bar the same size in three readings in a row).
+        QPoint grip;
+        QRect last;
+        int lastMaximum = -1, same = 0;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            bar->setValue(0);
+            const QRect now(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+            same = now == last && bar->maximum() == lastMaximum ? same + 1 : 0;
+            last = now;
+            lastMaximum = bar->maximum();
+            grip = ThumbOf(bar);
+            return same >= 2 && QApplication::widgetAt(grip) == bar;
+        }, 5000));
+        const QPoint along = grip + (mode == vmList ? QPoint(bar->width() / 3, 0) : QPoint(0, bar->height() / 3));
+        ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
+                                QStringLiteral("mousedown"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return right->ListviewIsScrolling(); }, 5000)) << "a held thumb is no scroll";
+        ASSERT_TRUE(MovePointerTo(along));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 5000));
+        showTip->trigger();
+        EXPECT_FALSE(tipShown()) << "a tip showed while the thumb was held";
+        ASSERT_TRUE(RunXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !right->ListviewIsScrolling(); }, 5000));
+        showTip->trigger();
+        EXPECT_TRUE(QTest::qWaitFor(tipShown, 5000)) << "no tip once the thumb was let go";
+        right->HideInfoTip();
+
+        // The pointer resting on an item while the wheel turns: no tip, from
+        // the pointer or from the command, until the wheel is still.
+        bar->setValue(0);
+        QPoint at;
+        ASSERT_TRUE(PlaceOfItem(right, 3, at));
+        ASSERT_TRUE(MovePointerTo(at));
+        QProcess wheel;
+        wheel.start(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("25"),
+                                                QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("5")});
+        bool sawScrolling = false, tipWhileScrolling = false;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (right->ListviewIsScrolling()) {
+                if (!sawScrolling)
+                    showTip->trigger();
+                sawScrolling = true;
+                tipWhileScrolling = tipWhileScrolling || tipShown();
+            }
+            return wheel.state() == QProcess::NotRunning;
+        }, 30000));
+        EXPECT_EQ(wheel.exitCode(), 0);
+        EXPECT_TRUE(sawScrolling) << "the turning wheel was no scroll";
+        EXPECT_FALSE(tipWhileScrolling) << "a tip showed while the wheel turned";
+        EXPECT_GT(bar->value(), 0) << "the wheel did not scroll the list";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !right->ListviewIsScrolling(); }, 5000));
+        // Still again, the pointer's small move brings the tip of the item under it.
+        ASSERT_TRUE(MovePointerTo(at + QPoint(1, 1)));
+        EXPECT_TRUE(QTest::qWaitFor(tipShown, 5000)) << "no tip once the wheel was still";
+        right->HideInfoTip();
+    }
 }
