@@ -87,7 +87,7 @@ QVariant TLVItemModel::headerData(int section, Qt::Orientation orientation, int 
             if (!pm.isNull())
                 return QIcon(pm);
         }
-        return {};
+        return FColumns[section].Image.isNull() ? QVariant() : QVariant(FColumns[section].Image);
     default:
         return {};
     }

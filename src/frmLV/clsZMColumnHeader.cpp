@@ -5,12 +5,15 @@
 #include "lang/uLang.h"
 
 #include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 
 namespace {
 
 constexpr int OnlineStatusWidth = 26;
+constexpr QColor OnlineStatusColumnColor(0x2a, 0x7f, 0xd4);
 // Widths of the default columns until the pane hands over the saved ones.
 constexpr std::array<int, DefaultColumnCount> DesignWidths = {270, 26, 90, 120, 120, 120, 120, 50};
 constexpr std::array<quint32, DefaultColumnCount> DefaultTypes = {
@@ -49,6 +52,32 @@ TZMColumnHeader::TZMColumnHeader(TColumnHeaderView *view)
     ColDefaultTitleSizes = DesignWidths;
     for (int i = 0; i < DefaultColumnCount; ++i)
         ColOrdering[i] = i;
+}
+
+QIcon OnlineStatusColumnImage()
+{
+    static const QIcon image = [] {
+        QIcon icon;
+        for (const int side : {16, 32}) {
+            QPixmap pm(side, side);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(side / 16.0, side / 16.0);
+            // Three puffs on a flat base.
+            QPainterPath cloud;
+            cloud.addEllipse(QRectF(1, 6, 7, 7));
+            cloud.addEllipse(QRectF(4, 2.5, 8, 8));
+            cloud.addEllipse(QRectF(8, 5.5, 7, 7));
+            cloud.addRect(QRectF(4.5, 9, 7, 4));
+            p.setPen(Qt::NoPen);
+            p.setBrush(OnlineStatusColumnColor);
+            p.drawPath(cloud.simplified());
+            icon.addPixmap(pm);
+        }
+        return icon;
+    }();
+    return image;
 }
 
 TZMColumnHeader::~TZMColumnHeader()
@@ -129,6 +158,7 @@ void TZMColumnHeader::InsertDefaultColumnHeaders()
             if (i == dcOnlineStatus) {
                 spec.Width = myLV->ScaledPx(OnlineStatusWidth);
                 spec.FixedWidth = true;
+                spec.Image = OnlineStatusColumnImage();
             } else {
                 spec.Caption = ColDefaultTitleText.value(i);
                 spec.Width = ColDefaultTitleSizes[i];

@@ -10,6 +10,7 @@
 // TColumnHeaderView, which the details view implements.
 #include "platform/ItemIdList.h"
 
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -51,7 +52,11 @@ struct TColumnSpec
     int Position = 0;     // display position
     bool FixedWidth = false;
     bool Hidden = false;
+    QIcon Image; // the header's picture of the column, if any
 };
+
+// The header's picture of the cloud-state column: a cloud.
+QIcon OnlineStatusColumnImage();
 
 // What the model needs of the details view's header.
 class TColumnHeaderView

@@ -393,6 +393,7 @@ void TLVHeaderColumns::AddColumn(const TColumnSpec &spec)
     c.Resizable = !spec.FixedWidth;
     c.Tag = spec.Tag;
     c.Position = spec.Position;
+    c.Image = spec.Image;
     FPending.append(c);
     if (FUpdateCount == 0)
         Flush();

@@ -1,6 +1,7 @@
 #pragma once
 // Types shared by the view frame, its adapters and the item model.
 #include <QColor>
+#include <QIcon>
 #include <QString>
 #include <Qt>
 
@@ -23,6 +24,7 @@ struct TLVColumn
     bool Resizable = true;
     int Tag = 0;       // the column model's list position (default column number)
     int Position = -1; // display position; -1 keeps the list position
+    QIcon Image;       // shown in the header while the column has no sort image
 };
 
 // Roles the shared item model answers besides the standard ones.

@@ -5,6 +5,7 @@
 // the screen showed.
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/clsNavHistory.h"
+#include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmDropDownFolderList.h"
 #include "frmLV/frmFrame2.h"
@@ -897,6 +898,17 @@ TEST_F(Frame2Test, CloudIconsInASyncRootFolder)
     for (int dx = -8; dx <= 8 && !ring; ++dx)
         ring = near(shot.pixelColor(centreOf(here) + QPoint(dx, 0)), OnlineStatusIconColor(0));
     EXPECT_TRUE(ring);
+    // The header shows the cloud picture over that column.
+    QHeaderView *header = Pane->Views()->ReportHeader();
+    const QImage top = header->grab().toImage();
+    const int left = header->sectionViewportPosition(1);
+    bool cloud = false;
+    for (int x = left; x < left + header->sectionSize(1) && !cloud; ++x)
+        for (int y = 0; y < top.height() && !cloud; ++y)
+            cloud = near(top.pixelColor(x, y), QColor(0x2a, 0x7f, 0xd4));
+    EXPECT_TRUE(cloud) << "no cloud over the state column";
+    EXPECT_TRUE(header->model()->headerData(1, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().cacheKey()
+                == OnlineStatusColumnImage().cacheKey());
     StopSyncRootsWatch();
     ZMSettings::CloudSyncRoots = before;
     LoadSyncRoots();
