@@ -635,6 +635,7 @@ TLocationHostState TCommonFrmLVModel::HostState() const
     state.Listing = IsListingInProgress();
     state.SelectedCount = int(NbrOfSelectedItems);
     state.SortColumn = SortColumnIndex();
+    state.ViewMode = LVSync ? LVSync->ViewMode() : vmReport;
     state.SortPending = IsSortPending();
     state.Filter = &FilterAttrs;
     state.Generation = ListingGeneration();
@@ -869,9 +870,12 @@ void TCommonFrmLVModel::CreateRightIcone(int index)
         return;
     }
     IconRegistry &icons = IconRegistry::Instance();
-    // A location that knows its items' icons (an archive, a server) names them.
+    // A location that knows its items' icons (an archive, a server) names
+    // them; its links wear the link overlay, its folders an open picture.
     if (const int own = FLocation ? LocationRows()->ItemIconIndex(item) : -1; own >= 0) {
-        item->ImageIndex = item->OpenImageIndex = item->ClosedImageIndex = own;
+        item->ImageIndex = item->ClosedImageIndex = own;
+        item->OpenImageIndex = item->IsFolder && !item->IsUpDir ? icons.IndexForFileName(item->DisplayName, true, true) : own;
+        item->OverlayIndex = item->IsLink ? 1 : -1;
         return;
     }
     const QString &name = item->FileData.cFileName;

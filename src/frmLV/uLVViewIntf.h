@@ -3,6 +3,7 @@
 // view frame (item count, focus, scrolling, repaint, sort arrow, hit test)
 // and the alternative (cover-flow) view. The widgets implement these.
 #include "frmLV/uFSItem.h"
+#include "frmLV/uLVViewTypes.h"
 
 #include <QPoint>
 
@@ -30,6 +31,7 @@ public:
     virtual void RepaintItem(int index) = 0;
     virtual void SetSortingHeaderIcon(int column, int imageIndex) = 0;
     virtual int GetItemAt(const QPoint &point) const = 0; // -1 over the empty area
+    virtual TLVViewMode ViewMode() const { return vmReport; }
     // The list model that answers the views' cell queries from now on.
     virtual void SetItemQueries(TLVItemQueries * /*queries*/) {}
     // Whether the views show the items of this list model now (views that

@@ -33,6 +33,7 @@
 #include "Utils/uOperationService.h"
 #include "Utils/uZMJob.h"
 #include "frmLV/uFSItem.h"
+#include "frmLV/uLVViewTypes.h"
 
 #include <QList>
 #include <QString>
@@ -226,6 +227,7 @@ struct TLocationHostState
     bool Listing = false;           // a listing (or a re-read) is under way
     int SelectedCount = 0;
     int SortColumn = 0;
+    TLVViewMode ViewMode = vmReport; // how the pane's views show the rows
     bool SortPending = false; // a sort on a job is not in place yet
     const TFilterAttributes *Filter = nullptr; // the pane's filter (the model's)
     // Increases with every listing: work started for an older one is dropped.

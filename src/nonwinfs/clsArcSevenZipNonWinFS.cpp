@@ -481,7 +481,8 @@ void TArcSevenZipNonWinFS::BuildItems(TArchiveType type, const QString &path)
         auto item = std::make_unique<TFSItem>();
         item->SetFullPath(fullPath);
         item->DisplayName = LastElement(fullPath);
-        item->IsLink = item->DisplayName.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
+        // A symbolic link, or a shortcut file of the other system.
+        item->IsLink = entry.IsLink || item->DisplayName.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
         quint32 attributes = entry.HasAttributes ? entry.Attributes : 0;
         if (!entry.HasAttributes && entry.IsFolder && ListsAsFolder(type))
             attributes = FILE_ATTRIBUTE_DIRECTORY;

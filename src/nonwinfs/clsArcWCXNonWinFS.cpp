@@ -21,6 +21,7 @@ namespace {
 // sets some of them, file attributes never do.
 constexpr quint32 ModeTypeMask = 0170000;
 constexpr quint32 ModeFolder = 0040000;
+constexpr quint32 ModeSymLink = 0120000;
 
 // The running plug-in extraction, for the progress callback.
 std::atomic<TArcWCXNonWinFS::TProgress *> GActiveExtraction{nullptr};
@@ -110,6 +111,7 @@ struct TArcWCXNonWinFS::THeader
             return (FileAttr & ModeTypeMask) == ModeFolder;
         return FileAttr & WCX::AttrDirectory;
     }
+    bool IsSymLink() const { return IsPosix() && (FileAttr & ModeTypeMask) == ModeSymLink; }
     // Permission bits the extracted file gets.
     quint32 Mode() const
     {
@@ -415,7 +417,8 @@ void TArcWCXNonWinFS::AppendEntry(const THeader &header, const QString &, quint6
     auto item = std::make_unique<TFSItem>();
     item->SetFullPath(fullPath);
     item->DisplayName = fullPath.section(FDelimiter, -1);
-    item->IsLink = item->DisplayName.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
+    // A symbolic link, or a shortcut file of the other system.
+    item->IsLink = header.IsSymLink() || item->DisplayName.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
     item->IsFolder = header.IsFolder();
     quint32 attributes = header.IsPosix() ? 0 : header.FileAttr;
     if (item->IsFolder)

@@ -507,10 +507,19 @@ QString TNonFSFolderList::ItemHint(PFSItem item)
 {
     if (item->IsUpDir)
         return ZMText("ZMListParentFolder");
-    if (!item->Extra().sInfoTip.isEmpty())
-        return item->Extra().sInfoTip;
-    item->ExtraToWrite().sInfoTip = FHandler ? FHandler->GetHintText(item) : QString();
-    return item->Extra().sInfoTip;
+    if (!item->Extra().sInfoTip.isEmpty()) {
+        // The large details rows show the hint whole: one kept for a tool tip
+        // only is made anew for them.
+        if (!item->sInfoTipOnlyForToolTip || !Host() || Host()->HostState().ViewMode != vmReportLarge)
+            return item->Extra().sInfoTip;
+        item->sInfoTipOnlyForToolTip = false;
+    }
+    QString hint = FHandler ? FHandler->GetHintText(item) : QString();
+    if (hint.isEmpty() && item->IsFileSystem && !item->IsFolder)
+        hint = item->DisplayName + QStringLiteral("\r\n") + SortText(item, ColumnType) + QStringLiteral("\r\n")
+               + FormatFileSize(ZMSizeFormatDynamic, item->Extra().UnpSize);
+    item->ExtraToWrite().sInfoTip = hint;
+    return hint;
 }
 
 int TNonFSFolderList::ItemIconIndex(PFSItem item)

@@ -6,10 +6,13 @@
 #include "UtilsUI/uTaskDialog.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmFrame2.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/uLVViewTypes.h"
 #include "frmLV/frmPaneStatusBar.h"
 #include "frmLV/frmSearchPanel.h"
 #include "platform/uPosixFiles.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QLabel>
 #include <QComboBox>
@@ -44,6 +47,15 @@ protected:
 private:
     QTimer FAnswer;
 };
+
+// Runs an archiver in a folder; true when it ended well.
+bool PackIn(const QString &folder, const QString &program, const QStringList &arguments)
+{
+    QProcess packer;
+    packer.setWorkingDirectory(folder);
+    packer.start(program, arguments);
+    return packer.waitForFinished(30000) && packer.exitStatus() == QProcess::NormalExit && packer.exitCode() == 0;
+}
 
 QStringList Names(TFrame2 *pane)
 {
@@ -99,10 +111,7 @@ TEST_F(ArchiveWindow, SearchItemsInsideAnArchiveSearchesACopyOfItsEntries)
 {
     ZMTest::WriteFile(FLeft + "pack/top.txt", "top");
     ZMTest::WriteFile(FLeft + "pack/inner/deep.txt", "deep");
-    QProcess zip;
-    zip.setWorkingDirectory(FLeft + "pack");
-    zip.start(QStringLiteral("zip"), {QStringLiteral("-qr"), FLeft + "b.zip", "top.txt", "inner"});
-    ASSERT_TRUE(zip.waitForFinished(30000) && zip.exitCode() == 0);
+    ASSERT_TRUE(PackIn(FLeft + "pack", QStringLiteral("zip"), {QStringLiteral("-qr"), FLeft + "b.zip", "top.txt", "inner"}));
 
     auto window = NewActiveWindow({"-ZMLeft", FLeft + "b.zip", "-ZMRight", FRight});
     TFrame2 *pane = window->Frame21();
@@ -143,4 +152,37 @@ TEST_F(ArchiveWindow, SearchItemsInsideAnArchiveSearchesACopyOfItsEntries)
     search->SearchPanel()->cboFileMasks->setEditText(QStringLiteral("*.txt"));
     search->SearchPanel()->cboFileMasksLite->setEditText(QStringLiteral("*.txt"));
     EXPECT_EQ(foundAfterSearch(search), QStringList({"deep.txt", "top.txt"}));
+}
+
+// A link kept in an archive wears the link overlay on its icon in the pane's
+// list; the file beside it, of the same type, shows its icon bare.
+TEST_F(ArchiveWindow, ALinkInsideAnArchiveWearsTheLinkOverlay)
+{
+    ZMTest::WriteFile(FLeft + "pack/readme.txt", "readme");
+    ASSERT_TRUE(QFile::link(QStringLiteral("readme.txt"), FLeft + "pack/link.txt"));
+    ASSERT_TRUE(PackIn(FLeft + "pack", QStringLiteral("tar"), {QStringLiteral("cf"), FLeft + "l.tar", "readme.txt", "link.txt"}));
+
+    auto window = NewActiveWindow({"-ZMLeft", FLeft + "l.tar", "-ZMRight", FRight});
+    TFrame2 *pane = window->Frame21();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains(QStringLiteral("link.txt")); }, 20000));
+    TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
+    QAbstractItemView *list = pane->Views()->CurrentListView();
+    const int link = model->FindLVIndexByFileName(QStringLiteral("link.txt"));
+    const int plain = model->FindLVIndexByFileName(QStringLiteral("readme.txt"));
+    ASSERT_GE(link, 0);
+    ASSERT_GE(plain, 0);
+    model->SetFocusedItem(0, false); // no focus frame on the rows compared
+    const auto overlayOf = [&](int row) { return list->model()->index(row, 0).data(ZMRole::OverlayIndex).toInt(); };
+    const auto iconOf = [&](int row) {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        return list->viewport()->grab(QRect(r.topLeft(), QSize(r.height(), r.height()))).toImage();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        list->viewport()->repaint();
+        return model->GetFSItem(link)->ImageIndex >= 0 && model->GetFSItem(plain)->ImageIndex >= 0;
+    }, 5000));
+    EXPECT_EQ(overlayOf(link), 1);
+    EXPECT_EQ(overlayOf(plain), -1);
+    EXPECT_EQ(model->GetFSItem(link)->ImageIndex, model->GetFSItem(plain)->ImageIndex) << "icons of the same type";
+    EXPECT_NE(iconOf(link), iconOf(plain)) << "the overlay is not drawn";
 }

@@ -26,8 +26,10 @@ public:
     QList<int> MadeVisible;
     QPoint LastHitPoint;
     int HitIndex = -1;
+    TLVViewMode Mode = vmReport;
 
     int ItemsCount() const override { return Count; }
+    TLVViewMode ViewMode() const override { return Mode; }
     void SetItemsCount(int count) override { Count = count; }
     void RepaintAll() override {}
     void BeginUpdate() override {}

@@ -554,6 +554,36 @@ TEST_F(ArchivePane, ADocumentOpensAsItsTypeAndAProgramAsksFirst)
     }
 }
 
+// An entry's hint is made once and kept. One kept for a tool tip only is made
+// anew when the large details rows ask for it, not in the other view modes.
+TEST_F(ArchivePane, HintsAreKeptAndTheLargeRowsMakeAToolTipOnlyHintAnew)
+{
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false);
+    ASSERT_TRUE(pane.InArchive());
+    const PFSItem readme = pane.Find(QStringLiteral("readme.txt"));
+    ASSERT_TRUE(readme);
+    const QString made = pane.ArchiveModel->GetHintText(readme->IndexInList);
+    EXPECT_TRUE(made.contains(QStringLiteral("readme.txt"))) << made.toStdString();
+    EXPECT_EQ(pane.ArchiveModel->GetHintText(pane.Find(QStringLiteral(".."))->IndexInList), ZMText("ZMListParentFolder"));
+
+    const QString shortTip = QStringLiteral("for the tool tip");
+    struct TCase
+    {
+        TLVViewMode Mode;
+        QString Expected;
+    };
+    for (const TCase &c : {TCase{vmReport, shortTip}, TCase{vmThumbs, shortTip}, TCase{vmReportLarge, made}}) {
+        SCOPED_TRACE(int(c.Mode));
+        readme->ExtraToWrite().sInfoTip = shortTip;
+        readme->sInfoTipOnlyForToolTip = true;
+        pane.View.Mode = c.Mode;
+        EXPECT_EQ(pane.ArchiveModel->GetHintText(readme->IndexInList), c.Expected);
+        EXPECT_EQ(readme->Extra().sInfoTip, c.Expected) << "the answer is the cache";
+    }
+    EXPECT_FALSE(readme->sInfoTipOnlyForToolTip);
+}
+
 TEST_F(ArchivePane, EncryptedNamesAskThePassword)
 {
     const struct
