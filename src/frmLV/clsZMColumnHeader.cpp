@@ -66,13 +66,14 @@ QIcon OnlineStatusColumnImage()
             p.scale(side / 16.0, side / 16.0);
             // Three puffs on a flat base.
             QPainterPath cloud;
+            cloud.setFillRule(Qt::WindingFill); // the overlaps filled too
             cloud.addEllipse(QRectF(1, 6, 7, 7));
             cloud.addEllipse(QRectF(4, 2.5, 8, 8));
             cloud.addEllipse(QRectF(8, 5.5, 7, 7));
             cloud.addRect(QRectF(4.5, 9, 7, 4));
             p.setPen(Qt::NoPen);
             p.setBrush(OnlineStatusColumnColor);
-            p.drawPath(cloud.simplified());
+            p.drawPath(cloud);
             icon.addPixmap(pm);
         }
         return icon;
