@@ -456,16 +456,26 @@ void TFrame2::BindViewEvents()
         const bool detailsScrolling = FListviewIsScrolling && (ViewMode() == vmReport || ViewMode() == vmReportLarge);
         if (!detailsScrolling && !(it->ThumbRqstFrmt && it->ThumbRqstFrmt->HasBitmap()))
             Shown()->GenerateThumbnail(i, true);
-        if (it->ThumbRqstFrmt && it->ThumbRqstFrmt->HasBitmap()) {
-            it->ThumbRqstFrmt->DrawWithTransparency(*p, r.left(), r.top(), r.width(), r.height(), it->IsGhosted);
-            return;
+        if (const TThumbRequestFormats *thumb = it->ThumbRqstFrmt.get(); thumb && thumb->HasBitmap()) {
+            // At its own size (smaller when the cell is), centred: a picture
+            // keeps its shape.
+            const QSize own = thumb->IsIcon() ? QSize(thumb->Width, thumb->Height) : thumb->Bitmap.size();
+            const QRect at = FitRectKeepingAspect(QRect(QPoint(0, 0), own), r);
+            thumb->DrawWithTransparency(*p, at.left(), at.top(), at.width(), at.height(), it->IsGhosted);
+        } else {
+            // Until the thumbnail arrives the item's icon stands in.
+            const int image = c->ItemImageIndex(i);
+            const int size = qMin(r.width(), r.height()) / 2;
+            const QPixmap pm = IconRegistry::Instance().Pixmap(image, size);
+            if (!pm.isNull())
+                p->drawPixmap(r.center() - QPoint(size / 2, size / 2), pm);
         }
-        // Until the thumbnail arrives the item's icon stands in.
-        const int image = c->ItemImageIndex(i);
-        const int size = qMin(r.width(), r.height()) / 2;
-        const QPixmap pm = IconRegistry::Instance().Pixmap(image, size);
-        if (!pm.isNull())
-            p->drawPixmap(r.center() - QPoint(size / 2, size / 2), pm);
+        // A frame of two pixels along the cell's edges.
+        p->save();
+        p->setPen(QPen(palette().color(QPalette::Dark), 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(QRectF(r).adjusted(1, 1, -1, -1));
+        p->restore();
     };
     // The large details rows show the item's info-tip text beside the thumbnail.
     v->OnLVQueryGetTooltip = [c](int i, QString &hint) { hint = c->ModelInUse()->GetHintText(i); };

@@ -853,6 +853,41 @@ TEST_F(Frame2Test, ThumbnailViewPaintsThePictureInItsCell)
     EXPECT_EQ(Pane->Controler()->ModelInUse()->GetFSItem(image)->ThumbExtractionStatus, tesExtractedIfAny);
 }
 
+// A picture wider than high keeps its shape in the thumbnail view: drawn at
+// its own size in the middle of its square, which a frame of two pixels in
+// the shadow colour surrounds.
+TEST_F(Frame2Test, AWidePictureKeepsItsShapeInAFramedCell)
+{
+    QImage picture(160, 40, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(Root + QStringLiteral("wide.png")));
+    Pane->ChangePath(Root);
+    const int image = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("wide.png"));
+    ASSERT_GE(image, 0);
+    Pane->SetViewMode(vmThumbs);
+    QAbstractItemView *view = Pane->Views()->CurrentListView();
+    const PFSItem item = Pane->Controler()->ModelInUse()->GetFSItem(image);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        view->viewport()->update();
+        return item->ThumbExtractionStatus == tesExtractedIfAny && item->ThumbRqstFrmt && !item->ThumbRqstFrmt->Bitmap.isNull();
+    }, 5000));
+    const QImage shot = view->viewport()->grab().toImage();
+    const int side = Pane->Views()->ThumbnailSize() + Pane->Views()->ScaledPx(4); // the square above the name
+    const QRect square(Pane->Views()->GetDisplayRect(image).topLeft(), QSize(side, side));
+    const auto red = [&](int x, int y) {
+        const QColor c = shot.pixelColor(x, y);
+        return c.red() > 200 && c.green() < 40 && c.blue() < 40;
+    };
+    const int x = square.center().x();
+    EXPECT_TRUE(red(x, square.center().y())) << "no picture in the middle";
+    EXPECT_FALSE(red(x, square.top() + side / 5)) << "the picture was stretched to the square";
+    EXPECT_FALSE(red(x, square.bottom() - side / 5)) << "the picture was stretched to the square";
+    const QColor shadow = Pane->palette().color(QPalette::Dark);
+    for (const QPoint &edge : {QPoint(square.left(), square.center().y()), QPoint(x, square.top()),
+                               QPoint(square.right(), square.center().y()), QPoint(x, square.bottom())})
+        EXPECT_EQ(shot.pixelColor(edge).rgb(), shadow.rgb()) << edge.x() << "," << edge.y();
+}
+
 TEST(PaneCloudIcons, StatusToIcon)
 {
     const struct { quint8 Status; int Icon; } cases[] = {
