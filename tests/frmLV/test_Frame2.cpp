@@ -114,6 +114,18 @@ protected:
         const PFSItem it = Pane->FocusedItem();
         return it ? it->FileData.cFileName : QString();
     }
+    // A red picture of that size in the folder, shown in the thumbnail view;
+    // its row (-1 when it is not listed).
+    int RedPictureInThumbnailView(const QString &name, const QSize &size)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        if (!picture.save(Root + name))
+            return -1;
+        Pane->ChangePath(Root);
+        Pane->SetViewMode(vmThumbs);
+        return Pane->Controler()->ModelInUse()->FindLVIndexByFileName(name);
+    }
 
     QString Root;
     QString Settings;
@@ -834,13 +846,8 @@ TEST_F(Frame2Test, LargeDetailsRowsDescribeAnItemByItsInfoTip)
 // The thumbnail view asks for each visible picture and paints it in its cell when it arrives.
 TEST_F(Frame2Test, ThumbnailViewPaintsThePictureInItsCell)
 {
-    QImage picture(64, 64, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(Root + QStringLiteral("picture.png")));
-    Pane->ChangePath(Root);
-    const int image = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("picture.png"));
+    const int image = RedPictureInThumbnailView(QStringLiteral("picture.png"), QSize(64, 64));
     ASSERT_GE(image, 0);
-    Pane->SetViewMode(vmThumbs);
     QAbstractItemView *view = Pane->Views()->CurrentListView();
     ASSERT_TRUE(view->inherits("QListView"));
     auto redInCell = [&] {
@@ -858,13 +865,8 @@ TEST_F(Frame2Test, ThumbnailViewPaintsThePictureInItsCell)
 // the shadow colour surrounds.
 TEST_F(Frame2Test, AWidePictureKeepsItsShapeInAFramedCell)
 {
-    QImage picture(160, 40, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(Root + QStringLiteral("wide.png")));
-    Pane->ChangePath(Root);
-    const int image = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("wide.png"));
+    const int image = RedPictureInThumbnailView(QStringLiteral("wide.png"), QSize(160, 40));
     ASSERT_GE(image, 0);
-    Pane->SetViewMode(vmThumbs);
     QAbstractItemView *view = Pane->Views()->CurrentListView();
     const PFSItem item = Pane->Controler()->ModelInUse()->GetFSItem(image);
     ASSERT_TRUE(QTest::qWaitFor([&] {
