@@ -27,7 +27,7 @@ QString GetFileTypeDescription(const QString &extension, quint32 attributes)
 {
     const QMimeDatabase db;
     if (attributes & ZM_FILE_ATTRIBUTE_DIRECTORY)
-        return db.mimeTypeForName(QStringLiteral("inode/directory")).comment();
+        return ZMText("ZMShellFileFolder"); // the word the folder panes use
     QString ext = extension.startsWith(u'.') ? extension : u'.' + extension;
     const bool placeholder = ext == QLatin1String(".");
     const QMimeType type = placeholder ? db.mimeTypeForName(QStringLiteral("application/octet-stream"))

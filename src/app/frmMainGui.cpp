@@ -314,8 +314,13 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     SetStandardShortcuts();
     FFocused = FFrame21;
     // The commands on the focused pane's folder follow it from the start: a
-    // binding made while the window was built found no focused pane yet.
+    // binding made while the window was built found no focused pane yet, and
+    // the window manager may give the first focus to a widget outside the panes.
     FRibbonMenus->BindRibbonToFocusedPane();
+    UpdateItemCommandStates(FFocused);
+    // Each pane toolbar speaks for its own pane from the start.
+    if (FFrame22->Controler())
+        UpdatePaneToolBar(FFrame22, FocusedItemCapabilities(FFrame22));
 }
 
 TfrmMainGui::~TfrmMainGui()
@@ -762,24 +767,28 @@ void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
 {
     if (!pane || pane != FFocused || !pane->Controler())
         return;
-    // What the focused item allows, as its folder says.
-    TItemCapabilities caps;
-    TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
-    if (TreeFocusedPane() == pane)
-        caps = TreeNodeCapabilities(pane); // the commands act on the tree's folder
-    else try {
-        caps = model->GetItemCapabilities(model->FocusedIndex);
-    } catch (const std::exception &) {
-        // A listing that cannot tell: every command on a real item stays offered.
-        const PFSItem item = pane->FocusedItem();
-        const bool real = item && !item->IsUpDir;
-        caps = {real, real, real, real, real, true, true};
-    }
+    const TItemCapabilities caps = FocusedItemCapabilities(pane);
     const bool inTrash = pane->FullPIDL() == ItemIdList::RootItem(TItemRoot::Trash);
     for (const TActionSpec &spec : ActionSpecs())
         if (spec.Capability != TCapabilityNeed::None)
             Action(spec.Id)->setEnabled(ItemAllows(spec.Capability, caps, inTrash));
     UpdatePaneToolBar(pane, caps);
+}
+
+// What the focused item allows, as its folder says.
+TItemCapabilities TfrmMainGui::FocusedItemCapabilities(TFrame2 *pane) const
+{
+    if (TreeFocusedPane() == pane)
+        return TreeNodeCapabilities(pane); // the commands act on the tree's folder
+    TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
+    try {
+        return model->GetItemCapabilities(model->FocusedIndex);
+    } catch (const std::exception &) {
+        // A listing that cannot tell: every command on a real item stays offered.
+        const PFSItem item = pane->FocusedItem();
+        const bool real = item && !item->IsUpDir;
+        return {real, real, real, real, real, true, true};
+    }
 }
 
 // Whether the focused item and its location allow what a command needs.

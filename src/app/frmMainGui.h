@@ -184,6 +184,7 @@ private:
     bool RunOnTreeNode(TActionId id, TActionSide side);
     // What the item commands may do with the tree's node (they are offered so).
     TItemCapabilities TreeNodeCapabilities(TFrame2 *pane) const;
+    TItemCapabilities FocusedItemCapabilities(TFrame2 *pane) const;
     TFileOpCallbacks RefreshTreeWhenDone(TFrame2 *pane) const;
 
     // ---- search tabs, one per side (uSearchTabs.cpp)

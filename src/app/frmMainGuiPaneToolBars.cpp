@@ -97,7 +97,8 @@ TFrame2 *TfrmMainGui::ShownPaneOfSide(bool left) const
     // A Preview sheet shows no pane.
     QTabWidget *tabs = left ? FPcLeft : FPcRight;
     auto *pane = qobject_cast<TFrame2 *>(tabs->currentWidget());
-    return pane && pane->isVisible() ? pane : nullptr;
+    // (Asked before the window is first shown too: the pane its tab shows.)
+    return pane && pane->isVisibleTo(tabs->window()) ? pane : nullptr;
 }
 
 bool TfrmMainGui::FocusPaneOfToolBar(bool left)

@@ -40,6 +40,13 @@ QSize TFolderTabBar::minimumSizeHint() const
     return {std::min(least.width(), all.width()), least.height()};
 }
 
+QSize TFolderTabBar::minimumTabSizeHint(int index) const
+{
+    const QSize shortened = QTabBar::minimumTabSizeHint(index);
+    const QSize whole = tabSizeHint(index);
+    return {std::min(shortened.width(), whole.width()), shortened.height()};
+}
+
 void TFolderTabBar::paintEvent(QPaintEvent *event)
 {
     QTabBar::paintEvent(event);

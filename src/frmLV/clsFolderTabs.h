@@ -37,6 +37,9 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // Never wider than the whole caption: a short name's shortened form ("le...")
+    // is wider than the name itself, and the bar then scrolled its lone tab away.
+    QSize minimumTabSizeHint(int index) const override;
     void paintEvent(QPaintEvent *event) override;
 };
 

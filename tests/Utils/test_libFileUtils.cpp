@@ -50,8 +50,8 @@ TEST(FileUtilsTypes, TypeDescriptionFromSharedMimeInfo)
     const QString generic = db.mimeTypeForName(QStringLiteral("application/octet-stream")).comment();
     EXPECT_EQ(GetFileTypeDescription(QString(), ZM_FILE_ATTRIBUTE_NORMAL), generic);
     EXPECT_EQ(GetFileTypeDescription(QStringLiteral("."), 0), generic);
-    EXPECT_EQ(GetFileTypeDescription(QStringLiteral("txt"), ZM_FILE_ATTRIBUTE_DIRECTORY),
-              db.mimeTypeForName(QStringLiteral("inode/directory")).comment());
+    // A folder in an archive or on a server reads as a folder of the disk does.
+    EXPECT_EQ(GetFileTypeDescription(QStringLiteral("txt"), ZM_FILE_ATTRIBUTE_DIRECTORY), ZMText("ZMShellFileFolder"));
 }
 
 TEST(FileUtilsTypes, TypeIconIndexAndDescription)

@@ -1050,3 +1050,31 @@ TEST_F(PaneCommands, CopyToWithShiftProposesThePanesOwnFolderButNotFromSearchRes
         ASSERT_TRUE(QTest::qWaitFor([&] { return visibleDialogs().isEmpty(); }, 3000));
     }
 }
+
+// Before any click or focus, the commands on items follow what the focused
+// pane's focused entry allows: ".." of a folder can be neither renamed nor
+// deleted. (A window manager may give the start's focus to the ribbon, so no
+// pane is entered.)
+TEST_F(PaneCommands, ItemCommandsFollowTheFocusedEntryFromTheStart)
+{
+    Window = std::make_unique<TfrmMainGui>(QStringList{"zelmarosh", "-ZMLeft", FLeft, "-ZMRight", FRight});
+    TFrame2 *left = Window->Frame21();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && left->FocusedItem() != nullptr; }, 5000));
+    ASSERT_TRUE(left->FocusedItem()->IsUpDir) << qPrintable(left->FocusedItem()->DisplayName);
+    for (TActionId id : {TActionId::Rename, TActionId::Kill, TActionId::Recycle, TActionId::CutItems})
+        EXPECT_FALSE(Window->Action(id)->isEnabled()) << int(id);
+    // Each pane toolbar speaks for the ".." its own pane focuses.
+    for (const bool leftSide : {true, false}) {
+        const QString side = leftSide ? "L" : "R";
+        for (const char *command : {"tbListCopyItems", "tbListCutItems"}) {
+            QAction *own = Window->PaneToolBar(leftSide)->findChild<QAction *>(command + side);
+            ASSERT_NE(own, nullptr) << command;
+            EXPECT_FALSE(own->isEnabled()) << command << qPrintable(side);
+        }
+    }
+    Window->show();
+    FocusList(left);
+    Click(left, "a.txt");
+    EXPECT_TRUE(Window->Action(TActionId::Kill)->isEnabled());
+    EXPECT_TRUE(Window->PaneToolBar(true)->findChild<QAction *>("tbListCopyItemsL")->isEnabled());
+}

@@ -556,6 +556,22 @@ TEST_F(Frame2Test, TheNewTabButtonFollowsTheLastTab)
     EXPECT_LE(plus->geometry().right(), Pane->width());
 }
 
+// A lone tab is shown whole whatever its folder's name: a short name whose
+// shortened form ("le...") is wider than itself left only the scroll arrows.
+TEST_F(Frame2Test, ALoneTabShowsWholeWhateverItsName)
+{
+    QTabBar *bar = Pane->TabBar();
+    for (const char *name : {"left", "Left", "iiii", "lift", "lef", "leftx", "abcd", "WWWW"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(QDir(Root).mkpath(QLatin1String(name)));
+        Pane->ChangePath(Root + QLatin1String(name));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Pane->IsRefreshing() && bar->tabText(0) == QLatin1String(name); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() == bar->sizeHint().width(); }, 5000));
+        EXPECT_LE(bar->tabRect(0).right(), bar->width() - 1) << bar->tabRect(0).width() << " px tab, " << bar->width() << " px strip";
+        EXPECT_GE(bar->tabRect(0).left(), 0);
+    }
+}
+
 // Odd lines are a faint stripe, even with the grey the settings give them by
 // default: a full grey line reads as a selection.
 TEST_F(Frame2Test, OddLinesAreAFaintStripe)
