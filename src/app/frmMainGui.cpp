@@ -1151,8 +1151,9 @@ void TfrmMainGui::RefreshBoth()
     FFrame21->tbToolRefreshClick(false);
     FFrame22->tbToolRefreshClick(false);
     QApplication::restoreOverrideCursor();
-    if (FFocused)
-        FFocused->setFocus();
+    // An empty list does not take the keys from where they are.
+    if (FFocused && FFocused->Controler() && FFocused->Controler()->ModelInUse()->Count() > 0)
+        FFocused->setFocus(); // the pane hands it to its list
 }
 
 // ----------------------------------------------------------------- event log, title, tray
