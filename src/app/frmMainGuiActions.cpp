@@ -135,13 +135,14 @@ void TfrmMainGui::OnSideAction(TActionId id, const std::function<void(TFrame2 *)
 {
     const bool bySide = ActionSpec(id).Sides == TActionSides::BySide;
     OnAction(id, [this, run, bySide, walksHistory, id] {
-        // By side: a search pane has no variant of its own.
-        if (!FFocused || (bySide && !IsMainPane(FFocused))) {
+        // By side: a search pane has no variant of its own. Its results are
+        // no place of a history: Back and Forward do nothing there.
+        if (!FFocused || ((bySide || walksHistory) && !IsMainPane(FFocused))) {
             if (bySide)
                 Beep();
             return;
         }
-        if (walksHistory && IsMainPane(FFocused)) {
+        if (walksHistory) {
             QAction *variant = Action(id, IsLeft(FFocused) ? TActionSide::Left : TActionSide::Right);
             if (variant->isEnabled())
                 variant->trigger();
