@@ -121,6 +121,28 @@ WId OwnerOnX(QWidget *widget)
     return at < 0 ? 0 : text.mid(at + 2).toULongLong(nullptr, 16);
 }
 
+// Calls back each time the watched object gets an event of the type.
+class TEventWatch : public QObject
+{
+public:
+    TEventWatch(QObject *watched, QEvent::Type type, std::function<void()> then) : FType(type), FThen(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == FType)
+            FThen();
+        return false;
+    }
+
+private:
+    QEvent::Type FType;
+    std::function<void()> FThen;
+};
+
 QString WithEndSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
 
 // Once a modal dialog is up, its texts are kept and the button of the result
@@ -339,6 +361,55 @@ TEST_F(KeysOnX, KeysInTheFolderTreeActOnItsFolderNotOnTheList)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(trashFiles).entryList({"sub*"}, QDir::Dirs).isEmpty(); }, 5000));
     EXPECT_TRUE(QFile::exists(FLeft + "file.txt"));
     CloseDesktopAlert();
+}
+
+// A click on the folder tree's selected node only chooses it: no editor
+// opens, however long the pointer rests. F2 renames the node.
+TEST_F(KeysOnX, AClickOnTheTreesSelectedNodeStartsNoRename)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString sub = FLeft + "sub/";
+    auto window = StartWindow(sub, FRight);
+    TFrame2 *left = window->Frame21();
+    window->Action(TActionId::ShowHideTree)->trigger();
+    QTreeView *tree = left->ShellTree()->TreeView();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return tree->isVisible() && QApplication::focusWidget() == tree &&
+               WithEndSlash(PIDLToPath(left->ShellTree()->GetFullPIDL())) == sub;
+    }, 10000));
+    // The node's editor is a line edit on the tree's rows.
+    const auto editing = [&] {
+        const QLineEdit *editor = tree->viewport()->findChild<QLineEdit *>();
+        return editor && editor->isVisible();
+    };
+    // A timer armed as the click's release reaches the tree, twice as long
+    // as the wait after which an item view opens its editor on a click:
+    // once it fired, an editor the click asked for would be open.
+    bool waited = false;
+    TEventWatch release(tree->viewport(), QEvent::MouseButtonRelease, [&] {
+        QTimer::singleShot(2 * QApplication::doubleClickInterval(), [&] { waited = true; });
+    });
+    // The node's row in view, the point on it.
+    QPoint at;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        tree->scrollTo(tree->currentIndex(), QAbstractItemView::PositionAtCenter);
+        const QRect row = tree->visualRect(tree->currentIndex());
+        at = tree->viewport()->mapToGlobal(QPoint(tree->viewport()->width() / 2, row.center().y()));
+        return !row.isEmpty() && QApplication::widgetAt(at) == tree->viewport()
+               && tree->indexAt(tree->viewport()->mapFromGlobal(at)) == tree->currentIndex();
+    }, 5000));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                            QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waited; }, 10000));
+    EXPECT_FALSE(editing()) << "the click opened the node's editor";
+    EXPECT_EQ(WithEndSlash(PIDLToPath(left->ShellTree()->GetFullPIDL())), sub);
+
+    ASSERT_TRUE(PressKeys({"F2"}));
+    EXPECT_TRUE(QTest::qWaitFor(editing, 5000)) << "F2 renames the node";
+    ASSERT_TRUE(PressKeys({"Escape"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editing(); }, 5000));
+    EXPECT_TRUE(QDir(sub).exists());
 }
 
 // Back in the window from another one, the keys go to the focused pane's
