@@ -254,6 +254,19 @@ protected:
         return index;
     }
 
+    // View -> Show or hide tree on the focused pane: its tree, shown on the
+    // folder with the keys; none when it did not come so.
+    static QTreeView *OpenTreeOn(TfrmMainGui *window, TFrame2 *pane, const QString &folder)
+    {
+        window->Action(TActionId::ShowHideTree)->trigger();
+        QTreeView *tree = pane->ShellTree()->TreeView();
+        const bool shown = QTest::qWaitFor([&] {
+            return tree->isVisible() && QApplication::focusWidget() == tree
+                   && WithEndSlash(PIDLToPath(pane->ShellTree()->GetFullPIDL())) == folder;
+        }, 10000);
+        return shown ? tree : nullptr;
+    }
+
     // The filter dialog that keypad + or - opened, answered with the mask.
     static bool AnswerFilterDialog(TfrmMainGui *window, const QString &mask)
     {
@@ -330,12 +343,8 @@ TEST_F(KeysOnX, KeysInTheFolderTreeActOnItsFolderNotOnTheList)
     ASSERT_EQ(SelectedNamesOf(left), QStringList({"one.txt"}));
 
     // View -> Show or hide tree: the tree opens on the pane's folder, with the keys.
-    window->Action(TActionId::ShowHideTree)->trigger();
-    QTreeView *tree = left->ShellTree()->TreeView();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return tree->isVisible() && QApplication::focusWidget() == tree &&
-               WithEndSlash(PIDLToPath(left->ShellTree()->GetFullPIDL())) == sub;
-    }, 10000));
+    QTreeView *tree = OpenTreeOn(window.get(), left, sub);
+    ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(tree->mapToGlobal(QPoint(4, 4)).x()),
                      QString::number(tree->mapToGlobal(QPoint(4, 4)).y())}));
 
@@ -372,12 +381,8 @@ TEST_F(KeysOnX, AClickOnTheTreesSelectedNodeStartsNoRename)
     const QString sub = FLeft + "sub/";
     auto window = StartWindow(sub, FRight);
     TFrame2 *left = window->Frame21();
-    window->Action(TActionId::ShowHideTree)->trigger();
-    QTreeView *tree = left->ShellTree()->TreeView();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return tree->isVisible() && QApplication::focusWidget() == tree &&
-               WithEndSlash(PIDLToPath(left->ShellTree()->GetFullPIDL())) == sub;
-    }, 10000));
+    QTreeView *tree = OpenTreeOn(window.get(), left, sub);
+    ASSERT_NE(tree, nullptr);
     // The node's editor is a line edit on the tree's rows.
     const auto editing = [&] {
         const QLineEdit *editor = tree->viewport()->findChild<QLineEdit *>();
