@@ -712,11 +712,12 @@ void TfrmMainGui::StartNewInstance(bool elevated)
     LaunchTool({pkexec, ZMElevation::ElevatedArguments(plan.Program, plan.Arguments), seOk});
 }
 
-void TfrmMainGui::LaunchTool(const TLaunchPlan &plan)
+bool TfrmMainGui::LaunchTool(const TLaunchPlan &plan)
 {
     const int code = StartLaunchPlan(plan);
     if (code != seOk)
         ReportShellExecuteError(this, code);
+    return code == seOk;
 }
 
 void TfrmMainGui::ShowError(const char *textKey) { TaskMessageBox(ZMText(textKey), MB_OK | MB_ICONERROR); }
