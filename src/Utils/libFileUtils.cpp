@@ -235,6 +235,14 @@ QString CreateUniqueTempFolder()
     return QString();
 }
 
+bool IsInUniqueTempFolder(const QString &path)
+{
+    const QString temp = GetProgramTempFolder();
+    const QString ownTemp = temp.isEmpty() ? QString() : ZMPosix::CanonicalPath(temp);
+    const QString folder = ZMPosix::CanonicalPath(ParentFolderOf(path));
+    return !ownTemp.isEmpty() && !folder.isEmpty() && ParentFolderOf(folder) == ownTemp;
+}
+
 QString GetUniqueTempFileName(const QString &folder, const QString &prefix)
 {
     const QString stem = IncludeTrailingSlash(folder) + prefix.left(3);

@@ -62,6 +62,9 @@ QString GetNetworkDriveTarget(const QString &mountPoint);
 QString GetTempFolder();
 QString GetProgramTempFolder();
 QString CreateUniqueTempFolder();
+// Whether the path lies in a folder just below the program's temporary
+// folder, where CreateUniqueTempFolder makes them (links resolved).
+bool IsInUniqueTempFolder(const QString &path);
 QString GetUniqueTempFileName(const QString &folder, const QString &prefix);
 
 // Texts and dialogs.

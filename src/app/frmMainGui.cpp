@@ -1000,13 +1000,18 @@ void TfrmMainGui::StartHashTool()
     // What is on the disk, entries of an archive or a server copied: the
     // selection, else the focused item.
     const QPointer<TfrmMainGui> self = this;
-    RealFilesOfPane(FFocused, false, [self](const QStringList &files, bool) {
-        if (!self)
+    // Copies are the tool's to delete once it is done with them; those no
+    // tool took are deleted here.
+    RealFilesOfPane(FFocused, false, [self](const QStringList &files, bool copied) {
+        if (!self) {
+            if (copied)
+                DiscardCopies(files);
             return;
+        }
         if (files.isEmpty())
             self->ShowError("ZMErrNoItemSelected");
-        else
-            self->LaunchTool(HashToolPlan(files));
+        else if (!self->LaunchTool(HashToolPlan(files)) && copied)
+            DiscardCopies(files);
     }, true);
 }
 
@@ -1160,8 +1165,9 @@ void TfrmMainGui::RefreshBoth()
     FFrame21->tbToolRefreshClick(false);
     FFrame22->tbToolRefreshClick(false);
     QApplication::restoreOverrideCursor();
-    if (FFocused)
-        FFocused->setFocus();
+    // An empty list does not take the keys from where they are.
+    if (FFocused && FFocused->Controler() && FFocused->Controler()->ModelInUse()->Count() > 0)
+        FFocused->setFocus(); // the pane hands it to its list
 }
 
 // ----------------------------------------------------------------- event log, title, tray

@@ -308,7 +308,8 @@ private:
     // This program again, "-New", as it is or through pkexec.
     void StartNewInstance(bool elevated);
     // Starts the plan; a failure is told in an error box.
-    void LaunchTool(const TLaunchPlan &plan);
+    // False when the plan could not be started (the user was told).
+    bool LaunchTool(const TLaunchPlan &plan);
     void ShowError(const char *textKey);
 
     TFrame2 *FFrame21 = nullptr;
@@ -383,6 +384,9 @@ void ForceFSItemToRealShellAndReturnList(TFrame2 *pane, const QString &path,
 // pane shows such a listing.
 bool RealFilesOfPane(TFrame2 *pane, bool focusedOnly, const std::function<void(const QStringList &, bool)> &then,
                      bool foldersOnDisk = false);
+// Deletes copies RealFilesOfPane made, with the private folder of each, when
+// no tool took them.
+void DiscardCopies(const QStringList &copies);
 // Whether the item is a folder, asked of the disk or of the pane's listing.
 bool ItemIsFolder(TFrame2 *pane, const QString &path);
 // Where a search of an archive's or a server's listing looks: its selected

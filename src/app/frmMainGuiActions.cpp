@@ -135,13 +135,14 @@ void TfrmMainGui::OnSideAction(TActionId id, const std::function<void(TFrame2 *)
 {
     const bool bySide = ActionSpec(id).Sides == TActionSides::BySide;
     OnAction(id, [this, run, bySide, walksHistory, id] {
-        // By side: a search pane has no variant of its own.
-        if (!FFocused || (bySide && !IsMainPane(FFocused))) {
+        // By side: a search pane has no variant of its own. Its results are
+        // no place of a history: Back and Forward do nothing there.
+        if (!FFocused || ((bySide || walksHistory) && !IsMainPane(FFocused))) {
             if (bySide)
                 Beep();
             return;
         }
-        if (walksHistory && IsMainPane(FFocused)) {
+        if (walksHistory) {
             QAction *variant = Action(id, IsLeft(FFocused) ? TActionSide::Left : TActionSide::Right);
             if (variant->isEnabled())
                 variant->trigger();
@@ -711,11 +712,12 @@ void TfrmMainGui::StartNewInstance(bool elevated)
     LaunchTool({pkexec, ZMElevation::ElevatedArguments(plan.Program, plan.Arguments), seOk});
 }
 
-void TfrmMainGui::LaunchTool(const TLaunchPlan &plan)
+bool TfrmMainGui::LaunchTool(const TLaunchPlan &plan)
 {
     const int code = StartLaunchPlan(plan);
     if (code != seOk)
         ReportShellExecuteError(this, code);
+    return code == seOk;
 }
 
 void TfrmMainGui::ShowError(const char *textKey) { TaskMessageBox(ZMText(textKey), MB_OK | MB_ICONERROR); }

@@ -10,7 +10,9 @@
 #include "frmLV/frmFrame2.h"
 #include "frmLV/uNonFSModelIntf.h"
 #include "platform/ShellFolder.h"
+#include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uZMRemoval.h"
 
 #include <memory>
 
@@ -45,11 +47,16 @@ void ExtractForComparison(TCommonFrmLVModel *archive, const QStringList &entries
     request.Target = AbsoluteListOfPath(folder, true);
     request.Silent = true;
     request.BackGround = false;
+    // What a failed or cancelled copy left is no one's.
     request.Callbacks.OnFinished = [folder, then](const TZMJobResult &result) {
+        if (result.Code != TZMJobCode::Done)
+            RemoveTreeNoFollow(folder);
         then(result.Code == TZMJobCode::Done ? folder : QString());
     };
-    if (!archive->MakeJob(request))
+    if (!archive->MakeJob(request)) {
+        RemoveTreeNoFollow(folder);
         then(QString());
+    }
 }
 
 PFSItem ArchiveItemOf(TCommonFrmLVModel *archive, const QString &path)
@@ -163,9 +170,18 @@ bool RealFilesOfPane(TFrame2 *pane, bool focusedOnly, const std::function<void(c
             for (const QString &name : names)
                 if (ZMPosix::IsRegularFile(folder + u'/' + name))
                     copies << folder + u'/' + name; // what could not be copied is left out
+        if (copies.isEmpty() && !folder.isEmpty())
+            RemoveTreeNoFollow(folder);
         then(copies, true);
     });
     return true;
+}
+
+void DiscardCopies(const QStringList &copies)
+{
+    for (const QString &copy : copies)
+        if (IsInUniqueTempFolder(copy))
+            RemoveTreeNoFollow(ParentFolderOf(copy));
 }
 
 bool ListingCopiedForSearch(TFrame2 *pane, const std::function<void(const QStringList &)> &then)

@@ -84,7 +84,8 @@ TframeShellTree::TframeShellTree(QWidget *parent) : QWidget(parent)
     FTreeView->setHeaderHidden(true);
     FTreeView->setIndentation(19);
     FTreeView->setUniformRowHeights(true);
-    FTreeView->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    // A node is renamed by F2 or its menu's Rename; a click only chooses it.
+    FTreeView->setEditTriggers(QAbstractItemView::EditKeyPressed);
     FTreeView->setDragEnabled(true);
     FTreeView->setDragDropMode(QAbstractItemView::DragDrop);
     FTreeView->setDefaultDropAction(Qt::CopyAction);

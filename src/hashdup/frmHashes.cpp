@@ -33,6 +33,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
@@ -266,6 +267,7 @@ TformHashes::TformHashes(QWidget *parent) : QWidget(parent)
 TformHashes::~TformHashes()
 {
     FHashThread.reset(); // waits for the worker to stop at its next buffer
+    DeleteHandedOverCopies(FHandedOverCopies);
 }
 
 void TformHashes::BuildSettingsPage(QWidget *page)
@@ -525,6 +527,8 @@ void TformHashes::OpenArgument(const QString &argument)
                 AddEntry(line);
             else
                 badLines << line;
+            if (IsHandedOverCopy(line))
+                FHandedOverCopies << line;
         }
         if (HashListFileIsOurs(path)) {
             QFile::remove(path);
@@ -538,6 +542,8 @@ void TformHashes::OpenArgument(const QString &argument)
     }
     if (IsFileOrFolder(path))
         AddEntry(path);
+    if (IsHandedOverCopy(path))
+        FHandedOverCopies << path;
 }
 
 void TformHashes::AddFile(const QString &fileName) { AddEntry(fileName); }
@@ -1084,6 +1090,7 @@ int RunHashToolRole(const QStringList &args)
     if (args.size() >= 3)
         window->OpenArgument(args.at(2));
     window->show();
+    const QPointer<TformHashes> alive = window;
     // Hook for screenshots: run, grab the window and leave.
     const QString grabTo = qEnvironmentVariable("ZM_HASH_GRAB");
     if (!grabTo.isEmpty()) {
@@ -1107,5 +1114,9 @@ int RunHashToolRole(const QStringList &args)
         });
         QTimer::singleShot(200, window, &TformHashes::ComputeHashes);
     }
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // The window is done with its copies also when the program was asked to
+    // quit with the window still open.
+    delete alive.data();
+    return code;
 }

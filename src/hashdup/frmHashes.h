@@ -147,6 +147,9 @@ private:
     std::unique_ptr<THashThread> FHashThread;
     int FRunSerial = 0;
     bool FRunEnded = true;
+    // Copies the main window made for this window (of archive entries):
+    // deleted when the window goes.
+    QStringList FHandedOverCopies;
 
     QTabWidget *FPages = nullptr;
     QTreeWidget *lvInput = nullptr;

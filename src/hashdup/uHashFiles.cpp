@@ -5,6 +5,7 @@
 #include "platform/uPathBytes.h"
 #include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uZMRemoval.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,12 +191,24 @@ QStringList ReadHashListFile(const QString &path)
 
 bool HashListFileIsOurs(const QString &path)
 {
+    // In a folder of its own just below the temporary folder, where the main
+    // window hands its selections over, or in the temporary folder itself.
+    if (IsInUniqueTempFolder(path))
+        return true;
     const QString temp = GetProgramTempFolder();
-    if (temp.isEmpty())
-        return false;
-    const QString ownTemp = ZMPosix::CanonicalPath(temp);
     const QString folder = ZMPosix::CanonicalPath(HashFolderPart(path));
-    // In the temporary folder itself, or in a folder of its own there, where
-    // the main window hands its selections over.
-    return !folder.isEmpty() && (folder == ownTemp || ParentFolderOf(folder) == ownTemp);
+    return !temp.isEmpty() && !folder.isEmpty() && folder == ZMPosix::CanonicalPath(temp);
+}
+
+bool IsHandedOverCopy(const QString &path) { return IsInUniqueTempFolder(path) && ZMPosix::IsRegularFile(path); }
+
+void DeleteHandedOverCopies(const QStringList &copies)
+{
+    for (const QString &copy : copies) {
+        // Asked again: the folder may have been replaced meanwhile.
+        if (!IsHandedOverCopy(copy))
+            continue;
+        RemoveFileNoFollow(copy);
+        ZMPosix::RemoveEmptyFolder(HashFolderPart(copy));
+    }
 }

@@ -239,15 +239,19 @@ TEST_F(ToolLaunchers, CompareItemsExtractsAnArchiveEntryFirst)
     EXPECT_TRUE(arguments[2].endsWith("/file.txt"));
     EXPECT_EQ(ZMTest::ReadFile(arguments[2]), "packed");
 
-    // The archive goes away under the pane: the extraction fails, is told, and nothing starts.
+    // The archive goes away under the pane: the extraction fails, is told,
+    // nothing starts and no folder made for the copy is left.
     GStarted.clear();
     GLauncherBoxTexts.clear();
     QFile::remove(zip);
+    const auto copyFolders = [] { return QDir(GetProgramTempFolder()).entryList({"Tmp*"}, QDir::Dirs); };
+    const QStringList before = copyFolders();
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([] { return !GLauncherBoxTexts.isEmpty(); }, 10000));
     QTest::qWait(200);
     EXPECT_TRUE(GStarted.isEmpty());
     EXPECT_TRUE(GLauncherBoxTexts.contains(ZMText("ZMOpsEndError"))) << qPrintable(GLauncherBoxTexts.join('|'));
+    EXPECT_EQ(copyFolders(), before);
 }
 
 // "Hash Tool" inside an archive: the focused entry, then the selected ones,
@@ -280,6 +284,20 @@ TEST_F(ToolLaunchers, HashToolGetsCopiesOfArchiveEntries)
         contents << QString::fromUtf8(ZMTest::ReadFile(copy));
     contents.sort();
     EXPECT_EQ(contents, QStringList({"one.txt", "two.txt"}));
+
+    // A tool that could not be started takes no copy: none is left.
+    SetLaunchRunner([](const TLaunchPlan &plan) {
+        GStarted << plan;
+        return int(seFileNotFound);
+    });
+    right->DeselectAll();
+    Focus(right, "two.txt");
+    const QStringList failed = started();
+    ASSERT_EQ(failed.size(), 2) << qPrintable(failed.join('|'));
+    ASSERT_TRUE(failed[1].endsWith("/two.txt"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !GLauncherBoxTexts.isEmpty(); }, 5000)) << "the failure is told";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(QFileInfo(failed[1]).path()); }, 5000))
+        << "the copy and its folder";
 }
 
 // "Hash Tool": one item goes directly; several go through "ZMHash.lst" in a

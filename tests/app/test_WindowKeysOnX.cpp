@@ -12,6 +12,7 @@
 
 #include "Utils/uSettings.h"
 #include "app/frmMainGui.h"
+#include "app/frmRibbon.h"
 #include "frmLV/clsFolderTabs.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "frmLV/clsFrmLVControler.h"
@@ -43,6 +44,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QTimer>
@@ -118,6 +120,28 @@ WId OwnerOnX(QWidget *widget)
     const qsizetype at = text.lastIndexOf(QLatin1String("0x"));
     return at < 0 ? 0 : text.mid(at + 2).toULongLong(nullptr, 16);
 }
+
+// Calls back each time the watched object gets an event of the type.
+class TEventWatch : public QObject
+{
+public:
+    TEventWatch(QObject *watched, QEvent::Type type, std::function<void()> then) : FType(type), FThen(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == FType)
+            FThen();
+        return false;
+    }
+
+private:
+    QEvent::Type FType;
+    std::function<void()> FThen;
+};
 
 QString WithEndSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
 
@@ -230,6 +254,19 @@ protected:
         return index;
     }
 
+    // View -> Show or hide tree on the focused pane: its tree, shown on the
+    // folder with the keys; none when it did not come so.
+    static QTreeView *OpenTreeOn(TfrmMainGui *window, TFrame2 *pane, const QString &folder)
+    {
+        window->Action(TActionId::ShowHideTree)->trigger();
+        QTreeView *tree = pane->ShellTree()->TreeView();
+        const bool shown = QTest::qWaitFor([&] {
+            return tree->isVisible() && QApplication::focusWidget() == tree
+                   && WithEndSlash(PIDLToPath(pane->ShellTree()->GetFullPIDL())) == folder;
+        }, 10000);
+        return shown ? tree : nullptr;
+    }
+
     // The filter dialog that keypad + or - opened, answered with the mask.
     static bool AnswerFilterDialog(TfrmMainGui *window, const QString &mask)
     {
@@ -306,12 +343,8 @@ TEST_F(KeysOnX, KeysInTheFolderTreeActOnItsFolderNotOnTheList)
     ASSERT_EQ(SelectedNamesOf(left), QStringList({"one.txt"}));
 
     // View -> Show or hide tree: the tree opens on the pane's folder, with the keys.
-    window->Action(TActionId::ShowHideTree)->trigger();
-    QTreeView *tree = left->ShellTree()->TreeView();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return tree->isVisible() && QApplication::focusWidget() == tree &&
-               WithEndSlash(PIDLToPath(left->ShellTree()->GetFullPIDL())) == sub;
-    }, 10000));
+    QTreeView *tree = OpenTreeOn(window.get(), left, sub);
+    ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(tree->mapToGlobal(QPoint(4, 4)).x()),
                      QString::number(tree->mapToGlobal(QPoint(4, 4)).y())}));
 
@@ -337,6 +370,51 @@ TEST_F(KeysOnX, KeysInTheFolderTreeActOnItsFolderNotOnTheList)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(trashFiles).entryList({"sub*"}, QDir::Dirs).isEmpty(); }, 5000));
     EXPECT_TRUE(QFile::exists(FLeft + "file.txt"));
     CloseDesktopAlert();
+}
+
+// A click on the folder tree's selected node only chooses it: no editor
+// opens, however long the pointer rests. F2 renames the node.
+TEST_F(KeysOnX, AClickOnTheTreesSelectedNodeStartsNoRename)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString sub = FLeft + "sub/";
+    auto window = StartWindow(sub, FRight);
+    TFrame2 *left = window->Frame21();
+    QTreeView *tree = OpenTreeOn(window.get(), left, sub);
+    ASSERT_NE(tree, nullptr);
+    // The node's editor is a line edit on the tree's rows.
+    const auto editing = [&] {
+        const QLineEdit *editor = tree->viewport()->findChild<QLineEdit *>();
+        return editor && editor->isVisible();
+    };
+    // A timer armed as the click's release reaches the tree, twice as long
+    // as the wait after which an item view opens its editor on a click:
+    // once it fired, an editor the click asked for would be open.
+    bool waited = false;
+    TEventWatch release(tree->viewport(), QEvent::MouseButtonRelease, [&] {
+        QTimer::singleShot(2 * QApplication::doubleClickInterval(), [&] { waited = true; });
+    });
+    // The node's row in view, the point on it.
+    QPoint at;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        tree->scrollTo(tree->currentIndex(), QAbstractItemView::PositionAtCenter);
+        const QRect row = tree->visualRect(tree->currentIndex());
+        at = tree->viewport()->mapToGlobal(QPoint(tree->viewport()->width() / 2, row.center().y()));
+        return !row.isEmpty() && QApplication::widgetAt(at) == tree->viewport()
+               && tree->indexAt(tree->viewport()->mapFromGlobal(at)) == tree->currentIndex();
+    }, 5000));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                            QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waited; }, 10000));
+    EXPECT_FALSE(editing()) << "the click opened the node's editor";
+    EXPECT_EQ(WithEndSlash(PIDLToPath(left->ShellTree()->GetFullPIDL())), sub);
+
+    ASSERT_TRUE(PressKeys({"F2"}));
+    EXPECT_TRUE(QTest::qWaitFor(editing, 5000)) << "F2 renames the node";
+    ASSERT_TRUE(PressKeys({"Escape"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editing(); }, 5000));
+    EXPECT_TRUE(QDir(sub).exists());
 }
 
 // Back in the window from another one, the keys go to the focused pane's
@@ -1102,6 +1180,130 @@ TEST_F(KeysOnX, BackAndForwardKeysBeepWhereThePaneHasNoWayToGo)
     ASSERT_TRUE(PressKeys({"alt+Left"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return beeps == 3; }, 5000)) << beeps << " beeps";
     EXPECT_EQ(left->ReturnPath(), first);
+}
+
+// A search pane holds found items, no place to go back to: Back and Forward,
+// by their keys or the main toolbar's buttons, leave its results and the
+// panes' folders as they are, without a sound.
+TEST_F(KeysOnX, BackAndForwardDoNothingInASearchPane)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FLeft + "sub/found.log", "x");
+    ZMTest::WriteFile(FLeft + "other.log", "y");
+    ZMSettings::ShowOldToolbars = true; // the main toolbar with its Back and Forward
+    auto window = StartWindow(FLeft, FRight);
+    int beeps = 0;
+    window->OnBeep = [&] { ++beeps; };
+    window->resize(1400, window->height()); // every button of the toolbar shows
+    TFrame2 *left = window->Frame21();
+    // The left pane has been elsewhere: its history has a way back.
+    ASSERT_TRUE(ClickItem(left, "sub"));
+    ASSERT_TRUE(PressKeys({"Return"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == FLeft + "sub/" && !left->IsRefreshing(); }, 5000));
+    ASSERT_TRUE(PressKeys({"alt+Left"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == FLeft && !left->IsRefreshing(); }, 5000));
+
+    window->Action(TActionId::SearchForShellItem)->trigger();
+    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    ASSERT_NE(search, nullptr);
+    search->SearchPanel()->cboFileMasksLite->setEditText("*.log");
+    ASSERT_TRUE(ClickThenKeys(search->SearchPanel()->btnSearch));
+    TCommonFrmLVModel *results = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        results = search->Controler()->ModelInUse();
+        return !search->SearchPanel()->Searching() && results->FindLVIndexByFileName("found.log") >= 0;
+    }, 10000));
+    ASSERT_TRUE(ClickItem(search, "found.log"));
+    ASSERT_EQ(window->FrmLVFocused(), search);
+    const QString leftFolder = left->ReturnPath(), rightFolder = window->Frame22()->ReturnPath();
+    const auto unchanged = [&](const char *what) {
+        EXPECT_EQ(search->Controler()->ModelInUse(), results) << what;
+        EXPECT_GE(results->FindLVIndexByFileName("found.log"), 0) << what;
+        EXPECT_EQ(left->ReturnPath(), leftFolder) << what;
+        EXPECT_EQ(window->Frame22()->ReturnPath(), rightFolder) << what;
+        EXPECT_EQ(beeps, 0) << what;
+    };
+    // Each key or click comes between Home and End: once End focused the last
+    // found row, what came before it was handled.
+    const auto between = [&](const std::function<bool()> &press) {
+        return PressKeys({"Home"}) && QTest::qWaitFor([&] { return results->FocusedIndex == 0; }, 5000) && press()
+               && PressKeys({"End"}) && QTest::qWaitFor([&] { return results->FocusedIndex == results->Count() - 1; }, 5000);
+    };
+    for (const char *key : {"alt+Left", "alt+Right"}) {
+        ASSERT_TRUE(between([&] { return PressKeys({key}); })) << key;
+        unchanged(key);
+    }
+    for (const TActionId id : {TActionId::Backward, TActionId::Forward}) {
+        auto *button = qobject_cast<QToolButton *>(window->MainToolBar()->widgetForAction(window->Action(id)));
+        ASSERT_TRUE(button && QTest::qWaitFor([&] { return button->isVisible(); }, 5000));
+        // The button's own part, left of its history's drop-down arrow.
+        const QPoint at = button->mapToGlobal(QPoint(button->height() / 2, button->height() / 2));
+        ASSERT_TRUE(between([&] {
+            return RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                               QStringLiteral("click"), QStringLiteral("1")});
+        }));
+        unchanged(qPrintable(ActionName(id)));
+    }
+}
+
+// "Refresh panes" (Tools menu) gives the keys to the focused
+// pane's list only when the list has items: from the field of a search that
+// found nothing yet they stay in the field; once found items are listed the
+// list takes them.
+TEST_F(KeysOnX, RefreshPanesFocusesTheListOnlyWhenItHasItems)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FLeft + "found.log", "x");
+    ZMSettings::ShowOldToolbars = true; // the classic menus
+    auto window = StartWindow(FLeft, FRight);
+    int refreshed = 0;
+    QObject::connect(window->Action(TActionId::RefreshBoth), &QAction::triggered, window.get(), [&] { ++refreshed; });
+    ASSERT_TRUE(ClickItem(window->Frame21(), "file.txt"));
+    window->Action(TActionId::SearchForShellItem)->trigger();
+    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    ASSERT_NE(search, nullptr);
+    QComboBox *field = search->SearchPanel()->cboFileMasksLite;
+    // The field takes the keys as the combo box it is part of.
+    const auto inField = [&] { return QApplication::focusWidget() == field || QApplication::focusWidget() == field->lineEdit(); };
+    // Tools -> Refresh panes of the classic menus, by the pointer.
+    auto *bar = window->findChild<QMenuBar *>(QStringLiteral("SpTBXTlbMainMenu"));
+    QMenu *tools = window->RibbonMenus()->Menu(3);
+    ASSERT_TRUE(bar && tools && bar->isVisible());
+    const auto clickAt = [](const QPoint &at) {
+        return RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                           QStringLiteral("click"), QStringLiteral("1")});
+    };
+    const auto refreshPanes = [&] {
+        if (!clickAt(bar->mapToGlobal(bar->actionGeometry(tools->menuAction()).center()))
+            || !QTest::qWaitFor([&] { return tools->isVisible(); }, 5000))
+            return false;
+        QAction *entry = window->Action(TActionId::RefreshBoth);
+        return clickAt(tools->mapToGlobal(tools->actionGeometry(entry).center()));
+    };
+    for (const bool found : {false, true}) {
+        SCOPED_TRACE(found ? "found items listed" : "nothing found yet");
+        if (found) {
+            field->setEditText(QStringLiteral("*.log"));
+            search->SearchPanel()->btnSearch->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return !search->SearchPanel()->Searching() && search->Controler()->ModelInUse()->Count() > 0;
+            }, 10000));
+        } else {
+            ASSERT_EQ(search->Controler()->ModelInUse()->Count(), 0);
+        }
+        ASSERT_TRUE(ClickThenKeys(field->lineEdit()));
+        ASSERT_TRUE(QTest::qWaitFor(inField, 5000)) << QApplication::focusWidget();
+        ASSERT_EQ(window->FrmLVFocused(), search);
+        const int before = refreshed;
+        ASSERT_TRUE(refreshPanes());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed == before + 1; }, 5000));
+        if (found)
+            EXPECT_EQ(QApplication::focusWidget(), ListOf(search));
+        else
+            EXPECT_TRUE(inField()) << QApplication::focusWidget();
+    }
 }
 
 // "Refresh panes" puts away the hint window before it lists the panes again:

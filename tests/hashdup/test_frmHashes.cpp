@@ -303,6 +303,40 @@ TEST_F(HashWindow, StartupListFile)
     EXPECT_EQ(third->InputList()->topLevelItem(0)->text(0), "zmhash.lst");
 }
 
+// Copies the main window made of archive entries, handed over alone or in a
+// list, stay while the window may hash them again and go with the window,
+// folders and all; a file of the user's named beside them stays.
+TEST_F(HashWindow, CopiesHandedOverGoWithTheWindow)
+{
+    const QString single = CreateUniqueTempFolder();
+    const QString several = CreateUniqueTempFolder();
+    ASSERT_FALSE(single.isEmpty() || several.isEmpty());
+    const QStringList copies{single + "/one.txt", several + "/two.txt", several + "/three.txt"};
+    for (const QString &copy : copies)
+        ZMTest::WriteFile(copy, "copy");
+    ZMTest::WriteFile(FFolder + "mine.txt", "mine");
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QString list = GetProgramTempFolder() + "ZMHash.lst";
+    ZMTest::WriteFile(list, utf16(copies[1] + "\r\n" + copies[2] + "\r\n" + FFolder + "mine.txt\r\n"));
+
+    auto alone = NewWindow();
+    alone->OpenArgument(copies[0]);
+    auto listed = NewWindow();
+    listed->OpenArgument(list);
+    Choose(*listed, {THashAlgo::MD5});
+    ASSERT_TRUE(Run(*listed));
+    ASSERT_TRUE(Run(*listed)) << "hashed again, the copies are still there";
+    for (const QString &copy : copies)
+        EXPECT_TRUE(QFile::exists(copy)) << qPrintable(copy);
+
+    alone.reset();
+    EXPECT_FALSE(QFile::exists(single)) << "the copy and its folder";
+    EXPECT_TRUE(QFile::exists(copies[1]));
+    listed.reset();
+    EXPECT_FALSE(QFile::exists(several));
+    EXPECT_TRUE(QFile::exists(FFolder + "mine.txt"));
+}
+
 TEST_F(HashWindow, HeaderClickWhileRunningDoesNotSortAndClosingStopsTheWorker)
 {
     auto window = NewWindow();
@@ -413,6 +447,27 @@ TEST(HashToolRole, RunsWithAPathAndAloneStartsTheMainWindow)
         EXPECT_EQ(QFile::exists(folder + "shot.png"), withPath);
         QFile::remove(folder + "shot.png");
     }
+}
+
+// The tool started as the main window starts it on a copy: its copy is gone
+// once the process has ended, here by the quit of the picture hook, with the
+// window still open.
+TEST(HashToolRole, TheCopyItWasHandedIsGoneWhenItEnds)
+{
+    const QString folder = CreateUniqueTempFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    ZMTest::WriteFile(folder + "/entry.txt", "entry");
+    const QString shots = ZMTest::NewTempFolder();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ZM_HASH_GRAB", shots + "shot.png");
+    process.setProcessEnvironment(env);
+    process.start(ZMTest::ExecutablePath(), {"-ZMHash", folder + "/entry.txt"});
+    ASSERT_TRUE(process.waitForFinished(ZMTest::TimeLimit(15000)));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+    EXPECT_TRUE(QFile::exists(shots + "shot.png")) << "the tool hashed the copy";
+    EXPECT_FALSE(QFile::exists(folder));
 }
 
 } // namespace
