@@ -484,8 +484,7 @@ TEST(ViewerFrame, ASelectionLostToAShortenedFileStopsItsCommandWithAMessage)
              QPrinter printer(QPrinter::HighResolution);
              printer.setOutputFormat(QPrinter::PdfFormat);
              printer.setOutputFileName(f.Dir + "out.pdf");
-             printer.setPrintRange(QPrinter::Selection);
-             return f.Frame.PrintTo(&printer, error);
+             return f.Frame.PrintTo(&printer, true, error);
          }},
     };
     for (const auto &c : commands) {
@@ -828,8 +827,7 @@ TEST(ViewerFrame, PrintTakesTheSelectionOrTheWholeTextOfAPrintableSize)
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        printer.setPrintRange(selection ? QPrinter::Selection : QPrinter::AllPages);
-        if (!f.Frame.PrintTo(&printer, error))
+        if (!f.Frame.PrintTo(&printer, selection, error))
             return -1;
         // Page objects stand uncompressed in the file: "/Type /Page" (not "/Pages").
         const QByteArray bytes = ZMTest::ReadFile(pdf);
