@@ -91,7 +91,11 @@ file_manager_command() { # side left right
     case $1 in
     zelmarosh) title=zelmarosh cmd=("${ZELMAROSH:-$bin/zelmarosh}" -New -ZMLeft "$2" -ZMRight "$3") ;;
     doublecmd) title="double commander" cmd=(doublecmd --no-splash --config-dir="${homes[doublecmd]}/dc" -L "$2" -R "$3") ;;
-    krusader) title=krusader cmd=(krusader --left "$2" --right "$3") ;;
+    # Krusader 2.8 on Debian 12 opens a modal "Missing Plugin" box (no text
+    # editor plug-in) at every start, before its main window, with
+    # ktexteditor-katepart installed too and whatever was tried in its
+    # configuration: its main window is the one whose title begins with its name.
+    krusader) title=^krusader cmd=(krusader --left "$2" --right "$3") ;;
     floor) title="floor panes" cmd=("$bin/zmbench_floor_panes" "$2" "$3") ;;
     floor-details) title="floor details" cmd=("$bin/zmbench_floor_panes" --details "$2" "$3") ;;
     esac
