@@ -23,7 +23,6 @@
 #include <functional>
 #include <memory>
 
-
 struct TFTPReply
 {
     int Code = 0; // 0: no reply (connection lost or time-out)
