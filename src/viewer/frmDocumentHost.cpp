@@ -1,6 +1,7 @@
 #include "viewer/frmDocumentHost.h"
 
 #include "Utils/uSettings.h"
+#include "Utils/uUserQuestions.h"
 #include "lang/uLang.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
@@ -693,7 +694,7 @@ void TfrmDocumentHost::Print()
         },
         &error);
     if (!opened)
-        emit Printed(false, error);
+        AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
 }
 
 void TfrmDocumentHost::PrintTo(std::shared_ptr<QPagedPaintDevice> printer, int fromPage, int toPage)
