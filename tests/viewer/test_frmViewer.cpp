@@ -45,7 +45,9 @@
 #include <QTextBlock>
 #include <QImage>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -810,6 +812,51 @@ TEST(ViewerFrame, OpenWithOffersTheFilesApplicationsAndStartsOne)
     else
         qunsetenv("XDG_DATA_HOME");
     TAssocHandlerManager::Instance().InvalidateAllCache();
+}
+
+// The Print button asks through the print dialog, the selection chosen at
+// first; the accepted dialog's printer gets what it chose.
+TEST(ViewerFrame, ThePrintButtonAsksThroughTheDialogAndPrintsWhatItChose)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "a real printer is set up: nothing is sent to it";
+    TFrameFixture f;
+    QByteArray lines;
+    for (int i = 1; i <= 400; ++i)
+        lines += "line " + QByteArray::number(i) + "\n";
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("asked.txt", lines)));
+    f.Frame.BinHex()->SetSelection(0, 7);
+    QAction *print = nullptr;
+    for (QAction *action : f.Frame.findChildren<QAction *>())
+        if (action->text() == ZMText("ZMViewPrint"))
+            print = action;
+    ASSERT_NE(print, nullptr);
+    ASSERT_TRUE(print->isEnabled());
+    print->trigger();
+    QPrintDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QPrintDialog *>(w); d && d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    }, ZMTest::TimeLimit(10000)));
+    EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintSelection));
+    EXPECT_EQ(dialog->printer()->printRange(), QPrinter::Selection);
+    // Without a printer the dialog prints to a PDF file: the user names it.
+    auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+    ASSERT_NE(fileName, nullptr);
+    const QString pdf = f.Dir + "asked.pdf";
+    fileName->setText(pdf);
+    QPrinter *printer = dialog->printer();
+    dialog->accept();
+    ASSERT_EQ(printer->outputFormat(), QPrinter::PdfFormat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(pdf).contains("%%EOF"); }, ZMTest::TimeLimit(10000)));
+    const QByteArray bytes = ZMTest::ReadFile(pdf);
+    int pages = 0;
+    for (qsizetype at = bytes.indexOf("/Type /Page"); at >= 0; at = bytes.indexOf("/Type /Page", at + 1))
+        pages += bytes.mid(at + 11, 1) != "s";
+    EXPECT_EQ(pages, 1) << "the selection alone";
+    EXPECT_TRUE(f.Questions.Texts.isEmpty()) << qPrintable(f.Questions.Texts.join('|'));
 }
 
 // Printing the text view: a selection prints alone, the whole file prints on
