@@ -814,6 +814,16 @@ TEST(ViewerFrame, OpenWithOffersTheFilesApplicationsAndStartsOne)
     TAssocHandlerManager::Instance().InvalidateAllCache();
 }
 
+// The pages of a PDF file Qt wrote: its page objects stand uncompressed in
+// the file, "/Type /Page" (not "/Pages").
+int PdfPages(const QByteArray &bytes)
+{
+    int pages = 0;
+    for (qsizetype at = bytes.indexOf("/Type /Page"); at >= 0; at = bytes.indexOf("/Type /Page", at + 1))
+        pages += bytes.mid(at + 11, 1) != "s";
+    return pages;
+}
+
 // The Print button asks through the print dialog, the selection chosen at
 // first; the accepted dialog's printer gets what it chose.
 TEST(ViewerFrame, ThePrintButtonAsksThroughTheDialogAndPrintsWhatItChose)
@@ -851,11 +861,7 @@ TEST(ViewerFrame, ThePrintButtonAsksThroughTheDialogAndPrintsWhatItChose)
     dialog->accept();
     ASSERT_EQ(printer->outputFormat(), QPrinter::PdfFormat);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(pdf).contains("%%EOF"); }, ZMTest::TimeLimit(10000)));
-    const QByteArray bytes = ZMTest::ReadFile(pdf);
-    int pages = 0;
-    for (qsizetype at = bytes.indexOf("/Type /Page"); at >= 0; at = bytes.indexOf("/Type /Page", at + 1))
-        pages += bytes.mid(at + 11, 1) != "s";
-    EXPECT_EQ(pages, 1) << "the selection alone";
+    EXPECT_EQ(PdfPages(ZMTest::ReadFile(pdf)), 1) << "the selection alone";
     EXPECT_TRUE(f.Questions.Texts.isEmpty()) << qPrintable(f.Questions.Texts.join('|'));
 }
 
@@ -876,12 +882,7 @@ TEST(ViewerFrame, PrintTakesTheSelectionOrTheWholeTextOfAPrintableSize)
         printer.setOutputFileName(pdf);
         if (!f.Frame.PrintTo(&printer, selection, error))
             return -1;
-        // Page objects stand uncompressed in the file: "/Type /Page" (not "/Pages").
-        const QByteArray bytes = ZMTest::ReadFile(pdf);
-        int pages = 0;
-        for (qsizetype at = bytes.indexOf("/Type /Page"); at >= 0; at = bytes.indexOf("/Type /Page", at + 1))
-            pages += bytes.mid(at + 11, 1) != "s";
-        return pages;
+        return PdfPages(ZMTest::ReadFile(pdf));
     };
     f.Frame.BinHex()->SetSelection(0, 7);
     EXPECT_EQ(pagesPrinted(true), 1);
