@@ -4,6 +4,8 @@
 # sides, and each ratio is taken round by round.
 #   ZM_BIN_DIR   where the built programs are (default build/bin of this repo)
 #   DISPLAY      an X server to use; unset (or BENCH_OWN_XVFB=1): a private Xvfb
+#   ZELMAROSH_BASELINE  (file-manager benchmarks) another build's executable,
+#                timed as one more side, "baseline", for old-against-new ratios
 #   PIN_CPUS     when set (e.g. 2,3), every side runs on those processors
 #                (taskset), the watcher outside them
 # A run whose step did not happen (no window, the screen not quiet in time,
@@ -74,6 +76,9 @@ home_env() { # home
 # (Qt's file-system model: sizes, types, dates and icons, as a pane shows).
 file_manager_sides() {
     sides=(zelmarosh)
+    # ZELMAROSH_BASELINE names another build's executable (its modules beside
+    # it): timed as the side "baseline", in the same rounds as ours.
+    [[ -n ${ZELMAROSH_BASELINE:-} ]] && sides+=(baseline)
     local peer
     for peer in doublecmd:doublecmd-qt krusader:krusader; do
         if command -v "${peer%%:*}" >/dev/null; then
@@ -90,8 +95,13 @@ file_manager_sides() {
 file_manager_command() { # side left right
     case $1 in
     zelmarosh) title=zelmarosh cmd=("${ZELMAROSH:-$bin/zelmarosh}" -New -ZMLeft "$2" -ZMRight "$3") ;;
+    baseline) title=zelmarosh cmd=("$ZELMAROSH_BASELINE" -New -ZMLeft "$2" -ZMRight "$3") ;;
     doublecmd) title="double commander" cmd=(doublecmd --no-splash --config-dir="${homes[doublecmd]}/dc" -L "$2" -R "$3") ;;
-    krusader) title=krusader cmd=(krusader --left "$2" --right "$3") ;;
+    # Krusader 2.8 on Debian 12 opens a modal "Missing Plugin" box (no text
+    # editor plug-in) at every start, before its main window, with
+    # ktexteditor-katepart installed too and whatever was tried in its
+    # configuration: its main window is the one whose title begins with its name.
+    krusader) title=^krusader cmd=(krusader --left "$2" --right "$3") ;;
     floor) title="floor panes" cmd=("$bin/zmbench_floor_panes" "$2" "$3") ;;
     floor-details) title="floor details" cmd=("$bin/zmbench_floor_panes" --details "$2" "$3") ;;
     esac

@@ -8,7 +8,7 @@
 #include "nonwinfs/frmLVNonFSModelFTP.h"
 
 #include <QCoreApplication>
-#include <QSslCertificate>
+#include <QFile>
 
 #include <cstdio>
 
@@ -25,7 +25,11 @@ int main(int argc, char **argv)
     request.Kind = okDownload;
     request.Connection = FTPConnectOptionsOf(*settings);
     if (args.size() >= 4)
-        request.Connection.ExtraCAs = QSslCertificate::fromPath(args[3]);
+        {
+        QFile ca(args[3]);
+        if (ca.open(QIODevice::ReadOnly))
+            request.Connection.ExtraCAs = {ca.readAll()};
+    }
     QString path = settings->InitDir.isEmpty() ? QStringLiteral("/") : settings->InitDir;
     const bool folder = path.endsWith(u'/');
     if (folder && path.size() > 1)

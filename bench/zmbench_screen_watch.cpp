@@ -1,8 +1,8 @@
 // Times a program from outside by what reaches the screen of the X server of
 // DISPLAY: it starts the command, waits for its top-level window to be mapped
-// (the title holding TITLE; one unmapped again, such as a splash screen, does
-// not count), and follows every change of the screen through
-// XDamage on the root window. A key may be sent through XTest once the window
+// (the title holding TITLE, or beginning with it when TITLE starts with "^";
+// one unmapped again, such as a splash screen, does not count), and follows
+// every change of the screen through XDamage on the root window. A key may be sent through XTest once the window
 // has painted. The program is painted when the screen has stayed unchanged
 // for QUIET ms; with --cpu it is idle once, in addition, its processes' CPU
 // time grew by less than 30 ms over the same stretch. Prints (ms from start):
@@ -245,6 +245,25 @@ void SendKey(xcb_connection_t *c, xcb_window_t root, const TKey &key)
     xcb_flush(c);
 }
 
+// Whether a window's names (its _NET_WM_NAME and WM_NAME, one a line, lower
+// case) hold title; a title starting with "^" must begin one of them (a
+// program's dialog titled "Something — Program" is then not its main window).
+bool TitleMatches(const std::string &names, const std::string &title)
+{
+    if (title.empty())
+        return true;
+    if (title[0] != '^')
+        return names.find(title) != std::string::npos;
+    const std::string start = title.substr(1);
+    for (size_t line = 0; line != std::string::npos && line <= names.size();) {
+        if (names.compare(line, start.size(), start) == 0)
+            return true;
+        const size_t end = names.find('\n', line);
+        line = end == std::string::npos ? end : end + 1;
+    }
+    return false;
+}
+
 // A viewable top-level window whose title holds title (lower case), or 0.
 xcb_window_t ShownWindow(xcb_connection_t *c, xcb_window_t root, xcb_atom_t netName, const std::string &title)
 {
@@ -259,7 +278,7 @@ xcb_window_t ShownWindow(xcb_connection_t *c, xcb_window_t root, xcb_atom_t netN
         if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || a->override_redirect)
             continue;
         const std::string name = Lower(Property(c, children[i], netName) + "\n" + Property(c, children[i], XCB_ATOM_WM_NAME));
-        if (title.empty() || name.find(title) != std::string::npos)
+        if (TitleMatches(name, title))
             return children[i];
     }
     return 0;
@@ -415,7 +434,7 @@ int main(int argc, char **argv)
         // looked at until one has it; its map is the time taken.
         for (auto it = candidates.begin(); window == 0 && it != candidates.end(); ++it) {
             const std::string name = Lower(Property(c, it->first, netName) + "\n" + Property(c, it->first, XCB_ATOM_WM_NAME));
-            if (title.empty() || name.find(title) != std::string::npos) {
+            if (TitleMatches(name, title)) {
                 window = it->first;
                 mapped = it->second;
                 if (o.AsidePx > 0)

@@ -7,9 +7,12 @@
 #define ZM_LINKED_documents 1
 #define ZM_LINKED_media 1
 #define ZM_LINKED_tags 1
+#define ZM_LINKED_print 1
 #define ZM_LINKED_secrets 1
 #define ZM_LINKED_gio 1
+#define ZM_LINKED_net 1
 #define ZM_LINKED_archive 1
+#define ZM_LINKED_ftp 1
 #define ZM_LINKED_hashing 1
 #define ZM_LINKED_codeview 1
 #endif
@@ -24,8 +27,14 @@
 #if ZM_LINKED_archive
 #include "nonwinfs/uLibArchiveReader.h"
 #endif
+#if ZM_LINKED_ftp
+#include "nonwinfs/uFTPClient.h"
+#endif
 #if ZM_LINKED_gio
 #include "platform/uGioFileOps.h"
+#endif
+#if ZM_LINKED_net
+#include "platform/uZMHttp.h"
 #endif
 #if ZM_LINKED_tags
 #include "viewer/MMTagWrapper.h"
@@ -35,6 +44,9 @@
 #endif
 #if ZM_LINKED_codeview
 #include "viewer/uCodeView.h"
+#endif
+#if ZM_LINKED_print
+#include "viewer/uViewerPrint.h"
 #endif
 
 namespace {
@@ -52,6 +64,9 @@ const bool Provided = [] {
 #if ZM_LINKED_codeview
     ZM_PROVIDE_MODULE_ENTRY(ZMNewCodeView);
 #endif
+#if ZM_LINKED_print
+    ZM_PROVIDE_MODULE_ENTRY(ZMModuleOpenPrintDialog);
+#endif
 #if ZM_LINKED_hashing
     ZM_PROVIDE_MODULE_ENTRY(ZMNewModuleHash);
 #endif
@@ -61,6 +76,10 @@ const bool Provided = [] {
 #if ZM_LINKED_archive
     ZM_PROVIDE_MODULE_ENTRY(ZMNewLibArchiveReader);
 #endif
+#if ZM_LINKED_ftp
+    ZM_PROVIDE_MODULE_ENTRY(ZMNewFTPSession);
+    ZM_PROVIDE_MODULE_ENTRY(ZMFTPTlsAvailable);
+#endif
 #if ZM_LINKED_gio
     ZM_PROVIDE_MODULE_ENTRY(ZMGioIsLocalFolder);
     ZM_PROVIDE_MODULE_ENTRY(ZMGioIsFolder);
@@ -68,6 +87,9 @@ const bool Provided = [] {
 #endif
 #if ZM_LINKED_secrets
     ZM_PROVIDE_MODULE_ENTRY(ZMRunSecretJob);
+#endif
+#if ZM_LINKED_net
+    ZM_PROVIDE_MODULE_ENTRY(ZMNewModuleHttpClient);
 #endif
     return true;
 }();

@@ -6,9 +6,9 @@
 #include "app/uWebFetch.h"
 #include "lang/uLang.h"
 #include "platform/clsCEVersionInfo.h"
+#include "platform/uZMHttp.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -89,7 +89,7 @@ bool AutomaticCheckDue(const QDateTime &now, const QDateTime &lastChecked, const
 }
 
 TUpdateCheck::TUpdateCheck(QWidget *window)
-    : QObject(window), FWindow(window), FNetwork(new QNetworkAccessManager(this))
+    : QObject(window), FWindow(window)
 {
 }
 
@@ -110,6 +110,8 @@ bool TUpdateCheck::CheckForUpdates(bool manual)
                                       ZMSettings::DontAskBefore, ZMSettings::Frequency))
         return false;
     GCheckRunning = FRunning = true;
+    if (!FNetwork)
+        FNetwork = ZMNewHttpClient(this);
     FetchWebBytes(*FNetwork, QUrl(WebAddress(waVersionInfo)), MaxInfoBytes, this,
                   [this, manual](const TWebFetchResult &result) { InfoArrived(manual, result.Body, result.Error); });
     return true;

@@ -18,7 +18,7 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
+class TZMHttpClient;
 class QWidget;
 
 // The tags of an information file ("mxVersion", "mxDownload", ...) with their
@@ -58,7 +58,7 @@ private:
     void EndCheck();
 
     QPointer<QWidget> FWindow;
-    QNetworkAccessManager *FNetwork;
+    TZMHttpClient *FNetwork = nullptr;
     QPointer<TfrmAutoUpdate> FDialog;
     bool FRunning = false; // this object's check holds the process's busy flag
 };

@@ -1,8 +1,8 @@
 #include "app/uRSSFeed.h"
 
 #include "app/uWebFetch.h"
+#include "platform/uZMHttp.h"
 
-#include <QNetworkAccessManager>
 #include <QXmlStreamReader>
 
 namespace {
@@ -71,7 +71,7 @@ void TRSSFeedFetcher::StartFetch()
     if (FStarted)
         return;
     FStarted = true;
-    FNetwork = new QNetworkAccessManager(this);
+    FNetwork = ZMNewHttpClient(this);
     FetchWebBytes(*FNetwork, FUrl, MaxFeedBytes, this, [this](const TWebFetchResult &result) {
         TRSSFeedRec entries;
         if (!result.Ok() || result.Body.isEmpty() || !ParseRSSFeed(result.Body, entries))

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
+class TZMHttpClient;
 
 struct TRSSFeedEntryRec
 {
@@ -38,7 +38,7 @@ signals:
 
 private:
     QUrl FUrl;
-    QNetworkAccessManager *FNetwork = nullptr;
+    TZMHttpClient *FNetwork = nullptr;
     bool FStarted = false;
     bool FFetchCompleted = false;
     TRSSFeedRec FEntries;

@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QLocalSocket>
 #include <QtEndian>
 
 #include <memory>
@@ -111,15 +110,10 @@ bool TSingleInst::Listen()
     const QString name = GetMainWindowClassName();
     // A window of this version that still answers keeps the channel; a
     // socket nobody listens on is a leftover and is replaced.
-    const QString folder = ZMChannelFolder();
-    if (folder.isEmpty())
+    if (ZMChannelFolder().isEmpty())
         return false;
-    QLocalSocket probe;
-    probe.connectToServer(folder + name);
-    if (probe.waitForConnected(200)) {
-        probe.abort();
+    if (std::unique_ptr<TZMChannelConnection>(TZMChannelConnection::ConnectTo(name, 200)))
         return false;
-    }
     auto *server = new TZMChannelServer(this);
     server->SetMaxFrame(MaxMessage);
     if (!server->Listen(name)) {

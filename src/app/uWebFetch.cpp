@@ -3,9 +3,10 @@
 #include "Utils/uWebAddresses.h"
 #include "lang/uLang.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include "platform/uZMHttp.h"
+
 #include <QTimer>
+#include <QVariant>
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr int MaxRedirects = 5;
 
 } // namespace
 
-void FetchWebBytes(QNetworkAccessManager &network, const QUrl &url, qint64 maxBytes, QObject *context,
+void FetchWebBytes(TZMHttpClient &network, const QUrl &url, qint64 maxBytes, QObject *context,
                    std::function<void(const TWebFetchResult &)> done)
 {
     if (!IsFetchableAddress(url)) {
@@ -22,33 +23,34 @@ void FetchWebBytes(QNetworkAccessManager &network, const QUrl &url, qint64 maxBy
         QTimer::singleShot(0, context, [done, refused] { done(refused); });
         return;
     }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(TransferTimeoutMs);
-    request.setMaximumRedirectsAllowed(MaxRedirects);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    QNetworkReply *reply = network.get(request);
+    TZMHttpRequest request;
+    request.Url = url;
+    request.TransferTimeoutMs = TransferTimeoutMs;
+    request.MaxRedirects = MaxRedirects;
+    request.UserVerifiedRedirects = true;
+    TZMHttpReply *reply = network.Get(request);
     // A redirect is followed only to an address the program may fetch itself.
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
+    QObject::connect(reply, &TZMHttpReply::Redirected, reply, [reply](const QUrl &target) {
         if (IsFetchableAddress(target))
-            emit reply->redirectAllowed();
+            reply->AllowRedirect();
         else
-            reply->abort();
+            reply->Abort();
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
+    QObject::connect(reply, &TZMHttpReply::DownloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
         if (received > maxBytes) {
             reply->setProperty("zmTooLarge", true);
-            reply->abort();
+            reply->Abort();
         }
     });
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done] {
+    QObject::connect(reply, &TZMHttpReply::Finished, context, [reply, done] {
         reply->deleteLater();
         TWebFetchResult result;
         if (reply->property("zmTooLarge").toBool())
             result.Error = ZMText("ZMWebAnswerTooLarge");
-        else if (reply->error() != QNetworkReply::NoError)
-            result.Error = reply->errorString();
+        else if (!reply->Ok())
+            result.Error = reply->ErrorString();
         else
-            result.Body = reply->readAll();
+            result.Body = reply->ReadAll();
         done(result);
     });
 }

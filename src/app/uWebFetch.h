@@ -9,8 +9,8 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
 class QObject;
+class TZMHttpClient;
 
 // What a download gave: the body, or a reason when it failed.
 struct TWebFetchResult
@@ -22,5 +22,5 @@ struct TWebFetchResult
 
 // Gets the address; done runs once, later, on the context's thread, unless
 // the context is gone by then. Bodies above maxBytes fail.
-void FetchWebBytes(QNetworkAccessManager &network, const QUrl &url, qint64 maxBytes, QObject *context,
+void FetchWebBytes(TZMHttpClient &network, const QUrl &url, qint64 maxBytes, QObject *context,
                    std::function<void(const TWebFetchResult &)> done);

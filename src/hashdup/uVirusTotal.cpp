@@ -1,13 +1,12 @@
 #include "hashdup/uVirusTotal.h"
 
 #include "platform/uPosixFiles.h"
+#include "platform/uZMHttp.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
@@ -29,13 +28,18 @@ VTObject ParseReportObject(const QJsonObject &json)
     return object;
 }
 
-int HttpStatus(QNetworkReply *reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
-
 } // namespace
 
 TVirusTotal::TVirusTotal(const QString &apiKey, QObject *parent)
-    : QObject(parent), FApiKey(apiKey), FHost(DefaultApiHost()), FNetwork(new QNetworkAccessManager(this))
+    : QObject(parent), FApiKey(apiKey), FHost(DefaultApiHost())
 {
+}
+
+TZMHttpClient *TVirusTotal::Network()
+{
+    if (!FNetwork)
+        FNetwork = ZMNewHttpClient(this);
+    return FNetwork;
 }
 
 TVirusTotal::~TVirusTotal() { Abort(); }
@@ -73,16 +77,17 @@ bool TVirusTotal::Execute()
     QUrlQuery form;
     form.addQueryItem(QStringLiteral("apikey"), FApiKey);
     form.addQueryItem(QStringLiteral("resource"), FResource);
-    QNetworkRequest request(Endpoint(QStringLiteral("/vtapi/v2/file/report")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    FReply = FNetwork->post(request, form.toString(QUrl::FullyEncoded).toUtf8());
-    QNetworkReply *reply = FReply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    TZMHttpRequest request;
+    request.Url = Endpoint(QStringLiteral("/vtapi/v2/file/report"));
+    request.Headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    FReply = Network()->Post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+    TZMHttpReply *reply = FReply;
+    connect(reply, &TZMHttpReply::Finished, this, [this, reply] {
         reply->deleteLater();
-        FResponse.VTResponseCode = HttpStatus(reply);
-        const bool ok = reply->error() == QNetworkReply::NoError && FResponse.VTResponseCode == 200;
+        FResponse.VTResponseCode = reply->HttpStatus();
+        const bool ok = reply->Ok() && FResponse.VTResponseCode == 200;
         if (ok)
-            FResponse.VTObjects = ParseReport(reply->readAll());
+            FResponse.VTObjects = ParseReport(reply->ReadAll());
         emit ReportDone(ok);
     });
     return true;
@@ -135,20 +140,21 @@ bool TVirusTotal::SubmitFile(const QString &filePath)
         return false;
     const QString boundary =
         QStringLiteral("%1_ZM_boundary").arg(QRandomGenerator::global()->bounded(0x7FFFFFFF), 8, 16, QChar(u'0')).toUpper();
-    QNetworkRequest request(Endpoint(QStringLiteral("/vtapi/v2/file/scan")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("multipart/form-data; boundary=") + boundary);
-    FReply = FNetwork->post(request, MultipartBody(boundary, FApiKey, filePath.mid(filePath.lastIndexOf(u'/') + 1), content));
-    QNetworkReply *reply = FReply;
-    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+    TZMHttpRequest request;
+    request.Url = Endpoint(QStringLiteral("/vtapi/v2/file/scan"));
+    request.Headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary.toLatin1()}};
+    FReply = Network()->Post(request, MultipartBody(boundary, FApiKey, filePath.mid(filePath.lastIndexOf(u'/') + 1), content));
+    TZMHttpReply *reply = FReply;
+    connect(reply, &TZMHttpReply::UploadProgress, this, [this](qint64 sent, qint64 total) {
         if (total > 0)
             emit UploadProgress(quint32(sent), quint32(total));
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &TZMHttpReply::Finished, this, [this, reply] {
         reply->deleteLater();
-        const int status = HttpStatus(reply);
+        const int status = reply->HttpStatus();
         int code = 0;
         QString permalink, message;
-        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+        const QJsonDocument document = QJsonDocument::fromJson(reply->ReadAll());
         if (document.isObject()) {
             const QJsonObject json = document.object();
             code = json.value("response_code").toInt();
@@ -164,7 +170,7 @@ void TVirusTotal::Abort()
 {
     if (FReply) {
         FReply->disconnect(this);
-        FReply->abort();
+        FReply->Abort();
         FReply->deleteLater();
     }
 }

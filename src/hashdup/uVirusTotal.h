@@ -1,7 +1,7 @@
 #pragma once
 // Client of the VirusTotal public API (version 2): one report request for
 // many MD5 values, one multipart upload. Requests run on the caller's thread
-// through QNetworkAccessManager and answer by signals. The key travels in the
+// through the net module (platform/uZMHttp.h) and answer by signals. The key travels in the
 // body of a POST, never in an address; a key that is not 64 hexadecimal
 // characters is refused before anything is sent.
 #include <QList>
@@ -10,8 +10,8 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class TZMHttpClient;
+class TZMHttpReply;
 
 // One report object of an answer.
 struct VTObject
@@ -85,6 +85,8 @@ private:
     QString FResource;
     QUrl FHost;
     VTResponse FResponse;
-    QNetworkAccessManager *FNetwork;
-    QPointer<QNetworkReply> FReply;
+    TZMHttpClient *Network();
+
+    TZMHttpClient *FNetwork = nullptr;
+    QPointer<TZMHttpReply> FReply;
 };

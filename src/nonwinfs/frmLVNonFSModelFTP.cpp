@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
-#include <QSslSocket>
 #include <QTimer>
 
 namespace {
@@ -728,5 +727,5 @@ void AddFTPModelMakers(TFrmLVModelMakers &makers)
         };
         return server;
     };
-    makers.TlsAvailable = [] { return QSslSocket::supportsSsl(); };
+    makers.TlsAvailable = [] { return TZMFTPSend::TlsAvailable(); };
 }

@@ -36,7 +36,7 @@ class TFTPWorker
 {
 public:
     TFTPWorker(TZMJob &job, const TFTPOperationRequest &request, const std::function<void(const QString &)> &log)
-        : FJob(job), FRequest(request), FClient(request.Connection), FMask(request.Mask)
+        : FJob(job), FRequest(request), FSession(TZMFTPSend::Create(request.Connection)), FClient(*FSession), FMask(request.Mask)
     {
         // The connection's log goes to the pane and is kept for the question
         // that ends a failed upload.
@@ -552,7 +552,8 @@ private:
 
     TZMJob &FJob;
     const TFTPOperationRequest &FRequest;
-    TZMFTPSend FClient;
+    std::unique_ptr<TZMFTPSend> FSession;
+    TZMFTPSend &FClient;
     TZMBeneathFolder FDestination;
     const TZMMask FMask;
     QHash<QString, QSet<QString>> FRemoteNames;

@@ -15,19 +15,13 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QHostAddress>
 #include <QList>
 #include <QSet>
-#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
-
-class QSslSocket;
-class QTcpServer;
-class QAbstractSocket;
 
 struct TFTPReply
 {
@@ -47,15 +41,23 @@ struct TFTPConnectOptions
     int TimeoutMs = 15000;
     bool Passive = true;
     bool AutoTLS = false;
-    // Certificate authorities trusted besides the system's (empty: the system's only).
-    QList<QSslCertificate> ExtraCAs;
+    // Certificate authorities trusted besides the system's, in PEM (an
+    // entry may hold several; empty: the system's only).
+    QList<QByteArray> ExtraCAs;
 };
 
+// An FTP session. The client itself lives in the "ftp" module
+// (platform/uModules.h): Qt's network library and the TLS libraries are
+// mapped at the first connection, not at every start of the program.
 class TZMFTPSend
 {
 public:
-    explicit TZMFTPSend(TFTPConnectOptions options);
-    ~TZMFTPSend();
+    // A new session; when the ftp module cannot be loaded, its Login fails
+    // with the reason.
+    static std::unique_ptr<TZMFTPSend> Create(TFTPConnectOptions options);
+    // Whether TLS can be offered (the TLS library is there).
+    static bool TlsAvailable();
+    virtual ~TZMFTPSend();
     TZMFTPSend(const TZMFTPSend &) = delete;
     TZMFTPSend &operator=(const TZMFTPSend &) = delete;
 
@@ -73,44 +75,44 @@ public:
 
     // Connects, secures (AutoTLS), logs in, asks SYST and FEAT. False with
     // LastError set; the connection is then closed.
-    bool Login();
-    bool IsConnected() const;
+    virtual bool Login() = 0;
+    virtual bool IsConnected() const = 0;
     // QUIT and close; a session that was logged in says in the log whether
     // the server took the QUIT.
-    void Logout();
+    virtual void Logout() = 0;
     // Drops the connection without a word (for tests of lost connections
     // and for cancels that leave the control connection unusable).
-    void Abandon();
+    virtual void Abandon() = 0;
 
     // A command and its reply; false when there was no reply at all (the
     // connection is then closed). Arguments are checked for CR/LF/NUL.
-    bool Command(const QByteArray &verb, const QString &argument, TFTPReply &reply);
+    virtual bool Command(const QByteArray &verb, const QString &argument, TFTPReply &reply) = 0;
     // A command that must be answered 2xx.
-    bool Expect2xx(const QByteArray &verb, const QString &argument = {});
+    virtual bool Expect2xx(const QByteArray &verb, const QString &argument = {}) = 0;
 
     bool Noop() { return Expect2xx("NOOP"); }
     bool ChangeDir(const QString &path) { return Expect2xx("CWD", path); }
-    bool PrintDir(QString &path);
+    virtual bool PrintDir(QString &path) = 0;
     bool MakeDir(const QString &path) { return Expect2xx("MKD", path); }
     bool RemoveDir(const QString &path) { return Expect2xx("RMD", path); }
     bool DeleteFile(const QString &path) { return Expect2xx("DELE", path); }
-    bool Rename(const QString &from, const QString &to);
+    virtual bool Rename(const QString &from, const QString &to) = 0;
     // SIZE of a file; -1 when the server does not say.
-    qint64 FileSize(const QString &path);
+    virtual qint64 FileSize(const QString &path) = 0;
 
     // Lists a folder (MLSD when the server offers it, else LIST -a).
-    bool List(const QString &path, TFTPListing &listing);
-    bool UsesMLSD() const { return FHasMLSD; }
+    virtual bool List(const QString &path, TFTPListing &listing) = 0;
+    virtual bool UsesMLSD() const = 0;
     // The names of the current folder that are links. MLSD often shows a
     // link as what it points to, LIST (lstat on the server) as a link: with
     // MLSD in use LIST is asked for them; otherwise the listing said it.
-    bool ListLinks(QSet<QString> &names);
+    virtual bool ListLinks(QSet<QString> &names) = 0;
     // Downloads a file; sink receives the data in large blocks and answers
     // false to stop (a write failure).
-    bool Retrieve(const QString &path, const std::function<bool(const char *, qint64)> &sink);
+    virtual bool Retrieve(const QString &path, const std::function<bool(const char *, qint64)> &sink) = 0;
     // Uploads from source, which fills the buffer and answers the count
     // (0 at the end, -1 on a read failure).
-    bool Store(const QString &path, const std::function<qint64(char *, qint64)> &source);
+    virtual bool Store(const QString &path, const std::function<qint64(char *, qint64)> &source) = 0;
 
     // The last reply's text, or what failed locally.
     QString LastError() const { return FLastError; }
@@ -121,37 +123,18 @@ public:
     // True when the text may travel as a command argument.
     static bool IsSafeArgument(const QString &text);
 
-private:
-    bool ConnectControl();
-    bool Secure();
-    bool ReadReply(TFTPReply &reply);
-    bool ReadLine(QByteArray &line);
-    bool SendLine(const QByteArray &line, const QByteArray &logged);
-    bool WaitFor(const std::function<bool(int sliceMs)> &step);
-    bool Fail(const QString &text);
-    void Log(QChar direction, const QString &text);
-    // Opens the data connection for a command (passive: connected; active:
-    // listening) and sends the command; the data socket once the server
-    // said 1xx.
-    std::unique_ptr<QSslSocket> OpenData(const QByteArray &verb, const QString &argument, TFTPReply &reply);
-    std::unique_ptr<QSslSocket> ConnectData(quint16 port);
-    bool StartDataTls(QSslSocket &data);
-    bool ReceiveAll(const QByteArray &verb, const QString &argument, QByteArray &raw);
-    bool Receive(const QByteArray &verb, const QString &argument, const std::function<bool(const char *, qint64)> &sink);
-    bool FinishTransfer(QSslSocket *data, bool ok);
-    void AbortTransfer(QSslSocket &data);
-    bool IsCancelled() const { return Cancelled && Cancelled(); }
-    quint16 PassivePort(bool &epsvRefused);
+protected:
+    explicit TZMFTPSend(TFTPConnectOptions options);
 
     TFTPConnectOptions FOptions;
-    std::unique_ptr<QSslSocket> FControl;
-    std::unique_ptr<QTcpServer> FListener;
-    QByteArray FSession; // the control connection's TLS session, resumed on data connections
-    bool FProtected = false;
-    bool FLoggedIn = false;
-    bool FHasMLSD = false;
-    bool FEpsvRefused = false;
     QString FSystemType;
     QString FLastError;
     TFTPReply FLastReply;
 };
+
+extern "C" {
+// The ftp module's entries: a session of the client (owned by the caller),
+// and whether the TLS library is there.
+TZMFTPSend *ZMNewFTPSession(const TFTPConnectOptions *options);
+bool ZMFTPTlsAvailable();
+}

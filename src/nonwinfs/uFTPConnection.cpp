@@ -54,7 +54,7 @@ bool TFTPConnection::Run(const std::function<bool(TZMFTPSend &client)> &work, co
     bool ok = false;
     QMetaObject::invokeMethod(FContext, [&] {
         if (!FClient) {
-            FClient = std::make_unique<TZMFTPSend>(FOptions);
+            FClient = TZMFTPSend::Create(FOptions);
             FClient->OnLog = LogToSink(FLogSink);
         }
         FClient->Cancelled = cancelled;

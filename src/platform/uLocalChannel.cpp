@@ -3,9 +3,8 @@
 #include "platform/uPathBytes.h"
 
 #include <QDeadlineTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QtEndian>
 
@@ -13,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
@@ -88,6 +88,12 @@ int ConnectUnix(const QByteArray &path, int timeoutMs)
         return -1;
     }
     return fd;
+}
+
+bool SetNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 bool SendAll(int fd, const QByteArray &bytes)
@@ -213,31 +219,40 @@ bool ZMChannelRequest(const QString &name, const QByteArray &request, QByteArray
 
 // --- connection -------------------------------------------------------------
 
-TZMChannelConnection::TZMChannelConnection(QLocalSocket *socket, QObject *parent) : QObject(parent), FSocket(socket)
+TZMChannelConnection::TZMChannelConnection(int socketFd, QObject *parent) : QObject(parent), FFd(socketFd)
 {
-    FSocket->setParent(this);
-    if (ZMPeerUid(FSocket->socketDescriptor()) != ZMCurrentUid()) {
-        FSocket->abort();
+    if (FFd < 0)
+        return;
+    if (ZMPeerUid(FFd) != ZMCurrentUid() || !SetNonBlocking(FFd)) {
+        ::close(FFd);
+        FFd = -1;
         return;
     }
-    connect(FSocket, &QLocalSocket::readyRead, this, &TZMChannelConnection::OnReadyRead);
-    connect(FSocket, &QLocalSocket::disconnected, this, &TZMChannelConnection::Closed);
+    FReadNotifier = new QSocketNotifier(FFd, QSocketNotifier::Read, this);
+    connect(FReadNotifier, &QSocketNotifier::activated, this, &TZMChannelConnection::OnReadyRead);
+    FWriteNotifier = new QSocketNotifier(FFd, QSocketNotifier::Write, this);
+    FWriteNotifier->setEnabled(false);
+    connect(FWriteNotifier, &QSocketNotifier::activated, this, &TZMChannelConnection::FlushOutgoing);
 }
 
-TZMChannelConnection::~TZMChannelConnection() = default;
+TZMChannelConnection::~TZMChannelConnection()
+{
+    // The notifiers go before the descriptor they watch.
+    delete FReadNotifier;
+    delete FWriteNotifier;
+    if (FFd >= 0)
+        ::close(FFd);
+}
 
 TZMChannelConnection *TZMChannelConnection::ConnectTo(const QString &name, int timeoutMs, QObject *parent)
 {
     const QString folder = ZMChannelFolder();
     if (folder.isEmpty() || !IsValidChannelName(name))
         return nullptr;
-    auto *socket = new QLocalSocket;
-    socket->connectToServer(folder + name);
-    if (!socket->waitForConnected(timeoutMs)) {
-        delete socket;
+    const int fd = ConnectUnix(ZMPathToBytes(folder + name), timeoutMs);
+    if (fd < 0)
         return nullptr;
-    }
-    auto *connection = new TZMChannelConnection(socket, parent);
+    auto *connection = new TZMChannelConnection(fd, parent);
     if (!connection->IsOpen()) {
         delete connection;
         return nullptr;
@@ -245,19 +260,70 @@ TZMChannelConnection *TZMChannelConnection::ConnectTo(const QString &name, int t
     return connection;
 }
 
-bool TZMChannelConnection::IsOpen() const { return FSocket->state() == QLocalSocket::ConnectedState; }
+bool TZMChannelConnection::IsOpen() const { return FFd >= 0; }
+
+void TZMChannelConnection::Abort()
+{
+    if (FFd < 0)
+        return;
+    delete FReadNotifier;
+    delete FWriteNotifier;
+    FReadNotifier = FWriteNotifier = nullptr;
+    ::close(FFd);
+    FFd = -1;
+    FOutgoing.clear();
+    emit Closed();
+}
+
+void TZMChannelConnection::FlushOutgoing()
+{
+    while (FFd >= 0 && !FOutgoing.isEmpty()) {
+        const ssize_t n = ::send(FFd, FOutgoing.constData(), size_t(FOutgoing.size()), MSG_NOSIGNAL);
+        if (n > 0) {
+            FOutgoing.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break; // the rest when the socket takes more
+        Abort(); // the peer is gone
+        return;
+    }
+    if (FWriteNotifier)
+        FWriteNotifier->setEnabled(!FOutgoing.isEmpty());
+}
 
 void TZMChannelConnection::Send(TKind kind, const QByteArray &payload)
 {
     if (!IsOpen())
         return;
-    FSocket->write(Frame(kind, payload));
-    FSocket->flush();
+    FOutgoing += Frame(kind, payload);
+    FlushOutgoing();
+}
+
+bool TZMChannelConnection::ReadAvailable()
+{
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::recv(FFd, chunk, sizeof(chunk), 0);
+        if (n > 0) {
+            FBuffer.append(chunk, n);
+            if (FBuffer.size() > FMaxFrame + 5)
+                return true; // enough to judge the frame; the rest waits
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        return false; // end of stream or a failed socket
+    }
 }
 
 bool TZMChannelConnection::TakeFrames()
 {
-    FBuffer += FSocket->readAll();
+    const bool open = ReadAvailable();
     char kind = 0;
     QByteArray payload;
     for (;;) {
@@ -265,8 +331,8 @@ bool TZMChannelConnection::TakeFrames()
         if (read == TFrameRead::Incomplete)
             break;
         if (read == TFrameRead::Foreign) {
-            FSocket->abort(); // not our protocol
             FBuffer.clear();
+            Abort(); // not our protocol
             return false;
         }
         if (kind == Answer)
@@ -274,12 +340,22 @@ bool TZMChannelConnection::TakeFrames()
         else
             FQueued.append({kind, payload});
     }
+    if (!open) {
+        // What the peer sent before it closed is delivered before the end
+        // (during a call, once the call is over).
+        const QPointer<TZMChannelConnection> alive(this);
+        if (!FInCall)
+            DeliverQueued();
+        if (alive)
+            Abort();
+        return false;
+    }
     return true;
 }
 
 void TZMChannelConnection::OnReadyRead()
 {
-    if (!TakeFrames() || FInCall)
+    if (FFd < 0 || !TakeFrames() || FInCall)
         return;
     DeliverQueued();
 }
@@ -302,9 +378,15 @@ bool TZMChannelConnection::Call(const QByteArray &request, QByteArray &answer, i
     FInCall = true;
     const QDeadlineTimer deadline(timeoutMs);
     while (FAnswers.isEmpty() && IsOpen() && !deadline.hasExpired()) {
-        if (FSocket->bytesAvailable() == 0 && !FSocket->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+        pollfd ready{FFd, short(POLLIN | (FOutgoing.isEmpty() ? 0 : POLLOUT)), 0};
+        const int n = ::poll(&ready, 1, int(qMax<qint64>(1, deadline.remainingTime())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             break;
-        if (!TakeFrames())
+        if (ready.revents & POLLOUT)
+            FlushOutgoing();
+        if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) && IsOpen() && !TakeFrames())
             break;
     }
     FInCall = false;
@@ -319,24 +401,36 @@ bool TZMChannelConnection::Call(const QByteArray &request, QByteArray &answer, i
 
 // --- server -----------------------------------------------------------------
 
-TZMChannelServer::TZMChannelServer(QObject *parent) : QObject(parent), FServer(new QLocalServer(this))
+TZMChannelServer::TZMChannelServer(QObject *parent) : QObject(parent) {}
+
+TZMChannelServer::~TZMChannelServer()
 {
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(FServer, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = FServer->nextPendingConnection()) {
-            auto *connection = new TZMChannelConnection(socket, this);
-            connection->SetMaxFrame(FMaxFrame);
-            if (!connection->IsOpen()) {
-                connection->deleteLater(); // another user: nothing is read or answered
-                continue;
-            }
-            connect(connection, &TZMChannelConnection::Closed, connection, &QObject::deleteLater);
-            emit NewConnection(connection);
-        }
-    });
+    if (FFd < 0)
+        return;
+    delete FNotifier;
+    ::close(FFd);
+    ::unlink(ZMPathToBytes(FPath).constData());
 }
 
-TZMChannelServer::~TZMChannelServer() { FServer->close(); }
+void TZMChannelServer::Accept()
+{
+    for (;;) {
+        const int fd = ::accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // EAGAIN: all taken
+        }
+        auto *connection = new TZMChannelConnection(fd, this);
+        connection->SetMaxFrame(FMaxFrame);
+        if (!connection->IsOpen()) {
+            connection->deleteLater(); // another user: nothing is read or answered
+            continue;
+        }
+        connect(connection, &TZMChannelConnection::Closed, connection, &QObject::deleteLater);
+        emit NewConnection(connection);
+    }
+}
 
 namespace {
 
@@ -370,13 +464,32 @@ void RemoveStaleSockets(const QString &folder)
 
 bool TZMChannelServer::Listen(const QString &name)
 {
+    if (FFd >= 0)
+        return false;
     const QString folder = ZMChannelFolder();
     if (folder.isEmpty() || !IsValidChannelName(name))
         return false;
     RemoveStaleSockets(folder);
-    QLocalServer::removeServer(folder + name);
+    const QByteArray path = ZMPathToBytes(folder + name);
+    sockaddr_un address{};
+    if (path.size() >= qsizetype(sizeof(address.sun_path)))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ::unlink(path.constData()); // a socket of that name that is left over
+    TOwnedFd socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};
+    if (socket.Fd < 0 || ::bind(socket.Fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
+        return false;
+    // Only this user may connect, whatever the folder allows.
+    if (::chmod(path.constData(), 0700) != 0 || ::listen(socket.Fd, SOMAXCONN) != 0) {
+        ::unlink(path.constData());
+        return false;
+    }
+    FFd = socket.Fd;
+    socket.Fd = -1;
     FName = name;
-    return FServer->listen(folder + name);
+    FPath = folder + name;
+    FNotifier = new QSocketNotifier(FFd, QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TZMChannelServer::Accept);
+    return true;
 }
-
-QString TZMChannelServer::SocketPath() const { return FServer->fullServerName(); }

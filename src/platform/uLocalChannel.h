@@ -8,6 +8,9 @@
 // exactly one answer ('A'); a notification ('N') goes either way and is
 // never answered.
 //
+// The sockets are the kernel's own, watched by the event loop's socket
+// notifiers: the channel needs no networking library.
+//
 // Thread rules: a server and its connections live on the thread that made
 // them (the UI thread). Request() blocks that thread up to its time-out
 // without running an event loop; notifications that arrive meanwhile are
@@ -18,8 +21,7 @@
 #include <QPointer>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 // The channel folder, made 0700 when missing; empty when it cannot be made private.
 QString ZMChannelFolder();
@@ -48,8 +50,9 @@ public:
     // Largest frame taken; a peer sending more is dropped.
     static constexpr qint64 MaxFrame = 16 * 1024 * 1024;
 
-    // Takes a connected socket; closes it at once when its peer is another user.
-    explicit TZMChannelConnection(QLocalSocket *socket, QObject *parent = nullptr);
+    // Takes a connected Unix socket (its descriptor is the connection's from
+    // now on); closes it at once when its peer is another user.
+    explicit TZMChannelConnection(int socketFd, QObject *parent = nullptr);
     ~TZMChannelConnection() override;
     // Connects to a server of this user by channel name; nullptr on failure.
     static TZMChannelConnection *ConnectTo(const QString &name, int timeoutMs, QObject *parent = nullptr);
@@ -68,11 +71,20 @@ signals:
 
 private:
     void OnReadyRead();
+    // Reads what the socket holds without waiting; false once the peer is gone.
+    bool ReadAvailable();
     bool TakeFrames();
     void DeliverQueued();
+    // Writes what is queued as far as the socket takes it without waiting.
+    void FlushOutgoing();
+    // Closes the socket; Closed follows when it was open.
+    void Abort();
 
-    QLocalSocket *FSocket;
+    int FFd = -1;
+    QSocketNotifier *FReadNotifier = nullptr;
+    QSocketNotifier *FWriteNotifier = nullptr;
     QByteArray FBuffer;
+    QByteArray FOutgoing;
     qint64 FMaxFrame = MaxFrame;
     bool FInCall = false;
     QList<QByteArray> FAnswers;
@@ -90,7 +102,7 @@ public:
     // any more (left by a crash) are removed first.
     bool Listen(const QString &name);
     QString Name() const { return FName; }
-    QString SocketPath() const;
+    QString SocketPath() const { return FPath; }
     // Largest frame a connection of this server takes.
     void SetMaxFrame(qint64 bytes) { FMaxFrame = bytes; }
 
@@ -99,7 +111,11 @@ signals:
     void NewConnection(TZMChannelConnection *connection);
 
 private:
-    QLocalServer *FServer;
+    void Accept();
+
+    int FFd = -1;
+    QSocketNotifier *FNotifier = nullptr;
     QString FName;
+    QString FPath;
     qint64 FMaxFrame = TZMChannelConnection::MaxFrame;
 };

@@ -1,9 +1,11 @@
 #include "viewer/frmDocumentHost.h"
 
 #include "Utils/uSettings.h"
+#include "Utils/uUserQuestions.h"
 #include "lang/uLang.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
+#include "viewer/uViewerPrint.h"
 #include "viewer/uZMDocument.h"
 
 #include <QAction>
@@ -14,8 +16,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThread>
@@ -115,18 +116,18 @@ public:
             Answer(host, [=](TfrmDocumentHost *h) { h->OnFound(generation, -1, 0, 0, wrapped, {}); });
     }
 
-    void Print(QPointer<TfrmDocumentHost> host, std::shared_ptr<QPrinter> printer)
+    void Print(QPointer<TfrmDocumentHost> host, std::shared_ptr<QPagedPaintDevice> printer, int fromPage, int toPage)
     {
         QString error;
         bool ok = Document != nullptr;
         if (ok) {
             const int count = Document->PageCount();
-            int from = printer->fromPage() > 0 ? printer->fromPage() - 1 : 0;
-            int to = printer->toPage() > 0 ? qMin(printer->toPage(), count) - 1 : count - 1;
+            int from = fromPage > 0 ? fromPage - 1 : 0;
+            int to = toPage > 0 ? qMin(toPage, count) - 1 : count - 1;
             QPainter painter;
             ok = painter.begin(printer.get());
             // Drawn to fill the printable area, at no more than 300 dots an inch.
-            const double dotsCap = qMin(1.0, 300.0 / qMax(1, printer->resolution()));
+            const double dotsCap = qMin(1.0, 300.0 / qMax(1, printer->logicalDpiX()));
             for (int page = from; ok && page <= to && !CancelPrint; ++page) {
                 if (page > from && !printer->newPage()) {
                     ok = false;
@@ -679,24 +680,24 @@ void TfrmDocumentHost::Print()
     if (!FLoaded)
         return;
     // The dialog is shown, not run: printing starts once it is gone.
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setFromTo(1, PageCount());
-    auto *dialog = new QPrintDialog(printer.get(), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setMinMax(1, PageCount());
-    dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
-    auto accepted = std::make_shared<bool>(false);
-    connect(dialog, &QDialog::accepted, this, [accepted] { *accepted = true; });
-    connect(dialog, &QObject::destroyed, this, [this, printer, accepted] {
-        if (*accepted)
-            StartPrint(printer);
-    });
-    dialog->open();
+    TZMPrintSetup setup;
+    setup.FirstPage = 1;
+    setup.LastPage = PageCount();
+    setup.HighResolution = true;
+    QPointer<TfrmDocumentHost> self(this);
+    QString error;
+    const bool opened = ZMOpenPrintDialog(
+        this, setup,
+        [self](std::shared_ptr<QPagedPaintDevice> printer, const TZMPrintChoice &choice) {
+            if (self)
+                self->PrintTo(std::move(printer), choice.FromPage, choice.ToPage);
+        },
+        &error);
+    if (!opened)
+        AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
 }
 
-void TfrmDocumentHost::PrintTo(std::unique_ptr<QPrinter> printer) { StartPrint(std::shared_ptr<QPrinter>(std::move(printer))); }
-
-void TfrmDocumentHost::StartPrint(std::shared_ptr<QPrinter> printer)
+void TfrmDocumentHost::PrintTo(std::shared_ptr<QPagedPaintDevice> printer, int fromPage, int toPage)
 {
     if (!FLoaded) {
         emit Printed(false, FError);
@@ -704,5 +705,7 @@ void TfrmDocumentHost::StartPrint(std::shared_ptr<QPrinter> printer)
     }
     FWorker->CancelPrint = false;
     QPointer<TfrmDocumentHost> self(this);
-    QMetaObject::invokeMethod(FWorker, [worker = FWorker, self, printer] { worker->Print(self, printer); });
+    QMetaObject::invokeMethod(FWorker, [worker = FWorker, self, printer, fromPage, toPage] {
+        worker->Print(self, printer, fromPage, toPage);
+    });
 }

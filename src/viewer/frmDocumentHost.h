@@ -20,7 +20,7 @@
 #include <memory>
 
 class QLabel;
-class QPrinter;
+class QPagedPaintDevice;
 class QScrollArea;
 class QThread;
 class TZMDocPagesView;
@@ -50,9 +50,9 @@ public:
     bool IsContinuous() const { return FContinuous; }
     // Asks for a printer and prints there.
     void Print();
-    // Prints every page (or the printer's page range) to the printer, which
-    // the frame takes over; Printed follows.
-    void PrintTo(std::unique_ptr<QPrinter> printer);
+    // Prints every page (or the pages fromPage to toPage, from 1) to the
+    // printer, which the frame keeps while it prints; Printed follows.
+    void PrintTo(std::shared_ptr<QPagedPaintDevice> printer, int fromPage = 0, int toPage = 0);
 
     int PageCount() const { return int(FPageSizes.size()); }
     int CurrentPage() const { return FCurrentPage; } // 0-based
@@ -116,7 +116,6 @@ private:
     const TZMDocLink *LinkAt(int page, const QPointF &point) const;
     double FitScale(bool wholePage) const;
     void ShowMessage(const QString &text);
-    void StartPrint(std::shared_ptr<QPrinter> printer);
 
     QThread *FThread;
     TZMDocumentWorker *FWorker;

@@ -22,6 +22,7 @@
 #include "platform/uProcessLocks.h"
 #include "platform/uZMRemoval.h"
 #include "viewer/ExifTool.h"
+#include "viewer/uViewerPrint.h"
 #include "viewer/ZMPlayListsMngr.h"
 #include "viewer/uCodeLexers.h"
 #include "viewer/uCodeView.h"
@@ -40,8 +41,6 @@
 #include "platform/TZMIniFile.h"
 
 
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QTextDocumentFragment>
 
 #include <QAbstractButton>
@@ -2261,9 +2260,8 @@ void TFrmViewer::UpdateEditMenu()
                           || (CurrentViewer() == FDocHost && !FLongFilePath.isEmpty()));
 }
 
-bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
+bool TFrmViewer::PrintTo(QPagedPaintDevice *printer, bool selectionOnly, QString *error)
 {
-    const bool selectionOnly = printer->printRange() == QPrinter::Selection;
     if (IsShowing(FRichEdit)) {
         if (selectionOnly && FRichEdit->textCursor().hasSelection()) {
             QTextDocument part;
@@ -2323,22 +2321,22 @@ void TFrmViewer::AskPrint()
         FDocHost->Print();
         return;
     }
-    auto *printer = new QPrinter;
-    const bool selection = (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
+    TZMPrintSetup setup;
+    setup.OfferSelection = (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
                            || (FCodeView && CurrentViewer() == FCodeView && FCodeView->SelLength() > 0)
                            || (IsShowing(FRichEdit) && FRichEdit->textCursor().hasSelection());
-    auto *dialog = new QPrintDialog(printer, this);
-    dialog->setOption(QAbstractPrintDialog::PrintSelection, selection);
-    if (selection)
-        printer->setPrintRange(QPrinter::Selection);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, printer] {
-        QString error;
-        if (!PrintTo(printer, &error))
-            AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
-    });
-    connect(dialog, &QObject::destroyed, this, [printer] { delete printer; });
-    dialog->open();
+    QPointer<TFrmViewer> self(this);
+    QString error;
+    const bool opened = ZMOpenPrintDialog(
+        this, setup,
+        [self](std::shared_ptr<QPagedPaintDevice> printer, const TZMPrintChoice &choice) {
+            QString failure;
+            if (self && !self->PrintTo(printer.get(), choice.SelectionOnly, &failure))
+                AskUser(failure, QString(), MB_OK | MB_ICONERROR, IDOK);
+        },
+        &error);
+    if (!opened)
+        AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
 }
 
 bool TFrmViewer::SaveSelectionTo(const QString &target, QString *error)

@@ -24,7 +24,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
-class QPrinter;
+class QPagedPaintDevice;
 class QScrollArea;
 class QSplitter;
 class QStackedWidget;
@@ -149,9 +149,9 @@ public:
     void CopyHexView();
     bool SaveSelectionTo(const QString &target, QString *error = nullptr);
     bool SaveAsTo(const QString &chosen, QString *error = nullptr);
-    // Prints the shown text: the selection when the printer's range says so,
-    // else all of it; false (with the reason) for what cannot be printed.
-    bool PrintTo(QPrinter *printer, QString *error = nullptr);
+    // Prints the shown text: the selection when selectionOnly says so, else
+    // all of it; false (with the reason) for what cannot be printed.
+    bool PrintTo(QPagedPaintDevice *printer, bool selectionOnly, QString *error = nullptr);
     // A file larger than this prints only a selection.
     static constexpr qint64 MaxWholeFilePrint = 16 * 1024 * 1024;
     // Sizes in the status bar and messages: in the unit that suits them (FormatFileSize).

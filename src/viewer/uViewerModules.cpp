@@ -1,5 +1,6 @@
 #include "viewer/uViewerModules.h"
 
+#include "viewer/uViewerPrint.h"
 #include "viewer/uVisualiserHost.h"
 #include "viewer/uZMDocument.h"
 
@@ -72,4 +73,13 @@ int RunVisualiserRole(const QStringList &args)
         return 2;
     }
     return run(&args);
+}
+
+bool ZMOpenPrintDialog(QWidget *parent, const TZMPrintSetup &setup, TZMPrintAccepted accepted, QString *error)
+{
+    const auto open = ZM_MODULE_FUNCTION("print", ZMModuleOpenPrintDialog, error);
+    if (!open)
+        return false;
+    open(parent, &setup, &accepted);
+    return true;
 }

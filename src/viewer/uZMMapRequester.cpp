@@ -1,13 +1,12 @@
 #include "viewer/uZMMapRequester.h"
 
+#include "platform/uZMHttp.h"
 #include "zmBuildInfo.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -49,25 +48,25 @@ QByteArray TZMMapRequester::UserAgent()
 
 QByteArray TZMMapRequester::Referer() { return QByteArrayLiteral("https://zelmarosh.org/"); }
 
-QNetworkReply *TZMMapRequester::Get(const QString &url)
+TZMHttpReply *TZMMapRequester::Get(const QString &url)
 {
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
-    request.setRawHeader("Referer", Referer());
-    request.setTransferTimeout(30000);
+    TZMHttpRequest request;
+    request.Url = QUrl(url);
+    request.Headers = {{"User-Agent", UserAgent()}, {"Referer", Referer()}};
+    request.TransferTimeoutMs = 30000;
     // Made with the first request: most files have no place to show, and
-    // the manager costs every viewer's start several milliseconds.
+    // the client costs every viewer's start several milliseconds.
     if (!FNetwork)
-        FNetwork = new QNetworkAccessManager(this);
-    return FNetwork->get(request);
+        FNetwork = ZMNewHttpClient(this);
+    return FNetwork->Get(request);
 }
 
 void TZMMapRequester::Cancel()
 {
-    for (QNetworkReply *reply : {FReply.data(), FAttributionReply.data()})
+    for (TZMHttpReply *reply : {FReply.data(), FAttributionReply.data()})
         if (reply) {
             reply->disconnect(this);
-            reply->abort();
+            reply->Abort();
             reply->deleteLater();
         }
 }
@@ -77,9 +76,9 @@ void TZMMapRequester::Start(const TZMMapRequest &request)
     Cancel();
     if (request.Mercator && TakeCachedTile(request))
         return;
-    QNetworkReply *reply = Get(request.Url);
+    TZMHttpReply *reply = Get(request.Url);
     FReply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, request] { OnReply(reply, request); });
+    connect(reply, &TZMHttpReply::Finished, this, [this, reply, request] { OnReply(reply, request); });
 }
 
 bool TZMMapRequester::TakeCachedTile(const TZMMapRequest &request)
@@ -102,11 +101,10 @@ bool TZMMapRequester::TakeCachedTile(const TZMMapRequest &request)
     return false;
 }
 
-void TZMMapRequester::OnReply(QNetworkReply *reply, const TZMMapRequest &request)
+void TZMMapRequester::OnReply(TZMHttpReply *reply, const TZMMapRequest &request)
 {
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray bytes = reply->error() == QNetworkReply::NoError && status == 200 ? reply->readAll() : QByteArray();
+    const QByteArray bytes = reply->Ok() && reply->HttpStatus() == 200 ? reply->ReadAll() : QByteArray();
     const QImage picture = DecodePng(bytes);
     if (picture.isNull()) {
         emit MapFailed(request);
@@ -122,14 +120,13 @@ void TZMMapRequester::RequestAttribution(const QString &filePath, const QString 
 {
     if (FAttributionReply) {
         FAttributionReply->disconnect(this);
-        FAttributionReply->abort();
+        FAttributionReply->Abort();
         FAttributionReply->deleteLater();
     }
-    QNetworkReply *reply = Get(url);
+    TZMHttpReply *reply = Get(url);
     FAttributionReply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, filePath] {
+    connect(reply, &TZMHttpReply::Finished, this, [this, reply, filePath] {
         reply->deleteLater();
-        const bool ok = reply->error() == QNetworkReply::NoError;
-        emit AttributionReady(filePath, ParseMapAttribution(ok ? reply->readAll() : QByteArray()));
+        emit AttributionReady(filePath, ParseMapAttribution(reply->Ok() ? reply->ReadAll() : QByteArray()));
     });
 }

@@ -8,7 +8,7 @@
 //
 // One request at a time: starting another cancels the one in flight.
 //
-// Thread rules: UI thread; the network work runs in QNetworkAccessManager.
+// Thread rules: UI thread; the transfers run in the net module (platform/uZMHttp.h).
 // No widgets.
 #include "viewer/uZMMaps.h"
 
@@ -16,8 +16,8 @@
 #include <QObject>
 #include <QPointer>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class TZMHttpClient;
+class TZMHttpReply;
 
 struct TZMMapRequest
 {
@@ -57,12 +57,12 @@ signals:
     void AttributionReady(const QString &filePath, const QString &text);
 
 private:
-    QNetworkReply *Get(const QString &url);
+    TZMHttpReply *Get(const QString &url);
     bool TakeCachedTile(const TZMMapRequest &request);
-    void OnReply(QNetworkReply *reply, const TZMMapRequest &request);
+    void OnReply(TZMHttpReply *reply, const TZMMapRequest &request);
 
-    QNetworkAccessManager *FNetwork = nullptr;
-    QPointer<QNetworkReply> FReply;
-    QPointer<QNetworkReply> FAttributionReply;
+    TZMHttpClient *FNetwork = nullptr;
+    QPointer<TZMHttpReply> FReply;
+    QPointer<TZMHttpReply> FAttributionReply;
     QString FCacheFolder;
 };

@@ -68,7 +68,8 @@ TEST(FTPClient, ScriptedRepliesSplitAndMultiLine)
     server.Rule(pasv);
     server.Rule({"MLSD", {"150 here\r\n"}, "type=cdir; .\r\ntype=file;size=3; a.txt\r\n", true, false});
 
-    TZMFTPSend client(Options(server.Port()));
+    const auto session = TZMFTPSend::Create(Options(server.Port()));
+    TZMFTPSend &client = *session;
     QStringList log;
     client.OnLog = [&](const QString &line) { log << line; };
     ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
@@ -97,7 +98,8 @@ TEST(FTPClient, CloseMidTransferFails)
     ASSERT_TRUE(server.Start());
     server.Rule("PASV", Pasv(server.DataPort()));
     server.Rule({"RETR", {"150 sending\r\n"}, QByteArray(1000, 'x'), false, true});
-    TZMFTPSend client(Options(server.Port()));
+    const auto session = TZMFTPSend::Create(Options(server.Port()));
+    TZMFTPSend &client = *session;
     ASSERT_TRUE(client.Login());
     QByteArray got;
     EXPECT_FALSE(client.Retrieve(QStringLiteral("big"), [&](const char *d, qint64 n) {
@@ -138,7 +140,8 @@ TEST(FTPClient, RepliesStayInStepWhateverAnAbortBrings)
         retr.DataEnd = c.TransferReply;
         server.Rule(retr);
         server.Rule({"MLSD", {"150 here\r\n"}, "type=file;size=3; a.txt\r\n", true, false});
-        TZMFTPSend client(Options(server.Port()));
+        const auto session = TZMFTPSend::Create(Options(server.Port()));
+        TZMFTPSend &client = *session;
         ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
         // The sink refuses the first block (a write failure): the transfer is aborted.
         EXPECT_FALSE(client.Retrieve(QStringLiteral("file"), [](const char *, qint64) { return false; }));
@@ -177,7 +180,8 @@ TEST(FTPClient, LogoutSaysHowTheSessionEnded)
         ScriptLogin(server);
         server.Rule(c.Quit);
         ASSERT_TRUE(server.Start());
-        TZMFTPSend client(Options(server.Port()));
+        const auto session = TZMFTPSend::Create(Options(server.Port()));
+        TZMFTPSend &client = *session;
         QStringList log;
         client.OnLog = [&log](const QString &line) { log << line; };
         EXPECT_EQ(client.Login(), !c.LoginRefused) << client.LastError().toStdString();
@@ -201,7 +205,8 @@ TEST(FTPClient, AuthTlsRefusedSendsNoUser)
     ASSERT_TRUE(server.Start());
     TFTPConnectOptions o = Options(server.Port());
     o.AutoTLS = true;
-    TZMFTPSend client(o);
+    const auto session = TZMFTPSend::Create(o);
+    TZMFTPSend &client = *session;
     EXPECT_FALSE(client.Login());
     EXPECT_TRUE(client.LastError().contains(QStringLiteral("no TLS here"))) << client.LastError().toStdString();
     QTest::qWait(100);
@@ -216,7 +221,8 @@ TEST(FTPClient, SilentServerTimesOut)
     ASSERT_TRUE(server.Start());
     TFTPConnectOptions o = Options(server.Port());
     o.TimeoutMs = 500;
-    TZMFTPSend client(o);
+    const auto session = TZMFTPSend::Create(o);
+    TZMFTPSend &client = *session;
     EXPECT_FALSE(client.Login()); // without its time-out it waits for good
 }
 
@@ -243,7 +249,8 @@ TEST(FTPClient, ListsAndTransfersWithPyftpdlib)
         TServerTree tree;
         TPyFtpd server(tree.Root, {false, !mlsd});
         ASSERT_TRUE(server.Running());
-        TZMFTPSend client(Options(server.Port));
+        const auto session = TZMFTPSend::Create(Options(server.Port));
+        TZMFTPSend &client = *session;
         ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
         EXPECT_EQ(client.UsesMLSD(), mlsd);
         ASSERT_TRUE(client.ChangeDir(QStringLiteral("/dir")));
@@ -286,7 +293,8 @@ TEST(FTPClient, WrongPasswordFails)
     TServerTree tree;
     TPyFtpd server(tree.Root);
     ASSERT_TRUE(server.Running());
-    TZMFTPSend client(Options(server.Port, QStringLiteral("wrong")));
+    const auto session = TZMFTPSend::Create(Options(server.Port, QStringLiteral("wrong")));
+    TZMFTPSend &client = *session;
     EXPECT_FALSE(client.Login());
     EXPECT_TRUE(client.LastError().contains(QStringLiteral("530"))) << client.LastError().toStdString();
 }
@@ -645,9 +653,10 @@ TEST(FTPS, TrustedCertificateProtectsEverything)
     ASSERT_TRUE(server.Running());
     TFTPConnectOptions o = Options(server.Port);
     o.AutoTLS = true;
-    o.ExtraCAs = QSslCertificate::fromPath(server.CAFile());
-    ASSERT_EQ(o.ExtraCAs.size(), 1);
-    TZMFTPSend client(o);
+    o.ExtraCAs = {ZMTest::ReadFile(server.CAFile())};
+    ASSERT_EQ(QSslCertificate::fromData(o.ExtraCAs.first()).size(), 1);
+    const auto session = TZMFTPSend::Create(o);
+    TZMFTPSend &client = *session;
     ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
     TFTPListing listing;
     ASSERT_TRUE(client.ChangeDir(QStringLiteral("/dir")) && client.List(QString(), listing))
@@ -672,8 +681,9 @@ TEST(FTPS, VsftpdTransfersWithResumedSessionsEndOnCloseNotify)
     o.UserName = QStringLiteral("anonymous");
     o.Password.clear();
     o.AutoTLS = true;
-    o.ExtraCAs = QSslCertificate::fromPath(server.CAFile());
-    TZMFTPSend client(o);
+    o.ExtraCAs = {ZMTest::ReadFile(server.CAFile())};
+    const auto session = TZMFTPSend::Create(o);
+    TZMFTPSend &client = *session;
     ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
     TFTPListing listing;
     ASSERT_TRUE(client.List(QStringLiteral("dir"), listing)) << client.LastError().toStdString();
@@ -703,7 +713,8 @@ TEST(FTPS, UntrustedCertificateAndPlainServerAreRefused)
         ASSERT_TRUE(server.Running());
         TFTPConnectOptions o = Options(server.Port);
         o.AutoTLS = true; // the test's CA is not trusted
-        TZMFTPSend client(o);
+        const auto session = TZMFTPSend::Create(o);
+        TZMFTPSend &client = *session;
         EXPECT_FALSE(client.Login());
         EXPECT_TRUE(client.LastError().startsWith(QStringLiteral("TLS refused"))) << client.LastError().toStdString();
         QTest::qWait(200);
@@ -714,7 +725,8 @@ TEST(FTPS, UntrustedCertificateAndPlainServerAreRefused)
         ASSERT_TRUE(plain.Running());
         TFTPConnectOptions o = Options(plain.Port);
         o.AutoTLS = true;
-        TZMFTPSend client(o);
+        const auto session = TZMFTPSend::Create(o);
+        TZMFTPSend &client = *session;
         EXPECT_FALSE(client.Login());
         QTest::qWait(200);
         EXPECT_FALSE(plain.ServerLog().contains(QStringLiteral("USER"))) << plain.ServerLog().toStdString();
@@ -763,7 +775,8 @@ TEST(FTPClient, EndlessListingEndsWithItsReason)
         TScriptedServer::TRule mlsd{"MLSD", {"150 here\r\n"}, c.Block, true, false};
         mlsd.Repeat = c.Repeat;
         server.Rule(mlsd);
-        TZMFTPSend client(Options(server.Port()));
+        const auto session = TZMFTPSend::Create(Options(server.Port()));
+        TZMFTPSend &client = *session;
         ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
         TFTPListing listing;
         EXPECT_FALSE(client.List(QString(), listing));
@@ -784,7 +797,8 @@ TEST(FTPClient, EndlessReplyLineEndsTheConnection)
     ASSERT_TRUE(server.Start());
     TFTPConnectOptions options = Options(server.Port());
     options.TimeoutMs = 60000;
-    TZMFTPSend client(options);
+    const auto session = TZMFTPSend::Create(options);
+    TZMFTPSend &client = *session;
     ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
     QString path;
     EXPECT_FALSE(client.PrintDir(path));

@@ -6,13 +6,16 @@
 #include "zmTestEnv.h"
 
 #include <QFileInfo>
-#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QThread>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <poll.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -53,9 +56,110 @@ TEST(ChannelServer, SocketsLeftByACrashGoWhenTheNextServerListens)
     EXPECT_FALSE(QFileInfo::exists(folder + "ZM_crashed"));
     EXPECT_TRUE(QFileInfo::exists(folder + "exiftool-1.lock")) << "only sockets are swept";
     ASSERT_TRUE(IsSocket(folder + "ZM_live"));
-    QLocalSocket client;
-    client.connectToServer(live.SocketPath());
-    EXPECT_TRUE(client.waitForConnected(3000)) << "the live server still answers";
+    EXPECT_EQ(live.SocketPath(), folder + "ZM_live");
+    const std::unique_ptr<TZMChannelConnection> client(TZMChannelConnection::ConnectTo("ZM_live", 3000));
+    EXPECT_TRUE(client && client->IsOpen()) << "the live server still answers";
+}
+
+// The far end on a thread of its own, so that a Call may block this one: it
+// answers a request with the request itself after a notification, and
+// closes the connection on the notification "bye" after a last one.
+class TEchoServer
+{
+public:
+    explicit TEchoServer(const QString &name)
+    {
+        FContext.moveToThread(&FThread);
+        FThread.start();
+        QMetaObject::invokeMethod(&FContext, [this, name] {
+            FServer = new TZMChannelServer;
+            QObject::connect(FServer, &TZMChannelServer::NewConnection, FServer, [](TZMChannelConnection *connection) {
+                QObject::connect(connection, &TZMChannelConnection::RequestReceived, connection,
+                                 [connection](const QByteArray &payload) {
+                                     connection->Send(TZMChannelConnection::Notification, "before " + payload.left(8));
+                                     connection->Send(TZMChannelConnection::Answer, payload);
+                                 });
+                QObject::connect(connection, &TZMChannelConnection::NotificationReceived, connection,
+                                 [connection](const QByteArray &payload) {
+                                     if (payload != "bye")
+                                         return;
+                                     connection->Send(TZMChannelConnection::Notification, "last words");
+                                     connection->deleteLater();
+                                 });
+            });
+            FListening = FServer->Listen(name);
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~TEchoServer()
+    {
+        QMetaObject::invokeMethod(&FContext, [this] { delete FServer; }, Qt::BlockingQueuedConnection);
+        FThread.quit();
+        FThread.wait();
+    }
+    bool Listening() const { return FListening; }
+
+private:
+    QThread FThread;
+    QObject FContext;
+    TZMChannelServer *FServer = nullptr;
+    bool FListening = false;
+};
+
+TEST(ChannelConnection, LargeFramesCrossWholeAndNotificationsWaitForTheCallsEnd)
+{
+    TEchoServer server("ZM_echo");
+    ASSERT_TRUE(server.Listening());
+    const std::unique_ptr<TZMChannelConnection> client(TZMChannelConnection::ConnectTo("ZM_echo", 3000));
+    ASSERT_TRUE(client && client->IsOpen());
+    QSignalSpy notes(client.get(), &TZMChannelConnection::NotificationReceived);
+    QSignalSpy closed(client.get(), &TZMChannelConnection::Closed);
+
+    // Far more than a socket buffer holds, both ways.
+    QByteArray big(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 + i / 4096);
+    QByteArray answer;
+    ASSERT_TRUE(client->Call(big, answer, 20000));
+    EXPECT_EQ(answer.size(), big.size());
+    EXPECT_TRUE(answer == big);
+    EXPECT_EQ(notes.size(), 0) << "a notification that came during the call waits for its end";
+    ASSERT_TRUE(notes.wait(5000));
+    EXPECT_EQ(notes.first().first().toByteArray(), "before " + big.left(8));
+
+    ASSERT_TRUE(client->Call("small", answer, 5000));
+    EXPECT_EQ(answer, "small");
+    ASSERT_TRUE(notes.wait(5000));
+    EXPECT_EQ(notes.last().first().toByteArray(), "before small");
+
+    QStringList events;
+    QObject::connect(client.get(), &TZMChannelConnection::NotificationReceived, client.get(),
+                     [&](const QByteArray &payload) { events << QString::fromLatin1(payload); });
+    QObject::connect(client.get(), &TZMChannelConnection::Closed, client.get(), [&] { events << "closed"; });
+    client->Send(TZMChannelConnection::Notification, "bye");
+    ASSERT_TRUE(closed.wait(5000)) << "the peer's end is seen";
+    EXPECT_EQ(events, QStringList({"last words", "closed"})) << "what came before the end comes first";
+    EXPECT_FALSE(client->IsOpen());
+    EXPECT_FALSE(client->Call("after", answer, 200));
+}
+
+TEST(ChannelServer, BytesOfAnotherProtocolEndTheConnection)
+{
+    TEchoServer server("ZM_foreign");
+    ASSERT_TRUE(server.Listening());
+    const QByteArray path = ZMPathToBytes(ZMChannelFolder() + "ZM_foreign");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    // A zero length is no frame of ours.
+    ASSERT_EQ(::send(fd, "\0\0\0\0GET / HTTP/1.0\r\n", 20, MSG_NOSIGNAL), 20);
+    pollfd readable{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, 10000), 1);
+    char byte;
+    EXPECT_EQ(::recv(fd, &byte, 1, 0), 0) << "closed without an answer";
+    ::close(fd);
 }
 
 } // namespace

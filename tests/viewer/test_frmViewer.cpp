@@ -45,7 +45,9 @@
 #include <QTextBlock>
 #include <QImage>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -484,8 +486,7 @@ TEST(ViewerFrame, ASelectionLostToAShortenedFileStopsItsCommandWithAMessage)
              QPrinter printer(QPrinter::HighResolution);
              printer.setOutputFormat(QPrinter::PdfFormat);
              printer.setOutputFileName(f.Dir + "out.pdf");
-             printer.setPrintRange(QPrinter::Selection);
-             return f.Frame.PrintTo(&printer, error);
+             return f.Frame.PrintTo(&printer, true, error);
          }},
     };
     for (const auto &c : commands) {
@@ -813,6 +814,57 @@ TEST(ViewerFrame, OpenWithOffersTheFilesApplicationsAndStartsOne)
     TAssocHandlerManager::Instance().InvalidateAllCache();
 }
 
+// The pages of a PDF file Qt wrote: its page objects stand uncompressed in
+// the file, "/Type /Page" (not "/Pages").
+int PdfPages(const QByteArray &bytes)
+{
+    int pages = 0;
+    for (qsizetype at = bytes.indexOf("/Type /Page"); at >= 0; at = bytes.indexOf("/Type /Page", at + 1))
+        pages += bytes.mid(at + 11, 1) != "s";
+    return pages;
+}
+
+// The Print button asks through the print dialog, the selection chosen at
+// first; the accepted dialog's printer gets what it chose.
+TEST(ViewerFrame, ThePrintButtonAsksThroughTheDialogAndPrintsWhatItChose)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "a real printer is set up: nothing is sent to it";
+    TFrameFixture f;
+    QByteArray lines;
+    for (int i = 1; i <= 400; ++i)
+        lines += "line " + QByteArray::number(i) + "\n";
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("asked.txt", lines)));
+    f.Frame.BinHex()->SetSelection(0, 7);
+    QAction *print = nullptr;
+    for (QAction *action : f.Frame.findChildren<QAction *>())
+        if (action->text() == ZMText("ZMViewPrint"))
+            print = action;
+    ASSERT_NE(print, nullptr);
+    ASSERT_TRUE(print->isEnabled());
+    print->trigger();
+    QPrintDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QPrintDialog *>(w); d && d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    }, ZMTest::TimeLimit(10000)));
+    EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintSelection));
+    EXPECT_EQ(dialog->printer()->printRange(), QPrinter::Selection);
+    // Without a printer the dialog prints to a PDF file: the user names it.
+    auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+    ASSERT_NE(fileName, nullptr);
+    const QString pdf = f.Dir + "asked.pdf";
+    fileName->setText(pdf);
+    QPrinter *printer = dialog->printer();
+    dialog->accept();
+    ASSERT_EQ(printer->outputFormat(), QPrinter::PdfFormat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(pdf).contains("%%EOF"); }, ZMTest::TimeLimit(10000)));
+    EXPECT_EQ(PdfPages(ZMTest::ReadFile(pdf)), 1) << "the selection alone";
+    EXPECT_TRUE(f.Questions.Texts.isEmpty()) << qPrintable(f.Questions.Texts.join('|'));
+}
+
 // Printing the text view: a selection prints alone, the whole file prints on
 // as many pages as it needs, and a file too big to print whole says so.
 TEST(ViewerFrame, PrintTakesTheSelectionOrTheWholeTextOfAPrintableSize)
@@ -828,15 +880,9 @@ TEST(ViewerFrame, PrintTakesTheSelectionOrTheWholeTextOfAPrintableSize)
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        printer.setPrintRange(selection ? QPrinter::Selection : QPrinter::AllPages);
-        if (!f.Frame.PrintTo(&printer, error))
+        if (!f.Frame.PrintTo(&printer, selection, error))
             return -1;
-        // Page objects stand uncompressed in the file: "/Type /Page" (not "/Pages").
-        const QByteArray bytes = ZMTest::ReadFile(pdf);
-        int pages = 0;
-        for (qsizetype at = bytes.indexOf("/Type /Page"); at >= 0; at = bytes.indexOf("/Type /Page", at + 1))
-            pages += bytes.mid(at + 11, 1) != "s";
-        return pages;
+        return PdfPages(ZMTest::ReadFile(pdf));
     };
     f.Frame.BinHex()->SetSelection(0, 7);
     EXPECT_EQ(pagesPrinted(true), 1);

@@ -54,7 +54,7 @@ TEST(ViewerModules, EveryModuleResolvesEachSymbolAgainstTheExecutable)
     ZMTest::WriteFile(dir + "a.txt", "a\n");
     const QDir bin = QFileInfo(ZMTest::ExecutablePath()).absoluteDir();
     const QStringList modules = bin.entryList({"zelmarosh-*.so"}, QDir::Files);
-    for (const char *expected : {"documents", "media", "tags", "hashing", "archive", "gio", "secrets", "codeview"})
+    for (const char *expected : {"documents", "media", "tags", "hashing", "archive", "gio", "secrets", "codeview", "net", "ftp", "print"})
         EXPECT_TRUE(modules.contains(QStringLiteral("zelmarosh-%1.so").arg(expected))) << expected;
     for (const QString &module : modules) {
         const QString path = bin.absoluteFilePath(module);
@@ -87,7 +87,8 @@ TEST(ViewerModules, TheExecutableLoadsNoneOfTheModulesLibraries)
     const QString mapped = QString::fromLocal8Bit(p.readAllStandardOutput());
     ASSERT_TRUE(mapped.contains("libQt6Widgets")) << qPrintable(mapped);
     for (const char *library : {"libpoppler", "libgstreamer", "libQt6Multimedia", "libtag.", "libcrypto++", "libcrypto.",
-                                "librhash", "libarchive", "libgio-2.0", "libqt6keychain", "libqscintilla2"})
+                                "librhash", "libarchive", "libgio-2.0", "libqt6keychain", "libqscintilla2",
+                                "libQt6Network", "libgssapi_krb5", "libQt6PrintSupport"})
         EXPECT_FALSE(mapped.contains(QLatin1String(library))) << library;
 }
 
