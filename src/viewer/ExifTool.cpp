@@ -1,7 +1,10 @@
 #include "viewer/ExifTool.h"
 
+#include "platform/uFileContent.h"
 #include "platform/uLocalChannel.h"
+#include "platform/uMappedFile.h"
 #include "platform/uPathBytes.h"
+#include "viewer/uTextCounts.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -265,6 +268,25 @@ private:
     qsizetype FPos = 0;
 };
 
+// The file exiftool is asked about for the descriptions of its text counts:
+// made in the private channel folder; empty when it cannot be written.
+QByteArray CountsSampleFile()
+{
+    const QString folder = ZMChannelFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString path = folder + QStringLiteral("/exiftool-counts-sample.txt");
+    return ZMPosix::WriteWholeFile(path, "a\n") ? ZMPathToBytes(path) : QByteArray();
+}
+
+// A line end as the answer's number holds it (controls kept as escapes).
+QByteArray NewlineOfNumber(const QString &number)
+{
+    QString text = number;
+    text.replace(QLatin1String("\\r"), QLatin1String("\r")).replace(QLatin1String("\\n"), QLatin1String("\n"));
+    return text.toLatin1();
+}
+
 } // namespace
 
 int ETCategoryOfGroup(const QString &groupName)
@@ -429,7 +451,7 @@ void TExifToolStayOpen::CloseExifTool()
     FETIsStarted = false;
 }
 
-QByteArray TExifToolStayOpen::RequestArguments(const QString &filename)
+QByteArray TExifToolStayOpen::RequestArguments(const QString &filename, bool mayCountText)
 {
     // A shared exiftool that is gone: this process starts its own. An own
     // one that ended is started again.
@@ -440,30 +462,120 @@ QByteArray TExifToolStayOpen::RequestArguments(const QString &filename)
     if (!FETIsStarted && !StartupET(FManagePipes))
         return {};
     FCurrentFileName = filename;
+    FFastText = false;
+    FSampleArguments.clear();
+    FSampleMark.clear();
+    FSampleAnswer.clear();
+    FRequestLanguage = FLanguage;
     // Only an absolute name: with its leading "/" it can never pass as an option.
     const QByteArray path = ZMPathToBytes(filename);
     const QByteArray fileLine = path.startsWith('/') ? FileArgumentLine(path) : QByteArray();
     if (fileLine.isEmpty())
         return {};
-    return fileLine + "-lang\n" + FLanguage.toUtf8() + '\n';
+    const QByteArray language = "-lang\n" + FLanguage.toUtf8() + '\n';
+    if (mayCountText && CountTextItself && TextWorthCounting(filename)) {
+        if (!FCountDescriptions.contains(FLanguage))
+            if (const QByteArray sample = CountsSampleFile(); !sample.isEmpty())
+                FSampleArguments = FileArgumentLine(sample) + language;
+        FFastText = FCountDescriptions.contains(FLanguage) || !FSampleArguments.isEmpty();
+    }
+    return (FFastText ? QByteArray("-fast\n") : QByteArray()) + fileLine + language;
+}
+
+bool TExifToolStayOpen::TextWorthCounting(const QString &filename) const
+{
+    TZMMappedFile file;
+    if (!file.Open(filename))
+        return false;
+    const qint64 size = file.Size();
+    const QByteArrayView head(reinterpret_cast<const char *>(file.Data()), qMin<qint64>(size, 1024));
+    return ZMTextWorthCounting(head, size, filename.section(u'/', -1));
+}
+
+bool TExifToolStayOpen::LearnCountDescriptions()
+{
+    if (FCountDescriptions.contains(FRequestLanguage))
+        return true;
+    TJsonValue root;
+    if (FSampleAnswer.isEmpty() || !TJsonReader(FSampleAnswer).Read(root) || root.Kind != TJsonValue::Array
+        || root.Items.size() != 1)
+        return false;
+    const TJsonValue *document = root.Items[0].Member(QLatin1String("Document"));
+    const TJsonValue *lines = document ? document->Member(QLatin1String("LineCount")) : nullptr;
+    const TJsonValue *words = document ? document->Member(QLatin1String("WordCount")) : nullptr;
+    const TJsonValue *lineDesc = lines ? lines->Member(QLatin1String("desc")) : nullptr;
+    const TJsonValue *wordDesc = words ? words->Member(QLatin1String("desc")) : nullptr;
+    if (!lineDesc || !wordDesc)
+        return false;
+    FCountDescriptions.insert(FRequestLanguage, {EscapeControls(lineDesc->Display()), EscapeControls(wordDesc->Display())});
+    return true;
+}
+
+bool TExifToolStayOpen::CompleteTextCounts()
+{
+    const QString other = QStringLiteral("Other"), document = QStringLiteral("Document");
+    const TDescValNum type = GetExifInfoRecord(other, QStringLiteral("FileType"));
+    const TDescValNum encoding = GetExifInfoRecord(other, QStringLiteral("MIMEEncoding"));
+    const TDescValNum size = GetExifInfoRecord(other, QStringLiteral("FileSize"));
+    const TDescValNum newlines = GetExifInfoRecord(document, QStringLiteral("Newlines"));
+    // The encodings exiftool counts the lines of (not UTF-16 or UTF-32).
+    static const QStringList counted = {QStringLiteral("us-ascii"), QStringLiteral("utf-8"),
+                                        QStringLiteral("iso-8859-1"), QStringLiteral("unknown-8bit")};
+    if (type.Value != QLatin1String("TXT") || !counted.contains(encoding.Value) || !newlines.HasNumericValue
+        || !size.HasNumericValue || size.NumericValue.toLongLong() > ZMTextCountLimit
+        || GetExifInfoRecord(document, QStringLiteral("LineCount")).Exists || !LearnCountDescriptions())
+        return false;
+    TZMMappedFile file;
+    if (!file.Open(FCurrentFileName) || file.Size() != size.NumericValue.toLongLong())
+        return false;
+    const QByteArray firstNewline = NewlineOfNumber(newlines.NumericValue);
+    const TZMTextCounts counts = ZMCountTextFile(
+        QByteArrayView(reinterpret_cast<const char *>(file.Data()), file.Size()), firstNewline, encoding.Value.toLatin1());
+    // A line end found only past the first 64 KiB: its name in the answer's
+    // language is exiftool's to give.
+    if (counts.Newline != firstNewline || file.ZeroedPastEnd() || file.Unreadable())
+        return false;
+    for (TDescValNum &record : FGroups[CatOther])
+        if (record.InternalName == QLatin1String("MIMEEncoding"))
+            record.Value = QString::fromLatin1(counts.Encoding);
+    const auto &[lineDescription, wordDescription] = FCountDescriptions.value(FRequestLanguage);
+    auto count = [](const char *name, const QString &description, qint64 value) {
+        TDescValNum record;
+        record.InternalName = QLatin1String(name);
+        record.Description = description;
+        record.Value = QString::number(value);
+        record.Exists = true;
+        return record;
+    };
+    FGroups[CatDocument].append(count("LineCount", lineDescription, counts.Lines));
+    FGroups[CatDocument].append(count("WordCount", wordDescription, counts.Words));
+    return true;
 }
 
 bool TExifToolStayOpen::GetExifInfo(const QString &filename)
 {
     SettlePendingRequest();
-    const QByteArray arguments = RequestArguments(filename);
-    if (arguments.isEmpty() || !Request(arguments)) {
-        DropAnswer();
-        return false;
+    for (const bool mayCountText : {true, false}) {
+        const QByteArray arguments = RequestArguments(filename, mayCountText);
+        if (arguments.isEmpty() || !Request(arguments)) {
+            DropAnswer();
+            return false;
+        }
+        ParseAnswer();
+        if (!FFastText || CompleteTextCounts())
+            break;
     }
-    ParseAnswer();
     return FAnswer.count('\n') > 0;
 }
 
 void TExifToolStayOpen::GetExifInfoAsync(const QString &filename, std::function<void(bool)> done)
 {
     SettlePendingRequest();
-    const QByteArray arguments = RequestArguments(filename);
+    SendAsync(RequestArguments(filename), std::move(done));
+}
+
+void TExifToolStayOpen::SendAsync(const QByteArray &arguments, std::function<void(bool)> done)
+{
     auto pending = std::make_unique<TPendingRequest>();
     pending->Readable = new QSocketNotifier(QSocketNotifier::Read);
     pending->TimeOut = new QTimer;
@@ -502,6 +614,10 @@ void TExifToolStayOpen::FinishPending(bool answered)
     pending->Turn.Unlock();
     if (answered) {
         ParseAnswer();
+        if (FFastText && !CompleteTextCounts()) {
+            SendAsync(RequestArguments(FCurrentFileName, false), std::move(pending->Done));
+            return;
+        }
     } else {
         DropProcessAfterFailure();
         DropAnswer();
@@ -529,14 +645,23 @@ bool TExifToolStayOpen::SendRequest(const QByteArray &arguments, TZMFileLock &tu
     if (!FETIsStarted || !FInputWrite.IsValid() || !FOutputRead.IsValid())
         return false;
     // A number of this process's own, unique among the processes sharing one exiftool.
-    const quint64 id = quint64(QCoreApplication::applicationPid()) * 1000000 + (++FRequestCount % 1000000);
-    const QByteArray number = QByteArray::number(id);
+    const auto nextNumber = [this] {
+        return QByteArray::number(quint64(QCoreApplication::applicationPid()) * 1000000 + (++FRequestCount % 1000000));
+    };
+    // The sample goes first, under a number of its own.
+    const QByteArray sampleNumber = FSampleArguments.isEmpty() ? QByteArray() : nextNumber();
+    const QByteArray number = nextNumber();
     const QDeadlineTimer deadline(AnswerTimeoutMs);
     const QString lockPath = LockFilePath(InternalProcess());
     if (!lockPath.isEmpty() && !turn.Lock(lockPath, deadline) && !FManagePipes)
         return false;
     *readyMark = "{ready" + number + "}\n";
-    if (ZMWriteAllBefore(FInputWrite.Get(), arguments + "-execute" + number + '\n', deadline))
+    QByteArray commands = arguments + "-execute" + number + '\n';
+    if (!sampleNumber.isEmpty()) {
+        FSampleMark = "{ready" + sampleNumber + "}\n";
+        commands.prepend(FSampleArguments + "-execute" + sampleNumber + '\n');
+    }
+    if (ZMWriteAllBefore(FInputWrite.Get(), commands, deadline))
         return true;
     DropProcessAfterFailure();
     return false;
@@ -586,6 +711,18 @@ bool TExifToolStayOpen::TakeAnswerIfWhole(QByteArray &buffer, const QByteArray &
         return false;
     }
     buffer.truncate(at);
+    // The sample's answer: between the ready line before it (if any) and its own.
+    if (!FSampleMark.isEmpty()) {
+        qsizetype sample = buffer.indexOf(FSampleMark);
+        while (sample > 0 && buffer[sample - 1] != '\n')
+            sample = buffer.indexOf(FSampleMark, sample + 1);
+        if (sample >= 0) {
+            const qsizetype before = sample >= 2 ? buffer.lastIndexOf("\n{ready", sample - 2) : -1;
+            const qsizetype start = before >= 0 ? buffer.indexOf('\n', before + 1) + 1 : 0;
+            FSampleAnswer = buffer.mid(start, sample - start);
+            buffer.remove(0, sample + FSampleMark.size());
+        }
+    }
     // What a request that gave up before left in a shared pipe ends in its own ready line.
     const qsizetype stale = buffer.lastIndexOf("\n{ready");
     if (buffer.startsWith("{ready") || stale >= 0) {

@@ -18,10 +18,21 @@
 // id in the private channel folder. When the shared exiftool is gone, or fails
 // to answer, the viewer starts one of its own.
 //
+// Plain text: exiftool counts a text file's lines and words by reading it
+// whole, in perl, which for a mebibyte takes longer than starting it. Such a
+// file is asked for with -fast (exiftool reads its first 64 KiB) and the
+// counts are made here by exiftool's rules (uTextCounts.h), so the answer is
+// the one exiftool gives without -fast. The descriptions of the counts, in
+// the answer's language, come from exiftool: the first such request in a
+// language asks it for a two-byte sample file first. An answer that is not
+// what was expected (exiftool took the file for another type, a line end
+// only past its first 64 KiB, the file changed) is asked for again whole.
+//
 // Threads: one thread at a time, and the thread that started exiftool must
 // outlive it (it is killed when that thread ends).
 #include "platform/uHelperPipes.h"
 
+#include <QHash>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -116,6 +127,8 @@ public:
     TETGroupCategoriesArray SelectedGroups() const { return FSelectedGroups; }
     void SetSelectedGroups(const TETGroupCategoriesArray &groups);
     int AnswerTimeoutMs = 15000;
+    // Off: a text file is read by exiftool whole, its counts its own.
+    bool CountTextItself = true;
 
     // --- sharing ---------------------------------------------------------
     bool ManagePipes() const { return FManagePipes; }
@@ -142,7 +155,16 @@ private:
     bool StartOwnProcess(int niceness);
     // The argument lines asking for the file, exiftool started when needed;
     // empty when it cannot be asked.
-    QByteArray RequestArguments(const QString &filename);
+    QByteArray RequestArguments(const QString &filename, bool mayCountText = true);
+    // Whether the file is asked for as text counted here (see above).
+    bool TextWorthCounting(const QString &filename) const;
+    // The counts of a -fast answer for a text file, added as exiftool gives
+    // them; false when the answer must be asked for again whole.
+    bool CompleteTextCounts();
+    // The count descriptions in the request's language, learnt from the
+    // sample's answer; false when neither known nor answered.
+    bool LearnCountDescriptions();
+    void SendAsync(const QByteArray &arguments, std::function<void(bool)> done);
     bool Request(const QByteArray &arguments);
     // Takes this client's turn and writes a request; its ready line in *readyMark.
     bool SendRequest(const QByteArray &arguments, TZMFileLock &turn, QByteArray *readyMark);
@@ -175,6 +197,15 @@ private:
     QByteArray FAnswer;
     quint64 FRequestCount = 0;
     std::unique_ptr<TPendingRequest> FPending;
+    // The request in flight: a text file asked with -fast, the sample asked
+    // before it (its arguments, its ready line, its answer) and the language.
+    bool FFastText = false;
+    QByteArray FSampleArguments;
+    QByteArray FSampleMark;
+    QByteArray FSampleAnswer;
+    QString FRequestLanguage;
+    // Per language: the descriptions of the line count and the word count.
+    QHash<QString, std::pair<QString, QString>> FCountDescriptions;
 };
 
 // The process-wide client, made on first use.
