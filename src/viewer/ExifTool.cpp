@@ -4,12 +4,13 @@
 #include "platform/uLocalChannel.h"
 #include "platform/uMappedFile.h"
 #include "platform/uPathBytes.h"
-#include "viewer/uTextCounts.h"
+#include "Utils/uZMJob.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QVariant>
 #include <QtDebug>
 
 #include <algorithm>
@@ -434,6 +435,7 @@ void TExifToolStayOpen::AbandonProcess()
 void TExifToolStayOpen::CloseExifTool()
 {
     FPending.reset(); // its Done is not called: the answer will not come
+    ++FCountNumber;   // nor is that of a request whose text is being counted
     if (FETIsStarted && FManagePipes && FProcess) {
         ZMWriteAllBefore(FInputWrite.Get(), "-stay_open\nFalse\n-execute\n", QDeadlineTimer(1000));
         FInputWrite.Reset();
@@ -462,6 +464,7 @@ QByteArray TExifToolStayOpen::RequestArguments(const QString &filename, bool may
     if (!FETIsStarted && !StartupET(FManagePipes))
         return {};
     FCurrentFileName = filename;
+    ++FCountNumber; // a count still running is for an earlier request
     FFastText = false;
     FSampleArguments.clear();
     FSampleMark.clear();
@@ -511,7 +514,7 @@ bool TExifToolStayOpen::LearnCountDescriptions()
     return true;
 }
 
-bool TExifToolStayOpen::CompleteTextCounts()
+std::optional<TExifToolStayOpen::TTextToCount> TExifToolStayOpen::TextToCount()
 {
     const QString other = QStringLiteral("Other"), document = QStringLiteral("Document");
     const TDescValNum type = GetExifInfoRecord(other, QStringLiteral("FileType"));
@@ -524,17 +527,27 @@ bool TExifToolStayOpen::CompleteTextCounts()
     if (type.Value != QLatin1String("TXT") || !counted.contains(encoding.Value) || !newlines.HasNumericValue
         || !size.HasNumericValue || size.NumericValue.toLongLong() > ZMTextCountLimit
         || GetExifInfoRecord(document, QStringLiteral("LineCount")).Exists || !LearnCountDescriptions())
-        return false;
+        return std::nullopt;
+    return TTextToCount{FCurrentFileName, size.NumericValue.toLongLong(), NewlineOfNumber(newlines.NumericValue),
+                        encoding.Value.toLatin1()};
+}
+
+std::optional<TZMTextCounts> TExifToolStayOpen::CountText(const TTextToCount &text)
+{
     TZMMappedFile file;
-    if (!file.Open(FCurrentFileName) || file.Size() != size.NumericValue.toLongLong())
-        return false;
-    const QByteArray firstNewline = NewlineOfNumber(newlines.NumericValue);
-    const TZMTextCounts counts = ZMCountTextFile(
-        QByteArrayView(reinterpret_cast<const char *>(file.Data()), file.Size()), firstNewline, encoding.Value.toLatin1());
+    if (!file.Open(text.Path) || file.Size() != text.Size)
+        return std::nullopt;
+    const TZMTextCounts counts = ZMCountTextFile(QByteArrayView(reinterpret_cast<const char *>(file.Data()), file.Size()),
+                                                 text.FirstNewline, text.FirstEncoding);
     // A line end found only past the first 64 KiB: its name in the answer's
     // language is exiftool's to give.
-    if (counts.Newline != firstNewline || file.ZeroedPastEnd() || file.Unreadable())
-        return false;
+    if (counts.Newline != text.FirstNewline || file.ZeroedPastEnd() || file.Unreadable())
+        return std::nullopt;
+    return counts;
+}
+
+void TExifToolStayOpen::AddTextCounts(const TZMTextCounts &counts)
+{
     for (TDescValNum &record : FGroups[CatOther])
         if (record.InternalName == QLatin1String("MIMEEncoding"))
             record.Value = QString::fromLatin1(counts.Encoding);
@@ -549,7 +562,6 @@ bool TExifToolStayOpen::CompleteTextCounts()
     };
     FGroups[CatDocument].append(count("LineCount", lineDescription, counts.Lines));
     FGroups[CatDocument].append(count("WordCount", wordDescription, counts.Words));
-    return true;
 }
 
 bool TExifToolStayOpen::GetExifInfo(const QString &filename)
@@ -562,8 +574,14 @@ bool TExifToolStayOpen::GetExifInfo(const QString &filename)
             return false;
         }
         ParseAnswer();
-        if (!FFastText || CompleteTextCounts())
+        if (!FFastText)
             break;
+        const std::optional<TTextToCount> text = TextToCount();
+        const std::optional<TZMTextCounts> counts = text ? CountText(*text) : std::nullopt;
+        if (counts) {
+            AddTextCounts(*counts);
+            break;
+        }
     }
     return FAnswer.count('\n') > 0;
 }
@@ -614,8 +632,8 @@ void TExifToolStayOpen::FinishPending(bool answered)
     pending->Turn.Unlock();
     if (answered) {
         ParseAnswer();
-        if (FFastText && !CompleteTextCounts()) {
-            SendAsync(RequestArguments(FCurrentFileName, false), std::move(pending->Done));
+        if (FFastText) {
+            CountTextThenAnswer(std::move(pending->Done));
             return;
         }
     } else {
@@ -623,6 +641,39 @@ void TExifToolStayOpen::FinishPending(bool answered)
         DropAnswer();
     }
     pending->Done(answered && FAnswer.count('\n') > 0);
+}
+
+void TExifToolStayOpen::CountTextThenAnswer(std::function<void(bool)> done)
+{
+    const std::optional<TTextToCount> text = TextToCount();
+    if (!text) {
+        SendAsync(RequestArguments(FCurrentFileName, false), std::move(done));
+        return;
+    }
+    // Counted on a worker: the file may be large, or on a slow medium. A
+    // later request, or closing, makes the count's result go unused.
+    if (!FCountContext)
+        FCountContext = std::make_unique<QObject>();
+    const quint64 number = ++FCountNumber;
+    FCountingFor = number;
+    auto result = std::make_shared<std::optional<TZMTextCounts>>();
+    RunInBackground(
+        FCountContext.get(),
+        [text = *text, result] {
+            *result = CountText(text);
+            return QVariant();
+        },
+        [this, number, result, done = std::move(done)](const QVariant &) {
+            if (number != FCountNumber)
+                return;
+            FCountingFor = 0;
+            if (!*result) {
+                SendAsync(RequestArguments(FCurrentFileName, false), done);
+                return;
+            }
+            AddTextCounts(**result);
+            done(FAnswer.count('\n') > 0);
+        });
 }
 
 void TExifToolStayOpen::SettlePendingRequest()

@@ -31,6 +31,7 @@
 // Threads: one thread at a time, and the thread that started exiftool must
 // outlive it (it is killed when that thread ends).
 #include "platform/uHelperPipes.h"
+#include "viewer/uTextCounts.h"
 
 #include <QHash>
 #include <QList>
@@ -40,6 +41,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 enum TETGroupCategories {
     CatAudio = 0,
@@ -102,7 +104,8 @@ public:
     // without calling its Done (its answer is read through first, so the
     // pipe stays in step).
     void GetExifInfoAsync(const QString &filename, std::function<void(bool)> done);
-    bool HasPendingRequest() const { return FPending != nullptr; }
+    // An answer not in yet, or a text file's counts still being made.
+    bool HasPendingRequest() const { return FPending != nullptr || (FCountingFor != 0 && FCountingFor == FCountNumber); }
     TDescValNum GetExifInfoRecord(const QString &groupName, const QString &name) const;
     // Asks an own exiftool to end (waiting at most five seconds, then kills
     // it) and forgets a shared one.
@@ -158,9 +161,21 @@ private:
     QByteArray RequestArguments(const QString &filename, bool mayCountText = true);
     // Whether the file is asked for as text counted here (see above).
     bool TextWorthCounting(const QString &filename) const;
-    // The counts of a -fast answer for a text file, added as exiftool gives
-    // them; false when the answer must be asked for again whole.
-    bool CompleteTextCounts();
+    // What a -fast answer for a text file leaves to count; none when the
+    // answer must be asked for again whole.
+    struct TTextToCount
+    {
+        QString Path;
+        qint64 Size = 0;
+        QByteArray FirstNewline, FirstEncoding;
+    };
+    std::optional<TTextToCount> TextToCount();
+    // Any thread. None when the file changed or its line end lies past the first look.
+    static std::optional<TZMTextCounts> CountText(const TTextToCount &text);
+    // Adds the counts to the answer as exiftool gives them.
+    void AddTextCounts(const TZMTextCounts &counts);
+    // The asynchronous form: counts on a worker, then calls done (or asks again whole).
+    void CountTextThenAnswer(std::function<void(bool)> done);
     // The count descriptions in the request's language, learnt from the
     // sample's answer; false when neither known nor answered.
     bool LearnCountDescriptions();
@@ -204,6 +219,10 @@ private:
     QByteArray FSampleMark;
     QByteArray FSampleAnswer;
     QString FRequestLanguage;
+    // Counts made on a worker report to this object; the number tells theirs from an earlier request's.
+    std::unique_ptr<QObject> FCountContext;
+    quint64 FCountNumber = 0;
+    quint64 FCountingFor = 0; // the number of the count running, if any
     // Per language: the descriptions of the line count and the word count.
     QHash<QString, std::pair<QString, QString>> FCountDescriptions;
 };
