@@ -4,6 +4,7 @@
 #include "platform/uLocalChannel.h"
 #include "platform/uMappedFile.h"
 #include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 #include "Utils/uZMJob.h"
 
 #include <QCoreApplication>
@@ -487,8 +488,9 @@ QByteArray TExifToolStayOpen::RequestArguments(const QString &filename, bool may
 
 bool TExifToolStayOpen::TextWorthCounting(const QString &filename) const
 {
+    // Only a regular file is opened: opening a pipe would wait for its writer.
     TZMMappedFile file;
-    if (!file.Open(filename))
+    if (!ZMPosix::IsRegularFile(filename) || !file.Open(filename))
         return false;
     const qint64 size = file.Size();
     const QByteArrayView head(reinterpret_cast<const char *>(file.Data()), qMin<qint64>(size, 1024));
@@ -535,7 +537,7 @@ std::optional<TExifToolStayOpen::TTextToCount> TExifToolStayOpen::TextToCount()
 std::optional<TZMTextCounts> TExifToolStayOpen::CountText(const TTextToCount &text)
 {
     TZMMappedFile file;
-    if (!file.Open(text.Path) || file.Size() != text.Size)
+    if (!ZMPosix::IsRegularFile(text.Path) || !file.Open(text.Path) || file.Size() != text.Size)
         return std::nullopt;
     const TZMTextCounts counts = ZMCountTextFile(QByteArrayView(reinterpret_cast<const char *>(file.Data()), file.Size()),
                                                  text.FirstNewline, text.FirstEncoding);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -425,6 +426,12 @@ TEST_F(ExifToolReader, TextFilesShowTheCountsExiftoolGivesReadingThemWhole)
         ASSERT_TRUE(whole.GetExifInfo(path));
         EXPECT_EQ(shown(Client), shown(whole));
     }
+
+    // A pipe is never opened to be counted (that would wait for a writer).
+    const QString pipe = folder + QStringLiteral("pipe.txt");
+    ASSERT_EQ(::mkfifo(ZMPathToBytes(pipe).constData(), 0600), 0);
+    Client.GetExifInfo(pipe);
+    EXPECT_FALSE(Client.GetExifInfoRecord("Document", "LineCount").Exists);
 
     // A viewer sharing the owner's exiftool counts as well.
     ASSERT_TRUE(Client.StartupET(true));
