@@ -19,7 +19,7 @@
 // to answer, the viewer starts one of its own.
 //
 // Plain text: exiftool counts a text file's lines and words by reading it
-// whole, in perl, which for a mebibyte takes longer than starting it. Such a
+// whole, in perl, which for a mebibyte costs about as much as starting it. Such a
 // file is asked for with -fast (exiftool reads its first 64 KiB) and the
 // counts are made here by exiftool's rules (uTextCounts.h), so the answer is
 // the one exiftool gives without -fast. The descriptions of the counts, in

@@ -3,7 +3,7 @@
 // it whole: its lines, its words, the line end when its start has none, and
 // the MIME encoding of the whole file. The reader is asked with its -fast
 // option, which keeps it to the file's first 64 KiB (in perl, counting a
-// mebibyte takes longer than starting the reader), and these are made here,
+// mebibyte costs about as much as starting the reader), and these are made here,
 // by the same rules, from that first look:
 // - lines are the records the line end splits the file into, a last one
 //   without its end included ("\n" splits when the start had no line end);
