@@ -1,12 +1,17 @@
 #include "viewer/ExifTool.h"
 
+#include "platform/uFileContent.h"
 #include "platform/uLocalChannel.h"
+#include "platform/uMappedFile.h"
 #include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
+#include "Utils/uZMJob.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QVariant>
 #include <QtDebug>
 
 #include <algorithm>
@@ -265,6 +270,25 @@ private:
     qsizetype FPos = 0;
 };
 
+// The file exiftool is asked about for the descriptions of its text counts:
+// made in the private channel folder; empty when it cannot be written.
+QByteArray CountsSampleFile()
+{
+    const QString folder = ZMChannelFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString path = folder + QStringLiteral("/exiftool-counts-sample.txt");
+    return ZMPosix::WriteWholeFile(path, "a\n") ? ZMPathToBytes(path) : QByteArray();
+}
+
+// A line end as the answer's number holds it (controls kept as escapes).
+QByteArray NewlineOfNumber(const QString &number)
+{
+    QString text = number;
+    text.replace(QLatin1String("\\r"), QLatin1String("\r")).replace(QLatin1String("\\n"), QLatin1String("\n"));
+    return text.toLatin1();
+}
+
 } // namespace
 
 int ETCategoryOfGroup(const QString &groupName)
@@ -412,6 +436,7 @@ void TExifToolStayOpen::AbandonProcess()
 void TExifToolStayOpen::CloseExifTool()
 {
     FPending.reset(); // its Done is not called: the answer will not come
+    ++FCountNumber;   // nor is that of a request whose text is being counted
     if (FETIsStarted && FManagePipes && FProcess) {
         ZMWriteAllBefore(FInputWrite.Get(), "-stay_open\nFalse\n-execute\n", QDeadlineTimer(1000));
         FInputWrite.Reset();
@@ -429,7 +454,7 @@ void TExifToolStayOpen::CloseExifTool()
     FETIsStarted = false;
 }
 
-QByteArray TExifToolStayOpen::RequestArguments(const QString &filename)
+QByteArray TExifToolStayOpen::RequestArguments(const QString &filename, bool mayCountText)
 {
     // A shared exiftool that is gone: this process starts its own. An own
     // one that ended is started again.
@@ -440,30 +465,137 @@ QByteArray TExifToolStayOpen::RequestArguments(const QString &filename)
     if (!FETIsStarted && !StartupET(FManagePipes))
         return {};
     FCurrentFileName = filename;
+    ++FCountNumber; // a count still running is for an earlier request
+    FFastText = false;
+    FSampleArguments.clear();
+    FSampleMark.clear();
+    FSampleAnswer.clear();
+    FRequestLanguage = FLanguage;
     // Only an absolute name: with its leading "/" it can never pass as an option.
     const QByteArray path = ZMPathToBytes(filename);
     const QByteArray fileLine = path.startsWith('/') ? FileArgumentLine(path) : QByteArray();
     if (fileLine.isEmpty())
         return {};
-    return fileLine + "-lang\n" + FLanguage.toUtf8() + '\n';
+    const QByteArray language = "-lang\n" + FLanguage.toUtf8() + '\n';
+    if (mayCountText && CountTextItself && TextWorthCounting(filename)) {
+        if (!FCountDescriptions.contains(FLanguage))
+            if (const QByteArray sample = CountsSampleFile(); !sample.isEmpty())
+                FSampleArguments = FileArgumentLine(sample) + language;
+        FFastText = FCountDescriptions.contains(FLanguage) || !FSampleArguments.isEmpty();
+    }
+    return (FFastText ? QByteArray("-fast\n") : QByteArray()) + fileLine + language;
+}
+
+bool TExifToolStayOpen::TextWorthCounting(const QString &filename) const
+{
+    // Only a regular file is opened: opening a pipe would wait for its writer.
+    TZMMappedFile file;
+    if (!ZMPosix::IsRegularFile(filename) || !file.Open(filename))
+        return false;
+    const qint64 size = file.Size();
+    const QByteArrayView head(reinterpret_cast<const char *>(file.Data()), qMin<qint64>(size, 1024));
+    return ZMTextWorthCounting(head, size, filename.section(u'/', -1));
+}
+
+bool TExifToolStayOpen::LearnCountDescriptions()
+{
+    if (FCountDescriptions.contains(FRequestLanguage))
+        return true;
+    TJsonValue root;
+    if (FSampleAnswer.isEmpty() || !TJsonReader(FSampleAnswer).Read(root) || root.Kind != TJsonValue::Array
+        || root.Items.size() != 1)
+        return false;
+    const TJsonValue *document = root.Items[0].Member(QLatin1String("Document"));
+    const TJsonValue *lines = document ? document->Member(QLatin1String("LineCount")) : nullptr;
+    const TJsonValue *words = document ? document->Member(QLatin1String("WordCount")) : nullptr;
+    const TJsonValue *lineDesc = lines ? lines->Member(QLatin1String("desc")) : nullptr;
+    const TJsonValue *wordDesc = words ? words->Member(QLatin1String("desc")) : nullptr;
+    if (!lineDesc || !wordDesc)
+        return false;
+    FCountDescriptions.insert(FRequestLanguage, {EscapeControls(lineDesc->Display()), EscapeControls(wordDesc->Display())});
+    return true;
+}
+
+std::optional<TExifToolStayOpen::TTextToCount> TExifToolStayOpen::TextToCount()
+{
+    const QString other = QStringLiteral("Other"), document = QStringLiteral("Document");
+    const TDescValNum type = GetExifInfoRecord(other, QStringLiteral("FileType"));
+    const TDescValNum encoding = GetExifInfoRecord(other, QStringLiteral("MIMEEncoding"));
+    const TDescValNum size = GetExifInfoRecord(other, QStringLiteral("FileSize"));
+    const TDescValNum newlines = GetExifInfoRecord(document, QStringLiteral("Newlines"));
+    // The encodings exiftool counts the lines of (not UTF-16 or UTF-32).
+    static const QStringList counted = {QStringLiteral("us-ascii"), QStringLiteral("utf-8"),
+                                        QStringLiteral("iso-8859-1"), QStringLiteral("unknown-8bit")};
+    if (type.Value != QLatin1String("TXT") || !counted.contains(encoding.Value) || !newlines.HasNumericValue
+        || !size.HasNumericValue || size.NumericValue.toLongLong() > ZMTextCountLimit
+        || GetExifInfoRecord(document, QStringLiteral("LineCount")).Exists || !LearnCountDescriptions())
+        return std::nullopt;
+    return TTextToCount{FCurrentFileName, size.NumericValue.toLongLong(), NewlineOfNumber(newlines.NumericValue),
+                        encoding.Value.toLatin1()};
+}
+
+std::optional<TZMTextCounts> TExifToolStayOpen::CountText(const TTextToCount &text)
+{
+    TZMMappedFile file;
+    if (!ZMPosix::IsRegularFile(text.Path) || !file.Open(text.Path) || file.Size() != text.Size)
+        return std::nullopt;
+    const TZMTextCounts counts = ZMCountTextFile(QByteArrayView(reinterpret_cast<const char *>(file.Data()), file.Size()),
+                                                 text.FirstNewline, text.FirstEncoding);
+    // A line end found only past the first 64 KiB: its name in the answer's
+    // language is exiftool's to give.
+    if (counts.Newline != text.FirstNewline || file.ZeroedPastEnd() || file.Unreadable())
+        return std::nullopt;
+    return counts;
+}
+
+void TExifToolStayOpen::AddTextCounts(const TZMTextCounts &counts)
+{
+    for (TDescValNum &record : FGroups[CatOther])
+        if (record.InternalName == QLatin1String("MIMEEncoding"))
+            record.Value = QString::fromLatin1(counts.Encoding);
+    const auto &[lineDescription, wordDescription] = FCountDescriptions.value(FRequestLanguage);
+    auto count = [](const char *name, const QString &description, qint64 value) {
+        TDescValNum record;
+        record.InternalName = QLatin1String(name);
+        record.Description = description;
+        record.Value = QString::number(value);
+        record.Exists = true;
+        return record;
+    };
+    FGroups[CatDocument].append(count("LineCount", lineDescription, counts.Lines));
+    FGroups[CatDocument].append(count("WordCount", wordDescription, counts.Words));
 }
 
 bool TExifToolStayOpen::GetExifInfo(const QString &filename)
 {
     SettlePendingRequest();
-    const QByteArray arguments = RequestArguments(filename);
-    if (arguments.isEmpty() || !Request(arguments)) {
-        DropAnswer();
-        return false;
+    for (const bool mayCountText : {true, false}) {
+        const QByteArray arguments = RequestArguments(filename, mayCountText);
+        if (arguments.isEmpty() || !Request(arguments)) {
+            DropAnswer();
+            return false;
+        }
+        ParseAnswer();
+        if (!FFastText)
+            break;
+        const std::optional<TTextToCount> text = TextToCount();
+        const std::optional<TZMTextCounts> counts = text ? CountText(*text) : std::nullopt;
+        if (counts) {
+            AddTextCounts(*counts);
+            break;
+        }
     }
-    ParseAnswer();
     return FAnswer.count('\n') > 0;
 }
 
 void TExifToolStayOpen::GetExifInfoAsync(const QString &filename, std::function<void(bool)> done)
 {
     SettlePendingRequest();
-    const QByteArray arguments = RequestArguments(filename);
+    SendAsync(RequestArguments(filename), std::move(done));
+}
+
+void TExifToolStayOpen::SendAsync(const QByteArray &arguments, std::function<void(bool)> done)
+{
     auto pending = std::make_unique<TPendingRequest>();
     pending->Readable = new QSocketNotifier(QSocketNotifier::Read);
     pending->TimeOut = new QTimer;
@@ -502,11 +634,48 @@ void TExifToolStayOpen::FinishPending(bool answered)
     pending->Turn.Unlock();
     if (answered) {
         ParseAnswer();
+        if (FFastText) {
+            CountTextThenAnswer(std::move(pending->Done));
+            return;
+        }
     } else {
         DropProcessAfterFailure();
         DropAnswer();
     }
     pending->Done(answered && FAnswer.count('\n') > 0);
+}
+
+void TExifToolStayOpen::CountTextThenAnswer(std::function<void(bool)> done)
+{
+    const std::optional<TTextToCount> text = TextToCount();
+    if (!text) {
+        SendAsync(RequestArguments(FCurrentFileName, false), std::move(done));
+        return;
+    }
+    // Counted on a worker: the file may be large, or on a slow medium. A
+    // later request, or closing, makes the count's result go unused.
+    if (!FCountContext)
+        FCountContext = std::make_unique<QObject>();
+    const quint64 number = ++FCountNumber;
+    FCountingFor = number;
+    auto result = std::make_shared<std::optional<TZMTextCounts>>();
+    RunInBackground(
+        FCountContext.get(),
+        [text = *text, result] {
+            *result = CountText(text);
+            return QVariant();
+        },
+        [this, number, result, done = std::move(done)](const QVariant &) {
+            if (number != FCountNumber)
+                return;
+            FCountingFor = 0;
+            if (!*result) {
+                SendAsync(RequestArguments(FCurrentFileName, false), done);
+                return;
+            }
+            AddTextCounts(**result);
+            done(FAnswer.count('\n') > 0);
+        });
 }
 
 void TExifToolStayOpen::SettlePendingRequest()
@@ -529,14 +698,23 @@ bool TExifToolStayOpen::SendRequest(const QByteArray &arguments, TZMFileLock &tu
     if (!FETIsStarted || !FInputWrite.IsValid() || !FOutputRead.IsValid())
         return false;
     // A number of this process's own, unique among the processes sharing one exiftool.
-    const quint64 id = quint64(QCoreApplication::applicationPid()) * 1000000 + (++FRequestCount % 1000000);
-    const QByteArray number = QByteArray::number(id);
+    const auto nextNumber = [this] {
+        return QByteArray::number(quint64(QCoreApplication::applicationPid()) * 1000000 + (++FRequestCount % 1000000));
+    };
+    // The sample goes first, under a number of its own.
+    const QByteArray sampleNumber = FSampleArguments.isEmpty() ? QByteArray() : nextNumber();
+    const QByteArray number = nextNumber();
     const QDeadlineTimer deadline(AnswerTimeoutMs);
     const QString lockPath = LockFilePath(InternalProcess());
     if (!lockPath.isEmpty() && !turn.Lock(lockPath, deadline) && !FManagePipes)
         return false;
     *readyMark = "{ready" + number + "}\n";
-    if (ZMWriteAllBefore(FInputWrite.Get(), arguments + "-execute" + number + '\n', deadline))
+    QByteArray commands = arguments + "-execute" + number + '\n';
+    if (!sampleNumber.isEmpty()) {
+        FSampleMark = "{ready" + sampleNumber + "}\n";
+        commands.prepend(FSampleArguments + "-execute" + sampleNumber + '\n');
+    }
+    if (ZMWriteAllBefore(FInputWrite.Get(), commands, deadline))
         return true;
     DropProcessAfterFailure();
     return false;
@@ -586,6 +764,18 @@ bool TExifToolStayOpen::TakeAnswerIfWhole(QByteArray &buffer, const QByteArray &
         return false;
     }
     buffer.truncate(at);
+    // The sample's answer: between the ready line before it (if any) and its own.
+    if (!FSampleMark.isEmpty()) {
+        qsizetype sample = buffer.indexOf(FSampleMark);
+        while (sample > 0 && buffer[sample - 1] != '\n')
+            sample = buffer.indexOf(FSampleMark, sample + 1);
+        if (sample >= 0) {
+            const qsizetype before = sample >= 2 ? buffer.lastIndexOf("\n{ready", sample - 2) : -1;
+            const qsizetype start = before >= 0 ? buffer.indexOf('\n', before + 1) + 1 : 0;
+            FSampleAnswer = buffer.mid(start, sample - start);
+            buffer.remove(0, sample + FSampleMark.size());
+        }
+    }
     // What a request that gave up before left in a shared pipe ends in its own ready line.
     const qsizetype stale = buffer.lastIndexOf("\n{ready");
     if (buffer.startsWith("{ready") || stale >= 0) {

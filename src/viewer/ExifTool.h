@@ -18,10 +18,22 @@
 // id in the private channel folder. When the shared exiftool is gone, or fails
 // to answer, the viewer starts one of its own.
 //
+// Plain text: exiftool counts a text file's lines and words by reading it
+// whole, in perl, which for a mebibyte costs about as much as starting it. Such a
+// file is asked for with -fast (exiftool reads its first 64 KiB) and the
+// counts are made here by exiftool's rules (uTextCounts.h), so the answer is
+// the one exiftool gives without -fast. The descriptions of the counts, in
+// the answer's language, come from exiftool: the first such request in a
+// language asks it for a two-byte sample file first. An answer that is not
+// what was expected (exiftool took the file for another type, a line end
+// only past its first 64 KiB, the file changed) is asked for again whole.
+//
 // Threads: one thread at a time, and the thread that started exiftool must
 // outlive it (it is killed when that thread ends).
 #include "platform/uHelperPipes.h"
+#include "viewer/uTextCounts.h"
 
+#include <QHash>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -29,6 +41,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 enum TETGroupCategories {
     CatAudio = 0,
@@ -91,7 +104,8 @@ public:
     // without calling its Done (its answer is read through first, so the
     // pipe stays in step).
     void GetExifInfoAsync(const QString &filename, std::function<void(bool)> done);
-    bool HasPendingRequest() const { return FPending != nullptr; }
+    // An answer not in yet, or a text file's counts still being made.
+    bool HasPendingRequest() const { return FPending != nullptr || (FCountingFor != 0 && FCountingFor == FCountNumber); }
     TDescValNum GetExifInfoRecord(const QString &groupName, const QString &name) const;
     // Asks an own exiftool to end (waiting at most five seconds, then kills
     // it) and forgets a shared one.
@@ -116,6 +130,8 @@ public:
     TETGroupCategoriesArray SelectedGroups() const { return FSelectedGroups; }
     void SetSelectedGroups(const TETGroupCategoriesArray &groups);
     int AnswerTimeoutMs = 15000;
+    // Off: a text file is read by exiftool whole, its counts its own.
+    bool CountTextItself = true;
 
     // --- sharing ---------------------------------------------------------
     bool ManagePipes() const { return FManagePipes; }
@@ -142,7 +158,28 @@ private:
     bool StartOwnProcess(int niceness);
     // The argument lines asking for the file, exiftool started when needed;
     // empty when it cannot be asked.
-    QByteArray RequestArguments(const QString &filename);
+    QByteArray RequestArguments(const QString &filename, bool mayCountText = true);
+    // Whether the file is asked for as text counted here (see above).
+    bool TextWorthCounting(const QString &filename) const;
+    // What a -fast answer for a text file leaves to count; none when the
+    // answer must be asked for again whole.
+    struct TTextToCount
+    {
+        QString Path;
+        qint64 Size = 0;
+        QByteArray FirstNewline, FirstEncoding;
+    };
+    std::optional<TTextToCount> TextToCount();
+    // Any thread. None when the file changed or its line end lies past the first look.
+    static std::optional<TZMTextCounts> CountText(const TTextToCount &text);
+    // Adds the counts to the answer as exiftool gives them.
+    void AddTextCounts(const TZMTextCounts &counts);
+    // The asynchronous form: counts on a worker, then calls done (or asks again whole).
+    void CountTextThenAnswer(std::function<void(bool)> done);
+    // The count descriptions in the request's language, learnt from the
+    // sample's answer; false when neither known nor answered.
+    bool LearnCountDescriptions();
+    void SendAsync(const QByteArray &arguments, std::function<void(bool)> done);
     bool Request(const QByteArray &arguments);
     // Takes this client's turn and writes a request; its ready line in *readyMark.
     bool SendRequest(const QByteArray &arguments, TZMFileLock &turn, QByteArray *readyMark);
@@ -175,6 +212,19 @@ private:
     QByteArray FAnswer;
     quint64 FRequestCount = 0;
     std::unique_ptr<TPendingRequest> FPending;
+    // The request in flight: a text file asked with -fast, the sample asked
+    // before it (its arguments, its ready line, its answer) and the language.
+    bool FFastText = false;
+    QByteArray FSampleArguments;
+    QByteArray FSampleMark;
+    QByteArray FSampleAnswer;
+    QString FRequestLanguage;
+    // Counts made on a worker report to this object; the number tells theirs from an earlier request's.
+    std::unique_ptr<QObject> FCountContext;
+    quint64 FCountNumber = 0;
+    quint64 FCountingFor = 0; // the number of the count running, if any
+    // Per language: the descriptions of the line count and the word count.
+    QHash<QString, std::pair<QString, QString>> FCountDescriptions;
 };
 
 // The process-wide client, made on first use.

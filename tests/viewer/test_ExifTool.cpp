@@ -2,10 +2,12 @@
 // and against small scripts standing in for an exiftool that misbehaves:
 // every answer belongs to its own file whatever its name holds, values come
 // back whole, a silent exiftool costs one request, and two readers share one
-// exiftool without mixing their answers.
+// exiftool without mixing their answers. A text file's counts, made by the
+// reader, are the ones exiftool gives when it reads the file whole.
 #include "platform/uPathBytes.h"
 #include "platform/uProgramSearch.h"
 #include "viewer/ExifTool.h"
+#include "viewer/uTextCounts.h"
 #include "viewer/uZMMetadataMM.h"
 #include "zmTestEnv.h"
 
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -301,6 +304,148 @@ TEST_F(ExifToolReader, TwoReadersShareOneExiftoolWithoutMixingAnswers)
     EXPECT_EQ(viewer.GetExifInfoRecord("Image", "Comment").Value, "photo 2");
     EXPECT_TRUE(viewer.ManagePipes());
     EXPECT_NE(viewer.InternalProcess(), shared);
+}
+
+// The counts by exiftool's rules, on the cases where they are easy to get
+// wrong: which bytes part words, which records split lines, a line end found
+// late, and the encoding of what lies past the first 64 KiB.
+TEST(TextCounts, LinesWordsLineEndAndEncodingByTheReadersRules)
+{
+    const QByteArray ascii64k(65540, 'a');
+    const struct
+    {
+        const char *Name;
+        QByteArray Data;
+        QByteArray FirstNewline, FirstEncoding;
+        qint64 Lines, Words;
+        QByteArray Newline, Encoding;
+    } cases[] = {
+        {"LF, a last line without its end", "one two\n\nthree", "\n", "us-ascii", 3, 3, "\n", "us-ascii"},
+        {"CRLF splits, a lone LF or CR does not", "a b\r\nc\nd\re\r\n f", "\r\n", "us-ascii", 3, 6, "\r\n", "us-ascii"},
+        {"VT and FF part words, 0x85 and 0xA0 do not", "a\x0b" "b\x0c" "c\xa0" "d\x85" "e", "", "us-ascii", 1, 3, "", "us-ascii"},
+        {"none in the file, a last CR", "abc\r", "", "us-ascii", 1, 1, "\r", "us-ascii"},
+        {"none in the first look, CRLF after", QByteArray(70000, 'x') + "\r\ny\n", "", "us-ascii", 2, 2, "\r\n", "us-ascii"},
+        {"UTF-8 past 64 KiB", ascii64k + "\ncaf\xc3\xa9\n", "\n", "us-ascii", 2, 2, "\n", "utf-8"},
+        {"a line across 64 KiB is checked whole", ascii64k.left(65529) + " \xc3\xa9tre\n", "\n", "us-ascii", 1, 2, "\n", "utf-8"},
+        {"Latin-1, then a C1 byte", ascii64k + "\n\xe9t\xe9\nok\n\x93\n", "\n", "us-ascii", 4, 4, "\n", "unknown-8bit"},
+        {"a bad lead byte, no C1", ascii64k + "\n\xc0\xaf\n", "\n", "us-ascii", 2, 2, "\n", "iso-8859-1"},
+        {"UTF-8 cut at the line end", ascii64k + "\n\xc3\n", "\n", "utf-8", 2, 2, "\n", "iso-8859-1"},
+        {"a surrogate is not UTF-8", ascii64k + "\n\xed\xa0\x80\n", "\n", "utf-8", 2, 2, "\n", "unknown-8bit"},
+        {"before 64 KiB is the first look's", "\xe9\n" + ascii64k, "\n", "us-ascii", 2, 2, "\n", "us-ascii"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TZMTextCounts counts = ZMCountTextFile(c.Data, c.FirstNewline, c.FirstEncoding);
+        EXPECT_EQ(counts.Lines, c.Lines);
+        EXPECT_EQ(counts.Words, c.Words);
+        EXPECT_EQ(counts.Newline, c.Newline);
+        EXPECT_EQ(counts.Encoding, c.Encoding);
+    }
+
+    // Asked with -fast: text longer than the first look, short of the 20 MB limit.
+    const QByteArray text(1024, 'a');
+    EXPECT_FALSE(ZMTextWorthCounting(text, 65536, "a.txt")) << "read whole by the first look";
+    EXPECT_TRUE(ZMTextWorthCounting(text, 65537, "a.txt"));
+    EXPECT_TRUE(ZMTextWorthCounting(text, ZMTextCountLimit, "README"));
+    EXPECT_FALSE(ZMTextWorthCounting(text, ZMTextCountLimit + 1, "a.txt")) << "not counted by the reader";
+    EXPECT_FALSE(ZMTextWorthCounting(text, 70000, "table.CSV")) << "rows and columns, not lines";
+    EXPECT_TRUE(ZMTextWorthCounting("\xef\xbb\xbf" "caf\xc3\xa9\tx\r\n", 70000, "a.txt"));
+    EXPECT_FALSE(ZMTextWorthCounting(QByteArray("\xff\xfe" "a\0", 4), 70000, "a.txt")) << "UTF-16";
+    EXPECT_FALSE(ZMTextWorthCounting(QByteArray("ab\0", 3), 70000, "a.txt"));
+    EXPECT_FALSE(ZMTextWorthCounting("a\x1b[0m", 70000, "a.txt"));
+}
+
+// A text file is asked for with -fast and counted here; the lines shown are
+// the ones exiftool gives when it reads the whole file, in English and in
+// another language, asked at once or from the event loop. A file exiftool
+// takes for something else, or whose line end it must name, is asked again
+// whole.
+TEST_F(ExifToolReader, TextFilesShowTheCountsExiftoolGivesReadingThemWhole)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("texts"));
+    QByteArray lines;
+    while (lines.size() < 300000)
+        lines += "a line of text for the viewer, with some words in it\n";
+    QByteArray filler; // past the first 64 KiB, with line ends in them
+    while (filler.size() < 66000)
+        filler += "filler line\n";
+    // Who counts the lines: this reader, exiftool reading the file whole, or none (not counted text).
+    enum TCounter { Here, Exiftool, None };
+    const struct
+    {
+        const char *Name;
+        QByteArray Content;
+        TCounter Counter;
+    } files[] = {
+        {"plain.txt", lines, Here},
+        {"crlf.txt", "one two\r\nthree\nfour\rfive\r\n\r\nsix\r\n" + filler, Here},
+        {"late-utf8.txt", filler + "caf\xc3\xa9\n", Here},
+        {"late-latin.txt", filler + "\xe9t\xe9\nok\n\x93\n", Here},
+        {"bom.txt", "\xef\xbb\xbfword \xc3\xa9t\xc3\xa9\n" + filler, Here},
+        {"blanks.txt", "a\x0b" "b\x0c" "c\xa0" "d\x85" "e\n" + filler, Here},
+        {"no-extension", "just text\nin two lines\n" + filler, Here},
+        {"short.txt", "one line, read whole by exiftool\n", Exiftool},
+        {"long-first-line.txt", QByteArray(70000, 'x') + "\r\ny\n", Exiftool},
+        {"object.json", "{\"a\": 1, \"b\": \"text\"}\n", None},
+        {"table.csv", "a,b\n1,2\n", None},
+        {"utf16.txt", QByteArray("\xff\xfe" "a\0\n\0", 6), None},
+    };
+    TExifToolStayOpen whole;
+    whole.SetExifToolPath(ExifTool());
+    whole.CountTextItself = false;
+    auto shown = [](const TExifToolStayOpen &reader) { return reader.Tags(CatOther) + reader.Tags(CatDocument); };
+    auto exiftoolCounted = [](const TExifToolStayOpen &reader) { return reader.ETout().join(u'\n').contains("LineCount"); };
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("de")}) {
+        Client.SetLanguage(language);
+        whole.SetLanguage(language);
+        for (const auto &f : files) {
+            SCOPED_TRACE(std::string(f.Name) + " " + language.toStdString());
+            const QString path = folder + QLatin1String(f.Name);
+            ASSERT_TRUE(ZMTest::WriteFile(path, f.Content));
+            ASSERT_TRUE(whole.GetExifInfo(path));
+            ASSERT_TRUE(Client.GetExifInfo(path));
+            EXPECT_EQ(shown(Client), shown(whole));
+            EXPECT_EQ(exiftoolCounted(Client), f.Counter == Exiftool);
+            EXPECT_EQ(shown(Client).join(u'|').contains(QLatin1String("LineCount=")), f.Counter != None);
+        }
+    }
+    ASSERT_TRUE(Client.GetExifInfo(folder + QStringLiteral("plain.txt")));
+    EXPECT_TRUE(shown(Client).contains(QStringLiteral("LineCount=Line Count=%1").arg(lines.count('\n'))));
+    EXPECT_TRUE(shown(Client).contains(QStringLiteral("WordCount=Word Count=%1").arg(12 * lines.count('\n'))));
+
+    // From the event loop, counted here and asked again whole.
+    Client.SetLanguage(QStringLiteral("en"));
+    whole.SetLanguage(QStringLiteral("en"));
+    for (const char *name : {"plain.txt", "object.json", "long-first-line.txt"}) {
+        SCOPED_TRACE(name);
+        const QString path = folder + QLatin1String(name);
+        std::optional<bool> result;
+        Client.GetExifInfoAsync(path, [&result](bool answered) { result = answered; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
+        EXPECT_TRUE(*result);
+        ASSERT_TRUE(whole.GetExifInfo(path));
+        EXPECT_EQ(shown(Client), shown(whole));
+    }
+
+    // A pipe is never opened to be counted (that would wait for a writer).
+    const QString pipe = folder + QStringLiteral("pipe.txt");
+    ASSERT_EQ(::mkfifo(ZMPathToBytes(pipe).constData(), 0600), 0);
+    Client.GetExifInfo(pipe);
+    EXPECT_FALSE(Client.GetExifInfoRecord("Document", "LineCount").Exists);
+
+    // A viewer sharing the owner's exiftool counts as well.
+    ASSERT_TRUE(Client.StartupET(true));
+    TExifToolStayOpen viewer;
+    viewer.SetExifToolPath(ExifTool());
+    ASSERT_TRUE(viewer.StartupET(false));
+    ASSERT_TRUE(viewer.SetPipeToWriteTo(::fcntl(Client.PipeToWriteTo(), F_DUPFD_CLOEXEC, 0)));
+    ASSERT_TRUE(viewer.SetPipeToReadFrom(::fcntl(Client.PipeToReadFrom(), F_DUPFD_CLOEXEC, 0)));
+    ASSERT_TRUE(viewer.SetProcessFromOutside(Client.InternalProcess()));
+    const QString plain = folder + QStringLiteral("plain.txt");
+    ASSERT_TRUE(viewer.GetExifInfo(plain));
+    ASSERT_TRUE(whole.GetExifInfo(plain));
+    EXPECT_EQ(shown(viewer), shown(whole));
+    EXPECT_FALSE(exiftoolCounted(viewer));
 }
 
 } // namespace

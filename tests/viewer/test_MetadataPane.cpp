@@ -35,6 +35,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -243,6 +244,50 @@ TEST_F(InfoPane, TheViewerStartsItsReaderOnceItsFirstScreenIsPainted)
     errno = 0;
     EXPECT_EQ(::getpriority(PRIO_PROCESS, id_t(reader.InternalProcess())), 5);
     EXPECT_EQ(errno, 0);
+    window.close();
+}
+
+// A text file larger than exiftool's first look: the viewer window's pane
+// shows the lines exiftool gives when it reads the whole file (its lines,
+// words and the encoding of the part past 64 KiB), counted by the reader.
+TEST_F(InfoPane, TheViewerShowsALargeTextsCountsAsExiftoolGivesThem)
+{
+    const QString file = ZMTest::NewTempFolder(QStringLiteral("largetext")) + QStringLiteral("large.txt");
+    QByteArray text;
+    while (text.size() < 200000)
+        text += "a line of text, with\tsome words in it\n";
+    ZMTest::WriteFile(file, text + "caf\xc3\xa9 au lait\n");
+    {
+        TZMIniFile ini(SettingsFilePath);
+        ini.WriteBool(QStringLiteral("QuickView"), QStringLiteral("MMShowMetadataPane"), true);
+        ini.UpdateFile();
+    }
+    TExifToolStayOpen whole;
+    whole.SetExifToolPath(ExifToolPath());
+    whole.SetSelectedGroups(ZMMetadataReader().SelectedGroups());
+    whole.CountTextItself = false;
+    TZMMetadataList expected;
+    ASSERT_TRUE(FillMetadataList(file, expected, &whole));
+    auto withoutAccessTime = [](TZMMetadataList lines) {
+        lines.removeIf([](const TZMMetadataLine &line) { return line.Name.contains(QLatin1String("Access")); });
+        return lines;
+    };
+
+    TZMQuickViewer window;
+    window.Filelist = {file};
+    window.ShowAndOpen();
+    TFrmViewer *frame = window.FrmViewerOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->InfoPane()->ShownPath() == file; }, 30000));
+    const TZMMetadataList shown = withoutAccessTime(frame->InfoPane()->Lines());
+    ASSERT_EQ(shown.size(), withoutAccessTime(expected).size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].Name, withoutAccessTime(expected)[i].Name);
+        EXPECT_EQ(shown[i].Value, withoutAccessTime(expected)[i].Value) << shown[i].Name.toStdString();
+    }
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const TZMMetadataLine &line) {
+        return line.Name == QLatin1String("   MIME Encoding") && line.Value == QLatin1String("utf-8");
+    })) << "the encoding of the part past 64 KiB";
+    EXPECT_FALSE(ZMMetadataReader().ETout().join(u'\n').contains(QLatin1String("LineCount"))) << "not counted by exiftool";
     window.close();
 }
 
