@@ -11,6 +11,8 @@
 #include "zmFakeQuestions.h"
 
 #include "zmMediaFixtures.h"
+#include "zmPrivateBus.h"
+#include "platform/uMediaPlayerBus.h"
 #include "zmTestEnv.h"
 #include "zmXvfb.h"
 
@@ -19,6 +21,10 @@
 #include "viewer/uVisualiserHost.h"
 
 #include <QAction>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QBoxLayout>
 #include <QFile>
 #include <QLabel>
@@ -556,6 +562,66 @@ TEST(ViewerMediaMode, MediaCommandsReachThePlayer)
     ZMTest::WriteFile(text, "text");
     ASSERT_TRUE(frame.OpenPath(text));
     EXPECT_FALSE(frame.AppCommand(14));
+}
+
+// Media keys pressed while another program is in front reach the player
+// through the desktop's bus (the freedesktop media player interface), only
+// while the media mode shows: a private bus stands for the session's.
+TEST(ViewerMediaMode, TheDesktopsMediaKeysReachThePlayerThroughTheBus)
+{
+    if (!ZMTest::BusDaemonAvailable())
+        GTEST_SKIP() << "needs dbus-daemon";
+    ZMTest::TPrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    TMediaPlayerBus::UseConnection(bus.Connect(QStringLiteral("viewer")));
+    QDBusConnection desktop = bus.Connect(QStringLiteral("desktop"));
+    const QString service = TMediaPlayerBus::ServiceName();
+    const auto onBus = [&] { return desktop.interface()->isServiceRegistered(service).value(); };
+    const auto call = [&](const QString &method) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                              QStringLiteral("org.mpris.MediaPlayer2.Player"), method);
+        // Asynchronous: the player answers from this thread's event loop.
+        const QDBusPendingCall pending = desktop.asyncCall(message);
+        return WaitFor([&] { return pending.isFinished(); }, 4000) && !pending.isError();
+    };
+    const auto status = [&] {
+        QDBusMessage get = QDBusMessage::createMethodCall(service, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("PlaybackStatus");
+        QDBusPendingCall pending = desktop.asyncCall(get);
+        if (!WaitFor([&] { return pending.isFinished(); }, 4000) || pending.isError())
+            return QString();
+        return pending.reply().arguments().value(0).value<QDBusVariant>().variant().toString();
+    };
+    {
+        TViewerRun run;
+        TFrmViewer &frame = *run.Frame;
+        const QString text = ZMTest::NewTempFolder() + "a.txt";
+        ZMTest::WriteFile(text, "text");
+        ASSERT_TRUE(frame.OpenPath(text));
+        EXPECT_FALSE(onBus()) << "no player on the bus for a text";
+        ASSERT_TRUE(frame.OpenPath(MediaFile(LongTone)));
+        TfrmMMPlayer *player = frame.Media()->Player();
+        ASSERT_TRUE(WaitFor([&] { return player->PlaybackState() == mmsPlaying; }));
+        ASSERT_TRUE(onBus());
+        EXPECT_EQ(status(), QStringLiteral("Playing"));
+        const struct
+        {
+            const char *Method;
+            TMMState Expected;
+            const char *Status;
+        } steps[] = {{"PlayPause", mmsPaused, "Paused"}, {"Play", mmsPlaying, "Playing"}, {"Pause", mmsPaused, "Paused"},
+                     {"PlayPause", mmsPlaying, "Playing"}, {"Stop", mmsStopped, "Stopped"}};
+        for (const auto &step : steps) {
+            ASSERT_TRUE(call(QString::fromLatin1(step.Method))) << step.Method;
+            EXPECT_TRUE(WaitFor([&] { return player->PlaybackState() == step.Expected; }, 4000)) << step.Method;
+            EXPECT_EQ(status(), QString::fromLatin1(step.Status)) << step.Method;
+        }
+        // Back to a text: the player leaves the bus.
+        ASSERT_TRUE(frame.OpenPath(text));
+        EXPECT_TRUE(WaitFor([&] { return !onBus(); }, 4000));
+    }
+    TMediaPlayerBus::UseConnection(QDBusConnection(QString()));
 }
 
 // Repeat is one setting: the player's button shows it, it decides whether
