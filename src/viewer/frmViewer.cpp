@@ -1899,7 +1899,8 @@ void TFrmViewer::UpdateMediaBus()
         case TMediaBusRequest::Next: AppCommand(11); break;
         case TMediaBusRequest::Previous: AppCommand(12); break;
         case TMediaBusRequest::Raise:
-            window()->showNormal();
+            if (window()->isMinimized())
+                window()->showNormal();
             window()->raise();
             window()->activateWindow();
             break;

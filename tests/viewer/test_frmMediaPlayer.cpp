@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
@@ -564,6 +565,30 @@ TEST(ViewerMediaMode, MediaCommandsReachThePlayer)
     EXPECT_FALSE(frame.AppCommand(14));
 }
 
+// The play states the player announces on the bus (PropertiesChanged).
+class TPlayStateListener : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TPlayStateListener(QDBusConnection connection)
+    {
+        connection.connect(QString(), QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                           QStringLiteral("PropertiesChanged"), this, SLOT(Heard(QDBusMessage)));
+    }
+    QStringList Heard() const { return FHeard; }
+
+private slots:
+    void Heard(const QDBusMessage &message)
+    {
+        const QList<QVariant> args = message.arguments();
+        if (args.size() == 3 && args[0].toString() == QLatin1String("org.mpris.MediaPlayer2.Player"))
+            FHeard << qdbus_cast<QVariantMap>(args[1]).value(QStringLiteral("PlaybackStatus")).toString();
+    }
+
+private:
+    QStringList FHeard;
+};
+
 // Media keys pressed while another program is in front reach the player
 // through the desktop's bus (the freedesktop media player interface), only
 // while the media mode shows: a private bus stands for the session's.
@@ -575,6 +600,7 @@ TEST(ViewerMediaMode, TheDesktopsMediaKeysReachThePlayerThroughTheBus)
     ASSERT_FALSE(bus.Address().isEmpty());
     TMediaPlayerBus::UseConnection(bus.Connect(QStringLiteral("viewer")));
     QDBusConnection desktop = bus.Connect(QStringLiteral("desktop"));
+    TPlayStateListener listener(desktop);
     const QString service = TMediaPlayerBus::ServiceName();
     const auto onBus = [&] { return desktop.interface()->isServiceRegistered(service).value(); };
     const auto call = [&](const QString &method) {
@@ -616,6 +642,8 @@ TEST(ViewerMediaMode, TheDesktopsMediaKeysReachThePlayerThroughTheBus)
             ASSERT_TRUE(call(QString::fromLatin1(step.Method))) << step.Method;
             EXPECT_TRUE(WaitFor([&] { return player->PlaybackState() == step.Expected; }, 4000)) << step.Method;
             EXPECT_EQ(status(), QString::fromLatin1(step.Status)) << step.Method;
+            EXPECT_TRUE(WaitFor([&] { return listener.Heard().value(listener.Heard().size() - 1) == QLatin1String(step.Status); }, 4000))
+                << step.Method << " is announced: " << listener.Heard().join(u',').toStdString();
         }
         // Back to a text: the player leaves the bus.
         ASSERT_TRUE(frame.OpenPath(text));
@@ -655,3 +683,5 @@ TEST(ViewerMediaMode, RepeatDecidesWhetherTheListStartsOver)
     EXPECT_TRUE(saved.contains("MMAudioVisualType=1")) << saved.constData();
     EXPECT_TRUE(saved.contains("MMAudioVisShowPresetName=1")) << saved.constData();
 }
+
+#include "test_frmMediaPlayer.moc"
