@@ -3,6 +3,7 @@
 // played on, and a file no engine plays ending in a message and the bytes;
 // on X, the picture drawn into the window after full screen.
 #include "viewer/frmMediaPlayer.h"
+#include "UtilsUI/uSkins.h"
 #include "viewer/frmQuickViewer.h"
 #include "viewer/frmViewer.h"
 #include "viewer/uViewerMedia.h"
@@ -21,6 +22,7 @@
 #include "viewer/uVisualiserHost.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusMessage>
@@ -30,6 +32,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QScreen>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
 #include <QTest>
@@ -563,6 +566,49 @@ TEST(ViewerMediaMode, MediaCommandsReachThePlayer)
     ZMTest::WriteFile(text, "text");
     ASSERT_TRUE(frame.OpenPath(text));
     EXPECT_FALSE(frame.AppCommand(14));
+}
+
+// The toolbar's glyphs take the skin's button-text colour, also when the
+// skin changes while the player shows: on a dark skin the style's own dark
+// glyphs could not be seen.
+TEST(MediaPlayerFrame, TheToolbarGlyphsFollowTheSkin)
+{
+    TZMSkinManager &skins = TZMSkinManager::Instance();
+    const QString skinBefore = skins.CurrentSkinName();
+    TfrmMMPlayer player;
+    player.resize(480, 320);
+    player.show();
+    // The mean colour of a glyph's drawn pixels, enabled or greyed.
+    const auto glyphColor = [&](const char *key, QIcon::Mode mode) {
+        for (QToolButton *b : player.findChildren<QToolButton *>()) {
+            if (!b->defaultAction() || b->defaultAction()->text() != ZMText(key))
+                continue;
+            const QImage image = b->defaultAction()->icon().pixmap(QSize(16, 16), mode).toImage();
+            qint64 r = 0, g = 0, bl = 0, n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (const QColor c = image.pixelColor(x, y); c.alpha() > 200)
+                        r += c.red(), g += c.green(), bl += c.blue(), ++n;
+            return n ? QColor(int(r / n), int(g / n), int(bl / n)) : QColor();
+        }
+        return QColor();
+    };
+    for (const char *skin : {"Dark", "Default"}) {
+        skins.SetCurrentSkin(QString::fromLatin1(skin));
+        QApplication::processEvents();
+        const QPalette palette = player.findChild<QToolBar *>()->palette();
+        for (const char *key : {"ZMViewMMPlay", "ZMViewMMStop", "ZMViewMMNext", "ZMViewMMFullscreen"}) {
+            const QColor shown = glyphColor(key, QIcon::Normal);
+            ASSERT_TRUE(shown.isValid()) << key;
+            EXPECT_LT(std::abs(shown.lightness() - palette.color(QPalette::Active, QPalette::ButtonText).lightness()), 40)
+                << skin << " " << key << " " << shown.name().toStdString();
+            EXPECT_LT(std::abs(glyphColor(key, QIcon::Disabled).lightness()
+                               - palette.color(QPalette::Disabled, QPalette::ButtonText).lightness()),
+                      40)
+                << skin << " " << key << " greyed";
+        }
+    }
+    skins.SetCurrentSkin(skinBefore);
 }
 
 // The play states the player announces on the bus (PropertiesChanged).
