@@ -126,7 +126,8 @@ QString TypedPart(const QLineEdit *edit)
 
 // Types the rest of the first proposal ahead of the caret, selected, so that
 // the next key replaces it. Only after text was added at the end: deleting
-// never brings the proposal back.
+// never brings the proposal back. Nor after a "/": of the next name nothing
+// is typed yet, and Enter must take the folder typed, not its first entry.
 void TypeAhead(QLineEdit *edit)
 {
     auto it = CompletionRecords().find(edit);
@@ -136,7 +137,7 @@ void TypeAhead(QLineEdit *edit)
     const QString typed = TypedPart(edit);
     const QString before = std::exchange(it->Typed, typed);
     if (edit->hasSelectedText() || typed.size() <= before.size() || !typed.startsWith(before)
-        || edit->cursorPosition() != typed.size())
+        || edit->cursorPosition() != typed.size() || typed.endsWith(u'/'))
         return;
     QCompleter *completer = it->AutoCompletion;
     completer->setCompletionPrefix(typed);

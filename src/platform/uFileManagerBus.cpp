@@ -2,11 +2,11 @@
 
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uSessionBus.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusReply>
-#include <QFileInfo>
 #include <QUrl>
 
 TFileManagerBus::TFileManagerBus(THandler handler, QObject *parent) : QObject(parent), FHandler(std::move(handler)) {}
@@ -40,10 +40,7 @@ bool TFileManagerBus::Register(QDBusConnection connection)
 
 bool TFileManagerBus::RegisterOnSessionBus()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const bool known = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
-                       || (!runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists());
-    return known && Register(QDBusConnection::sessionBus());
+    return SessionBusKnown() && Register(QDBusConnection::sessionBus());
 }
 
 QString TFileManagerBus::PathOfFileUri(const QString &uri)

@@ -1,7 +1,8 @@
 #include "platform/uTaskbarProgress.h"
 
+#include "platform/uSessionBus.h"
+
 #include <QDBusMessage>
-#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -51,9 +52,7 @@ bool TTaskbarProgress::EnsureConnection()
     if (!FConnectionChosen) {
         FConnectionChosen = true;
         // Only a bus that runs: connecting must not start one.
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
-            || (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"))))
+        if (SessionBusKnown())
             FConnection = QDBusConnection::sessionBus();
     }
     return FConnection.isConnected();

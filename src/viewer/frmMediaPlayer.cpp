@@ -47,6 +47,31 @@ QString MMText(const char *key, const QStringList &args)
 }
 
 namespace {
+// A style glyph in the palette's button-text colour (greyed when disabled):
+// the style draws its media glyphs dark, which a dark skin would hide.
+QIcon GlyphIcon(QStyle::StandardPixmap glyph, const QStyle *style, const QPalette &palette)
+{
+    const QIcon source = style->standardIcon(glyph);
+    QIcon icon;
+    for (const int side : {16, 24, 32}) {
+        const QPixmap shape = source.pixmap(QSize(side, side));
+        if (shape.isNull())
+            continue;
+        for (const auto &[mode, group] : {std::pair{QIcon::Normal, QPalette::Active}, std::pair{QIcon::Disabled, QPalette::Disabled}}) {
+            QPixmap tinted(shape.size());
+            tinted.setDevicePixelRatio(shape.devicePixelRatio());
+            tinted.fill(Qt::transparent);
+            QPainter painter(&tinted);
+            painter.drawPixmap(0, 0, shape);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(tinted.rect(), palette.color(group, QPalette::ButtonText));
+            painter.end();
+            icon.addPixmap(tinted, mode);
+        }
+    }
+    return icon;
+}
+
 // A press on the seek bar's groove takes the bar to that place (and goes on
 // as a drag), not a page toward it.
 class TSeekBarStyle : public QProxyStyle
@@ -217,17 +242,17 @@ void TfrmMMPlayer::BuildUi()
     FTbCtrls = new QToolBar(FPnlControls);
     FTbCtrls->setIconSize(QSize(16, 16));
     QStyle *st = style();
-    FActPlay = FTbCtrls->addAction(st->standardIcon(QStyle::SP_MediaPlay), ZMText("ZMViewMMPlay"), this, &TfrmMMPlayer::Play);
-    FActPause = FTbCtrls->addAction(st->standardIcon(QStyle::SP_MediaPause), ZMText("ZMViewMMPause"), this, &TfrmMMPlayer::Pause);
-    FActStop = FTbCtrls->addAction(st->standardIcon(QStyle::SP_MediaStop), ZMText("ZMViewMMStop"), this, [this] { Stop(true); });
+    FActPlay = FTbCtrls->addAction(QIcon(), ZMText("ZMViewMMPlay"), this, &TfrmMMPlayer::Play);
+    FActPause = FTbCtrls->addAction(QIcon(), ZMText("ZMViewMMPause"), this, &TfrmMMPlayer::Pause);
+    FActStop = FTbCtrls->addAction(QIcon(), ZMText("ZMViewMMStop"), this, [this] { Stop(true); });
     auto stepTo = [this](bool next) {
         if (PlayingFullScreen())
             Stop(false);
         emit next ? MMNeedNextFile() : MMNeedPrevFile();
     };
-    FActPrev = FTbCtrls->addAction(st->standardIcon(QStyle::SP_MediaSkipBackward), ZMText("ZMViewMMPrevious"), this,
+    FActPrev = FTbCtrls->addAction(QIcon(), ZMText("ZMViewMMPrevious"), this,
                                    [stepTo] { stepTo(false); });
-    FActNext = FTbCtrls->addAction(st->standardIcon(QStyle::SP_MediaSkipForward), ZMText("ZMViewMMNext"), this,
+    FActNext = FTbCtrls->addAction(QIcon(), ZMText("ZMViewMMNext"), this,
                                    [stepTo] { stepTo(true); });
     FActRepeat = FTbCtrls->addAction(st->standardIcon(QStyle::SP_BrowserReload), ZMText("ZMViewMMRepeat"));
     FActRepeat->setCheckable(true);
@@ -236,7 +261,7 @@ void TfrmMMPlayer::BuildUi()
         emit SettingsChangedByUser();
     });
     FTbCtrls->addSeparator();
-    FActFullscreen = FTbCtrls->addAction(st->standardIcon(QStyle::SP_TitleBarMaxButton), ZMText("ZMViewMMFullscreen"),
+    FActFullscreen = FTbCtrls->addAction(QIcon(), ZMText("ZMViewMMFullscreen"),
                                          this, [this] { PlayingFullScreen() ? PlayNormalScreen() : PlayFullScreen(); });
     FTbCtrls->addSeparator();
     FMenuAudio = new QMenu(ZMText("ZMViewMMAudio"), this);
@@ -303,7 +328,7 @@ void TfrmMMPlayer::BuildUi()
     FActFrameworks = FTbCtrls->addAction(ZMText("ZMViewMMFrameworks"));
     FActFrameworks->setMenu(FMenuFrameworks);
     FTbCtrls->addSeparator();
-    FActVolMin = FTbCtrls->addAction(st->standardIcon(QStyle::SP_MediaVolumeMuted), ZMText("ZMViewMMVolumeMin"), this,
+    FActVolMin = FTbCtrls->addAction(QIcon(), ZMText("ZMViewMMVolumeMin"), this,
                                      [this] { FVolumeBar->setValue(FVolumeBar->minimum()); });
     FVolumeBar = new QSlider(Qt::Horizontal, FTbCtrls);
     FVolumeBar->setAccessibleName(ZMText("ZMViewMMVolume"));
@@ -311,8 +336,14 @@ void TfrmMMPlayer::BuildUi()
     FVolumeBar->setValue(5);
     FVolumeBar->setMaximumWidth(100);
     FTbCtrls->addWidget(FVolumeBar);
-    FActVolMax = FTbCtrls->addAction(st->standardIcon(QStyle::SP_MediaVolume), ZMText("ZMViewMMVolumeMax"), this,
+    FActVolMax = FTbCtrls->addAction(QIcon(), ZMText("ZMViewMMVolumeMax"), this,
                                      [this] { FVolumeBar->setValue(FVolumeBar->maximum()); });
+    FGlyphs = {{FActPlay, QStyle::SP_MediaPlay},          {FActPause, QStyle::SP_MediaPause},
+               {FActStop, QStyle::SP_MediaStop},          {FActPrev, QStyle::SP_MediaSkipBackward},
+               {FActNext, QStyle::SP_MediaSkipForward},   {FActFullscreen, QStyle::SP_TitleBarMaxButton},
+               {FActVolMin, QStyle::SP_MediaVolumeMuted}, {FActVolMax, QStyle::SP_MediaVolume}};
+    UpdateGlyphs();
+    FTbCtrls->installEventFilter(this);
     // A menu item of the bar opens its menu at a click.
     for (QAction *a : {FActAudio, FActSubtitles, FActVisualization, FActFrameworks})
         if (auto *button = qobject_cast<QToolButton *>(FTbCtrls->widgetForAction(a)))
@@ -785,6 +816,12 @@ void TfrmMMPlayer::RenderScope()
     FImgOscilloscope->setPixmap(QPixmap::fromImage(FRenderer->VideoBuffer()));
 }
 
+void TfrmMMPlayer::UpdateGlyphs()
+{
+    for (const auto &[action, glyph] : FGlyphs)
+        action->setIcon(GlyphIcon(glyph, FTbCtrls->style(), FTbCtrls->palette()));
+}
+
 void TfrmMMPlayer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -795,6 +832,9 @@ void TfrmMMPlayer::resizeEvent(QResizeEvent *event)
 
 bool TfrmMMPlayer::eventFilter(QObject *watched, QEvent *event)
 {
+    // Another skin: the glyphs take the colours of the bar's palette.
+    if (watched == FTbCtrls && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+        UpdateGlyphs();
     // The cover and the visualiser fill the video panel at every size, also
     // the screen's when the panel moves into full screen and back.
     // Its width follows its height.

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 
@@ -126,6 +127,8 @@ private:
     void UpdateVisualisation();
     void UpdatePresetItems();
     void UpdateTransport();
+    // The toolbar's glyphs in the colours of the current palette.
+    void UpdateGlyphs();
     // The song's artist and title, album and cover (or the picture of its kind).
     void ShowTags();
     int PlaylistIndexOfCurrent() const;
@@ -160,6 +163,7 @@ private:
     QWidget *FPnlOscillo = nullptr;
     QLabel *FImgOscilloscope = nullptr;
     QToolBar *FTbCtrls = nullptr;
+    QList<std::pair<QAction *, QStyle::StandardPixmap>> FGlyphs;
     QMenu *FPopupMMedia = nullptr;
     QMenu *FMenuAudio = nullptr;
     QMenu *FMenuSubtitles = nullptr;

@@ -17,6 +17,7 @@
 #include "platform/uCodePages.h"
 #include "platform/uFolderScan.h"
 #include "platform/uMappedFile.h"
+#include "platform/uMediaPlayerBus.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uProcessLocks.h"
@@ -560,6 +561,9 @@ void TFrmViewer::BuildUi()
                        static_cast<QWidget *>(FDocHost), static_cast<QWidget *>(FPrevHdlr)})
         FViewers->addWidget(w);
     FViewers->setCurrentWidget(FNothing);
+    // The desktop's media keys reach the player while the media mode shows,
+    // also with another program in front.
+    connect(FViewers, &QStackedWidget::currentChanged, this, &TFrmViewer::UpdateMediaBus);
     FInfoPane = new TFrmMetadataPane(FSplitter);
     FInfoPane->setMinimumWidth(300); // never squeezed away: "Show/hide info" hides it
     FSplitter->setStretchFactor(2, 0);
@@ -1874,6 +1878,42 @@ void TFrmViewer::RequestClose()
         FMedia->Player()->PlayNormalScreen();
     else
         emit CloseQuery();
+}
+
+void TFrmViewer::UpdateMediaBus()
+{
+    const bool media = FMedia->HasPlayer() && FViewers->currentWidget() == FMedia->Player();
+    if (!media) {
+        delete std::exchange(FMediaBus, nullptr);
+        return;
+    }
+    if (FMediaBus)
+        return;
+    const auto request = [this](TMediaBusRequest asked) {
+        switch (asked) {
+        case TMediaBusRequest::Play: AppCommand(46); break;
+        case TMediaBusRequest::Pause: AppCommand(47); break;
+        case TMediaBusRequest::PlayPause: AppCommand(14); break;
+        case TMediaBusRequest::Stop: AppCommand(13); break;
+        case TMediaBusRequest::Next: AppCommand(11); break;
+        case TMediaBusRequest::Previous: AppCommand(12); break;
+        case TMediaBusRequest::Raise:
+            if (window()->isMinimized())
+                window()->showNormal();
+            window()->raise();
+            window()->activateWindow();
+            break;
+        }
+    };
+    const auto status = [this] {
+        switch (FMedia->HasPlayer() ? FMedia->Player()->PlaybackState() : mmsUninitialized) {
+        case mmsPlaying: return TMediaBusStatus::Playing;
+        case mmsPaused: return TMediaBusStatus::Paused;
+        default: return TMediaBusStatus::Stopped;
+        }
+    };
+    FMediaBus = new TMediaPlayerBus(request, status, this);
+    FMediaBus->RegisterOnSessionBus();
 }
 
 bool TFrmViewer::AppCommand(int command)

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 class QAction;
+class TMediaPlayerBus;
 class QComboBox;
 class QFileDialog;
 class QFileSystemWatcher;
@@ -162,6 +163,9 @@ public:
     // Application commands (1 back, 2 forward, 11 next track, 12 previous
     // track; the others wait for the media player); true when handled.
     bool AppCommand(int command);
+    // The media player's interface on the desktop's bus while the media mode
+    // shows, else null.
+    TMediaPlayerBus *MediaBus() const { return FMediaBus; }
     // Embedded in the main window: Detach and Close show, Prev, Next and Open do not.
     void SetEmbedded(bool embedded);
     // Serving the main window's Preview, which hands over files as its focus
@@ -274,6 +278,7 @@ private:
     void ShowWeb();
     bool ShowImage();
     void PlayMedia();
+    void UpdateMediaBus();
     void ShowDocument();
     void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
     // Reads the shown file's metadata into the Info pane, once the frame was
@@ -349,6 +354,7 @@ private:
     TFrmPrevHdlr *FPrevHdlr = nullptr;
     QAction *FActInfo = nullptr;
     TZMViewerMedia *FMedia = nullptr;
+    TMediaPlayerBus *FMediaBus = nullptr;
     QWidget *FSearchPane = nullptr;
     QComboBox *FFindValue = nullptr;
     QToolButton *FFindHexa = nullptr;

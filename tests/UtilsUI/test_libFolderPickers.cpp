@@ -66,7 +66,7 @@ void RunDeferredCalls()
 TEST(PathCompletion, TypesTheFirstProposalAheadAndUpOrDownOpensTheList)
 {
     const QString root = ZMTest::NewTempFolder(QStringLiteral("ahead"));
-    for (const char *folder : {"alpha", "alps"})
+    for (const char *folder : {"alpha", "alps", "alps/inner"})
         ASSERT_TRUE(ZMPosix::MakePath(root + QLatin1String(folder)));
     QLineEdit edit;
     edit.show();
@@ -84,6 +84,18 @@ TEST(PathCompletion, TypesTheFirstProposalAheadAndUpOrDownOpensTheList)
     QTest::keyClick(&edit, Qt::Key_Backspace);
     RunDeferredCalls();
     EXPECT_EQ(edit.text(), QStringLiteral("alps"));
+    // A folder typed to its "/" stays as typed (Enter takes that folder);
+    // its entries are offered in the list, the first not typed ahead.
+    QTest::keyClick(&edit, Qt::Key_Slash);
+    RunDeferredCalls();
+    EXPECT_EQ(edit.text(), QStringLiteral("alps/"));
+    EXPECT_FALSE(edit.hasSelectedText());
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(edit.completer()->currentCompletion(), QStringLiteral("alps/inner/"));
+    QTest::keyClick(&edit, Qt::Key_I);
+    RunDeferredCalls();
+    EXPECT_EQ(edit.text(), QStringLiteral("alps/inner/")) << "a letter of the name brings the proposal";
+    edit.clear();
 
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
         list->hide();

@@ -3,6 +3,7 @@
 // played on, and a file no engine plays ending in a message and the bytes;
 // on X, the picture drawn into the window after full screen.
 #include "viewer/frmMediaPlayer.h"
+#include "UtilsUI/uSkins.h"
 #include "viewer/frmQuickViewer.h"
 #include "viewer/frmViewer.h"
 #include "viewer/uViewerMedia.h"
@@ -11,6 +12,8 @@
 #include "zmFakeQuestions.h"
 
 #include "zmMediaFixtures.h"
+#include "zmPrivateBus.h"
+#include "platform/uMediaPlayerBus.h"
 #include "zmTestEnv.h"
 #include "zmXvfb.h"
 
@@ -19,10 +22,17 @@
 #include "viewer/uVisualiserHost.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QBoxLayout>
 #include <QFile>
 #include <QLabel>
 #include <QScreen>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
 #include <QTest>
@@ -558,6 +568,136 @@ TEST(ViewerMediaMode, MediaCommandsReachThePlayer)
     EXPECT_FALSE(frame.AppCommand(14));
 }
 
+// The toolbar's glyphs take the skin's button-text colour, also when the
+// skin changes while the player shows: on a dark skin the style's own dark
+// glyphs could not be seen.
+TEST(MediaPlayerFrame, TheToolbarGlyphsFollowTheSkin)
+{
+    TZMSkinManager &skins = TZMSkinManager::Instance();
+    const QString skinBefore = skins.CurrentSkinName();
+    TfrmMMPlayer player;
+    player.resize(480, 320);
+    player.show();
+    // The mean colour of a glyph's drawn pixels, enabled or greyed.
+    const auto glyphColor = [&](const char *key, QIcon::Mode mode) {
+        for (QToolButton *b : player.findChildren<QToolButton *>()) {
+            if (!b->defaultAction() || b->defaultAction()->text() != ZMText(key))
+                continue;
+            const QImage image = b->defaultAction()->icon().pixmap(QSize(16, 16), mode).toImage();
+            qint64 r = 0, g = 0, bl = 0, n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (const QColor c = image.pixelColor(x, y); c.alpha() > 200)
+                        r += c.red(), g += c.green(), bl += c.blue(), ++n;
+            return n ? QColor(int(r / n), int(g / n), int(bl / n)) : QColor();
+        }
+        return QColor();
+    };
+    for (const char *skin : {"Dark", "Default"}) {
+        skins.SetCurrentSkin(QString::fromLatin1(skin));
+        QApplication::processEvents();
+        const QPalette palette = player.findChild<QToolBar *>()->palette();
+        for (const char *key : {"ZMViewMMPlay", "ZMViewMMStop", "ZMViewMMNext", "ZMViewMMFullscreen"}) {
+            const QColor shown = glyphColor(key, QIcon::Normal);
+            ASSERT_TRUE(shown.isValid()) << key;
+            EXPECT_LT(std::abs(shown.lightness() - palette.color(QPalette::Active, QPalette::ButtonText).lightness()), 40)
+                << skin << " " << key << " " << shown.name().toStdString();
+            EXPECT_LT(std::abs(glyphColor(key, QIcon::Disabled).lightness()
+                               - palette.color(QPalette::Disabled, QPalette::ButtonText).lightness()),
+                      40)
+                << skin << " " << key << " greyed";
+        }
+    }
+    skins.SetCurrentSkin(skinBefore);
+}
+
+// The play states the player announces on the bus (PropertiesChanged).
+class TPlayStateListener : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TPlayStateListener(QDBusConnection connection)
+    {
+        connection.connect(QString(), QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                           QStringLiteral("PropertiesChanged"), this, SLOT(Heard(QDBusMessage)));
+    }
+    QStringList Heard() const { return FHeard; }
+
+private slots:
+    void Heard(const QDBusMessage &message)
+    {
+        const QList<QVariant> args = message.arguments();
+        if (args.size() == 3 && args[0].toString() == QLatin1String("org.mpris.MediaPlayer2.Player"))
+            FHeard << qdbus_cast<QVariantMap>(args[1]).value(QStringLiteral("PlaybackStatus")).toString();
+    }
+
+private:
+    QStringList FHeard;
+};
+
+// Media keys pressed while another program is in front reach the player
+// through the desktop's bus (the freedesktop media player interface), only
+// while the media mode shows: a private bus stands for the session's.
+TEST(ViewerMediaMode, TheDesktopsMediaKeysReachThePlayerThroughTheBus)
+{
+    if (!ZMTest::BusDaemonAvailable())
+        GTEST_SKIP() << "needs dbus-daemon";
+    ZMTest::TPrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    TMediaPlayerBus::UseConnection(bus.Connect(QStringLiteral("viewer")));
+    QDBusConnection desktop = bus.Connect(QStringLiteral("desktop"));
+    TPlayStateListener listener(desktop);
+    const QString service = TMediaPlayerBus::ServiceName();
+    const auto onBus = [&] { return desktop.interface()->isServiceRegistered(service).value(); };
+    const auto call = [&](const QString &method) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                              QStringLiteral("org.mpris.MediaPlayer2.Player"), method);
+        // Asynchronous: the player answers from this thread's event loop.
+        const QDBusPendingCall pending = desktop.asyncCall(message);
+        return WaitFor([&] { return pending.isFinished(); }, 4000) && !pending.isError();
+    };
+    const auto status = [&] {
+        QDBusMessage get = QDBusMessage::createMethodCall(service, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("PlaybackStatus");
+        QDBusPendingCall pending = desktop.asyncCall(get);
+        if (!WaitFor([&] { return pending.isFinished(); }, 4000) || pending.isError())
+            return QString();
+        return pending.reply().arguments().value(0).value<QDBusVariant>().variant().toString();
+    };
+    {
+        TViewerRun run;
+        TFrmViewer &frame = *run.Frame;
+        const QString text = ZMTest::NewTempFolder() + "a.txt";
+        ZMTest::WriteFile(text, "text");
+        ASSERT_TRUE(frame.OpenPath(text));
+        EXPECT_FALSE(onBus()) << "no player on the bus for a text";
+        ASSERT_TRUE(frame.OpenPath(MediaFile(LongTone)));
+        TfrmMMPlayer *player = frame.Media()->Player();
+        ASSERT_TRUE(WaitFor([&] { return player->PlaybackState() == mmsPlaying; }));
+        ASSERT_TRUE(onBus());
+        EXPECT_EQ(status(), QStringLiteral("Playing"));
+        const struct
+        {
+            const char *Method;
+            TMMState Expected;
+            const char *Status;
+        } steps[] = {{"PlayPause", mmsPaused, "Paused"}, {"Play", mmsPlaying, "Playing"}, {"Pause", mmsPaused, "Paused"},
+                     {"PlayPause", mmsPlaying, "Playing"}, {"Stop", mmsStopped, "Stopped"}};
+        for (const auto &step : steps) {
+            ASSERT_TRUE(call(QString::fromLatin1(step.Method))) << step.Method;
+            EXPECT_TRUE(WaitFor([&] { return player->PlaybackState() == step.Expected; }, 4000)) << step.Method;
+            EXPECT_EQ(status(), QString::fromLatin1(step.Status)) << step.Method;
+            EXPECT_TRUE(WaitFor([&] { return listener.Heard().value(listener.Heard().size() - 1) == QLatin1String(step.Status); }, 4000))
+                << step.Method << " is announced: " << listener.Heard().join(u',').toStdString();
+        }
+        // Back to a text: the player leaves the bus.
+        ASSERT_TRUE(frame.OpenPath(text));
+        EXPECT_TRUE(WaitFor([&] { return !onBus(); }, 4000));
+    }
+    TMediaPlayerBus::UseConnection(QDBusConnection(QString()));
+}
+
 // Repeat is one setting: the player's button shows it, it decides whether
 // the list starts over after its last item, and it is written back.
 TEST(ViewerMediaMode, RepeatDecidesWhetherTheListStartsOver)
@@ -589,3 +729,5 @@ TEST(ViewerMediaMode, RepeatDecidesWhetherTheListStartsOver)
     EXPECT_TRUE(saved.contains("MMAudioVisualType=1")) << saved.constData();
     EXPECT_TRUE(saved.contains("MMAudioVisShowPresetName=1")) << saved.constData();
 }
+
+#include "test_frmMediaPlayer.moc"
