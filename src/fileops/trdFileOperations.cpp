@@ -775,7 +775,7 @@ TtrdFileOperations::TLockOutcome TtrdFileOperations::CheckLockedFile(const QStri
         wasLocked = true;
         int answer = dmmrIgnore;
         if (Policies.ActOnLockedFile == aqConfirmAll)
-            answer = Ask(dtLockedFile, Btn(btCancel) | Btn(btRetry) | Btn(btIgnore), path);
+            answer = Ask(dtLockedFile, Btn(btCancel) | Btn(btRetry) | Btn(btIgnore) | Btn(btIgnoreAll), path);
         switch (answer) {
         case dmmrRetry: continue;
         case dmmrOK: return TLockOutcome::TryAgain;

@@ -7,14 +7,17 @@
 #include "fileops/frmConfirmationdlg.h"
 #include "lang/uLang.h"
 #include "platform/uMounts.h"
+#include "platform/uProcessLocks.h"
 #include "platform/uTrash.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QCheckBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
@@ -467,6 +470,31 @@ TEST(FileOpsEngine, YesWithTheApplyBoxOnAFailureThatRemembersNothingGoesOn)
         EXPECT_TRUE(PartFiles(dst).isEmpty());
         ZMFs::ClearFaults();
     }
+}
+
+// The locked-file window answers Ignore with its apply box ticked as "Ignore
+// all": the next file in use is left without a question.
+TEST(FileOpsEngine, IgnoreAllOnALockedFileLeavesTheNextLockedFileWithoutAsking)
+{
+    FaultGuard guard;
+    const QString root = ZMTest::NewTempFolder("locked");
+    MakeTree(root, {{"l1", "file:1"}, {"l2", "file:2"}});
+    QProcess holder;
+    holder.start(QStringLiteral("/bin/sh"), {"-c", "exec 3<\"$0\" 4<\"$1\"; exec sleep 30", root + "l1", root + "l2"});
+    ASSERT_TRUE(holder.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        holder.kill();
+        holder.waitForFinished(5000);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ProcessesHoldingFile(root + "l2").isEmpty(); }, 5000));
+    ZMFs::SetFaults({{TFsOp::Unlink, EBUSY, 0, -1, {}}});
+    const TRun run = RunOperation(okKill, {root + "l1", root + "l2"}, {}, Always(dmmrIgnoreAll));
+    ASSERT_TRUE(run.Finished);
+    ASSERT_EQ(run.Questions.size(), 1);
+    EXPECT_EQ(run.Questions[0].Type, int(dtLockedFile));
+    EXPECT_TRUE(QFileInfo::exists(root + "l1"));
+    EXPECT_TRUE(QFileInfo::exists(root + "l2"));
+    EXPECT_NE(run.Result.Code, TZMJobCode::Cancelled);
 }
 
 TEST(FileOpsEngine, CancelDuringACopyLeavesTheOldDestinationAndNoPartialFile)
