@@ -219,7 +219,16 @@ int TtrdFileOperations::Ask(TDlgType type, TBtnTypes buttons, const QString &tex
         q.FileToRenameIfNeeded = *renamed;
     q.ReplacingFile = replacing;
     q.Title = title;
-    const TZMAnswer answer = FJob->Ask(q);
+    TZMAnswer answer = FJob->Ask(q);
+    // "Apply to following questions" ticked on a question that remembers
+    // nothing: the answer is the plain one (Yes with the box on a write
+    // failure goes on, it does not stop the operation).
+    if (answer.Code == dmmrYesToAll && !(q.Buttons & Btn(btYesToAll)))
+        answer.Code = dmmrYes;
+    else if (answer.Code == dmmrNoToAll && !(q.Buttons & Btn(btNoToAll)))
+        answer.Code = dmmrNo;
+    else if (answer.Code == dmmrIgnoreAll && !(q.Buttons & Btn(btIgnoreAll)))
+        answer.Code = dmmrIgnore;
     if (answer.Code == dmmrTryElevated && (q.Buttons & Btn(btElevate))) {
         FElevate = true;
         Stop();
@@ -766,7 +775,7 @@ TtrdFileOperations::TLockOutcome TtrdFileOperations::CheckLockedFile(const QStri
         wasLocked = true;
         int answer = dmmrIgnore;
         if (Policies.ActOnLockedFile == aqConfirmAll)
-            answer = Ask(dtLockedFile, Btn(btCancel) | Btn(btRetry) | Btn(btIgnore), path);
+            answer = Ask(dtLockedFile, Btn(btCancel) | Btn(btRetry) | Btn(btIgnore) | Btn(btIgnoreAll), path);
         switch (answer) {
         case dmmrRetry: continue;
         case dmmrOK: return TLockOutcome::TryAgain;

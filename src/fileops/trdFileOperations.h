@@ -112,7 +112,7 @@ private:
     // An item that failed; error is the system's code when one is known.
     void NoteFailure(const QString &path, int error = 0);
     bool ConfirmKill();
-    // Row 18: the volume of path has no usable Trash; true to delete for good.
+    // The volume of path has no usable Trash: asked once; true to delete for good.
     bool ConfirmNukeOnDelete(const QString &path);
     void NoteSkipped(const QString &path);
 

@@ -4,14 +4,20 @@
 #include "zmFileOpsTestKit.h"
 #include "zmTestEnv.h"
 
+#include "fileops/frmConfirmationdlg.h"
 #include "lang/uLang.h"
 #include "platform/uMounts.h"
+#include "platform/uProcessLocks.h"
 #include "platform/uTrash.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
@@ -427,6 +433,68 @@ TEST(FileOpsEngine, NoInjectedFailureTouchesAnExistingDestination)
             ZMFs::ClearFaults();
         }
     }
+}
+
+// The question window turns Yes into "Yes to all" when its apply box is
+// ticked, even on a question that remembers nothing (Yes, Cancel, Try
+// elevated): that Yes still means "skip this file and go on".
+TEST(FileOpsEngine, YesWithTheApplyBoxOnAFailureThatRemembersNothingGoesOn)
+{
+    FaultGuard guard;
+    const QList<TFsFault> faults = {
+        {TFsOp::CopyRange, EIO, 0, 1, "a.bin"},
+        {TFsOp::SetMeta, EIO, 0, 1, "a.bin"},
+    };
+    for (const TFsFault &fault : faults) {
+        SCOPED_TRACE(int(fault.Op));
+        const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+        MakeTree(src, {{"a.bin", "file:first"}, {"b.bin", "file:second"}});
+        ZMFs::SetFaults({{TFsOp::Clone, EOPNOTSUPP, 0, -1, {}}, fault});
+        // Answered in the question window, as the user does: the box ticked, then Yes.
+        const TRun run = RunOperation(okCopy, {src + "a.bin", src + "b.bin"}, dst, [](const TZMQuestion &q, TZMJob &) {
+            auto *dialog = new TfrmConfirmDialog;
+            dialog->Design(q.Buttons, TDlgType(q.Type), q.Text);
+            dialog->open();
+            QSignalSpy answered(dialog, &TfrmConfirmDialog::Answered);
+            EXPECT_TRUE(dialog->ApplyToAll()->isVisible());
+            dialog->ApplyToAll()->setChecked(true);
+            dialog->Button(btYes)->click();
+            return answered.isEmpty() ? TZMAnswer{dmmrCancel, {}} : answered[0][0].value<TZMAnswer>();
+        });
+        ASSERT_TRUE(run.Finished);
+        ASSERT_EQ(run.Questions.size(), 1);
+        EXPECT_EQ(run.Questions[0].Buttons & ~Btn(btElevate), ZMButtons::YesCancelElevate & ~Btn(btElevate));
+        EXPECT_NE(run.Result.Code, TZMJobCode::Cancelled);
+        EXPECT_EQ(ZMTest::ReadFile(dst + "b.bin"), "second");
+        EXPECT_FALSE(QFileInfo::exists(dst + "a.bin"));
+        EXPECT_TRUE(PartFiles(dst).isEmpty());
+        ZMFs::ClearFaults();
+    }
+}
+
+// The locked-file window answers Ignore with its apply box ticked as "Ignore
+// all": the next file in use is left without a question.
+TEST(FileOpsEngine, IgnoreAllOnALockedFileLeavesTheNextLockedFileWithoutAsking)
+{
+    FaultGuard guard;
+    const QString root = ZMTest::NewTempFolder("locked");
+    MakeTree(root, {{"l1", "file:1"}, {"l2", "file:2"}});
+    QProcess holder;
+    holder.start(QStringLiteral("/bin/sh"), {"-c", "exec 3<\"$0\" 4<\"$1\"; exec sleep 30", root + "l1", root + "l2"});
+    ASSERT_TRUE(holder.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        holder.kill();
+        holder.waitForFinished(5000);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ProcessesHoldingFile(root + "l2").isEmpty(); }, 5000));
+    ZMFs::SetFaults({{TFsOp::Unlink, EBUSY, 0, -1, {}}});
+    const TRun run = RunOperation(okKill, {root + "l1", root + "l2"}, {}, Always(dmmrIgnoreAll));
+    ASSERT_TRUE(run.Finished);
+    ASSERT_EQ(run.Questions.size(), 1);
+    EXPECT_EQ(run.Questions[0].Type, int(dtLockedFile));
+    EXPECT_TRUE(QFileInfo::exists(root + "l1"));
+    EXPECT_TRUE(QFileInfo::exists(root + "l2"));
+    EXPECT_NE(run.Result.Code, TZMJobCode::Cancelled);
 }
 
 TEST(FileOpsEngine, CancelDuringACopyLeavesTheOldDestinationAndNoPartialFile)
