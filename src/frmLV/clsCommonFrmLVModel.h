@@ -162,6 +162,9 @@ public:
     // While rows arrive they are taken from the worker at most this often,
     // whatever their rate (the first ones at once, the last ones at the end).
     static inline int ListingTakeIntervalMs = 200;
+    // ... unless this many rows wait: a fast listing is then taken in
+    // pieces while it runs, not in one long step after its last row.
+    static inline int ListingTakeRows = 16384;
     bool ItemPassesFilter(const FindData &data, const TFilterAttributes &filter);
     void ThumbGenerated(PFSItem item);
     void IconGenerated(PFSItem item);
@@ -356,6 +359,7 @@ private:
         bool AnnounceQueued = false; // a later announcement is on its way
         QElapsedTimer Taken;         // since rows were last taken
         bool TakeQueued = false;     // a later take is on its way
+        std::atomic<bool> ManyPending{false}; // a take for ListingTakeRows waiting rows is on its way
         ~TListingJob();
     };
     TLocationBatchSink MakeSink(TListingJob *job);
