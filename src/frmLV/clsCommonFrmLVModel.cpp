@@ -423,19 +423,20 @@ private:
     // The order by name of a list whose names are all plain, as Compare
     // makes it, on a compact copy: each entry's place (".." first, then
     // entries without attributes, then folders) and the rank key it is
-    // ordered by, its first bytes held in place.
+    // ordered by, its first bytes held in place (24 bytes a row, so that
+    // the sort moves little memory).
     struct TPlainRow
     {
         // The key's first 16 bytes, big-endian, 0 after its end (a key holds
         // no 0 byte): most names differ within them.
         quint64 Head;
         quint64 Next;
-        const char *Key;
-        quint32 Length;
         quint32 Index;
         quint8 Place;
-        bool Reversed;     // compared in descending order
+        bool Reversed; // compared in descending order
+        bool Display;  // ordered by the display name's key, not the name's
     };
+    static_assert(sizeof(TPlainRow) <= 24);
     static quint64 KeyBytes(const char *key, quint32 length, quint32 from)
     {
         quint64 bytes = 0;
@@ -443,7 +444,14 @@ private:
             bytes = (bytes << 8) | (k < length ? quint8(key[k]) : 0U);
         return bytes;
     }
-    static int ComparePlainRows(const TPlainRow &a, const TPlainRow &b)
+    // The whole rank key of a row, for the rare rows whose first 16 bytes tie.
+    QByteArrayView PlainKey(const TPlainRow &row) const
+    {
+        const TKeys &text = row.Display ? FKeys->Display : FKeys->Name;
+        return QByteArrayView(text.Plain.constData() + text.Start[row.Index],
+                              text.Start[row.Index + 1] - text.Start[row.Index]);
+    }
+    int ComparePlainRows(const TPlainRow &a, const TPlainRow &b) const
     {
         if (a.Place != b.Place)
             return a.Place < b.Place ? -1 : 1;
@@ -451,9 +459,11 @@ private:
         if (r == 0)
             r = ThreeWay(a.Next, b.Next);
         // Equal first 16 bytes: the rest decides, a key that ends there first.
-        if (r == 0 && (a.Length > 16 || b.Length > 16))
-            r = Sign(QByteArrayView(a.Key + 16, qsizetype(std::max(a.Length, 16U) - 16))
-                         .compare(QByteArrayView(b.Key + 16, qsizetype(std::max(b.Length, 16U) - 16))));
+        if (r == 0) {
+            const QByteArrayView ka = PlainKey(a), kb = PlainKey(b);
+            if (ka.size() > 16 || kb.size() > 16)
+                r = Sign(ka.sliced(std::min<qsizetype>(ka.size(), 16)).compare(kb.sliced(std::min<qsizetype>(kb.size(), 16))));
+        }
         return a.Reversed ? -r : r;
     }
     std::optional<std::vector<PFSItem>> SortedByPlainNames()
@@ -470,19 +480,20 @@ private:
             if (!entry.Item || !text.IsPlain[i])
                 return std::nullopt;
             TPlainRow &row = rows[i];
-            row.Key = text.Plain.constData() + text.Start[i];
-            row.Length = text.Start[i + 1] - text.Start[i];
-            row.Head = KeyBytes(row.Key, row.Length, 0);
-            row.Next = KeyBytes(row.Key, row.Length, 8);
+            const char *key = text.Plain.constData() + text.Start[i];
+            const quint32 length = text.Start[i + 1] - text.Start[i];
+            row.Head = KeyBytes(key, length, 0);
+            row.Next = KeyBytes(key, length, 8);
             row.Index = quint32(i);
             const bool bareFirst = !FRules.VirtualFolder && entry.Bare;
             row.Place = entry.UpDir ? 0 : quint8(1 + (bareFirst ? 0 : 2) + (entry.Folder ? 0 : 1));
             row.Reversed = !display && !FRules.Ascending;
+            row.Display = display;
         }
         // Equal keys keep their order: the index decides, as a stable sort
         // would. Off the UI thread a long list is cut into parts sorted side
         // by side, then merged straight into the order (no copy of the rows).
-        const auto before = [](const TPlainRow &a, const TPlainRow &b) {
+        const auto before = [this](const TPlainRow &a, const TPlainRow &b) {
             const int r = ComparePlainRows(a, b);
             return r != 0 ? r < 0 : a.Index < b.Index;
         };
@@ -527,22 +538,46 @@ private:
     };
 
     // The rank keys of the texts the rules compare; entries whose text is not plain get none.
+    // Off the UI thread a long list's keys are made in parts side by side,
+    // each into a buffer of its own, then joined.
     void MakePlainKeys(TKeys &keys, QString TSortEntry::*text, bool foldersOnly)
     {
         const size_t count = FEntries.size();
         keys.Start.assign(count + 1, 0);
         keys.IsPlain.assign(count, 0);
-        keys.Plain.reserve(qsizetype(count) * 12);
-        bool allPlain = true;
-        for (size_t i = 0; i < count; ++i) {
-            const TSortEntry &entry = FEntries[i];
-            if (!foldersOnly || entry.Folder) {
-                keys.IsPlain[i] = FPlainOrder->AppendKey(entry.*text, keys.Plain);
-                allPlain = allPlain && keys.IsPlain[i];
+        const size_t parts = FModel ? 1 : PlainSortParts(count);
+        std::vector<size_t> bounds(parts + 1);
+        for (size_t k = 0; k <= parts; ++k)
+            bounds[k] = count * k / parts;
+        std::vector<QByteArray> own(parts); // the first part's keys go straight to Plain
+        std::vector<quint8> allPlain(parts, 1);
+        const auto makePart = [&](size_t k) {
+            QByteArray &plain = k == 0 ? keys.Plain : own[k];
+            plain.reserve(qsizetype(bounds[k + 1] - bounds[k]) * 12);
+            for (size_t i = bounds[k]; i < bounds[k + 1]; ++i) {
+                const TSortEntry &entry = FEntries[i];
+                if (!foldersOnly || entry.Folder) {
+                    keys.IsPlain[i] = FPlainOrder->AppendKey(entry.*text, plain);
+                    allPlain[k] = allPlain[k] && keys.IsPlain[i];
+                }
+                keys.Start[i + 1] = quint32(plain.size()); // within the part's own keys
             }
-            keys.Start[i + 1] = quint32(keys.Plain.size());
+        };
+        if (parts <= 1) {
+            makePart(0);
+        } else {
+            std::vector<size_t> indexes(parts);
+            std::iota(indexes.begin(), indexes.end(), size_t(0));
+            QtConcurrent::blockingMap(indexes, makePart);
+            for (size_t k = 1; k < parts; ++k) {
+                const quint32 base = quint32(keys.Plain.size());
+                for (size_t i = bounds[k]; i < bounds[k + 1]; ++i)
+                    keys.Start[i + 1] += base;
+                keys.Plain += own[k];
+                own[k] = QByteArray();
+            }
         }
-        if (!allPlain)
+        if (std::find(allPlain.begin(), allPlain.end(), quint8(0)) != allPlain.end())
             keys.Full.resize(count);
     }
     void MakeKeys(const TSortRules &rules)
