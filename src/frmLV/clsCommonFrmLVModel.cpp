@@ -334,11 +334,14 @@ public:
         size_t FCount = 0;
     };
 
-    TEntryOrder(TEntries entries, const TSortRules &rules, const QCollator &collator, TCommonFrmLVModel *model)
+    // names: the rank keys of the entries' names, made already in the
+    // collator's plain order (taken over), or none.
+    TEntryOrder(TEntries entries, const TSortRules &rules, const QCollator &collator, TCommonFrmLVModel *model,
+                TNameKeys *names = nullptr)
         : FEntries(entries), FRules(rules), FCollator(&collator), FModel(model),
           FKeys(std::make_shared<TKeyStore>()), FPlainOrder(TPlainNameOrder::For(collator))
     {
-        MakeKeys(rules);
+        MakeKeys(rules, names);
     }
     // The same order for another thread: the keys are shared (each thread
     // makes those of its own entries), the collator is the thread's own.
@@ -580,7 +583,7 @@ private:
         if (std::find(allPlain.begin(), allPlain.end(), quint8(0)) != allPlain.end())
             keys.Full.resize(count);
     }
-    void MakeKeys(const TSortRules &rules)
+    void MakeKeys(const TSortRules &rules, TNameKeys *names)
     {
         TKeyStore &keys = *FKeys;
         const size_t count = FEntries.size();
@@ -590,7 +593,15 @@ private:
             keys.Text.Full.resize(rules.Kind == TKeyKind::Text ? count : 0);
             return;
         }
-        MakePlainKeys(keys.Name, &TSortEntry::Name, false);
+        if (names && names->Plain.size() == count && names->Start.size() == count + 1) {
+            keys.Name.Plain = std::move(names->Keys);
+            keys.Name.Start = std::move(names->Start);
+            keys.Name.IsPlain = std::move(names->Plain);
+            if (std::find(keys.Name.IsPlain.begin(), keys.Name.IsPlain.end(), quint8(0)) != keys.Name.IsPlain.end())
+                keys.Name.Full.resize(count);
+        } else {
+            MakePlainKeys(keys.Name, &TSortEntry::Name, false);
+        }
         MakePlainKeys(keys.Display, &TSortEntry::Display, true);
         if (rules.Kind == TKeyKind::Text && rules.Column != dcName)
             MakePlainKeys(keys.Text, &TSortEntry::Text, false);
@@ -701,6 +712,7 @@ struct TCommonFrmLVModel::TSortRun
     std::vector<TSortEntry> Entries;
     TEntryParts Parts; // entries made as a listing's rows arrived, ordered where they are
     std::vector<const TSortEntry *> Places; // of the entries in Parts, in the list's order
+    std::optional<TNameKeys> Names; // the keys of the parts' names, joined in the list's order
     std::vector<PFSItem> Order;
     bool Misfit = false; // those entries did not fit the rows: they are copied again
 };
@@ -715,22 +727,40 @@ void TCommonFrmLVModel::AddListedEntries(qsizetype from)
         ForgetListedEntries();
         return;
     }
+    const TPlainNameOrder *keyOrder = TPlainNameOrder::For(SortCollator());
     if (listed.Column < 0) {
         // The first rows since the list was last ordered: those before them
         // get their entries when the sort starts.
         listed.Head = listed.Count = from;
         listed.Kind = kind;
         listed.Column = FSortColumnIndex;
-        listed.Parts.emplace_back(size_t(from));
-    } else if (listed.Kind != kind || listed.Column != FSortColumnIndex || listed.Count != from) {
+        listed.KeyOrder = keyOrder;
+        listed.Parts.emplace_back().Entries.resize(size_t(from));
+    } else if (listed.Kind != kind || listed.Column != FSortColumnIndex || listed.Count != from
+               || listed.KeyOrder != keyOrder) {
         ForgetListedEntries();
         return;
     }
-    std::vector<TSortEntry> &part = listed.Parts.emplace_back();
-    part.reserve(size_t(FItems.size() - from));
-    for (qsizetype i = from; i < FItems.size(); ++i)
-        part.push_back(MakeSortEntry(FItems[i], kind));
+    TEntryPart &part = listed.Parts.emplace_back();
+    const size_t count = size_t(FItems.size() - from);
+    part.Entries.reserve(count);
+    if (keyOrder) {
+        part.Names.Keys.reserve(qsizetype(count) * 12);
+        part.Names.Start.reserve(count + 1);
+        part.Names.Plain.reserve(count);
+    }
+    for (qsizetype i = from; i < FItems.size(); ++i) {
+        part.Entries.push_back(MakeSortEntry(FItems[i], kind));
+        if (keyOrder)
+            part.Names.Append(*keyOrder, part.Entries.back().Name);
+    }
     listed.Count = FItems.size();
+}
+
+void TCommonFrmLVModel::TNameKeys::Append(const TPlainNameOrder &order, const QString &name)
+{
+    Plain.push_back(order.AppendKey(name, Keys));
+    Start.push_back(quint32(Keys.size()));
 }
 
 void TCommonFrmLVModel::ForgetListedEntries()
@@ -743,12 +773,15 @@ std::optional<TCommonFrmLVModel::TEntryParts> TCommonFrmLVModel::TakeListedEntri
 {
     TListedEntries listed = std::exchange(FListedEntries, {});
     if (!FSortingListed || listed.Column < 0 || listed.Kind != rules.Kind || listed.Column != rules.Column
-        || listed.Count != FItems.size())
+        || listed.Count != FItems.size() || listed.KeyOrder != TPlainNameOrder::For(SortCollator()))
         return std::nullopt;
     // That each entry is its row's is checked on the worker, which reads them all anyway.
-    std::vector<TSortEntry> &head = listed.Parts.front();
-    for (qsizetype i = 0; i < listed.Head; ++i)
-        head[size_t(i)] = MakeSortEntry(FItems[i], rules.Kind);
+    TEntryPart &head = listed.Parts.front();
+    for (qsizetype i = 0; i < listed.Head; ++i) {
+        head.Entries[size_t(i)] = MakeSortEntry(FItems[i], rules.Kind);
+        if (listed.KeyOrder)
+            head.Names.Append(*listed.KeyOrder, head.Entries[size_t(i)].Name);
+    }
     return std::move(listed.Parts);
 }
 
@@ -822,8 +855,11 @@ void TCommonFrmLVModel::OrderInBackground(const std::shared_ptr<TSortRun> &run, 
             if (!JoinListedEntries(*run))
                 return QVariant();
             const QCollator collator = MakeSortCollator(run->Like); // collators are not shared across threads
-            run->Order = run->Places.empty() ? OrderEntries(run->Entries, run->Rules, collator, nullptr)
-                                             : TEntryOrder(run->Places, run->Rules, collator, nullptr).Sorted();
+            run->Order = run->Places.empty()
+                             ? OrderEntries(run->Entries, run->Rules, collator, nullptr)
+                             : TEntryOrder(run->Places, run->Rules, collator, nullptr, run->Names ? &*run->Names : nullptr)
+                                   .Sorted();
+            run->Names.reset();
             // Freed here, not on the UI thread.
             std::vector<TSortEntry>().swap(run->Entries);
             std::vector<const TSortEntry *>().swap(run->Places);
@@ -840,8 +876,8 @@ bool TCommonFrmLVModel::JoinListedEntries(TSortRun &run)
     // The entries stay in their parts: a copy into one list would touch
     // as much new memory again as all of them take.
     run.Places.reserve(run.Items.size());
-    for (const auto &part : run.Parts) {
-        for (const TSortEntry &entry : part) {
+    for (const TEntryPart &part : run.Parts) {
+        for (const TSortEntry &entry : part.Entries) {
             run.Misfit = run.Places.size() >= run.Items.size() || entry.Item != run.Items[run.Places.size()];
             if (run.Misfit)
                 break;
@@ -854,8 +890,26 @@ bool TCommonFrmLVModel::JoinListedEntries(TSortRun &run)
     if (run.Misfit) {
         std::vector<const TSortEntry *>().swap(run.Places);
         TEntryParts().swap(run.Parts);
+        return false;
     }
-    return !run.Misfit;
+    // The names' keys, when every part has them, join in the same order.
+    if (std::all_of(run.Parts.cbegin(), run.Parts.cend(), [](const TEntryPart &part) { return part.Keyed(); })) {
+        TNameKeys &names = run.Names.emplace();
+        qsizetype bytes = 0;
+        for (const TEntryPart &part : run.Parts)
+            bytes += part.Names.Keys.size();
+        names.Keys.reserve(bytes);
+        names.Start.reserve(run.Places.size() + 1);
+        names.Plain.reserve(run.Places.size());
+        for (const TEntryPart &part : run.Parts) {
+            const quint32 base = quint32(names.Keys.size());
+            names.Keys += part.Names.Keys;
+            for (size_t i = 1; i < part.Names.Start.size(); ++i)
+                names.Start.push_back(base + part.Names.Start[i]);
+            names.Plain.insert(names.Plain.end(), part.Names.Plain.cbegin(), part.Names.Plain.cend());
+        }
+    }
+    return true;
 }
 
 void TCommonFrmLVModel::FinishBackgroundSort(const std::shared_ptr<TSortRun> &run, const std::function<void()> &applied)
