@@ -431,7 +431,8 @@ private:
     struct TPlainRow
     {
         // The key's first 16 bytes, big-endian, 0 after its end (a key holds
-        // no 0 byte): most names differ within them.
+        // no 0 byte): most names differ within them. Complemented in a row
+        // compared in descending order.
         quint64 Head;
         quint64 Next;
         quint32 Index;
@@ -454,20 +455,30 @@ private:
         return QByteArrayView(text.Plain.constData() + text.Start[row.Index],
                               text.Start[row.Index + 1] - text.Start[row.Index]);
     }
-    int ComparePlainRows(const TPlainRow &a, const TPlainRow &b) const
+    // Rows of the same place whose first 16 bytes tie: the rest of their
+    // keys decides, a key that ends there first (the other way round for
+    // rows compared in descending order).
+    int CompareTails(const TPlainRow &a, const TPlainRow &b) const
+    {
+        const QByteArrayView ka = PlainKey(a), kb = PlainKey(b);
+        if (ka.size() <= 16 && kb.size() <= 16)
+            return 0;
+        const int r = Sign(ka.sliced(std::min<qsizetype>(ka.size(), 16)).compare(kb.sliced(std::min<qsizetype>(kb.size(), 16))));
+        return a.Reversed ? -r : r;
+    }
+    // The order of the rows: their place, their first 16 key bytes (held
+    // complemented by rows in descending order, so that one comparison of
+    // words serves both directions), the rest of their keys, their index.
+    bool PlainRowBefore(const TPlainRow &a, const TPlainRow &b) const
     {
         if (a.Place != b.Place)
-            return a.Place < b.Place ? -1 : 1;
-        int r = ThreeWay(a.Head, b.Head);
-        if (r == 0)
-            r = ThreeWay(a.Next, b.Next);
-        // Equal first 16 bytes: the rest decides, a key that ends there first.
-        if (r == 0) {
-            const QByteArrayView ka = PlainKey(a), kb = PlainKey(b);
-            if (ka.size() > 16 || kb.size() > 16)
-                r = Sign(ka.sliced(std::min<qsizetype>(ka.size(), 16)).compare(kb.sliced(std::min<qsizetype>(kb.size(), 16))));
-        }
-        return a.Reversed ? -r : r;
+            return a.Place < b.Place;
+        if (a.Head != b.Head)
+            return a.Head < b.Head;
+        if (a.Next != b.Next)
+            return a.Next < b.Next;
+        const int r = CompareTails(a, b);
+        return r != 0 ? r < 0 : a.Index < b.Index;
     }
     std::optional<std::vector<PFSItem>> SortedByPlainNames()
     {
@@ -492,14 +503,15 @@ private:
             row.Place = entry.UpDir ? 0 : quint8(1 + (bareFirst ? 0 : 2) + (entry.Folder ? 0 : 1));
             row.Reversed = !display && !FRules.Ascending;
             row.Display = display;
+            if (row.Reversed) {
+                row.Head = ~row.Head;
+                row.Next = ~row.Next;
+            }
         }
         // Equal keys keep their order: the index decides, as a stable sort
         // would. Off the UI thread a long list is cut into parts sorted side
         // by side, then merged straight into the order (no copy of the rows).
-        const auto before = [this](const TPlainRow &a, const TPlainRow &b) {
-            const int r = ComparePlainRows(a, b);
-            return r != 0 ? r < 0 : a.Index < b.Index;
-        };
+        const auto before = [this](const TPlainRow &a, const TPlainRow &b) { return PlainRowBefore(a, b); };
         const size_t parts = FModel ? 1 : PlainSortParts(rows.size());
         std::vector<size_t> bounds(parts + 1);
         for (size_t k = 0; k <= parts; ++k)
