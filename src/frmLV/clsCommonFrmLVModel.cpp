@@ -913,12 +913,13 @@ bool TCommonFrmLVModel::JoinListedEntries(TSortRun &run)
         names.Keys.reserve(bytes);
         names.Start.reserve(run.Places.size() + 1);
         names.Plain.reserve(run.Places.size());
-        for (const TEntryPart &part : run.Parts) {
+        for (TEntryPart &part : run.Parts) {
             const quint32 base = quint32(names.Keys.size());
             names.Keys += part.Names.Keys;
             for (size_t i = 1; i < part.Names.Start.size(); ++i)
                 names.Start.push_back(base + part.Names.Start[i]);
             names.Plain.insert(names.Plain.end(), part.Names.Plain.cbegin(), part.Names.Plain.cend());
+            part.Names = TNameKeys(); // joined: its own copy goes at once
         }
     }
     return true;
