@@ -208,6 +208,10 @@ bool TZMMask::MatchesBytes(QByteArrayView name) const
 {
     if (FPatterns.isEmpty())
         return false;
+    // "*" takes every name as it is: nothing of the name need be read.
+    for (const TPattern &pattern : FPatterns)
+        if (pattern.MatchesAll)
+            return true;
     if (!IsAscii(name))
         return Matches(ZMPathFromBytes(name.toByteArray()));
     const TAsciiName ascii{name};

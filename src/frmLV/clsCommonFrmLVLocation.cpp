@@ -106,13 +106,17 @@ TLocationBatchSink TCommonFrmLVModel::MakeSink(TListingJob *j)
         FListingNotifier = std::make_unique<QObject>();
     QObject *notifier = FListingNotifier.get();
     return [this, j, notifier](QList<PFSItem> &&batch) {
+        bool many = false;
         if (!batch.isEmpty()) {
             QMutexLocker lock(&j->Lock);
             j->Ready += batch;
+            many = j->Ready.size() >= ListingTakeRows;
         }
         batch.clear();
         j->Changed.wakeAll();
-        if (!j->NotifyPending.exchange(true))
+        if (many && !j->ManyPending.exchange(true))
+            QMetaObject::invokeMethod(notifier, [this, j] { ListingProgress(j, true); }, Qt::QueuedConnection);
+        else if (!j->NotifyPending.exchange(true))
             QMetaObject::invokeMethod(notifier, [this, j] { ListingProgress(j); }, Qt::QueuedConnection);
     };
 }
@@ -189,6 +193,7 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job, bool due)
         return;
     }
     job->NotifyPending = false;
+    job->ManyPending = false;
     job->Taken.restart();
     bool done = false;
     TakeListedItems(&done);

@@ -334,11 +334,14 @@ public:
         size_t FCount = 0;
     };
 
-    TEntryOrder(TEntries entries, const TSortRules &rules, const QCollator &collator, TCommonFrmLVModel *model)
+    // names: the rank keys of the entries' names, made already in the
+    // collator's plain order (taken over), or none.
+    TEntryOrder(TEntries entries, const TSortRules &rules, const QCollator &collator, TCommonFrmLVModel *model,
+                TNameKeys *names = nullptr)
         : FEntries(entries), FRules(rules), FCollator(&collator), FModel(model),
           FKeys(std::make_shared<TKeyStore>()), FPlainOrder(TPlainNameOrder::For(collator))
     {
-        MakeKeys(rules);
+        MakeKeys(rules, names);
     }
     // The same order for another thread: the keys are shared (each thread
     // makes those of its own entries), the collator is the thread's own.
@@ -423,19 +426,21 @@ private:
     // The order by name of a list whose names are all plain, as Compare
     // makes it, on a compact copy: each entry's place (".." first, then
     // entries without attributes, then folders) and the rank key it is
-    // ordered by, its first bytes held in place.
+    // ordered by, its first bytes held in place (24 bytes a row, so that
+    // the sort moves little memory).
     struct TPlainRow
     {
         // The key's first 16 bytes, big-endian, 0 after its end (a key holds
-        // no 0 byte): most names differ within them.
+        // no 0 byte): most names differ within them. Complemented in a row
+        // compared in descending order.
         quint64 Head;
         quint64 Next;
-        const char *Key;
-        quint32 Length;
         quint32 Index;
         quint8 Place;
-        bool Reversed;     // compared in descending order
+        bool Reversed; // compared in descending order
+        bool Display;  // ordered by the display name's key, not the name's
     };
+    static_assert(sizeof(TPlainRow) <= 24);
     static quint64 KeyBytes(const char *key, quint32 length, quint32 from)
     {
         quint64 bytes = 0;
@@ -443,18 +448,37 @@ private:
             bytes = (bytes << 8) | (k < length ? quint8(key[k]) : 0U);
         return bytes;
     }
-    static int ComparePlainRows(const TPlainRow &a, const TPlainRow &b)
+    // The whole rank key of a row, for the rare rows whose first 16 bytes tie.
+    QByteArrayView PlainKey(const TPlainRow &row) const
+    {
+        const TKeys &text = row.Display ? FKeys->Display : FKeys->Name;
+        return QByteArrayView(text.Plain.constData() + text.Start[row.Index],
+                              text.Start[row.Index + 1] - text.Start[row.Index]);
+    }
+    // Rows of the same place whose first 16 bytes tie: the rest of their
+    // keys decides, a key that ends there first (the other way round for
+    // rows compared in descending order).
+    int CompareTails(const TPlainRow &a, const TPlainRow &b) const
+    {
+        const QByteArrayView ka = PlainKey(a), kb = PlainKey(b);
+        if (ka.size() <= 16 && kb.size() <= 16)
+            return 0;
+        const int r = Sign(ka.sliced(std::min<qsizetype>(ka.size(), 16)).compare(kb.sliced(std::min<qsizetype>(kb.size(), 16))));
+        return a.Reversed ? -r : r;
+    }
+    // The order of the rows: their place, their first 16 key bytes (held
+    // complemented by rows in descending order, so that one comparison of
+    // words serves both directions), the rest of their keys, their index.
+    bool PlainRowBefore(const TPlainRow &a, const TPlainRow &b) const
     {
         if (a.Place != b.Place)
-            return a.Place < b.Place ? -1 : 1;
-        int r = ThreeWay(a.Head, b.Head);
-        if (r == 0)
-            r = ThreeWay(a.Next, b.Next);
-        // Equal first 16 bytes: the rest decides, a key that ends there first.
-        if (r == 0 && (a.Length > 16 || b.Length > 16))
-            r = Sign(QByteArrayView(a.Key + 16, qsizetype(std::max(a.Length, 16U) - 16))
-                         .compare(QByteArrayView(b.Key + 16, qsizetype(std::max(b.Length, 16U) - 16))));
-        return a.Reversed ? -r : r;
+            return a.Place < b.Place;
+        if (a.Head != b.Head)
+            return a.Head < b.Head;
+        if (a.Next != b.Next)
+            return a.Next < b.Next;
+        const int r = CompareTails(a, b);
+        return r != 0 ? r < 0 : a.Index < b.Index;
     }
     std::optional<std::vector<PFSItem>> SortedByPlainNames()
     {
@@ -470,22 +494,24 @@ private:
             if (!entry.Item || !text.IsPlain[i])
                 return std::nullopt;
             TPlainRow &row = rows[i];
-            row.Key = text.Plain.constData() + text.Start[i];
-            row.Length = text.Start[i + 1] - text.Start[i];
-            row.Head = KeyBytes(row.Key, row.Length, 0);
-            row.Next = KeyBytes(row.Key, row.Length, 8);
+            const char *key = text.Plain.constData() + text.Start[i];
+            const quint32 length = text.Start[i + 1] - text.Start[i];
+            row.Head = KeyBytes(key, length, 0);
+            row.Next = KeyBytes(key, length, 8);
             row.Index = quint32(i);
             const bool bareFirst = !FRules.VirtualFolder && entry.Bare;
             row.Place = entry.UpDir ? 0 : quint8(1 + (bareFirst ? 0 : 2) + (entry.Folder ? 0 : 1));
             row.Reversed = !display && !FRules.Ascending;
+            row.Display = display;
+            if (row.Reversed) {
+                row.Head = ~row.Head;
+                row.Next = ~row.Next;
+            }
         }
         // Equal keys keep their order: the index decides, as a stable sort
         // would. Off the UI thread a long list is cut into parts sorted side
         // by side, then merged straight into the order (no copy of the rows).
-        const auto before = [](const TPlainRow &a, const TPlainRow &b) {
-            const int r = ComparePlainRows(a, b);
-            return r != 0 ? r < 0 : a.Index < b.Index;
-        };
+        const auto before = [this](const TPlainRow &a, const TPlainRow &b) { return PlainRowBefore(a, b); };
         const size_t parts = FModel ? 1 : PlainSortParts(rows.size());
         std::vector<size_t> bounds(parts + 1);
         for (size_t k = 0; k <= parts; ++k)
@@ -527,25 +553,49 @@ private:
     };
 
     // The rank keys of the texts the rules compare; entries whose text is not plain get none.
+    // Off the UI thread a long list's keys are made in parts side by side,
+    // each into a buffer of its own, then joined.
     void MakePlainKeys(TKeys &keys, QString TSortEntry::*text, bool foldersOnly)
     {
         const size_t count = FEntries.size();
         keys.Start.assign(count + 1, 0);
         keys.IsPlain.assign(count, 0);
-        keys.Plain.reserve(qsizetype(count) * 12);
-        bool allPlain = true;
-        for (size_t i = 0; i < count; ++i) {
-            const TSortEntry &entry = FEntries[i];
-            if (!foldersOnly || entry.Folder) {
-                keys.IsPlain[i] = FPlainOrder->AppendKey(entry.*text, keys.Plain);
-                allPlain = allPlain && keys.IsPlain[i];
+        const size_t parts = FModel ? 1 : PlainSortParts(count);
+        std::vector<size_t> bounds(parts + 1);
+        for (size_t k = 0; k <= parts; ++k)
+            bounds[k] = count * k / parts;
+        std::vector<QByteArray> own(parts); // the first part's keys go straight to Plain
+        std::vector<quint8> allPlain(parts, 1);
+        const auto makePart = [&](size_t k) {
+            QByteArray &plain = k == 0 ? keys.Plain : own[k];
+            plain.reserve(qsizetype(bounds[k + 1] - bounds[k]) * 12);
+            for (size_t i = bounds[k]; i < bounds[k + 1]; ++i) {
+                const TSortEntry &entry = FEntries[i];
+                if (!foldersOnly || entry.Folder) {
+                    keys.IsPlain[i] = FPlainOrder->AppendKey(entry.*text, plain);
+                    allPlain[k] = allPlain[k] && keys.IsPlain[i];
+                }
+                keys.Start[i + 1] = quint32(plain.size()); // within the part's own keys
             }
-            keys.Start[i + 1] = quint32(keys.Plain.size());
+        };
+        if (parts <= 1) {
+            makePart(0);
+        } else {
+            std::vector<size_t> indexes(parts);
+            std::iota(indexes.begin(), indexes.end(), size_t(0));
+            QtConcurrent::blockingMap(indexes, makePart);
+            for (size_t k = 1; k < parts; ++k) {
+                const quint32 base = quint32(keys.Plain.size());
+                for (size_t i = bounds[k]; i < bounds[k + 1]; ++i)
+                    keys.Start[i + 1] += base;
+                keys.Plain += own[k];
+                own[k] = QByteArray();
+            }
         }
-        if (!allPlain)
+        if (std::find(allPlain.begin(), allPlain.end(), quint8(0)) != allPlain.end())
             keys.Full.resize(count);
     }
-    void MakeKeys(const TSortRules &rules)
+    void MakeKeys(const TSortRules &rules, TNameKeys *names)
     {
         TKeyStore &keys = *FKeys;
         const size_t count = FEntries.size();
@@ -555,7 +605,15 @@ private:
             keys.Text.Full.resize(rules.Kind == TKeyKind::Text ? count : 0);
             return;
         }
-        MakePlainKeys(keys.Name, &TSortEntry::Name, false);
+        if (names && names->Plain.size() == count && names->Start.size() == count + 1) {
+            keys.Name.Plain = std::move(names->Keys);
+            keys.Name.Start = std::move(names->Start);
+            keys.Name.IsPlain = std::move(names->Plain);
+            if (std::find(keys.Name.IsPlain.begin(), keys.Name.IsPlain.end(), quint8(0)) != keys.Name.IsPlain.end())
+                keys.Name.Full.resize(count);
+        } else {
+            MakePlainKeys(keys.Name, &TSortEntry::Name, false);
+        }
         MakePlainKeys(keys.Display, &TSortEntry::Display, true);
         if (rules.Kind == TKeyKind::Text && rules.Column != dcName)
             MakePlainKeys(keys.Text, &TSortEntry::Text, false);
@@ -666,6 +724,7 @@ struct TCommonFrmLVModel::TSortRun
     std::vector<TSortEntry> Entries;
     TEntryParts Parts; // entries made as a listing's rows arrived, ordered where they are
     std::vector<const TSortEntry *> Places; // of the entries in Parts, in the list's order
+    std::optional<TNameKeys> Names; // the keys of the parts' names, joined in the list's order
     std::vector<PFSItem> Order;
     bool Misfit = false; // those entries did not fit the rows: they are copied again
 };
@@ -680,22 +739,40 @@ void TCommonFrmLVModel::AddListedEntries(qsizetype from)
         ForgetListedEntries();
         return;
     }
+    const TPlainNameOrder *keyOrder = TPlainNameOrder::For(SortCollator());
     if (listed.Column < 0) {
         // The first rows since the list was last ordered: those before them
         // get their entries when the sort starts.
         listed.Head = listed.Count = from;
         listed.Kind = kind;
         listed.Column = FSortColumnIndex;
-        listed.Parts.emplace_back(size_t(from));
-    } else if (listed.Kind != kind || listed.Column != FSortColumnIndex || listed.Count != from) {
+        listed.KeyOrder = keyOrder;
+        listed.Parts.emplace_back().Entries.resize(size_t(from));
+    } else if (listed.Kind != kind || listed.Column != FSortColumnIndex || listed.Count != from
+               || listed.KeyOrder != keyOrder) {
         ForgetListedEntries();
         return;
     }
-    std::vector<TSortEntry> &part = listed.Parts.emplace_back();
-    part.reserve(size_t(FItems.size() - from));
-    for (qsizetype i = from; i < FItems.size(); ++i)
-        part.push_back(MakeSortEntry(FItems[i], kind));
+    TEntryPart &part = listed.Parts.emplace_back();
+    const size_t count = size_t(FItems.size() - from);
+    part.Entries.reserve(count);
+    if (keyOrder) {
+        part.Names.Keys.reserve(qsizetype(count) * 12);
+        part.Names.Start.reserve(count + 1);
+        part.Names.Plain.reserve(count);
+    }
+    for (qsizetype i = from; i < FItems.size(); ++i) {
+        part.Entries.push_back(MakeSortEntry(FItems[i], kind));
+        if (keyOrder)
+            part.Names.Append(*keyOrder, part.Entries.back().Name);
+    }
     listed.Count = FItems.size();
+}
+
+void TCommonFrmLVModel::TNameKeys::Append(const TPlainNameOrder &order, const QString &name)
+{
+    Plain.push_back(order.AppendKey(name, Keys));
+    Start.push_back(quint32(Keys.size()));
 }
 
 void TCommonFrmLVModel::ForgetListedEntries()
@@ -708,12 +785,15 @@ std::optional<TCommonFrmLVModel::TEntryParts> TCommonFrmLVModel::TakeListedEntri
 {
     TListedEntries listed = std::exchange(FListedEntries, {});
     if (!FSortingListed || listed.Column < 0 || listed.Kind != rules.Kind || listed.Column != rules.Column
-        || listed.Count != FItems.size())
+        || listed.Count != FItems.size() || listed.KeyOrder != TPlainNameOrder::For(SortCollator()))
         return std::nullopt;
     // That each entry is its row's is checked on the worker, which reads them all anyway.
-    std::vector<TSortEntry> &head = listed.Parts.front();
-    for (qsizetype i = 0; i < listed.Head; ++i)
-        head[size_t(i)] = MakeSortEntry(FItems[i], rules.Kind);
+    TEntryPart &head = listed.Parts.front();
+    for (qsizetype i = 0; i < listed.Head; ++i) {
+        head.Entries[size_t(i)] = MakeSortEntry(FItems[i], rules.Kind);
+        if (listed.KeyOrder)
+            head.Names.Append(*listed.KeyOrder, head.Entries[size_t(i)].Name);
+    }
     return std::move(listed.Parts);
 }
 
@@ -787,8 +867,11 @@ void TCommonFrmLVModel::OrderInBackground(const std::shared_ptr<TSortRun> &run, 
             if (!JoinListedEntries(*run))
                 return QVariant();
             const QCollator collator = MakeSortCollator(run->Like); // collators are not shared across threads
-            run->Order = run->Places.empty() ? OrderEntries(run->Entries, run->Rules, collator, nullptr)
-                                             : TEntryOrder(run->Places, run->Rules, collator, nullptr).Sorted();
+            run->Order = run->Places.empty()
+                             ? OrderEntries(run->Entries, run->Rules, collator, nullptr)
+                             : TEntryOrder(run->Places, run->Rules, collator, nullptr, run->Names ? &*run->Names : nullptr)
+                                   .Sorted();
+            run->Names.reset();
             // Freed here, not on the UI thread.
             std::vector<TSortEntry>().swap(run->Entries);
             std::vector<const TSortEntry *>().swap(run->Places);
@@ -805,8 +888,8 @@ bool TCommonFrmLVModel::JoinListedEntries(TSortRun &run)
     // The entries stay in their parts: a copy into one list would touch
     // as much new memory again as all of them take.
     run.Places.reserve(run.Items.size());
-    for (const auto &part : run.Parts) {
-        for (const TSortEntry &entry : part) {
+    for (const TEntryPart &part : run.Parts) {
+        for (const TSortEntry &entry : part.Entries) {
             run.Misfit = run.Places.size() >= run.Items.size() || entry.Item != run.Items[run.Places.size()];
             if (run.Misfit)
                 break;
@@ -819,8 +902,27 @@ bool TCommonFrmLVModel::JoinListedEntries(TSortRun &run)
     if (run.Misfit) {
         std::vector<const TSortEntry *>().swap(run.Places);
         TEntryParts().swap(run.Parts);
+        return false;
     }
-    return !run.Misfit;
+    // The names' keys, when every part has them, join in the same order.
+    if (std::all_of(run.Parts.cbegin(), run.Parts.cend(), [](const TEntryPart &part) { return part.Keyed(); })) {
+        TNameKeys &names = run.Names.emplace();
+        qsizetype bytes = 0;
+        for (const TEntryPart &part : run.Parts)
+            bytes += part.Names.Keys.size();
+        names.Keys.reserve(bytes);
+        names.Start.reserve(run.Places.size() + 1);
+        names.Plain.reserve(run.Places.size());
+        for (TEntryPart &part : run.Parts) {
+            const quint32 base = quint32(names.Keys.size());
+            names.Keys += part.Names.Keys;
+            for (size_t i = 1; i < part.Names.Start.size(); ++i)
+                names.Start.push_back(base + part.Names.Start[i]);
+            names.Plain.insert(names.Plain.end(), part.Names.Plain.cbegin(), part.Names.Plain.cend());
+            part.Names = TNameKeys(); // joined: its own copy goes at once
+        }
+    }
+    return true;
 }
 
 void TCommonFrmLVModel::FinishBackgroundSort(const std::shared_ptr<TSortRun> &run, const std::function<void()> &applied)

@@ -26,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+class TPlainNameOrder;
 class TZMMask;
 
 // The up-folder pictures shared by all models (SetUpDirIcons): the small
@@ -162,6 +163,9 @@ public:
     // While rows arrive they are taken from the worker at most this often,
     // whatever their rate (the first ones at once, the last ones at the end).
     static inline int ListingTakeIntervalMs = 200;
+    // ... unless this many rows wait: a fast listing is then taken in
+    // pieces while it runs, not in one long step after its last row.
+    static inline int ListingTakeRows = 16384;
     bool ItemPassesFilter(const FindData &data, const TFilterAttributes &filter);
     void ThumbGenerated(PFSItem item);
     void IconGenerated(PFSItem item);
@@ -356,6 +360,7 @@ private:
         bool AnnounceQueued = false; // a later announcement is on its way
         QElapsedTimer Taken;         // since rows were last taken
         bool TakeQueued = false;     // a later take is on its way
+        std::atomic<bool> ManyPending{false}; // a take for ListingTakeRows waiting rows is on its way
         ~TListingJob();
     };
     TLocationBatchSink MakeSink(TListingJob *job);
@@ -402,7 +407,24 @@ private:
     // Head on, the first part holds the places of the rows before Head, which
     // get theirs when the sort starts. Kind and Column are the sort's they
     // were made for. Any other change of the order drops them.
-    using TEntryParts = std::vector<std::vector<TSortEntry>>;
+    // Where the sort's collator gives plain names a rank key, each part also
+    // holds the keys of its entries' names, made as the rows arrive, while
+    // each name is at hand (the sort that ends the listing need not read
+    // every name again).
+    struct TNameKeys
+    {
+        QByteArray Keys;              // back to back
+        std::vector<quint32> Start{0}; // entry i's key: [Start[i], Start[i + 1]) of Keys
+        std::vector<quint8> Plain;    // entry i's name is plain (else it has no key)
+        void Append(const TPlainNameOrder &order, const QString &name);
+    };
+    struct TEntryPart
+    {
+        std::vector<TSortEntry> Entries;
+        TNameKeys Names; // one for each entry, or none
+        bool Keyed() const { return Names.Plain.size() == Entries.size(); }
+    };
+    using TEntryParts = std::vector<TEntryPart>;
     struct TListedEntries
     {
         TEntryParts Parts;
@@ -410,6 +432,7 @@ private:
         qsizetype Head = 0;
         TKeyKind Kind = TKeyKind::Shell;
         int Column = -1;
+        const TPlainNameOrder *KeyOrder = nullptr; // the order of the names' keys; none: no keys
     };
     // Makes the entries of the rows from `from` to the end, appended just now.
     void AddListedEntries(qsizetype from);

@@ -1,7 +1,5 @@
 #include "frmLV/uPlainNameOrder.h"
 
-#include <QVarLengthArray>
-
 #include <algorithm>
 #include <array>
 
@@ -65,32 +63,47 @@ std::optional<QByteArray> TPlainNameOrder::Key(QStringView name) const
 
 bool TPlainNameOrder::AppendKey(QStringView name, QByteArray &keys) const
 {
-    QVarLengthArray<char, 256> key; // appended in one step
-    for (qsizetype i = 0; i < name.size();) {
-        const char16_t c = name[i].unicode();
-        if (c >= 128 || FRank[c] == 0)
+    // Written in place: a key takes at most three bytes for each character
+    // of the name (a one-digit number), and the keys are cut back to their
+    // length when the name turns out not to be plain.
+    const qsizetype at = keys.size();
+    const qsizetype most = at + 3 * name.size();
+    if (most > keys.capacity())
+        keys.reserve(std::max(most, 2 * keys.capacity()));
+    keys.resize(most);
+    char *const start = keys.data() + at;
+    char *out = start;
+    const char16_t *const chars = reinterpret_cast<const char16_t *>(name.data());
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i < size;) {
+        const char16_t c = chars[i];
+        if (c >= 128 || FRank[c] == 0) {
+            keys.resize(at);
             return false;
+        }
         if (!IsPlainDigit(c)) {
-            key.append(FRank[c]);
+            *out++ = FRank[c];
             ++i;
             continue;
         }
-        // Leading zeros do not count: "007" and "7" are equal, as for the collator.
         qsizetype end = i;
-        while (end < name.size() && IsPlainDigit(name[end].unicode()))
+        while (end < size && IsPlainDigit(chars[end]))
             ++end;
-        if (end - i > LongestPlainNumber)
+        if (end - i > LongestPlainNumber) {
+            keys.resize(at);
             return false;
+        }
+        // Leading zeros do not count: "007" and "7" are equal, as for the collator.
         qsizetype first = i;
-        while (first < end - 1 && name[first] == u'0')
+        while (first < end - 1 && chars[first] == u'0')
             ++first;
         // The length goes first: a longer number is a larger one.
-        key.append(FDigitRank);
-        key.append(char(end - first));
+        *out++ = FDigitRank;
+        *out++ = char(end - first);
         for (qsizetype d = first; d < end; ++d)
-            key.append(char(name[d].unicode()));
+            *out++ = char(chars[d]);
         i = end;
     }
-    keys.append(key.constData(), key.size());
+    keys.resize(at + (out - start));
     return true;
 }

@@ -189,11 +189,16 @@ TEST(ListModelSortRules, NamesThatShareLongBeginningsSortAsTheCollator)
     for (const QString &name : stems)
         Add(small.Model, name, File);
     small.Sync();
-    small.Model.SortItems();
-    QStringList expected = stems;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [&](const QString &a, const QString &b) { return small.Model.CompareSortTexts(a, b) < 0; });
-    EXPECT_EQ(Names(small.Model), expected);
+    for (const bool ascending : {true, false}) { // keys that tie in their first bytes, both ways
+        small.Model.SetSortOrderAsc(ascending);
+        small.Model.SortItems();
+        QStringList expected = stems;
+        std::stable_sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) {
+            return small.Model.CompareSortTexts(a, b) * (ascending ? 1 : -1) < 0;
+        });
+        EXPECT_EQ(Names(small.Model), expected) << ascending;
+    }
+    small.Model.SetSortOrderAsc(true);
 
     constexpr int count = 48000;
     TFakePane direct, background;

@@ -71,8 +71,14 @@ TEST(PlainNameOrder, OtherNamesAndCollatorsGoThroughTheCollator)
     // Beyond printable ASCII, control characters (ignored by the collator)
     // and numbers long enough to be cut in parts: no rank key.
     for (const QString &name : {QStringLiteral("caf\u00e9"), QStringLiteral("a\tb"), QStringLiteral("\u0661"),
-                                QStringLiteral("a\u0301"), QString(QChar(0x7f)), QString(300, u'7')})
+                                QStringLiteral("a\u0301"), QString(QChar(0x7f)), QString(300, u'7')}) {
         EXPECT_FALSE(order->Key(name)) << name.toStdString();
+        // Appended after other keys, such a name leaves them as they were.
+        QByteArray keys = *order->Key(QStringLiteral("x9"));
+        const QByteArray before = keys;
+        EXPECT_FALSE(order->AppendKey(name, keys)) << name.toStdString();
+        EXPECT_EQ(keys, before) << name.toStdString();
+    }
 
     QCollator caseSensitive = collator;
     caseSensitive.setCaseSensitivity(Qt::CaseSensitive);

@@ -223,6 +223,38 @@ TEST(SearchModel, TheEndIsTakenAtOnceWhileATakeWaitsItsTurn)
     model.CloseFS();
 }
 
+// Many matches waiting are taken at once, also while a take waits its turn:
+// a fast search is taken in pieces while it runs, not all at its end.
+TEST(SearchModel, ManyWaitingMatchesAreTakenBeforeTheirTurn)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("many"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "hit.txt", "x"));
+    for (const char *f : {"slow/a1.txt", "slow/a2.txt", "slow/a3.txt", "slow/b/c.txt"})
+        ASSERT_TRUE(ZMTest::WriteFile(root + QString::fromLatin1(f), "x"));
+    const auto restore = qScopeGuard([interval = TCommonFrmLVModel::ListingTakeIntervalMs,
+                                      rows = TCommonFrmLVModel::ListingTakeRows] {
+        TCommonFrmLVModel::ListingTakeIntervalMs = interval;
+        TCommonFrmLVModel::ListingTakeRows = rows;
+    });
+    TCommonFrmLVModel::ListingTakeIntervalMs = 3600 * 1000;
+    TCommonFrmLVModel::ListingTakeRows = 3;
+    THeldSearch held(root, {"/slow/", "/slow/b/"});
+    TCommonFrmLVModel &model = held.Model;
+    held.Search.FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.txt");
+    held.Search.SearchStart();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.Count() == 1; }, 10000)) << "the first match is taken at once";
+    ASSERT_TRUE(held.Reached.tryAcquire(1, 10000));
+    held.Release.release();
+    ASSERT_TRUE(held.Reached.tryAcquire(1, 10000)); // "slow/" has handed its three matches over
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.Count() == 4; }, 10000))
+        << "three matches waiting are taken though the next take is an hour away";
+    EXPECT_TRUE(model.IsListingInProgress());
+    held.Release.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return held.Finished == 1; }, 10000));
+    EXPECT_EQ(model.Count(), 5);
+    model.CloseFS();
+}
+
 // The entries not read are read from the names the list holds, taken a
 // slice of rows at a time: a list that changes between two slices is
 // taken again, so that no row of it is left unread.

@@ -384,6 +384,47 @@ TEST_F(ShellFolderList, AListingInPartsEndsInTheOrderOfItsSortColumn)
     }
 }
 
+// A big folder taken in many pieces while it is listed sorts by name as the
+// collator orders the names, plain ones (whose keys are made as the rows
+// arrive) among others (accents, a number too long for a key): folders
+// first in name order, then the files in the direction asked for.
+TEST_F(ShellFolderList, AListingInPiecesOfMixedNamesSortsAsTheCollator)
+{
+    const QString big = ZMTest::NewTempFolder(QStringLiteral("mixed"));
+    QStringList files, folders;
+    for (int i = 0; i < 600; ++i) {
+        const QString texts[] = {QStringLiteral("f%1.txt"), QStringLiteral("F%1.TXT"), QStringLiteral("caf\u00e9%1"),
+                                 QStringLiteral("cafe%1")};
+        files << texts[i % 4].arg(i);
+    }
+    files << QString(201, u'7') << QString(199, u'7') << QStringLiteral("\u00c9t\u00e9") << QStringLiteral("Ete");
+    for (int i = 0; i < 30; ++i)
+        folders << (i % 2 ? QStringLiteral("d%1") : QStringLiteral("d\u00e9%1")).arg(i);
+    for (const QString &name : std::as_const(files))
+        ASSERT_TRUE(ZMTest::WriteFile(big + name, "x"));
+    for (const QString &name : std::as_const(folders))
+        ASSERT_TRUE(QDir().mkpath(big + name));
+    const auto restore = qScopeGuard([rows = TCommonFrmLVModel::ListingTakeRows] { TCommonFrmLVModel::ListingTakeRows = rows; });
+    TCommonFrmLVModel::ListingTakeRows = 40;
+    Model.FirstRowsWaitMs = 0;
+    Model.BackgroundSortThreshold = 100;
+    const auto inOrder = [&](QStringList names, bool ascending) {
+        std::stable_sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
+            return Model.CompareSortTexts(a, b) * (ascending ? 1 : -1) < 0;
+        });
+        return names;
+    };
+    for (const bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending);
+        ASSERT_TRUE(Model.SetPath(Root, false));
+        Model.SetSortOrderAsc(ascending);
+        Model.SortList(dcName);
+        ASSERT_TRUE(Model.SetPath(big, false));
+        QTRY_VERIFY_WITH_TIMEOUT(!Model.IsListingInProgress() && !Model.IsSortPending(), 10000);
+        EXPECT_EQ(Names(), QStringList{QStringLiteral("..")} + inOrder(folders, true) + inOrder(files, ascending));
+    }
+}
+
 TEST_F(ShellFolderList, PathTextsResolveAgainstTheFolderShown)
 {
     const QString cwd = QDir::currentPath();
