@@ -104,6 +104,20 @@ QString MakeValidFileName(const QString &text)
 
 bool IsAbsolutePath(const QString &path) { return path.startsWith(u'/'); }
 
+QStringList TypedPathForms(const QString &typed)
+{
+    qsizetype first = 0, end = typed.size();
+    while (first < end && typed.at(first).isSpace())
+        ++first;
+    while (end > first && typed.at(end - 1).isSpace())
+        --end;
+    QStringList forms{typed};
+    for (const QString &form : {typed.mid(first), typed.left(end), typed.mid(first, end - first)})
+        if (!forms.contains(form))
+            forms << form;
+    return forms;
+}
+
 QString ApplyNameMask(const QString &sourcePath, const QString &maskPath)
 {
     const QString sourceName = sourcePath.section(u'/', -1);

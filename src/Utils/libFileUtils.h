@@ -54,6 +54,10 @@ QString ResolveDotSegments(const QString &path);
 QString ReplaceInvalidPathChars(const QString &text, QChar replacement);
 QString MakeValidFileName(const QString &text);
 bool IsAbsolutePath(const QString &path);
+// The forms a typed path is tried in, each once: as typed, without its
+// leading blanks, without its trailing ones, without both. A name may begin
+// or end with a blank, so the form as typed comes first.
+QStringList TypedPathForms(const QString &typed);
 QString ApplyNameMask(const QString &sourcePath, const QString &maskPath);
 QString ExpandEnvVars(const QString &text);
 QString GetNetworkDriveTarget(const QString &mountPoint);

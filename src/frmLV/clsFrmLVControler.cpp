@@ -2,6 +2,7 @@
 
 #include "frmLV/frmSearchFS.h"
 #include "lang/uLang.h"
+#include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
 #include "UtilsUI/uZMCommons.h"
 
@@ -390,8 +391,13 @@ void TFrmLVControler::UpdateModelForThisPath(const QString &textIn, bool goToPat
     }
     if (text.startsWith(u'~'))
         text = QDir::homePath() + text.mid(1);
-    QString inner;
-    const QString archive = FindArchivePrefix(text, &inner);
+    // The archive named as typed, else with the blanks around the text gone.
+    QString inner, archive;
+    for (const QString &form : TypedPathForms(text))
+        if (archive = FindArchivePrefix(form, &inner); !archive.isEmpty()) {
+            text = form;
+            break;
+        }
     const QString target = archive.isEmpty() ? text : archive;
     if (target.startsWith(u'/') && QFileInfo::exists(target)) {
         const ItemIdList list = AbsoluteListOfPath(QDir::cleanPath(target), true);

@@ -923,9 +923,7 @@ bool TIShellFolderList::IsCalcDirSizeRunning() const { return FDirSizeRun && !FD
 
 static bool FirstExistingVariant(QString &text, bool mayRewrite, const std::function<QString(const QString &)> &make)
 {
-    const QStringList variants{text, QString(text).remove(QRegularExpression(QStringLiteral("^\\s+"))),
-                               QString(text).remove(QRegularExpression(QStringLiteral("\\s+$"))), text.trimmed()};
-    for (const QString &v : variants) {
+    for (const QString &v : TypedPathForms(text)) {
         if (!v.isEmpty() && ZMPosix::IsFolder(make(v))) {
             if (mayRewrite)
                 text = v;

@@ -5,6 +5,7 @@
 #include "platform/IconRegistry.h"
 #include "platform/uPaths.h"
 #include "UtilsUI/libFolderPickers.h"
+#include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
 
 #include <QApplication>
@@ -15,8 +16,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -30,29 +29,6 @@ QString WithoutTrailingSlash(QString p)
     while (p.size() > 1 && (p.endsWith(u'/') || p.endsWith(u'\\')))
         p.chop(1);
     return p;
-}
-
-// "$NAME", "${NAME}" and "%NAME%" are replaced by the environment's values.
-QString ExpandEnvVars(const QString &text)
-{
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QString out = text;
-    static const QRegularExpression percent(QStringLiteral("%([A-Za-z_][A-Za-z0-9_]*)%"));
-    static const QRegularExpression dollar(QStringLiteral("\\$\\{?([A-Za-z_][A-Za-z0-9_]*)\\}?"));
-    for (const QRegularExpression *re : {&percent, &dollar}) {
-        QString result;
-        qsizetype last = 0;
-        auto it = re->globalMatch(out);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            if (!env.contains(m.captured(1)))
-                continue;
-            result += out.mid(last, m.capturedStart() - last) + env.value(m.captured(1));
-            last = m.capturedEnd();
-        }
-        out = result + out.mid(last);
-    }
-    return out;
 }
 
 } // namespace
@@ -317,23 +293,39 @@ void TZMCrumbBar::SetEditing(bool value)
 
 void TZMCrumbBar::ConfirmEdit()
 {
-    QString text = FEdit->text().trimmed();
-    if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"'))
+    // Blanks around the typed text go where no name can hold them: before an
+    // absolute, home or quoted path, a location with a scheme, a variable.
+    // Trailing ones, and those before a relative path, stay for the pane,
+    // which tries the path as typed before its trimmed forms: a folder inside
+    // an archive or on a server may begin or end with a blank.
+    const QString typed = FEdit->text();
+    QString text = typed.trimmed();
+    if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"')) {
         text = text.mid(1, text.size() - 2);
-    if (text.contains(u'%') || text.contains(u'$'))
-        text = ExpandEnvVars(text);
+    } else if (!text.isEmpty()) {
+        const bool rooted = QStringLiteral("/~%$:").contains(text.front()) || text.contains(QLatin1String("://"));
+        const qsizetype start = rooted ? typed.indexOf(text.front()) : 0;
+        text = typed.mid(start, typed.size() - start);
+    }
+    if (text.contains(u'%') || text.contains(u'$')) {
+        qsizetype blanks = 0; // kept: they may end the last name
+        while (blanks < text.size() && text.at(text.size() - 1 - blanks).isSpace())
+            ++blanks;
+        text = ExpandEnvVars(text) + text.right(blanks);
+    }
     if (text.startsWith(u'~'))
         text = QDir::homePath() + text.mid(1);
     SetEditing(false);
-    if (text.isEmpty())
+    if (text.trimmed().isEmpty())
         return;
-    if (text.startsWith(u'/') && QFileInfo(text).isDir()) {
-        const ItemIdList list = PathToPIDL(QDir::cleanPath(QFileInfo(text).absoluteFilePath()));
-        if (!list.IsNone()) {
-            emit NewPath(PIDLToPath(list), list);
-            return;
+    for (const QString &form : TypedPathForms(text))
+        if (form.startsWith(u'/') && QFileInfo(form).isDir()) {
+            const ItemIdList list = PathToPIDL(QDir::cleanPath(QFileInfo(form).absoluteFilePath()));
+            if (!list.IsNone()) {
+                emit NewPath(PIDLToPath(list), list);
+                return;
+            }
         }
-    }
     emit NewPath(text, ItemIdList());
 }
 

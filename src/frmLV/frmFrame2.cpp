@@ -1223,6 +1223,10 @@ bool TFrame2::ReReadChangesOnly()
             return;
         }
         FCurrentLastModificationDate = ReturnLastModificationDate(FPath);
+        // An open rename editor stays on the row of the item it renames.
+        if (FViews->IsEditing() && !FRenamedID.IsNone())
+            if (const PFSItem renamed = shell->GetFSItem(FRenamedID))
+                FViews->EditFollow(FControler->IndexOfItem(renamed));
         UpdateCrumbHint();
         emit QueryFocusedItemChanged();
         if (FChangeInFolder)

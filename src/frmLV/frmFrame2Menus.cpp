@@ -71,6 +71,11 @@ void TFrame2::LanguageChanged()
     if (!FControler)
         return;
     Shown()->LanguageHasChanged();
+    // A search pane's status labels are the search's.
+    if (FSearchMode && FSearchPanel) {
+        FSearchPanel->RestateStatus();
+        return;
+    }
     FStatusBars->ShowDiskSpace(Shown()->PathIsVirtualFolder ? QString() : Shown()->Path);
     UpdateCrumbHint(); // and the selection and folder statistics
 }

@@ -831,6 +831,20 @@ void TfrmLVSyncsManager::EditBegin(int itemIndex, const QString &labelValue)
 {
     if (!InRange(itemIndex))
         return;
+    PlaceEditor(itemIndex);
+    FLabelEdit->setAlignment(FViewMode == vmIcon || FViewMode == vmThumbs ? Qt::AlignCenter : Qt::AlignLeft);
+    FLabelEdit->setFont(CurrentListView()->font());
+    FEditCycle = 0;
+    FLabelEdit->setText(labelValue);
+    FIsEditing = true;
+    FLabelEdit->show();
+    FLabelEdit->raise();
+    FLabelEdit->setFocus();
+    EditLabelCycleSelection(itemIndex);
+}
+
+void TfrmLVSyncsManager::PlaceEditor(int itemIndex)
+{
     FEditLabelOnItemIndex = itemIndex;
     QRect r = FSyncBase->GetLabelRect(itemIndex);
     if ((FViewMode == vmIcon || FViewMode == vmThumbs) && r.width() < ScaledPx(180))
@@ -843,15 +857,12 @@ void TfrmLVSyncsManager::EditBegin(int itemIndex, const QString &labelValue)
     if (r.right() > width() - 1)
         r.moveRight(width() - 1);
     FLabelEdit->setGeometry(r);
-    FLabelEdit->setAlignment(FViewMode == vmIcon || FViewMode == vmThumbs ? Qt::AlignCenter : Qt::AlignLeft);
-    FLabelEdit->setFont(CurrentListView()->font());
-    FEditCycle = 0;
-    FLabelEdit->setText(labelValue);
-    FIsEditing = true;
-    FLabelEdit->show();
-    FLabelEdit->raise();
-    FLabelEdit->setFocus();
-    EditLabelCycleSelection(itemIndex);
+}
+
+void TfrmLVSyncsManager::EditFollow(int itemIndex)
+{
+    if (FIsEditing && InRange(itemIndex) && itemIndex != FEditLabelOnItemIndex)
+        PlaceEditor(itemIndex);
 }
 
 void TfrmLVSyncsManager::EditStop()

@@ -126,6 +126,9 @@ public:
 
     // ---- rename editor ----
     void EditBegin(int itemIndex, const QString &labelValue);
+    // The open editor moves onto the row the item it renames has now (rows
+    // came or went above it); its text and selection stay.
+    void EditFollow(int itemIndex);
     void EditStop();
     void EditLabelCycleSelection(int itemIndex);
     bool IsEditing() const { return FIsEditing; }
@@ -235,6 +238,7 @@ private:
     bool FLongPressed = false;
     bool FShowGridLines = false;
     int FEditLabelOnItemIndex = -1;
+    void PlaceEditor(int itemIndex);
     int FPreviousIndexFocused = -1;
     bool FIsEditing = false;
     bool FClosing = false;

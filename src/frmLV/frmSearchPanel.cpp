@@ -574,6 +574,8 @@ void TfrmSearchPanel::ApplyMaskHints()
 
 void TfrmSearchPanel::SearchShow(const QStringList *itemMasks, const QStringList *baseDirs, TSearchLiteSetting lite)
 {
+    if (!Searching())
+        FStage = TSearchStage::None; // the pane's labels start blank again
     if (lite != slsKeepAsItIs) {
         pnlSearchLite->setVisible(lite == slsForceLite);
         FAdvanced->setVisible(lite == slsForceAdvanced);
@@ -786,6 +788,7 @@ void TfrmSearchPanel::StartSearch()
 
 void TfrmSearchPanel::AbortSearch()
 {
+    FStage = TSearchStage::Aborting;
     btnSearch->setText(ZMText("ZMListFindWait"));
     SetButtonsEnabled(false);
     emit StatusText(1, ZMText("ZMListFindAborting"), Qt::red);
@@ -800,6 +803,7 @@ void TfrmSearchPanel::SetButtonsEnabled(bool enabled)
 
 void TfrmSearchPanel::SearchBegin()
 {
+    FStage = TSearchStage::Searching;
     SetButtonsEnabled(true);
     btnLoadSearch->setEnabled(false);
     btnSaveSearch->setEnabled(false);
@@ -849,6 +853,11 @@ void TfrmSearchPanel::UpdateSearchProgress()
         FProgressStep = (FProgressStep + 1) % int(images.size());
         btnSearch->setIcon(images[FProgressStep]);
     }
+    ShowFoundAndFolder();
+}
+
+void TfrmSearchPanel::ShowFoundAndFolder()
+{
     emit StatusText(0, ZMCountText("ZMListFindResItemsFound", FModel ? FModel->Count() : 0), QColor());
     QString folder;
     {
@@ -859,6 +868,35 @@ void TfrmSearchPanel::UpdateSearchProgress()
         emit StatusText(2, folder, QColor());
 }
 
+void TfrmSearchPanel::RestateStatus()
+{
+    if (FStage == TSearchStage::None) {
+        for (int label = 0; label < 3; ++label)
+            emit StatusText(label, QStringLiteral(" "), QColor());
+        return;
+    }
+    emit StatusText(2, QStringLiteral("."), QColor()); // until a folder was entered
+    ShowFoundAndFolder();
+    switch (FStage) {
+    case TSearchStage::Searching:
+        emit StatusText(1, ZMText("ZMListFindSearching"), QColor());
+        btnSearch->setText(ZMText("ZMListFindAbort"));
+        break;
+    case TSearchStage::Aborting:
+        emit StatusText(1, ZMText("ZMListFindAborting"), Qt::red);
+        btnSearch->setText(ZMText("ZMListFindWait"));
+        break;
+    case TSearchStage::Complete:
+    case TSearchStage::Aborted:
+        emit StatusText(1, ZMText(FStage == TSearchStage::Aborted ? "ZMListFindResAborted" : "ZMListFindResComplete"),
+                        FStage == TSearchStage::Aborted ? QColor(Qt::red) : QColor());
+        btnSearch->setText(ZMText("ZMListFindSearch"));
+        break;
+    case TSearchStage::None:
+        break;
+    }
+}
+
 void TfrmSearchPanel::SearchFinish()
 {
     FProgressTimer.stop();
@@ -867,6 +905,7 @@ void TfrmSearchPanel::SearchFinish()
     btnSearch->setText(ZMText("ZMListFindSearch"));
     btnSearch->setIcon(QIcon());
     const bool aborted = FModel && FModel->FindFileObject() && FModel->FindFileObject()->Aborted();
+    FStage = aborted ? TSearchStage::Aborted : TSearchStage::Complete;
     emit StatusText(1, ZMText(aborted ? "ZMListFindResAborted" : "ZMListFindResComplete"),
                     aborted ? QColor(Qt::red) : QColor());
     emit SearchFinishedShown();
@@ -1041,6 +1080,16 @@ void TfrmSearchPanel::btnLoadSearchClick()
             LoadSearch(TZMIniFile(file));
         } catch (const EZMIniFileError &e) {
             OpenTaskMessage(this, QString::fromUtf8(e.what()), tiError, ZMText("ZMListFindLoad"));
+            return;
+        }
+        // A saved search holds the advanced criteria: they show as loaded,
+        // rather than stay hidden behind the lite form (whose "Advanced
+        // search..." would reset them).
+        if (IsLite()) {
+            pnlSearchLite->hide();
+            FAdvanced->show();
+            ExpandOnly(rpSearchNameLocation);
+            FitHeight();
         }
     });
     dialog->open();

@@ -78,6 +78,10 @@ public:
     // The hint of both name-mask boxes (how masks are written), in the
     // language of the moment.
     void ApplyMaskHints();
+    // The search's status labels and the Search button's text again, in the
+    // language of the moment (after a change of language, which gave the
+    // labels to the folder's statistics).
+    void RestateStatus();
     void btnExitClick();
     void btnAdvSearchClick();
     void btnSaveSearchClick();
@@ -177,6 +181,10 @@ private:
     void SetButtonsEnabled(bool enabled);
     void FitHeight();
 
+    // Where the search the panel started stands, for its status texts.
+    enum class TSearchStage { None, Searching, Aborting, Complete, Aborted };
+    TSearchStage FStage = TSearchStage::None;
+    void ShowFoundAndFolder();
     QPointer<QObject> FModelGuard;
     TFrmSearchFS *FModel = nullptr;
     QTimer FProgressTimer;

@@ -121,6 +121,14 @@ void TArcBaseNonWinFS::SetPath(const QString &value)
 {
     QString path = value.startsWith(FDelimiter) ? value.mid(1) : value;
     path = RemoveEndPathDelim(path);
+    // Blanks typed around the path go only when no entry has them: a name
+    // may begin or end with one.
+    if (!path.isEmpty() && !lItemsListSorted.contains(path))
+        for (const QString &form : TypedPathForms(path))
+            if (lItemsListSorted.contains(RemoveEndPathDelim(form))) {
+                path = RemoveEndPathDelim(form);
+                break;
+            }
     const bool wanted = !path.isEmpty();
     while (!path.isEmpty() && !lItemsListSorted.contains(path))
         path = ParentPath(path, FDelimiter);

@@ -26,28 +26,21 @@ bool TBaseNonWinFS::CompareCapsToNonFSCaps(int handlerCaps, TNonWinFSCaps capsTo
     return false;
 }
 
+// Blanks are part of names here (a folder may begin or end with one): only
+// the delimiter is added or removed.
 QString TBaseNonWinFS::AddEndPathDelim(const QString &path)
 {
-    const QString trimmed = path.trimmed();
-    if (trimmed.endsWith(FDelimiter))
-        return trimmed;
-    return trimmed + FDelimiter;
+    return path.endsWith(FDelimiter) ? path : path + FDelimiter;
 }
 
 QString TBaseNonWinFS::RemoveEndPathDelim(const QString &path)
 {
-    QString trimmed = path.trimmed();
-    if (trimmed.endsWith(FDelimiter))
-        trimmed.chop(1);
-    return trimmed;
+    return path.endsWith(FDelimiter) ? path.chopped(1) : path;
 }
 
 QString TBaseNonWinFS::AddRootDelimiter(const QString &path)
 {
-    const QString trimmed = path.trimmed();
-    if (trimmed.startsWith(FDelimiter))
-        return trimmed;
-    return FDelimiter + trimmed;
+    return path.startsWith(FDelimiter) ? path : FDelimiter + path;
 }
 
 EZMNonWinFSError::EZMNonWinFSError(const QString &message)

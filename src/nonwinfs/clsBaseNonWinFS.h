@@ -178,8 +178,9 @@ public:
     virtual QString GetPluginName() = 0;
     virtual QString GetItemsProperties(bool fullArchive, PArcZMItem item) = 0;
 
-    // The path trimmed, with one delimiter at its end (the delimiter alone
-    // for an empty path) / without a final delimiter / with one at its start.
+    // The path with one delimiter at its end (the delimiter alone for an
+    // empty path) / without a final delimiter / with one at its start; its
+    // blanks are kept, as a name may begin or end with one.
     virtual QString AddEndPathDelim(const QString &path);
     virtual QString RemoveEndPathDelim(const QString &path);
     virtual QString AddRootDelimiter(const QString &path);

@@ -27,7 +27,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
-#include <QRegularExpression>
 
 namespace {
 
@@ -356,8 +355,7 @@ bool TNonFSFolderList::IsRelativePath(QString &path, bool mayRewrite)
 {
     if (!FHandler || path.startsWith(u'/'))
         return false;
-    for (const QString &form : {path, path.trimmed(), QString(path).remove(QRegularExpression(QStringLiteral("^\\s+"))),
-                                QString(path).remove(QRegularExpression(QStringLiteral("\\s+$")))})
+    for (const QString &form : TypedPathForms(path))
         if (FHandler->FolderIsSubfolderOfThisPath(form)) {
             if (mayRewrite)
                 path = form;
@@ -371,7 +369,7 @@ bool TNonFSFolderList::IsAbsolutePath(QString &path, bool mayRewrite)
     if (!FHandler)
         return false;
     const QString inner = path.startsWith(u'/') ? path.mid(1) : path;
-    for (const QString &form : {inner, inner.trimmed()})
+    for (const QString &form : TypedPathForms(inner))
         if (!form.isEmpty() && FHandler->FolderIsSubfolderOfThisArc(form)) {
             if (mayRewrite)
                 path = form;

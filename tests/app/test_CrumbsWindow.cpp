@@ -242,6 +242,56 @@ TEST_F(CrumbsWindow, InsideAnArchiveTheSegmentsFollowBackspaceAndOpenTheirOwnFol
     EXPECT_EQ(pane->Controler()->ModelInUse(), pane->Controler()->ModelInUseForThisFS());
 }
 
+// Folders whose names begin or end with a blank, typed in the bar: each
+// opens, and blanks around the whole path that no name has still go.
+struct TBlankCase
+{
+    const char *Typed;  // after the location, as typed
+    const char *Folder; // the folder shown, from the location on
+    const char *File;   // what it holds
+};
+const TBlankCase BlankCases[] = {
+    {"/ lead", "/ lead", "lead.txt"},
+    {"/trail ", "/trail ", "trail.txt"},
+    {"/ both ", "/ both ", "both.txt"},
+    {"/outer/ /inner", "/outer/ /inner", "inner.txt"},
+    {"/normal", "/normal", "normal.txt"},
+    {"/normal  ", "/normal", "normal.txt"},
+};
+
+void WriteBlankFolders(const QString &root)
+{
+    for (const TBlankCase &c : BlankCases)
+        ZMTest::WriteFile(root + QString::fromUtf8(c.Folder) + u'/' + QString::fromUtf8(c.File), c.File);
+}
+
+TEST_F(CrumbsWindow, TypedPathsToArchiveFoldersWithBlanksAtTheirEndsOpenThem)
+{
+    ZM_RUN_ON_X_SERVER();
+    WriteBlankFolders(FLeft + "pack");
+    for (const auto &[program, args] :
+         {std::pair{QStringLiteral("zip"), QStringList{"-qr", FLeft + "blanks.zip", "."}},
+          std::pair{QStringLiteral("7z"), QStringList{"a", "-bd", FLeft + "blanks.7z", "."}}}) {
+        QProcess packer;
+        packer.setWorkingDirectory(FLeft + "pack");
+        packer.start(program, args);
+        ASSERT_TRUE(packer.waitForFinished(30000) && packer.exitCode() == 0) << program.toStdString();
+    }
+    auto window = Window(FLeft);
+    TFrame2 *pane = window->Frame21();
+    for (const char *name : {"blanks.zip", "blanks.7z"})
+        for (const TBlankCase &c : BlankCases) {
+            SCOPED_TRACE(std::string(name) + ": '" + c.Typed + "'");
+            const QString archive = FLeft + QLatin1String(name);
+            pane->Views()->setFocus();
+            ASSERT_TRUE(TypePath(pane->CrumbBar(), archive + QString::fromUtf8(c.Typed), true));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains(QString::fromUtf8(c.File)) && !pane->IsRefreshing(); }, 20000))
+                << ShownNames(pane).join(u'|').toStdString();
+            EXPECT_EQ(NoSlash(pane->ReturnPath()).toStdString(), (archive + QString::fromUtf8(c.Folder)).toStdString());
+            EXPECT_EQ(Captions(pane->CrumbBar()).last().toStdString(), QString::fromUtf8(c.Folder).section(u'/', -1).toStdString());
+        }
+}
+
 // Ctrl+L and the start of a folder's name: the bar offers the paths that
 // begin so, as the operation dialog's destination does.
 TEST_F(CrumbsWindow, TheEditBoxCompletesTypedPaths)
@@ -377,6 +427,27 @@ TEST_F(CrumbsServerWindow, AServerOpenedFromAnArchiveHasItsOwnColumnsAndSegments
     EXPECT_EQ(Captions(left->CrumbBar()), (QStringList{server, "dir"}));
     EXPECT_EQ(left->CrumbBar()->SegmentOpens(0), server + "/");
     EXPECT_EQ(left->CrumbBar()->SegmentOpens(1), server + "/dir/");
+}
+
+// The same typed paths on a server.
+TEST_F(CrumbsServerWindow, TypedPathsToServerFoldersWithBlanksAtTheirEndsOpenThem)
+{
+    ZM_RUN_ON_X_SERVER();
+    WriteBlankFolders(Root);
+    Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
+    ASSERT_TRUE(Server->Running());
+    auto window = Window(FLeft);
+    TFrame2 *pane = window->Frame21();
+    const QString server = QStringLiteral("ftp://user@127.0.0.1:%1").arg(Server->Port);
+    for (const TBlankCase &c : BlankCases) {
+        SCOPED_TRACE(std::string("'") + c.Typed + "'");
+        pane->Views()->setFocus();
+        ASSERT_TRUE(TypePath(pane->CrumbBar(), Location(QString::fromUtf8(c.Typed)), true));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains(QString::fromUtf8(c.File)) && !pane->IsRefreshing(); }, 20000))
+            << ShownNames(pane).join(u'|').toStdString();
+        EXPECT_EQ(NoSlash(pane->ReturnPath()).toStdString(), (server + QString::fromUtf8(c.Folder)).toStdString());
+        EXPECT_EQ(Captions(pane->CrumbBar()).last().toStdString(), QString::fromUtf8(c.Folder).section(u'/', -1).toStdString());
+    }
 }
 
 // A server that went away and came back: Backspace finds the connection

@@ -248,6 +248,31 @@ TEST_F(PaneCommands, ANameBeingTypedSurvivesAChangeOnDisk)
         EXPECT_TRUE(left->Views()->IsEditing());
         EXPECT_EQ(editor->text(), typed);
     }
+    // A file that comes above it: the editor moves down with the row it
+    // renames, rather than stay over the row that now stands there.
+    const auto rowOf = [&](const char *name) {
+        const QList<PFSItem> &items = left->Controler()->ModelInUse()->Items();
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i]->DisplayName == QLatin1String(name))
+                return int(i);
+        return -1;
+    };
+    const int before = rowOf("b.txt");
+    ZMTest::WriteFile(FLeft + "a-new.txt", "new");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return rowOf("a-new.txt") >= 0 && !left->Controler()->ModelInUse()->IsListingInProgress();
+    }, 8000)) << "the change shows";
+    ASSERT_TRUE(left->Views()->IsEditing());
+    ASSERT_EQ(rowOf("b.txt"), before + 1);
+    const auto editedRow = [&] {
+        QAbstractItemView *list = List(left);
+        const QRect row = list->visualRect(list->model()->index(rowOf("b.txt"), 0));
+        return QRect(list->viewport()->mapToGlobal(row.topLeft()), row.size());
+    };
+    const auto editorMiddle = [&] { return editor->mapToGlobal(editor->rect().center()).y(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editorMiddle() >= editedRow().top() && editorMiddle() <= editedRow().bottom(); }, 5000))
+        << "editor at " << editorMiddle() << ", its row from " << editedRow().top() << " to " << editedRow().bottom();
+    EXPECT_EQ(editor->text(), typed);
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FLeft + typed); }, 5000));
     EXPECT_FALSE(QFile::exists(FLeft + "b.txt"));

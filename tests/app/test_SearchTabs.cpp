@@ -4,6 +4,7 @@
 #include "zmXvfb.h"
 #include "zmRecordingOperations.h"
 
+#include "UtilsUI/uTaskDialog.h"
 #include "frmLV/frmSearchFS.h"
 #include "frmLV/frmSearchPanel.h"
 #include "frmLV/frmFilter.h"
@@ -26,6 +27,9 @@
 #include <QDateEdit>
 #include <QTimeEdit>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -71,14 +75,20 @@ protected:
         search->SearchPanel()->btnSearch->click();
         return QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000);
     }
-    // "Search items" from the focused left pane, then a lite search for the
-    // mask: the search pane once its search ended (none when it did not).
-    static TFrame2 *SearchFromLeft(TfrmMainGui &window, const QString &mask)
+    // "Search items" from the focused left pane: its search pane (none when
+    // none opened).
+    static TFrame2 *OpenSearchTabFromLeft(TfrmMainGui &window)
     {
         window.Frame21()->setFocus();
         QApplication::processEvents();
         window.Action(TActionId::SearchForShellItem)->trigger();
-        TFrame2 *search = window.SearchPaneOn(window.LeftTabs());
+        return window.SearchPaneOn(window.LeftTabs());
+    }
+    // "Search items" from the focused left pane, then a lite search for the
+    // mask: the search pane once its search ended (none when it did not).
+    static TFrame2 *SearchFromLeft(TfrmMainGui &window, const QString &mask)
+    {
+        TFrame2 *search = OpenSearchTabFromLeft(window);
         if (!search)
             return nullptr;
         search->SearchPanel()->cboFileMasksLite->setEditText(mask);
@@ -149,6 +159,116 @@ TEST_F(SearchTabs, ALiteSearchFindsFilesAndASecondRequestReusesTheTab)
 // "Informations" is offered, as the window's "Copy to" and item properties;
 // each entry shows the caption and picture of the window's command it stands
 // for, in the language chosen after the pane was made too.
+// A change of language while a search pane shows: its status bar keeps the
+// search's count and state, now in the new language, not the folder's.
+TEST_F(SearchTabs, ALanguageChangeKeepsTheSearchStatusInTheNewLanguage)
+{
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    TFrame2 *search = SearchFromLeft(*window, "*.txt");
+    ASSERT_NE(search, nullptr);
+    const TFitLabel *count = search->StatusBars()->FolderStats();
+    const TFitLabel *state = search->StatusBars()->DiskSpace();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count->text() == QLatin1String("3 items found"); }, 5000)) << count->text().toStdString();
+    EXPECT_EQ(state->text(), ZMText("ZMListFindResComplete"));
+    const auto builtin = qScopeGuard([] { TZMLanguageTable::Instance().ResetToBuiltin(); });
+    TZMLanguageTable::Instance().SetLanguageTexts({{"ZMListFindResItemsFound", "%1 Elemente gefunden"},
+                                                   {"ZMListFindResComplete", "Suche beendet"},
+                                                   {"ZMListFindSearch", "&Suchen"}});
+    EXPECT_EQ(count->text(), QStringLiteral("3 Elemente gefunden"));
+    EXPECT_EQ(state->text(), QStringLiteral("Suche beendet"));
+    EXPECT_EQ(search->SearchPanel()->btnSearch->text(), QStringLiteral("&Suchen"));
+    // The folder pane beside it takes the new language its own way.
+    EXPECT_FALSE(window->Frame22()->StatusBars()->FolderStats()->text().contains(QStringLiteral("gefunden")));
+}
+
+// A search saved through the panel's dialog, the tab left, a new search tab
+// and the saved search loaded through the dialog: every field comes back,
+// shown (not hidden behind the lite form), and the search finds what it did.
+TEST_F(SearchTabs, ASavedSearchLoadsBackIntoEveryFieldShownAndRuns)
+{
+    ZMTest::WriteFile(FLeft + "sub/old.txt", "the log.");
+    const QDateTime longAgo(QDate(2020, 1, 1), QTime(12, 0));
+    {
+        QFile old(FLeft + "sub/old.txt");
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite) && old.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    const QString saved = ZMTest::NewTempFolder("saved") + "words.ini";
+    // The file dialog the panel opened: the path typed into it, Enter.
+    const auto answerDialog = [](const char *name, const QString &path) {
+        QFileDialog *dialog = nullptr;
+        if (!QTest::qWaitFor([&] {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (top->objectName() == QLatin1String(name) && top->isVisible())
+                        dialog = qobject_cast<QFileDialog *>(top);
+                return dialog != nullptr;
+            }, 10000))
+            return false;
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!edit)
+            return false;
+        edit->setFocus();
+        edit->setText(path);
+        QTest::keyClick(edit, Qt::Key_Return);
+        return true;
+    };
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    TFrame2 *search = OpenSearchTabFromLeft(*window);
+    ASSERT_NE(search, nullptr);
+    TfrmSearchPanel *panel = search->SearchPanel();
+    QTest::mouseClick(panel->btnAdvSearch, Qt::LeftButton);
+    ASSERT_FALSE(panel->IsLite());
+    const QDate today = QDate::currentDate();
+    panel->cboFileMasks->setEditText("*.txt;*.md");
+    panel->cboFileContent->setEditText("log");
+    panel->chkCaseSensitive->setChecked(true);
+    panel->chkWholeWord->setChecked(true);
+    panel->cboSearchDepthOptions->setCurrentIndex(2); // "Choose depth"
+    panel->seSearchDepthCustom->setValue(3);
+    panel->rbSpecifyDate->click();
+    panel->DateRows[0].Check->click();
+    panel->DateRows[0].DateFrom->setDate(today.addDays(-1));
+    panel->DateRows[0].TimeFrom->setTime(QTime(8, 30, 0));
+    panel->DateRows[0].DateTo->setDate(today.addDays(1));
+    panel->DateRows[0].TimeTo->setTime(QTime(23, 15, 0));
+    QTest::mouseClick(panel->btnSaveSearch, Qt::LeftButton);
+    ASSERT_TRUE(answerDialog("dlgSaveSearch", saved));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(saved); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget()) != nullptr; }, 10000))
+        << "the saving is confirmed";
+    qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())->done(mrOk);
+    QTest::mouseClick(panel->btnExit, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->SearchPaneOn(window->LeftTabs()) == nullptr; }, 10000));
+
+    search = OpenSearchTabFromLeft(*window);
+    ASSERT_NE(search, nullptr);
+    panel = search->SearchPanel();
+    ASSERT_TRUE(panel->IsLite());
+    QTest::mouseClick(panel->btnLoadSearch, Qt::LeftButton);
+    ASSERT_TRUE(answerDialog("dlgLoadSearch", saved));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->IsLite(); }, 10000)) << "the loaded criteria show";
+    EXPECT_EQ(panel->cboFileMasks->currentText(), "*.txt;*.md");
+    EXPECT_EQ(panel->edFolderList->text(), FLeft);
+    EXPECT_EQ(panel->cboFileContent->currentText(), "log");
+    EXPECT_TRUE(panel->chkCaseSensitive->isChecked());
+    EXPECT_TRUE(panel->chkWholeWord->isChecked());
+    EXPECT_FALSE(panel->chkDenyContent->isChecked());
+    EXPECT_EQ(panel->cboSearchDepthOptions->currentIndex(), 2);
+    EXPECT_EQ(panel->seSearchDepthCustom->value(), 3);
+    EXPECT_TRUE(panel->rbSpecifyDate->isChecked());
+    EXPECT_TRUE(panel->DateRows[0].Check->isChecked());
+    EXPECT_FALSE(panel->DateRows[1].Check->isChecked());
+    EXPECT_FALSE(panel->DateRows[2].Check->isChecked());
+    EXPECT_EQ(panel->DateRows[0].DateFrom->date(), today.addDays(-1));
+    EXPECT_EQ(panel->DateRows[0].TimeFrom->time(), QTime(8, 30, 0));
+    EXPECT_EQ(panel->DateRows[0].DateTo->date(), today.addDays(1));
+    EXPECT_EQ(panel->DateRows[0].TimeTo->time(), QTime(23, 15, 0));
+    EXPECT_TRUE(panel->rbSizeDontCare->isChecked());
+    ASSERT_TRUE(RunSearch(search));
+    // "log" as a whole word, with its case, modified within the two days:
+    // not the catalog, nor the old file, nor file.txt.
+    EXPECT_EQ(Found(search), QStringList({FLeft + "notes.md", FLeft + "sub/deep.txt"}));
+}
+
 TEST_F(SearchTabs, TheFoundItemsMenuCopiesToTheOtherPane)
 {
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
@@ -417,10 +537,7 @@ TEST_F(SearchTabs, EnterInTheNameFieldSearchesInTheWindow)
     }
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
     window->setGeometry(0, 0, 780, 560);
-    window->Frame21()->setFocus();
-    QApplication::processEvents();
-    window->Action(TActionId::SearchForShellItem)->trigger();
-    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    TFrame2 *search = OpenSearchTabFromLeft(*window);
     ASSERT_NE(search, nullptr);
     TfrmSearchPanel *panel = search->SearchPanel();
     panel->cboFileMasksLite->setEditText("*.txt");

@@ -62,10 +62,13 @@ TEST(NonWinFSContract, PathDelimiters)
 {
     TMemoryNonWinFS handler(0);
     EXPECT_EQ(handler.AddEndPathDelim(QString()), QStringLiteral("/"));
-    EXPECT_EQ(handler.AddEndPathDelim(QStringLiteral(" a/b ")), QStringLiteral("a/b/"));
     EXPECT_EQ(handler.AddEndPathDelim(QStringLiteral("a/")), QStringLiteral("a/"));
     EXPECT_EQ(handler.RemoveEndPathDelim(QStringLiteral("a/b")), QStringLiteral("a/b"));
     EXPECT_EQ(handler.RemoveEndPathDelim(QStringLiteral("a/b/")), QStringLiteral("a/b"));
+    // Blanks belong to names: a folder may begin or end with one.
+    EXPECT_EQ(handler.AddEndPathDelim(QStringLiteral(" a/b ")), QStringLiteral(" a/b /"));
+    EXPECT_EQ(handler.RemoveEndPathDelim(QStringLiteral(" a/b /")), QStringLiteral(" a/b "));
+    EXPECT_EQ(handler.AddRootDelimiter(QStringLiteral(" x")), QStringLiteral("/ x"));
     EXPECT_EQ(handler.AddRootDelimiter(QString()), QStringLiteral("/"));
     EXPECT_EQ(handler.AddRootDelimiter(QStringLiteral("x")), QStringLiteral("/x"));
     EXPECT_EQ(handler.AddRootDelimiter(QStringLiteral("/x")), QStringLiteral("/x"));
