@@ -107,7 +107,7 @@ private:
     // i + 1 names in FChainNames): the next entry mostly shares most of
     // them, and is walked from the deepest one shared. At most
     // KMaxChain deep; a deeper parent is walked from the top each time.
-    static constexpr int KMaxChain = 64;
+    static constexpr int KMaxChain = 32;
     mutable std::vector<int> FChain;
     mutable QByteArrayList FChainNames;
     // The last parent folder opened ("a/b/"), and its descriptor: the
