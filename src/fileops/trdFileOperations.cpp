@@ -1089,12 +1089,16 @@ bool TtrdFileOperations::CreatedWithOwnerOf(const struct stat &srcSt, const QStr
         return false;
     // A new file takes our group, or the folder's where the folder hands its
     // group down: when that is ours too, it is ours either way.
-    auto it = FFolderGroups.constFind(folder);
-    if (it == FFolderGroups.cend()) {
-        const TEntry e = Entry(folder);
-        it = FFolderGroups.insert(folder, e.IsDir() ? e.St.st_gid : gid_t(-1));
+    if (FGroupAsked.isNull() || folder != FGroupAsked) {
+        auto it = FFolderGroups.constFind(folder);
+        if (it == FFolderGroups.cend()) {
+            const TEntry e = Entry(folder);
+            it = FFolderGroups.insert(folder, e.IsDir() ? e.St.st_gid : gid_t(-1));
+        }
+        FGroupAsked = folder;
+        FGroupAnswer = *it;
     }
-    return *it == FGroup;
+    return FGroupAnswer == FGroup;
 }
 
 bool TtrdFileOperations::TryClone(int srcFd, const struct stat &srcSt, int dstFd, const QString &temp)

@@ -265,5 +265,9 @@ private:
     uid_t FUser = 0;                // who files we create belong to
     gid_t FGroup = 0;
     QHash<QString, gid_t> FFolderGroups; // destination folders' groups, by path
+    // The folder whose group was asked last and that group: files come
+    // folder after folder, so the table is seldom searched.
+    QString FGroupAsked;
+    gid_t FGroupAnswer = 0;
     QHash<QString, TTrashItem> FTrashed; // trashed items among the sources, by path
 };

@@ -31,6 +31,8 @@ struct TArcEntry
     QString HardLinkTarget; // a second name of an entry stored before it: that entry's path
     bool IsFifo = false;
     bool IsDevice = false; // a character or block device node
+    // Set by the libarchive reader, which refuses what it cannot decrypt; the
+    // archive library asks for a password itself as it meets encrypted data.
     bool Encrypted = false;
 };
 

@@ -496,6 +496,21 @@ bool T7zInArchive::ItemProperty(quint32 index, quint32 propId, PROPVARIANT &valu
 
 namespace {
 
+// Frees what a property value holds. Numbers, flags and times hold nothing:
+// only the other kinds (a text) go to the library to be freed, which saves
+// a call into it for most of the properties of every entry.
+void ReleaseValue(const T7zPlugin &plugin, PROPVARIANT &value)
+{
+    switch (value.vt) {
+    case VT_EMPTY: case VT_BOOL: case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4:
+    case VT_INT: case VT_UINT: case VT_I8: case VT_UI8: case VT_FILETIME:
+        value.vt = VT_EMPTY;
+        return;
+    default:
+        plugin.ClearVariant(value);
+    }
+}
+
 // A numeric property of any integer type.
 bool NumberOf(const PROPVARIANT &value, quint64 &number)
 {
@@ -526,19 +541,19 @@ void T7zInArchive::ReadEntries()
             const bool found = ItemProperty(i, prop, v) && NumberOf(v, result);
             if (has)
                 *has = found;
-            FPlugin->ClearVariant(v);
+            ReleaseValue(*FPlugin, v);
             return result;
         };
         auto shared = [&](quint32 prop, QString &kept) {
             QString result;
             if (ItemProperty(i, prop, v) && v.vt == VT_BSTR)
                 result = SharedText(v.bstrVal, kept);
-            FPlugin->ClearVariant(v);
+            ReleaseValue(*FPlugin, v);
             return result;
         };
         auto flag = [&](quint32 prop) {
             const bool result = ItemProperty(i, prop, v) && v.vt == VT_BOOL && v.boolVal != 0;
-            FPlugin->ClearVariant(v);
+            ReleaseValue(*FPlugin, v);
             return result;
         };
         auto path = [&](quint32 prop, QByteArray *bytes = nullptr) {
@@ -549,7 +564,7 @@ void T7zInArchive::ReadEntries()
                 else
                     result = PathOfBstr(v.bstrVal);
             }
-            FPlugin->ClearVariant(v);
+            ReleaseValue(*FPlugin, v);
             return result;
         };
         entry.Path = path(kpidPath);
@@ -562,10 +577,9 @@ void T7zInArchive::ReadEntries()
         entry.UnpVer = qint64(number(kpidUnpackVer));
         entry.Method = shared(kpidMethod, method);
         entry.HostOS = shared(kpidHostOS, hostOS);
-        entry.Encrypted = flag(kpidEncrypted);
         if (ItemProperty(i, kpidMTime, v) && v.vt == VT_FILETIME)
             entry.FileTime = quint64(v.filetime.dwHighDateTime) << 32 | v.filetime.dwLowDateTime;
-        FPlugin->ClearVariant(v);
+        ReleaseValue(*FPlugin, v);
         path(kpidSymLink, &entry.LinkTarget);
         const quint32 mode = entry.HasPosixMode ? entry.PosixMode
                              : (entry.HasAttributes && (entry.Attributes & 0x8000)) ? entry.Attributes >> 16

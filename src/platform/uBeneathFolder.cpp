@@ -86,8 +86,13 @@ TZMBeneathFolder::~TZMBeneathFolder() { CloseAll(); }
 
 void TZMBeneathFolder::CloseAll()
 {
-    if (FCachedFd >= 0)
-        close(FCachedFd);
+    for (const int fd : FChain)
+        close(fd);
+    FChain.clear();
+    FChainNames.clear();
+    if (FDeepFd >= 0)
+        close(FDeepFd);
+    FDeepFd = -1;
     FCachedFd = -1;
     FCachedParent.clear();
     if (FRoot >= 0)
@@ -135,33 +140,89 @@ int TZMBeneathFolder::ParentFd(const QString &relative, QByteArray &name, bool c
     const QStringView parent = QStringView(relative).left(slash + 1);
     if (FCachedFd >= 0 && parent == FCachedParent)
         return FCachedFd;
+    FCachedFd = -1;
+    FCachedParent.clear();
     const QByteArrayList parts = Components(relative.left(slash));
-    int fd = fcntl(FRoot, F_DUPFD_CLOEXEC, 0);
-    QString walked = FFolder;
-    for (const QByteArray &part : std::as_const(parts)) {
-        TDirFd current(fd);
-        walked += ZMPathFromBytes(part) + QLatin1Char('/');
+    int fd = -1;
+    if (parts.size() <= KMaxChain) {
+        fd = WalkChain(parts, create, error);
+    } else {
+        // Deeper than the chain keeps: walked from the top, the
+        // folders on the way closed behind.
+        fd = fcntl(FRoot, F_DUPFD_CLOEXEC, 0);
+        QString walked = FFolder;
+        for (const QByteArray &part : std::as_const(parts)) {
+            TDirFd current(fd);
+            walked += ZMPathFromBytes(part) + QLatin1Char('/');
+            if (create) {
+                if (ZMFs::InjectedFailure(ZMFs::TFsOp::MakeDir, walked)) {
+                    ZMFs::FailWith(error, errno);
+                    return -1;
+                }
+                if (mkdirat(current.Fd, part.constData(), 0777) != 0 && errno != EEXIST) {
+                    ZMFs::FailWith(error, errno);
+                    return -1;
+                }
+            }
+            fd = OpenFolderStep(current.Fd, part);
+            if (fd < 0) {
+                ZMFs::FailWith(error, errno);
+                return -1;
+            }
+        }
+        if (FDeepFd >= 0)
+            close(FDeepFd);
+        FDeepFd = fd;
+    }
+    if (fd < 0)
+        return -1;
+    FCachedFd = fd;
+    FCachedParent = parent.toString();
+    return fd;
+}
+
+int TZMBeneathFolder::WalkChain(const QByteArrayList &parts, bool create, int *error) const
+{
+    // The folders the chain shares with this path stay; the others close.
+    qsizetype shared = 0;
+    while (shared < parts.size() && shared < FChainNames.size() && parts[shared] == FChainNames[shared])
+        ++shared;
+    while (FChain.size() > size_t(shared)) {
+        close(FChain.back());
+        FChain.pop_back();
+        FChainNames.removeLast();
+    }
+    // The path the fault layer knows each folder made by: only a walk that
+    // makes folders spells it.
+    QString walked;
+    if (create) {
+        walked = FFolder;
+        for (qsizetype i = 0; i < shared; ++i)
+            walked += ZMPathFromBytes(parts[i]) + QLatin1Char('/');
+    }
+    for (qsizetype i = shared; i < parts.size(); ++i) {
+        const QByteArray &part = parts[i];
+        const int at = FChain.empty() ? FRoot : FChain.back();
         if (create) {
+            walked += ZMPathFromBytes(part) + QLatin1Char('/');
             if (ZMFs::InjectedFailure(ZMFs::TFsOp::MakeDir, walked)) {
                 ZMFs::FailWith(error, errno);
                 return -1;
             }
-            if (mkdirat(current.Fd, part.constData(), 0777) != 0 && errno != EEXIST) {
+            if (mkdirat(at, part.constData(), 0777) != 0 && errno != EEXIST) {
                 ZMFs::FailWith(error, errno);
                 return -1;
             }
         }
-        fd = OpenFolderStep(current.Fd, part);
-        if (fd < 0) {
+        const int next = OpenFolderStep(at, part);
+        if (next < 0) {
             ZMFs::FailWith(error, errno);
             return -1;
         }
+        FChain.push_back(next);
+        FChainNames.append(part);
     }
-    if (FCachedFd >= 0)
-        close(FCachedFd);
-    FCachedFd = fd;
-    FCachedParent = parent.toString();
-    return fd;
+    return FChain.back();
 }
 
 TZMBeneathFolder::TKind TZMBeneathFolder::KindOf(const QString &relative) const

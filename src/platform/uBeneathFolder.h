@@ -12,9 +12,11 @@
 // layer (uFileSystem.h) so tests can make them fail.
 //
 // One object per thread; the descriptors are closed when it is destroyed.
+#include <QByteArrayList>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -94,9 +96,23 @@ private:
     bool CreateBeside(const QString &relative, int *error,
                       const std::function<bool(int parent, const QByteArray &temp)> &makeAt);
 
+    // Walks from the deepest folder of the open chain that the path shares
+    // down to the folder of parts; its descriptor (the chain's last) or -1.
+    int WalkChain(const QByteArrayList &parts, bool create, int *error) const;
+
     int FRoot = -1;
     QString FFolder;
-    // The last parent folder opened, kept open.
+    // The folders of the last parent walked, one open descriptor for each
+    // of its components from the top (FChain[i] is the folder of the first
+    // i + 1 names in FChainNames): the next entry mostly shares most of
+    // them, and is walked from the deepest one shared. At most
+    // KMaxChain deep; a deeper parent is walked from the top each time.
+    static constexpr int KMaxChain = 32;
+    mutable std::vector<int> FChain;
+    mutable QByteArrayList FChainNames;
+    // The last parent folder opened ("a/b/"), and its descriptor: the
+    // chain's last, or FDeepFd for a parent deeper than the chain holds.
     mutable QString FCachedParent;
     mutable int FCachedFd = -1;
+    mutable int FDeepFd = -1;
 };

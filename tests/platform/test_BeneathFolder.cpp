@@ -164,3 +164,61 @@ TEST(BeneathFolder, NewFileOnlyWhereNothingIs)
 }
 
 } // namespace
+
+namespace {
+
+int OpenDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
+
+} // namespace
+
+// Entries keep the folders their parents share open from one to the next:
+// each still lands where its path says, whatever order the folders come in,
+// a folder swapped for a link meanwhile is never written through, and no
+// folder stays open once the object is gone.
+TEST(BeneathFolder, EntriesMovingBetweenFoldersLandWhereTheirPathsSay)
+{
+    const QString dest = ZMTest::NewTempFolder(QStringLiteral("chain"));
+    const QString outside = ZMTest::NewTempFolder(QStringLiteral("chain-outside"));
+    const int before = OpenDescriptors();
+    {
+        TZMBeneathFolder folder;
+        int error = 0;
+        ASSERT_TRUE(folder.Open(dest, &error));
+        QString deep;
+        for (int level = 0; level < 70; ++level) // deeper than the folders kept open
+            deep += QStringLiteral("d%1/").arg(level);
+        const QStringList order = {QStringLiteral("a/b/c/f1"), QStringLiteral("a/b/d/f2"), QStringLiteral("a/f3"),
+                                   QStringLiteral("a/b/c/e/f4"), QStringLiteral("x/f5"), QStringLiteral("f6"),
+                                   QStringLiteral("a/b/c/f7"), deep + QStringLiteral("f8"), QStringLiteral("a/b/f9"),
+                                   deep + QStringLiteral("g/f10"), QStringLiteral("a/b/c/e/f11")};
+        for (const QString &path : order) {
+            SCOPED_TRACE(qPrintable(path.left(40)));
+            const int fd = folder.CreateNewFile(path, &error);
+            ASSERT_GE(fd, 0) << error;
+            ASSERT_EQ(write(fd, path.toUtf8().constData(), size_t(path.toUtf8().size())), path.toUtf8().size());
+            ASSERT_TRUE(TZMBeneathFolder::CloseFile(fd, &error));
+        }
+        for (const QString &path : order) {
+            QFile file(dest + path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path.left(40));
+            EXPECT_EQ(file.readAll(), path.toUtf8());
+        }
+        EXPECT_EQ(folder.KindOf(QStringLiteral("a/b/d")), TZMBeneathFolder::TKind::Folder);
+        EXPECT_EQ(folder.KindOf(QStringLiteral("a/b/c/e/f4")), TZMBeneathFolder::TKind::File);
+
+        // "a/b" walked, then moved aside and replaced by a link to a folder
+        // outside: the next entries below it never reach that folder.
+        ASSERT_EQ(rename(QString(dest + QStringLiteral("a/b")).toUtf8().constData(),
+                         QString(dest + QStringLiteral("aside")).toUtf8().constData()),
+                  0);
+        ASSERT_EQ(symlink(outside.toUtf8().constData(), QString(dest + QStringLiteral("a/b")).toUtf8().constData()), 0);
+        for (const char *path : {"a/b/c/f12", "a/b/n/f13", "a/b/f14", "a/b/c/e/f15"}) {
+            const int fd = folder.CreateNewFile(QLatin1String(path), &error);
+            if (fd >= 0)
+                TZMBeneathFolder::CloseFile(fd, &error);
+            folder.MakeFolders(QLatin1String(path) + QStringLiteral("-folder"), &error);
+        }
+        EXPECT_TRUE(QDir(outside).isEmpty()) << qPrintable(QDir(outside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(u' '));
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
