@@ -220,15 +220,7 @@ int TtrdFileOperations::Ask(TDlgType type, TBtnTypes buttons, const QString &tex
     q.ReplacingFile = replacing;
     q.Title = title;
     TZMAnswer answer = FJob->Ask(q);
-    // "Apply to following questions" ticked on a question that remembers
-    // nothing: the answer is the plain one (Yes with the box on a write
-    // failure goes on, it does not stop the operation).
-    if (answer.Code == dmmrYesToAll && !(q.Buttons & Btn(btYesToAll)))
-        answer.Code = dmmrYes;
-    else if (answer.Code == dmmrNoToAll && !(q.Buttons & Btn(btNoToAll)))
-        answer.Code = dmmrNo;
-    else if (answer.Code == dmmrIgnoreAll && !(q.Buttons & Btn(btIgnoreAll)))
-        answer.Code = dmmrIgnore;
+    answer.Code = AnswerWithinItsSet(answer.Code, q.Buttons);
     if (answer.Code == dmmrTryElevated && (q.Buttons & Btn(btElevate))) {
         FElevate = true;
         Stop();

@@ -64,6 +64,21 @@ enum TDlgMessModalResult : quint8 {
     dmmrTryElevated = 12,
 };
 
+// The question window turns Yes, No and Ignore into their "to all" answers
+// while "Apply my choice to following similar questions" is ticked, whatever
+// the question offers; asked with no such button, the answer is the plain one
+// (Yes with the box ticked on a question that remembers nothing goes on).
+constexpr int AnswerWithinItsSet(int code, TBtnTypes buttons)
+{
+    if (code == dmmrYesToAll && !(buttons & Btn(btYesToAll)))
+        return dmmrYes;
+    if (code == dmmrNoToAll && !(buttons & Btn(btNoToAll)))
+        return dmmrNo;
+    if (code == dmmrIgnoreAll && !(buttons & Btn(btIgnoreAll)))
+        return dmmrIgnore;
+    return code;
+}
+
 // A remembered answer: silent = the negative way without asking, confirm
 // once = the positive way without asking, confirm all = ask every time.
 enum TActionOnQuestion : quint8 { aqSilent = 0, aqConfirmOnce = 1, aqConfirmAll = 2 };

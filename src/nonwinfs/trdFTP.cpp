@@ -78,6 +78,8 @@ public:
 
 private:
     bool Going() const { return !FStopped && !FJob.IsCancelled(); }
+    // The user's answer, as the question's own buttons read it.
+    int Asked(const TZMQuestion &q) { return AnswerWithinItsSet(FJob.Ask(q).Code, q.Buttons); }
 
     // The first local failure's cause is the operation's (a full disk says so).
     void NoteCause(int error)
@@ -111,7 +113,7 @@ private:
         if (FRequest.Kind == okDownload)
             q.Buttons |= Btn(btYesToAll);
         q.Text += QStringLiteral("\r\n\r\n") + ZMText("ZMListConfirmContinueFTPafterErr");
-        const int answer = FJob.Ask(q).Code;
+        const int answer = Asked(q);
         if (answer == dmmrYesToAll)
             FContinueAll = true;
         else if (answer != dmmrYes)
@@ -128,7 +130,7 @@ private:
         q.Buttons = Btn(btOK) | Btn(btCancel) | Btn(btViewLog);
         q.Text = ZMText("ZMErrFileNotFound") + QStringLiteral("\r\n") + ZMPathForDisplay(local);
         q.Title = FLogLines.join(QStringLiteral("\r\n"));
-        if (FJob.Ask(q).Code != dmmrOK) {
+        if (Asked(q) != dmmrOK) {
             FStopped = true;
             Note(ZMText("ZMOpsTrdErrDiskFullCancelTitle"));
         }
@@ -157,7 +159,7 @@ private:
         q.Type = dtWarning;
         q.Buttons = Btn(btYes) | Btn(btNo) | Btn(btCancel) | Btn(btNoToAll) | Btn(btYesToAll);
         q.Text = FTPText("ZMOpsTrdErrCreateCollision", target);
-        switch (FJob.Ask(q).Code) {
+        switch (Asked(q)) {
         case dmmrYes: return true;
         case dmmrYesToAll: FOverwriteAll = true; return true;
         case dmmrNoToAll: FSkipAll = true; break;
@@ -179,7 +181,7 @@ private:
         q.Type = dtConfirmation;
         q.Buttons = Btn(btYes) | Btn(btNo);
         q.Text = FTPText("ZMOpsTrdErrCreateCollision", target);
-        if (FJob.Ask(q).Code == dmmrYes)
+        if (Asked(q) == dmmrYes)
             return true;
         FStopped = true;
         return false;

@@ -107,7 +107,7 @@ int TTrdNonFS::DisplayMessage(TMsgReason reason, const QString &fileName, const 
     const TZMAnswer answer = FJob->Ask(question);
     if (renamedPath)
         *renamedPath = answer.RenamedPath;
-    return answer.Code;
+    return AnswerWithinItsSet(answer.Code, question.Buttons);
 }
 
 bool TTrdNonFS::AskPassword(QString &password)

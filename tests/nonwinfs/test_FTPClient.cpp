@@ -591,6 +591,44 @@ TEST(FTPOperations, DeleteRenameMakeDirAndFailuresCount)
     EXPECT_TRUE(run.Questions[0].endsWith(QStringLiteral("\r\n/gone.txt."))) << run.Questions[0].toStdString();
 }
 
+// The question window answers "Yes to all" while its apply box is ticked,
+// whatever the question offers. Where the question has no such button the
+// answer is a plain Yes: a rename onto a file replaces it, and a change to the
+// server goes on with the next failure still asked about.
+TEST(FTPOperations, YesWithTheApplyBoxIsAPlainYesWhereNoYesToAllIsOffered)
+{
+    TServerTree tree;
+    TPyFtpd server(tree.Root);
+    ASSERT_TRUE(server.Running());
+    TOperationRun run;
+    TFTPOperationRequest r;
+    r.Connection = Options(server.Port);
+
+    ZMTest::WriteFile(tree.Root + QStringLiteral("old.txt"), "old");
+    ZMTest::WriteFile(tree.Root + QStringLiteral("new.txt"), "new");
+    r.Kind = okRename;
+    r.Remote = {TFTPRemoteItem{QStringLiteral("/new.txt"), false, false, 3}};
+    r.NewName = QStringLiteral("old.txt");
+    r.ReplacesFile = true;
+    run.Answers = {dmmrYesToAll};
+    EXPECT_EQ(run.Run(r).Code, TZMJobCode::Done);
+    ASSERT_EQ(run.Buttons.size(), 1);
+    EXPECT_EQ(run.Buttons[0], Btn(btYes) | Btn(btNo));
+    EXPECT_EQ(ZMTest::ReadFile(tree.Root + QStringLiteral("old.txt")), QByteArray("new"));
+
+    ZMTest::WriteFile(tree.Root + QStringLiteral("kept.txt"), "kept");
+    r.Kind = okKill;
+    r.Remote = {TFTPRemoteItem{QStringLiteral("/missing1.txt"), false, false, 0},
+                TFTPRemoteItem{QStringLiteral("/missing2.txt"), false, false, 0},
+                TFTPRemoteItem{QStringLiteral("/kept.txt"), false, false, 0}};
+    run.Answers = {dmmrYesToAll, dmmrYesToAll};
+    run.Questions.clear();
+    run.Buttons.clear();
+    EXPECT_EQ(run.Run(r).Code, TZMJobCode::Error);
+    EXPECT_EQ(run.Questions.size(), 2) << "each failure of a change to the server is asked about";
+    EXPECT_FALSE(QFileInfo::exists(tree.Root + QStringLiteral("kept.txt")));
+}
+
 // A chosen file that cannot be downloaded: while others follow, the question
 // asks whether to go on; for the last one there is nothing to go on with.
 TEST(FTPOperations, ADownloadFailureAsksToGoOnUnlessItIsTheLastFile)
