@@ -1982,6 +1982,15 @@ void TFrmViewer::OpenSearchPane(const QString &value, bool findNext)
     // A document's pages hold text, not bytes: no marks, no hexadecimal.
     FFindHighlight->setVisible(CurrentViewer() != FDocHost);
     FFindHexa->setVisible(CurrentViewer() != FDocHost);
+    // The option buttons share one width, the widest caption's.
+    int optionWidth = 0;
+    for (QToolButton *option : {FFindHexa, FFindCase, FFindWord, FFindHighlight}) {
+        option->setMinimumWidth(0);
+        option->setMaximumWidth(QWIDGETSIZE_MAX);
+        optionWidth = std::max(optionWidth, option->sizeHint().width());
+    }
+    for (QToolButton *option : {FFindHexa, FFindCase, FFindWord, FFindHighlight})
+        option->setFixedWidth(optionWidth);
     if (FCodeView && CurrentViewer() == FCodeView)
         FSearch->SetViewerObject(FCodeView);
     else if (CurrentViewer() == FBinHex)

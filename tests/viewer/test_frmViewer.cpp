@@ -570,6 +570,10 @@ TEST(ViewerFrame, HighlightAllMarksTheMatchesOnScreenInTheTextView)
         QToolButton *button = highlightButton();
         ASSERT_TRUE(button);
         ASSERT_TRUE(button->isVisible()) << c.Name << ": the text view offers it";
+        // The option buttons share the widest caption's width.
+        for (QToolButton *option : f.Frame.findChildren<QToolButton *>())
+            if (option->isCheckable() && option->isVisible() && option->parentWidget() == button->parentWidget())
+                EXPECT_EQ(option->width(), button->width()) << qPrintable(option->text());
         if (button->isChecked())
             QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(marked().first, 0) << c.Name;
