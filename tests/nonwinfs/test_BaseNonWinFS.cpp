@@ -178,15 +178,23 @@ TEST(NonWinFSContract, HandlerSortsByEachColumnsKey)
 // none, rather than the root's.
 TEST(NonWinFSContract, EntryDateHasSecondsAndAMissingFolderHasNoSubFolders)
 {
+    // A locale whose short date and time leave the seconds out.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct TRestore
+    {
+        QLocale Locale;
+        ~TRestore() { QLocale::setDefault(Locale); }
+    } restore{previous};
     TListedArchive archive;
-    const QDateTime when(QDate(2024, 3, 4), QTime(5, 6, 7));
+    const QDateTime when(QDate(2024, 3, 4), QTime(5, 6, 8));
     archive.Add("dir/a.txt", false, 1, 2, 0, TArcBaseNonWinFS::FileTimeOfUnixMs(when.toMSecsSinceEpoch()), "");
     archive.OpenNonWinFS(QStringLiteral("/tmp/x.7z"));
     archive.SetPath(QStringLiteral("dir"));
     ASSERT_EQ(archive.Shown(), QStringList{"a.txt"});
     const QString date = archive.GetItemText(archive.GetPArcZMItem(0), 5);
     EXPECT_TRUE(date.startsWith(QLocale().toString(when.date(), QLocale::ShortFormat))) << qPrintable(date);
-    EXPECT_TRUE(date.contains(QLatin1String("07"))) << qPrintable(date) << ": the seconds";
+    EXPECT_TRUE(date.contains(QLatin1String("5:06:08"))) << qPrintable(date) << ": the seconds";
 
     const struct
     {
