@@ -182,9 +182,7 @@ QString SearchDateFormat()
 
 QString SearchTimeFormat()
 {
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
-    return format.trimmed();
+    return ZMLongTimeFormat();
 }
 
 // ---------------------------------------------------------------- building

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -213,4 +215,11 @@ int SelectStartupLanguage(const QString &installerIniPath, const QString &langFo
     if (!table.SelectLanguage(installerID != 0 ? installerID : configuredLangID))
         table.SelectLanguage(ZMBuiltinLangID);
     return table.CurrentLanguageID();
+}
+
+QString ZMLongTimeFormat()
+{
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
+    return format.trimmed();
 }

@@ -83,6 +83,9 @@ QString ZMCountText(const char *key, qint64 count);
 // translation chose; one pass, so a "%1" or "%s" inside the name stays.
 QString ZMTextWithName(const char *key, const QString &name);
 
+// The locale's long time format (seconds included) without its time-zone name.
+QString ZMLongTimeFormat();
+
 // Language identifier of an installer language name ("French" -> 1036); 0 for
 // an unknown or empty name. Names compare case-sensitively.
 int InstallerLanguageNameToID(const QString &name);

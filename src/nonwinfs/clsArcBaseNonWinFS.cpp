@@ -367,8 +367,11 @@ QString TArcBaseNonWinFS::GetItemText(PArcZMItem item, int columnIndex)
     case 3: return sizeUnknown ? QString() : ConvertSizeToString(double(item->Extra().PackSize), FSizeDisp);
     case 4: return ArchiveCrcText(*item);
     case 5: {
+        // The short date and the long time, seconds included.
         const QDateTime when = FileTimeToUtcDateTime(item->Extra().FileTime).toLocalTime();
-        return when.isValid() ? QLocale().toString(when, QLocale::ShortFormat) : QString();
+        return when.isValid() ? QLocale().toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                                    + QLocale().toString(when.time(), ZMLongTimeFormat())
+                              : QString();
     }
     case 6: return item->Extra().Method;
     case 7:
@@ -481,8 +484,12 @@ bool TArcBaseNonWinFS::EnumerateSubFolders(const QString &rootPath, bool onlyFol
                                            QStringList &itemList)
 {
     QString path = RemoveEndPathDelim(rootPath.startsWith(FDelimiter) ? rootPath.mid(1) : rootPath);
+    const bool wanted = !path.isEmpty();
     while (!path.isEmpty() && !lItemsListSorted.contains(path))
         path = ParentPath(path, FDelimiter);
+    // Nothing of the path exists, not even its first folder: nothing to list.
+    if (wanted && path.isEmpty())
+        return false;
     const QString prefix = path.isEmpty() ? QString() : path + FDelimiter;
     itemList.clear();
     for (const auto &item : FullArcZMNonWinFSList) {

@@ -83,6 +83,8 @@
 namespace {
 
 constexpr qint64 PlaylistSizeLimit = 52428800;
+// Every match is marked only in files below this size.
+constexpr qint64 HighlightAllSizeLimit = 524288000;
 constexpr qint64 WebPageSizeLimit = 64 * 1024 * 1024;
 
 const QString PlaylistMasks = QStringLiteral("asx;wax;wvx;wmx;lap;m3u;m3u8;bsl;mpcpl;pls;wpl;zpl;xspf;xml;txt");
@@ -951,7 +953,7 @@ void TFrmViewer::EnsureSearchPane()
         const QString name = QString::fromLatin1(setting);
         connect(button, &QToolButton::toggled, this, [this, set, name](bool on) {
             FIni.SetBool(name, on);
-            (FSearch->*set)(on);
+            (FSearch->*set)(set == &TZMViewerSearch::SetHighlightAll ? on && HighlightAllFits() : on);
         });
         row->addWidget(button);
         return button;
@@ -1090,9 +1092,11 @@ void TFrmViewer::ApplySearchSettings()
             button->setChecked(on);
             button->blockSignals(false);
         }
-        (FSearch->*set)(on);
+        (FSearch->*set)(set == &TZMViewerSearch::SetHighlightAll ? on && HighlightAllFits() : on);
     }
 }
+
+bool TFrmViewer::HighlightAllFits() const { return FFileSize < HighlightAllSizeLimit; }
 
 // --- opening and modes ------------------------------------------------------
 
@@ -1975,9 +1979,18 @@ void TFrmViewer::ShowSearchPane(const QString &value) { OpenSearchPane(value, tr
 void TFrmViewer::OpenSearchPane(const QString &value, bool findNext)
 {
     EnsureSearchPane();
-    // Every match is marked in the code view only; a document's pages hold text, not bytes.
-    FFindHighlight->setVisible(FCodeView && CurrentViewer() == FCodeView);
+    // A document's pages hold text, not bytes: no marks, no hexadecimal.
+    FFindHighlight->setVisible(CurrentViewer() != FDocHost);
     FFindHexa->setVisible(CurrentViewer() != FDocHost);
+    // The option buttons share one width, the widest caption's.
+    int optionWidth = 0;
+    for (QToolButton *option : {FFindHexa, FFindCase, FFindWord, FFindHighlight}) {
+        option->setMinimumWidth(0);
+        option->setMaximumWidth(QWIDGETSIZE_MAX);
+        optionWidth = std::max(optionWidth, option->sizeHint().width());
+    }
+    for (QToolButton *option : {FFindHexa, FFindCase, FFindWord, FFindHighlight})
+        option->setFixedWidth(optionWidth);
     if (FCodeView && CurrentViewer() == FCodeView)
         FSearch->SetViewerObject(FCodeView);
     else if (CurrentViewer() == FBinHex)
@@ -1988,6 +2001,7 @@ void TFrmViewer::OpenSearchPane(const QString &value, bool findNext)
         return;
     FSearchPane->show();
     FSearch->CloseSearch(); // a new sequence
+    FSearch->SetHighlightAll(FFindHighlight->isChecked() && HighlightAllFits());
     FSearch->SetSearchValue(value);
     FSearch->Init();
     FFindValue->setCurrentText(FSearch->SearchValue());

@@ -259,6 +259,7 @@ private:
     bool FindNextOnKeyEnter(QObject *watched, QEvent *event);
     void FocusSearchedView();
     void ApplySearchSettings();
+    bool HighlightAllFits() const; // the shown file is small enough to mark every match
     void ApplyTextFont();
     void ApplyHexColors();
     bool TextNeedsOemFont() const;

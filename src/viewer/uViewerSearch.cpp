@@ -258,6 +258,8 @@ void TZMViewerSearch::SetViewerObject(TZMCodeView *codeView)
 
 void TZMViewerSearch::SetViewerObject(TfrmDocumentHost *document)
 {
+    if (FViewer)
+        FViewer->ClearShownMatches();
     if (FDocument)
         disconnect(FDocument, &TfrmDocumentHost::FindResult, this, nullptr);
     FDocument = document;
@@ -277,6 +279,8 @@ void TZMViewerSearch::SetHighlightAll(bool on)
     FHighlightAll = on;
     if (!on && FCodeView)
         FCodeView->ClearHighlights();
+    if (!on && FViewer)
+        FViewer->ClearShownMatches();
     if (changed)
         RefreshResults();
 }
@@ -477,6 +481,10 @@ bool TZMViewerSearch::Start(bool backward)
     else
         request.From = FViewer->SelLength() > 0 ? FViewer->SelStart() : FViewer->PosOffset();
     FRequest = request;
+    if (FHighlightAll)
+        FViewer->SetShownMatches(request, HighlightColor);
+    else
+        FViewer->ClearShownMatches();
     FFile = FViewer->File();
     FWrappedNow = false;
     FJobOfSequence = true;
@@ -558,6 +566,8 @@ void TZMViewerSearch::CloseSearch()
     FSearchRan = false;
     if (FCodeView)
         FCodeView->ClearHighlights();
+    if (FViewer)
+        FViewer->ClearShownMatches();
     FLastMatch = -1;
     if (FJob) {
         FJob->Cancel();

@@ -69,7 +69,7 @@ public:
     void SetCaseSensitive(bool on);
     void SetWholeWordOnly(bool on);
     void SetValueIsHexa(bool on);
-    // Marks every match too (the code view only).
+    // Marks every match too: all of them in the code view, those on screen in the text view.
     bool HighlightAll() const { return FHighlightAll; }
     void SetHighlightAll(bool on);
     QColor HighlightColor = QColor(0xFF, 0xFF, 0x00);

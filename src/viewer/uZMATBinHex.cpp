@@ -964,9 +964,17 @@ void TZMATBinHex::paintEvent(QPaintEvent *)
                 return false;
         return true;
     };
-    qint64 pos = FViewPos;
-    for (int rowIndex = 0; rowIndex <= VisibleRows(); ++rowIndex) {
-        const TRow row = BuildRow(pos);
+    QVector<TRow> rows;
+    for (qint64 pos = FViewPos; rows.size() <= VisibleRows();) {
+        rows.append(BuildRow(pos));
+        if (!HasLineAfter(rows.constLast().Line))
+            break;
+        pos = rows.constLast().Line.Next;
+    }
+    const QList<QPair<qint64, qint64>> matches = rows.isEmpty() ? QList<QPair<qint64, qint64>>()
+                                                                 : MatchesBetween(FViewPos, rows.constLast().Line.Next);
+    for (int rowIndex = 0; rowIndex < rows.size(); ++rowIndex) {
+        const TRow &row = rows.at(rowIndex);
         const int y = rowIndex * lh;
         run.StartRow(y + ascent);
         if (!row.Prefix.isEmpty()) {
@@ -981,6 +989,11 @@ void TZMATBinHex::paintEvent(QPaintEvent *)
             if (selected) {
                 run.Flush(); // what is drawn before stays under the selection, as it would cell by cell
                 painter.fillRect(x, y, cell.Width * cw + (cell.Hex && !hexMode ? 0 : 0), lh, selBack);
+            } else if (std::any_of(matches.begin(), matches.end(), [&](const QPair<qint64, qint64> &m) {
+                           return cell.Offset < m.second && cell.Offset + cell.Bytes > m.first;
+                       })) {
+                run.Flush();
+                painter.fillRect(x, y, cell.Width * cw, lh, FShownMatchesColor);
             }
             QColor color = selected ? selText : text;
             if (!selected && cell.Hex && FMode == TZMBinHexMode::Hex && ((cell.Offset - row.Line.Start) / 4) % 2)
@@ -1000,15 +1013,48 @@ void TZMATBinHex::paintEvent(QPaintEvent *)
             painter.setPen(palette().color(QPalette::PlaceholderText));
             painter.drawText((row.EndColumn - FHorzColumn) * cw, y + ascent, QStringLiteral("\u00B6"));
         }
-        if (!HasLineAfter(row.Line))
-            break;
-        pos = row.Line.Next;
     }
     if (hasFocus() && CaretVisible()) {
         const QPoint p = CaretPoint();
         painter.fillRect(p.x(), p.y(), 2, lh, text);
     }
     TellUnreadableOnce();
+}
+
+void TZMATBinHex::SetShownMatches(const TZMSearchRequest &request, const QColor &color)
+{
+    FShownMatches = request;
+    FShownMatchesColor = color;
+    viewport()->update();
+}
+
+void TZMATBinHex::ClearShownMatches()
+{
+    if (FShownMatches.Needle.isEmpty())
+        return;
+    FShownMatches = {};
+    viewport()->update();
+}
+
+// The matches that touch the bytes from start to end: a match begun above the
+// first row shows its tail too.
+QList<QPair<qint64, qint64>> TZMATBinHex::MatchesBetween(qint64 start, qint64 end) const
+{
+    QList<QPair<qint64, qint64>> matches;
+    if (!FFile || FShownMatches.Needle.isEmpty())
+        return matches;
+    TZMSearchRequest request = FShownMatches;
+    request.Backward = false;
+    request.From = qMax<qint64>(0, start - request.Needle.size() + 1);
+    request.Limit = end;
+    while (request.From < end) {
+        const qint64 found = ZMFindBytes(*FFile, request);
+        if (found < 0)
+            break;
+        matches.append({found, found + request.Needle.size()});
+        request.From = found + qMax(request.Unit, 1);
+    }
+    return matches;
 }
 
 void TZMATBinHex::TellUnreadableOnce()

@@ -12,6 +12,7 @@
 // Thread rules: a widget, UI thread only. File() hands the map to a search job,
 // which may read it on a worker while the widget keeps it.
 #include "platform/uCodePages.h"
+#include "viewer/uViewerSearch.h"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
@@ -96,6 +97,13 @@ public:
     QString HexViewOfSelection() const;
     static QString FormatHexView(const QByteArray &bytes, qint64 start, bool unicode, const TZMTextDecoder &decoder);
 
+    // Every match of the request (its From and Limit aside) among the bytes on
+    // screen is marked in the colour, under the selection; a request without
+    // a needle marks nothing.
+    void SetShownMatches(const TZMSearchRequest &request, const QColor &color);
+    void ClearShownMatches();
+    bool ShowsMatches() const { return !FShownMatches.Needle.isEmpty(); }
+
     // --- what is on screen (status bar, tests) -------------------------------
     int VisibleRows() const;
     QStringList VisibleLines() const;
@@ -179,6 +187,7 @@ private:
     void SelectWordAt(qint64 pos);
     void ResetView();
     qint64 CountLinesBefore(qint64 pos) const;
+    QList<QPair<qint64, qint64>> MatchesBetween(qint64 start, qint64 end) const;
 
     int CharWidth() const;
     int LineHeight() const;
@@ -223,6 +232,8 @@ private:
     mutable qint64 FCountedPos = 0;
     mutable qint64 FCountedLines = 0;
     bool FToldUnreadable = false;
+    TZMSearchRequest FShownMatches;
+    QColor FShownMatchesColor;
     // The next press within the double-click time after this one (a double
     // click's, in event time) keeps the selection.
     bool FSetCaretAtSelEnd = false;

@@ -8,6 +8,9 @@
 #include "nonwinfs/clsBaseNonWinFS.h"
 #include "zmMemoryNonWinFS.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -171,6 +174,44 @@ TEST(NonWinFSContract, HandlerSortsByEachColumnsKey)
     archive.SortList(0, true);
     EXPECT_EQ(archive.GetItemText(archive.GetPArcZMItem(1), 4), QStringLiteral("00000002"));
     EXPECT_EQ(archive.GetItemText(archive.GetPArcZMItem(1), 7), QStringLiteral("A"));
+}
+
+// The date of an entry (the properties of an entry show it) gives its
+// seconds; the folders offered below a path that does not exist at all are
+// none, rather than the root's.
+TEST(NonWinFSContract, EntryDateHasSecondsAndAMissingFolderHasNoSubFolders)
+{
+    // A locale whose short date and time leave the seconds out.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct TRestore
+    {
+        QLocale Locale;
+        ~TRestore() { QLocale::setDefault(Locale); }
+    } restore{previous};
+    TListedArchive archive;
+    const QDateTime when(QDate(2024, 3, 4), QTime(5, 6, 8));
+    archive.Add("dir/a.txt", false, 1, 2, 0, TArcBaseNonWinFS::FileTimeOfUnixMs(when.toMSecsSinceEpoch()), "");
+    archive.OpenNonWinFS(QStringLiteral("/tmp/x.7z"));
+    archive.SetPath(QStringLiteral("dir"));
+    ASSERT_EQ(archive.Shown(), QStringList{"a.txt"});
+    const QString date = archive.GetItemText(archive.GetPArcZMItem(0), 5);
+    EXPECT_TRUE(date.startsWith(QLocale().toString(when.date(), QLocale::ShortFormat))) << qPrintable(date);
+    EXPECT_TRUE(date.contains(QLatin1String("5:06:08"))) << qPrintable(date) << ": the seconds";
+
+    const struct
+    {
+        const char *Root;
+        bool Listed;
+        QStringList Paths;
+    } cases[] = {{"", true, {"dir"}}, {"dir", true, {"dir/a.txt"}}, {"dir/gone", true, {"dir/a.txt"}},
+                 {"gone/deeper", false, {}}};
+    for (const auto &c : cases) {
+        QStringList paths{"stale"};
+        EXPECT_EQ(archive.EnumerateSubFolders(QLatin1String(c.Root), false, true, true, paths), c.Listed) << c.Root;
+        if (c.Listed)
+            EXPECT_EQ(paths, c.Paths) << c.Root;
+    }
 }
 
 // What an entry's result from the archive library says in the log.

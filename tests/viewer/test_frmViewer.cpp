@@ -529,6 +529,70 @@ TEST(ViewerFrame, AFileShortenedUnderARunningSearchEndsItWithAMessage)
     EXPECT_TRUE(f.Frame.SearchPaneVisible());
 }
 
+// "Highlight all" in the text view marks the matches on screen besides the
+// one found, and goes away when switched off; a file of 500 MiB or more is
+// too large for it: the button stays pressed, nothing is marked.
+TEST(ViewerFrame, HighlightAllMarksTheMatchesOnScreenInTheTextView)
+{
+    TFrameFixture f;
+    const auto marked = [&f] {
+        QCoreApplication::processEvents();
+        const QImage shot = f.Frame.BinHex()->viewport()->grab().toImage();
+        const QRgb mark = f.Frame.Search()->HighlightColor.rgb();
+        int count = 0, top = shot.height();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if ((shot.pixel(x, y) & 0xFFFFFF) == (mark & 0xFFFFFF)) {
+                    ++count;
+                    top = std::min(top, y);
+                }
+        return std::pair{count, top};
+    };
+    const auto highlightButton = [&f]() -> QToolButton * {
+        for (QToolButton *button : f.Frame.findChildren<QToolButton *>())
+            if (button->text() == ZMText("ZMViewFindHighlightAll"))
+                return button;
+        return nullptr;
+    };
+    const struct
+    {
+        const char *Name;
+        qint64 Size; // 0: the text alone
+        bool Marks;
+    } cases[] = {{"small.txt", 0, true}, {"large.txt", 524288000, false}};
+    for (const auto &c : cases) {
+        const QString path = f.File(QLatin1String(c.Name), "alpha beta\nbeta gamma\nbeta\n");
+        if (c.Size)
+            ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), c.Size), 0); // sparse
+        ASSERT_TRUE(f.Frame.OpenPath(path));
+        f.Frame.ShowSearchPane("beta");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.Frame.BinHex()->SelLength() == 4; }, ZMTest::TimeLimit(10000)));
+        QToolButton *button = highlightButton();
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isVisible()) << c.Name << ": the text view offers it";
+        // The option buttons share the widest caption's width.
+        for (QToolButton *option : f.Frame.findChildren<QToolButton *>())
+            if (option->isCheckable() && option->isVisible() && option->parentWidget() == button->parentWidget())
+                EXPECT_EQ(option->width(), button->width()) << qPrintable(option->text());
+        if (button->isChecked())
+            QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(marked().first, 0) << c.Name;
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->isChecked());
+        if (c.Marks) {
+            // "beta" of lines 2 and 3; the one found on line 1 shows as the selection.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return marked().first > 0; }, ZMTest::TimeLimit(10000))) << c.Name;
+            EXPECT_GT(marked().second, 0) << "the first line holds only the selected match";
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Frame.Search()->IsSearching(); }, ZMTest::TimeLimit(20000)));
+            EXPECT_EQ(marked().first, 0) << c.Name;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(marked().first, 0) << c.Name << ": switched off";
+        f.Frame.CloseSearchPane();
+    }
+}
+
 // A drawing shows its preview as a picture: Qt reads no drawing, our own
 // decoder reads the preview in its header; one without a preview shows its bytes.
 TEST(ViewerFrame, DrawingsShowTheirPreviewAsAPicture)
