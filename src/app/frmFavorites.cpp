@@ -1,6 +1,7 @@
 #include "app/frmFavorites.h"
 
 #include "app/uZMFavList.h"
+#include "Utils/uImageLists.h"
 #include "Utils/uKnownFolderPlaces.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uUserQuestions.h"
@@ -9,6 +10,7 @@
 #include "UtilsUI/uZMCommons.h"
 #include "frmLV/frmFrame2.h"
 #include "lang/uLang.h"
+#include "platform/IconRegistry.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uThemeIcon.h"
@@ -34,6 +36,13 @@ QIcon FolderIcon()
 {
     static const QFileIconProvider provider;
     return provider.icon(QFileIconProvider::Folder);
+}
+
+// A row shows its item's own icon: the Desktop, the Trash, home or a drive
+// are told apart from a plain folder.
+QIcon RowIcon(const ItemIdList &pidl)
+{
+    return pidl.IsNone() ? FolderIcon() : IconRegistry::Instance().Icon(TZMImageList::GetSystemIconIndex(pidl));
 }
 
 } // namespace
@@ -133,7 +142,7 @@ void TfrmFavorites::FillSystemGroup()
         auto *row = new QTreeWidgetItem(FSystem, {folder.DisplayName, ZMPathForDisplay(folder.Path)});
         row->setData(KColAlias, Qt::UserRole, QVariant::fromValue(folder.PIDL.Bytes()));
         row->setData(KColAlias, KRoleFavorite, -1);
-        row->setIcon(KColAlias, FolderIcon());
+        row->setIcon(KColAlias, RowIcon(folder.PIDL));
     }
 }
 
@@ -144,7 +153,7 @@ void TfrmFavorites::RefreshUserGroup()
         auto *row = new QTreeWidgetItem(FUser, {FList.GetAlias(k), ZMPathForDisplay(FList.GetPath(k))});
         row->setData(KColAlias, Qt::UserRole, QVariant::fromValue(FList.GetPIDL(k).Bytes()));
         row->setData(KColAlias, KRoleFavorite, k);
-        row->setIcon(KColAlias, FolderIcon());
+        row->setIcon(KColAlias, RowIcon(FList.GetPIDL(k)));
     }
     SelectionChanged();
 }

@@ -4,7 +4,9 @@
 #include "app/uAppBarHost.h"
 #include "app/uFavoritesBar.h"
 #include "app/uZMFavList.h"
+#include "Utils/uImageLists.h"
 #include "UtilsUI/uTaskDialog.h"
+#include "platform/IconRegistry.h"
 #include "platform/TZMIniFile.h"
 
 #include <QAction>
@@ -187,6 +189,36 @@ TEST_F(Favorites, ManagerEditsRemovesAndListsSystemFolders)
         paths << folder.Path;
     EXPECT_EQ(paths.size(), QSet<QString>(paths.begin(), paths.end()).size()) << "each path once";
     EXPECT_TRUE(paths.contains(QDir::tempPath()));
+}
+
+// Each row wears its item's own icon, as the panes show it: the Desktop is
+// told apart from a plain folder in both groups.
+TEST_F(Favorites, ManagerRowsShowTheirItemsIcons)
+{
+    TZMFavList list;
+    list.AddFav(PIDLDesktop, QString(), QStringLiteral("Desk"));
+    list.AddFav(PathToPIDL(FLeft), QString(), QStringLiteral("Plain"));
+    TfrmFavorites manager(list, [] {});
+    const int desktopIcon = TZMImageList::GetSystemIconIndex(PIDLDesktop);
+    ASSERT_NE(desktopIcon, TZMImageList::GetSystemIconIndex(PathToPIDL(FLeft)));
+    const auto picture = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+    const QImage desktop = picture(IconRegistry::Instance().Icon(desktopIcon));
+    ASSERT_FALSE(desktop.isNull());
+
+    QTreeWidget *tree = manager.List();
+    QTreeWidgetItem *user = tree->topLevelItem(1);
+    ASSERT_EQ(user->childCount(), 2);
+    EXPECT_EQ(picture(user->child(0)->icon(0)), desktop);
+
+    QTreeWidgetItem *system = tree->topLevelItem(0);
+    system->setExpanded(true);
+    ASSERT_GT(system->childCount(), 0);
+    for (int i = 0; i < system->childCount(); ++i) {
+        const ItemIdList pidl = ItemIdList::FromBytes(system->child(i)->data(0, Qt::UserRole).toByteArray());
+        EXPECT_EQ(picture(system->child(i)->icon(0)),
+                  picture(IconRegistry::Instance().Icon(TZMImageList::GetSystemIconIndex(pidl))))
+            << system->child(i)->text(0).toStdString();
+    }
 }
 
 // The favourites a first start gives are kept: a save of the application bar,
