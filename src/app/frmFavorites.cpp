@@ -6,6 +6,7 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uUserQuestions.h"
 #include "UtilsUI/libFolderPickers.h"
+#include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
 #include "frmLV/frmFrame2.h"
@@ -161,6 +162,7 @@ void TfrmFavorites::RefreshUserGroup()
 void TfrmFavorites::showEvent(QShowEvent *event)
 {
     RefreshUserGroup(); // the list may have changed since the last showing
+    ApplySkinToControlTree(this);
     QDialog::showEvent(event);
 }
 
