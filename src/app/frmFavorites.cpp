@@ -214,12 +214,17 @@ bool TfrmFavorites::AddFavorite(const ItemIdList &pidl, const QString &alias, co
     return true;
 }
 
+QString TfrmFavorites::KeptAlias(int index, const QString &typed) const
+{
+    const QString alias = typed.trimmed();
+    // The last part of the path (for "/" that is empty: the alias stays).
+    return alias.isEmpty() ? WithoutSlash(FList.GetPath(index)).section(u'/', -1) : alias;
+}
+
 bool TfrmFavorites::EditFavorite(int index, QString alias, QString comment)
 {
-    alias = alias.trimmed();
+    alias = KeptAlias(index, alias);
     comment = comment.trimmed();
-    if (alias.isEmpty()) // the last part of the path (for "/" that is empty: the alias stays)
-        alias = WithoutSlash(FList.GetPath(index)).section(u'/', -1);
     const int other = FList.IndexOfAlias(alias, index);
     if (other >= 0) {
         if (MessageDlgRemembered(QStringLiteral("Fav_CreateCollision"), ZMTextWithName("ZMOpsTrdErrCreateCollision", alias),
@@ -281,7 +286,7 @@ void TfrmFavorites::EditClicked()
     QString comment = FList.GetComment(k);
     if (!TaskInputQuery(ZMText("ZMFavWiz2CommentCaption"), ZMText("ZMFavWiz3Comment"), comment, 0))
         return;
-    if (ConfirmSummary(FList.GetPath(k), alias.trimmed(), comment.trimmed()))
+    if (ConfirmSummary(FList.GetPath(k), KeptAlias(k, alias), comment.trimmed()))
         EditFavorite(k, alias, comment);
 }
 
