@@ -3,7 +3,6 @@
 #include "Utils/libShellExecute.h"
 #include "UtilsUI/frmChooseApp.h"
 #include "lang/uLang.h"
-#include "platform/uThemeIcon.h"
 
 #include <QAction>
 #include <QCollator>
@@ -80,7 +79,9 @@ void AddOpenWithEntries(QWidget *target, const TAssocHandlerList &handlers, cons
             target->addAction(NewSeparator(target));
     }
     target->addAction(NewSeparator(target));
-    auto *more = new QAction(ZMThemeIcon(QStringLiteral("system-run"), target->style()->standardIcon(QStyle::SP_DialogOpenButton)), ZMText("ZMDriveMoreFav"), target);
+    // The style's own picture: one of the icon theme would load the image
+    // plug-ins while a text viewer starts.
+    auto *more = new QAction(target->style()->standardIcon(QStyle::SP_DialogOpenButton), ZMText("ZMDriveMoreFav"), target);
     QPointer<QWidget> owner(target);
     QObject::connect(more, &QAction::triggered, target, [owner, path, fileAtClick] {
         const QString file = FileNow(fileAtClick, path);
