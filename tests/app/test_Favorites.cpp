@@ -210,6 +210,7 @@ TEST_F(Favorites, EditSummaryNamesTheAliasThatIsKept)
             return IDOK;
         }
     } questions;
+    TZMUserQuestions *const registered = UserQuestions();
     SetUserQuestions(&questions);
     TZMFavList list;
     list.AddFav(PathToPIDL(FLeft + QStringLiteral("sub")), QStringLiteral("note"), QStringLiteral("Gamma"));
@@ -230,7 +231,7 @@ TEST_F(Favorites, EditSummaryNamesTheAliasThatIsKept)
     answer.start(20);
     manager.findChild<QPushButton *>(QStringLiteral("bbEditItem"))->click();
     answer.stop();
-    SetUserQuestions(nullptr);
+    SetUserQuestions(registered);
     EXPECT_EQ(boxes, 2);
     ASSERT_EQ(questions.Texts.size(), 1);
     EXPECT_TRUE(questions.Texts[0].contains(QLocale().toUpper(ZMText("ZMFavWiz2AliasCaption")) + QStringLiteral(" = sub\n")))
