@@ -9,6 +9,9 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -76,7 +79,9 @@ void AddOpenWithEntries(QWidget *target, const TAssocHandlerList &handlers, cons
             target->addAction(NewSeparator(target));
     }
     target->addAction(NewSeparator(target));
-    auto *more = new QAction(ZMText("ZMDriveMoreFav"), target);
+    // The style's own picture: one of the icon theme would load the image
+    // plug-ins while a text viewer starts.
+    auto *more = new QAction(target->style()->standardIcon(QStyle::SP_DialogOpenButton), ZMText("ZMDriveMoreFav"), target);
     QPointer<QWidget> owner(target);
     QObject::connect(more, &QAction::triggered, target, [owner, path, fileAtClick] {
         const QString file = FileNow(fileAtClick, path);
@@ -84,6 +89,11 @@ void AddOpenWithEntries(QWidget *target, const TAssocHandlerList &handlers, cons
             TfrmChooseApp::ShowForFile(owner->window(), file);
     });
     target->addAction(more);
+    // On a bar of icons its picture stands above its caption, so that it is
+    // told from the applications' own buttons.
+    if (auto *bar = qobject_cast<QToolBar *>(target))
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(more)))
+            button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
 }
 
 void FillOpenWithMenu(QMenu *menu, const QString &path)

@@ -3,6 +3,7 @@
 
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uWebAddresses.h"
+#include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uSkins.h"
 #include "lang/uLang.h"
 #include "platform/clsCEVersionInfo.h"
@@ -271,10 +272,11 @@ void TFrmAbout::LoadCredits()
 
 void TFrmAbout::ApplySkinColors()
 {
-    const TZMSkin &skin = TZMSkinManager::Instance().CurrentSkin();
+    // The lists' colours in force: the skin's, else the user's, else the system's.
     QPalette colors = QApplication::palette(FCredits);
-    const QColor background = skin.Colors[skBackground].isValid() ? skin.Colors[skBackground] : colors.color(QPalette::Base);
-    const QColor text = skin.Colors[skText].isValid() ? skin.Colors[skText] : colors.color(QPalette::Text);
+    const QColor skinBackground = GetSkinColor(skBackground), skinText = GetSkinColor(skText);
+    const QColor background = skinBackground.isValid() ? skinBackground : colors.color(QPalette::Base);
+    const QColor text = skinText.isValid() ? skinText : colors.color(QPalette::Text);
     colors.setColor(QPalette::Base, background);
     colors.setColor(QPalette::Text, text);
     FCredits->setPalette(colors);

@@ -6,6 +6,7 @@
 #include "platform/uPosixFiles.h"
 #include "Utils/libShellNew.h"
 #include "UtilsUI/libShellNewMenus.h"
+#include "UtilsUI/uDarkStyle.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -109,6 +110,7 @@ int TformCreateItem::AfterCreationChoice() const { return rgAfterCreation->isEna
 void TformCreateItem::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    ApplySkinToControlTree(this); // the colours in force now, a skin or the user's
     cbItemTypeClick();
     if (edItemName->isEnabled()) {
         edItemName->setFocus();

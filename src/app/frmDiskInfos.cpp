@@ -6,6 +6,7 @@
 #include "platform/uPaths.h"
 #include "Utils/uImageLists.h"
 #include "Utils/uPIDL.h"
+#include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uRollPanel.h"
 #include "UtilsUI/uZMCommons.h"
 
@@ -245,6 +246,12 @@ QStringList TDiskInfos::Rows(const QTableWidget *list)
     for (int r = 0; r < list->rowCount(); ++r)
         rows << list->item(r, 0)->text() + u'=' + list->item(r, 1)->text();
     return rows;
+}
+
+void TDiskInfos::showEvent(QShowEvent *e)
+{
+    ApplySkinToControlTree(this); // the colours in force now, a skin or the user's
+    QDialog::showEvent(e);
 }
 
 void TDiskInfos::keyPressEvent(QKeyEvent *e)

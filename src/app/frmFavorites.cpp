@@ -1,14 +1,17 @@
 #include "app/frmFavorites.h"
 
 #include "app/uZMFavList.h"
+#include "Utils/uImageLists.h"
 #include "Utils/uKnownFolderPlaces.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uUserQuestions.h"
 #include "UtilsUI/libFolderPickers.h"
+#include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
 #include "frmLV/frmFrame2.h"
 #include "lang/uLang.h"
+#include "platform/IconRegistry.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uThemeIcon.h"
@@ -34,6 +37,13 @@ QIcon FolderIcon()
 {
     static const QFileIconProvider provider;
     return provider.icon(QFileIconProvider::Folder);
+}
+
+// A row shows its item's own icon: the Desktop, the Trash, home or a drive
+// are told apart from a plain folder.
+QIcon RowIcon(const ItemIdList &pidl)
+{
+    return pidl.IsNone() ? FolderIcon() : IconRegistry::Instance().Icon(TZMImageList::GetSystemIconIndex(pidl));
 }
 
 } // namespace
@@ -133,7 +143,7 @@ void TfrmFavorites::FillSystemGroup()
         auto *row = new QTreeWidgetItem(FSystem, {folder.DisplayName, ZMPathForDisplay(folder.Path)});
         row->setData(KColAlias, Qt::UserRole, QVariant::fromValue(folder.PIDL.Bytes()));
         row->setData(KColAlias, KRoleFavorite, -1);
-        row->setIcon(KColAlias, FolderIcon());
+        row->setIcon(KColAlias, RowIcon(folder.PIDL));
     }
 }
 
@@ -144,7 +154,7 @@ void TfrmFavorites::RefreshUserGroup()
         auto *row = new QTreeWidgetItem(FUser, {FList.GetAlias(k), ZMPathForDisplay(FList.GetPath(k))});
         row->setData(KColAlias, Qt::UserRole, QVariant::fromValue(FList.GetPIDL(k).Bytes()));
         row->setData(KColAlias, KRoleFavorite, k);
-        row->setIcon(KColAlias, FolderIcon());
+        row->setIcon(KColAlias, RowIcon(FList.GetPIDL(k)));
     }
     SelectionChanged();
 }
@@ -152,6 +162,7 @@ void TfrmFavorites::RefreshUserGroup()
 void TfrmFavorites::showEvent(QShowEvent *event)
 {
     RefreshUserGroup(); // the list may have changed since the last showing
+    ApplySkinToControlTree(this);
     QDialog::showEvent(event);
 }
 
@@ -203,12 +214,17 @@ bool TfrmFavorites::AddFavorite(const ItemIdList &pidl, const QString &alias, co
     return true;
 }
 
+QString TfrmFavorites::KeptAlias(int index, const QString &typed) const
+{
+    const QString alias = typed.trimmed();
+    // The last part of the path (for "/" that is empty: the alias stays).
+    return alias.isEmpty() ? WithoutSlash(FList.GetPath(index)).section(u'/', -1) : alias;
+}
+
 bool TfrmFavorites::EditFavorite(int index, QString alias, QString comment)
 {
-    alias = alias.trimmed();
+    alias = KeptAlias(index, alias);
     comment = comment.trimmed();
-    if (alias.isEmpty()) // the last part of the path (for "/" that is empty: the alias stays)
-        alias = WithoutSlash(FList.GetPath(index)).section(u'/', -1);
     const int other = FList.IndexOfAlias(alias, index);
     if (other >= 0) {
         if (MessageDlgRemembered(QStringLiteral("Fav_CreateCollision"), ZMTextWithName("ZMOpsTrdErrCreateCollision", alias),
@@ -270,7 +286,7 @@ void TfrmFavorites::EditClicked()
     QString comment = FList.GetComment(k);
     if (!TaskInputQuery(ZMText("ZMFavWiz2CommentCaption"), ZMText("ZMFavWiz3Comment"), comment, 0))
         return;
-    if (ConfirmSummary(FList.GetPath(k), alias.trimmed(), comment.trimmed()))
+    if (ConfirmSummary(FList.GetPath(k), KeptAlias(k, alias), comment.trimmed()))
         EditFavorite(k, alias, comment);
 }
 

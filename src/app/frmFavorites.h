@@ -56,6 +56,8 @@ private:
     void EditClicked();
     void RemoveClicked();
     bool ConfirmSummary(const QString &path, const QString &alias, const QString &comment);
+    // The alias an edit keeps: the typed one trimmed, else the last part of the favourite's path.
+    QString KeptAlias(int index, const QString &typed) const;
 
     TZMFavList &FList;
     std::function<void()> FOnListChanged;

@@ -4,11 +4,19 @@
 #include "app/uAppBarHost.h"
 #include "app/uFavoritesBar.h"
 #include "app/uZMFavList.h"
+#include "Utils/uImageLists.h"
 #include "UtilsUI/uTaskDialog.h"
+#include "Utils/uUserQuestions.h"
+#include "platform/IconRegistry.h"
+#include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 
 #include <QAction>
 #include <QPushButton>
+#include <QApplication>
+#include <QLocale>
+#include <QTimer>
+#include <QLineEdit>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -187,6 +195,79 @@ TEST_F(Favorites, ManagerEditsRemovesAndListsSystemFolders)
         paths << folder.Path;
     EXPECT_EQ(paths.size(), QSet<QString>(paths.begin(), paths.end()).size()) << "each path once";
     EXPECT_TRUE(paths.contains(QDir::tempPath()));
+}
+
+// Editing a favourite's alias to nothing keeps the last part of its path:
+// the summary the user agrees to names that alias, not an empty one.
+TEST_F(Favorites, EditSummaryNamesTheAliasThatIsKept)
+{
+    struct TRecorder final : TZMUserQuestions
+    {
+        QStringList Texts;
+        int MessageBox(const QString &text, const QString &, unsigned) override
+        {
+            Texts << text;
+            return IDOK;
+        }
+    } questions;
+    TZMUserQuestions *const registered = UserQuestions();
+    SetUserQuestions(&questions);
+    TZMFavList list;
+    list.AddFav(PathToPIDL(FLeft + QStringLiteral("sub")), QStringLiteral("note"), QStringLiteral("Gamma"));
+    TfrmFavorites manager(list, [] {});
+    manager.show();
+    QTreeWidget *tree = manager.List();
+    tree->setCurrentItem(tree->topLevelItem(1)->child(0));
+    // The alias box is emptied, the comment box kept; each is confirmed.
+    int boxes = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())) {
+            if (boxes++ == 0)
+                form->findChild<QLineEdit *>()->clear();
+            form->done(mrOk);
+        }
+    });
+    answer.start(20);
+    manager.findChild<QPushButton *>(QStringLiteral("bbEditItem"))->click();
+    answer.stop();
+    SetUserQuestions(registered);
+    EXPECT_EQ(boxes, 2);
+    ASSERT_EQ(questions.Texts.size(), 1);
+    EXPECT_TRUE(questions.Texts[0].contains(QLocale().toUpper(ZMText("ZMFavWiz2AliasCaption")) + QStringLiteral(" = sub\n")))
+        << questions.Texts[0].toStdString();
+    EXPECT_EQ(list.GetAlias(0), QStringLiteral("sub"));
+    EXPECT_EQ(list.GetComment(0), QStringLiteral("note"));
+}
+
+// Each row wears its item's own icon, as the panes show it: the Desktop is
+// told apart from a plain folder in both groups.
+TEST_F(Favorites, ManagerRowsShowTheirItemsIcons)
+{
+    TZMFavList list;
+    list.AddFav(PIDLDesktop, QString(), QStringLiteral("Desk"));
+    list.AddFav(PathToPIDL(FLeft), QString(), QStringLiteral("Plain"));
+    TfrmFavorites manager(list, [] {});
+    const int desktopIcon = TZMImageList::GetSystemIconIndex(PIDLDesktop);
+    ASSERT_NE(desktopIcon, TZMImageList::GetSystemIconIndex(PathToPIDL(FLeft)));
+    const auto picture = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+    const QImage desktop = picture(IconRegistry::Instance().Icon(desktopIcon));
+    ASSERT_FALSE(desktop.isNull());
+
+    QTreeWidget *tree = manager.List();
+    QTreeWidgetItem *user = tree->topLevelItem(1);
+    ASSERT_EQ(user->childCount(), 2);
+    EXPECT_EQ(picture(user->child(0)->icon(0)), desktop);
+
+    QTreeWidgetItem *system = tree->topLevelItem(0);
+    system->setExpanded(true);
+    ASSERT_GT(system->childCount(), 0);
+    for (int i = 0; i < system->childCount(); ++i) {
+        const ItemIdList pidl = ItemIdList::FromBytes(system->child(i)->data(0, Qt::UserRole).toByteArray());
+        EXPECT_EQ(picture(system->child(i)->icon(0)),
+                  picture(IconRegistry::Instance().Icon(TZMImageList::GetSystemIconIndex(pidl))))
+            << system->child(i)->text(0).toStdString();
+    }
 }
 
 // The favourites a first start gives are kept: a save of the application bar,

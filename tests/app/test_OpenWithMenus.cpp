@@ -41,6 +41,7 @@ TEST_F(TMainWindowFixture, OpenItemDropDownListsTheFocusedFilesApplications)
         texts << (a->isSeparator() ? "-" : a->text() + (a->font().bold() ? "*" : ""));
     // The label, the default application and a separator, the others by name, "More...".
     EXPECT_EQ(texts, (QStringList{ZMText("ZMOpenWithMenu"), "Pad*", "-", "Alpha", "Notes", "-", ZMText("ZMDriveMoreFav")}));
+    EXPECT_FALSE(menu.actions().last()->icon().isNull()) << "\"More...\" has its picture";
     menu.actions().at(4)->trigger();
     ASSERT_EQ(GStarted.size(), 1);
     EXPECT_EQ(GStarted[0].Arguments, QStringList{FLeft + "file.txt"});

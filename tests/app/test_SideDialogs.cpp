@@ -5,6 +5,11 @@
 
 #include "app/frmCreateItem.h"
 #include "app/frmDiskInfos.h"
+#include "app/frmFavorites.h"
+#include "app/uZMFavList.h"
+#include "Utils/uColorWord.h"
+#include "Utils/uSettings.h"
+#include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uRollPanel.h"
 #include "lang/uLang.h"
 #include "frmLV/clsIShellFolderList.h"
@@ -22,6 +27,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include <cerrno>
 #include <cstring>
@@ -264,6 +270,47 @@ TEST_F(CreateItemTest, AFailedCreationEndsAsFailed)
 }
 
 // ---------------------------------------------------------------- main window
+
+// The lists of the disk properties, create-item and favourites dialogs take
+// the user's list colours when the dialog shows, as the panes do.
+TEST(SideDialogSkin, ListsTakeTheUsersColoursWhenShown)
+{
+    struct Restore
+    {
+        bool Immersive = ZMSettings::ImmersiveSkin, User = ZMSettings::UserColor;
+        TColor Background = ZMSettings::ColorBackground;
+        ~Restore()
+        {
+            ZMSettings::ImmersiveSkin = Immersive;
+            ZMSettings::UserColor = User;
+            ZMSettings::ColorBackground = Background;
+        }
+    } restore;
+    ZMSettings::ImmersiveSkin = false;
+    ZMSettings::UserColor = true;
+    ZMSettings::ColorBackground = RGBColorWord(0x12, 0x34, 0x56);
+    const QColor user(0x12, 0x34, 0x56);
+    ASSERT_EQ(GetSkinColor(skBackground), user);
+
+    TZMFavList favorites;
+    TDiskInfos disk;
+    disk.DiskToAnalyse = QStringLiteral("/");
+    disk.Populate();
+    TformCreateItem create;
+    TfrmFavorites manager(favorites, [] {});
+    const std::pair<QDialog *, QWidget *> cases[] = {
+        {&disk, disk.ValueListEditor1},
+        {&create, create.findChild<QComboBox *>(QStringLiteral("cbItemType"))},
+        {&create, create.findChild<QLineEdit *>(QStringLiteral("edItemName"))},
+        {&manager, manager.List()},
+    };
+    for (const auto &[dialog, list] : cases) {
+        ASSERT_TRUE(list);
+        dialog->show();
+        EXPECT_EQ(list->palette().color(QPalette::Active, QPalette::Base), user) << dialog->objectName().toStdString();
+        dialog->hide();
+    }
+}
 
 TEST_F(TMainWindowFixture, SidePanelCommandsAndKeys)
 {

@@ -530,6 +530,25 @@ TEST_F(AboutBox, CreditsFileReplacesTheBuiltInPageAndItsLinksOpenOnlyOnTheWeb)
     EXPECT_TRUE(credits->source().isEmpty());
 }
 
+// Without a skin of colours, the page takes the user's list colours.
+TEST_F(AboutBox, CreditsTakeTheUsersListColours)
+{
+    const bool immersive = ZMSettings::ImmersiveSkin, user = ZMSettings::UserColor;
+    const TColor background = ZMSettings::ColorBackground;
+    ZMSettings::ImmersiveSkin = false;
+    ZMSettings::UserColor = true;
+    ZMSettings::ColorBackground = RGBColorWord(0x12, 0x34, 0x56);
+    TFrmAbout about;
+    about.show();
+    const QColor shown = about.Credits()->palette().color(QPalette::Base);
+    const QString sheet = about.Credits()->document()->defaultStyleSheet();
+    ZMSettings::ImmersiveSkin = immersive;
+    ZMSettings::UserColor = user;
+    ZMSettings::ColorBackground = background;
+    EXPECT_EQ(shown, QColor(0x12, 0x34, 0x56));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("#123456"))) << sheet.toStdString();
+}
+
 TEST_F(AboutBox, ReopenedAfterASkinChangeShowsTheNewColours)
 {
     TFrmAbout about;

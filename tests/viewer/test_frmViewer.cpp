@@ -858,6 +858,11 @@ TEST(ViewerFrame, OpenWithOffersTheFilesApplicationsAndStartsOne)
         EXPECT_EQ(shown.first()->text(), "Open with");
         EXPECT_TRUE(shown[shown.size() - 2]->isSeparator());
         EXPECT_EQ(shown.last()->text(), "More...");
+        // "More..." shows its picture above its caption, the applications their icons.
+        EXPECT_FALSE(shown.last()->icon().isNull());
+        auto *more = qobject_cast<QToolButton *>(f.Frame.HandlersBar()->widgetForAction(shown.last()));
+        ASSERT_TRUE(more);
+        EXPECT_EQ(more->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         opener->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(marker) == file.toUtf8(); }, 5000));
 
