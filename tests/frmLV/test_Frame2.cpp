@@ -449,6 +449,23 @@ TEST(FolderTabs, TabsOfArchiveFoldersShowTheirLastName)
     EXPECT_EQ(tabs.Item(1).DisplayName, "a.zip");
 }
 
+// A tab whose saved item-ID list cannot be read is left out; the others load as saved.
+TEST(FolderTabs, ADamagedItemIdListLeavesOnlyItsOwnTabOut)
+{
+    QTabBar bar;
+    const QString file = ZMTest::NewTempFolder(QStringLiteral("tabs")) + QStringLiteral("t.ini");
+    ZMTest::WriteFile(file, "[T]\nCount=3\nPath0=/data/a.zip/docs\nActive0=0\nFullPIDL1-1=#4#x7\nActive1=0\n"
+                            "Path2=ftp://server/pub\nLock2=1\nActive2=1\n");
+    TTabFolder tabs(&bar);
+    tabs.LoadFromIni(TZMIniFile(file), QStringLiteral("T"));
+    ASSERT_EQ(tabs.Count(), 2);
+    EXPECT_EQ(tabs.Item(0).Path, "/data/a.zip/docs");
+    EXPECT_EQ(tabs.Item(1).DisplayName, "ftp://server");
+    EXPECT_TRUE(tabs.Item(1).Lock);
+    EXPECT_EQ(tabs.CurrentUsedByClient(), 1);
+    EXPECT_EQ(bar.currentIndex(), 1);
+}
+
 TEST(FolderTabs, SectionEntriesLongListsAndCaptions)
 {
     QTabBar bar;
