@@ -521,6 +521,10 @@ int TIShellFolderList::DropEffect(const QMimeData *data, PFSItem target, const T
 
 int TIShellFolderList::DropEffectOnRecord(const QMimeData *data, PFSItem item, Qt::KeyboardModifiers keys)
 {
+    // An item takes nothing of a drag that carries it: released where it was
+    // picked up, the drag does nothing.
+    if (item->IsFileSystem && ReadFileMimeData(data).Paths.contains(ItemPathBytes(*item)))
+        return DROPEFFECT_NONE;
     const QString linked = item->IsFileSystem ? LinkedFolder(item->FullPath()) : QString();
     if (item->IsFolder || !linked.isEmpty()) {
         const ItemIdList target = linked.isEmpty() ? item->FullID() : AbsoluteListOfPath(linked, true);

@@ -436,17 +436,40 @@ TEST_F(Frame2Test, SearchPaneMaskHintsFollowTheLanguage)
         EXPECT_TRUE(row.Check->font().bold()) << row.Check->objectName().toStdString();
 }
 
+// The tabs of a section [T] holding the given keys.
+static std::unique_ptr<TTabFolder> TabsOfSection(QTabBar &bar, const char *keys)
+{
+    const QString file = ZMTest::NewTempFolder(QStringLiteral("tabs")) + QStringLiteral("t.ini");
+    ZMTest::WriteFile(file, QByteArray("[T]\n") + keys);
+    auto tabs = std::make_unique<TTabFolder>(&bar);
+    tabs->LoadFromIni(TZMIniFile(file), QStringLiteral("T"));
+    return tabs;
+}
+
 // A tab of a folder inside an archive is named after that folder, a server's after its address.
 TEST(FolderTabs, TabsOfArchiveFoldersShowTheirLastName)
 {
     QTabBar bar;
-    const QString file = ZMTest::NewTempFolder(QStringLiteral("tabs")) + QStringLiteral("t.ini");
-    ZMTest::WriteFile(file, "[T]\nCount=2\nPath0=/data/a.zip/docs\nActive0=0\nPath1=/data/a.zip\nActive1=1\n");
-    TTabFolder tabs(&bar);
-    tabs.LoadFromIni(TZMIniFile(file), QStringLiteral("T"));
+    const auto loaded = TabsOfSection(bar, "Count=2\nPath0=/data/a.zip/docs\nActive0=0\nPath1=/data/a.zip\nActive1=1\n");
+    const TTabFolder &tabs = *loaded;
     ASSERT_EQ(tabs.Count(), 2);
     EXPECT_EQ(tabs.Item(0).DisplayName, "docs");
     EXPECT_EQ(tabs.Item(1).DisplayName, "a.zip");
+}
+
+// A tab whose saved item-ID list cannot be read is left out; the others load as saved.
+TEST(FolderTabs, ADamagedItemIdListLeavesOnlyItsOwnTabOut)
+{
+    QTabBar bar;
+    const auto loaded = TabsOfSection(bar, "Count=3\nPath0=/data/a.zip/docs\nActive0=0\nFullPIDL1-1=#4#x7\nActive1=0\n"
+                                           "Path2=ftp://server/pub\nLock2=1\nActive2=1\n");
+    const TTabFolder &tabs = *loaded;
+    ASSERT_EQ(tabs.Count(), 2);
+    EXPECT_EQ(tabs.Item(0).Path, "/data/a.zip/docs");
+    EXPECT_EQ(tabs.Item(1).DisplayName, "ftp://server");
+    EXPECT_TRUE(tabs.Item(1).Lock);
+    EXPECT_EQ(tabs.CurrentUsedByClient(), 1);
+    EXPECT_EQ(bar.currentIndex(), 1);
 }
 
 TEST(FolderTabs, SectionEntriesLongListsAndCaptions)

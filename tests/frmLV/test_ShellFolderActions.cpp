@@ -29,6 +29,7 @@
 
 #include <fcntl.h>
 #include <optional>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -288,6 +289,38 @@ TEST_F(ShellFolderActions, EnterBrowsesALinkToAFolder)
     Model.ListViewKeyDown(Qt::Key_Return, {});
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(Names().contains("inside.txt")) << Names().join(u',').toStdString();
+}
+
+// Files dropped on a link to a folder land in that folder, moved or copied as the keys say.
+TEST_F(ShellFolderActions, ADropOnALinkToAFolderLandsThereAndNoItemTakesADragThatCarriesIt)
+{
+    ASSERT_TRUE(QFile::link(Root + "sub", Root + "to-sub"));
+    for (const auto &[keys, effect, sourceStays] :
+         {std::tuple{Qt::KeyboardModifiers(Qt::NoModifier), DROPEFFECT_MOVE, false},
+          std::tuple{Qt::KeyboardModifiers(Qt::ControlModifier), DROPEFFECT_COPY, true}}) {
+        SCOPED_TRACE(int(keys));
+        ZMTest::WriteFile(Root + "d.txt", "drag");
+        QFile::remove(Root + "sub/d.txt");
+        Model.ReReadSource();
+        const PFSItem link = Model.Item(IndexOf("to-sub"));
+        ASSERT_NE(link, nullptr);
+        const std::unique_ptr<QMimeData> data(MakeFileMimeData({ZMPathToBytes(Root + "d.txt")}, false));
+        EXPECT_EQ(Shell.DropEffect(data.get(), link, {keys, Qt::LeftButton}), effect);
+        int done = -1;
+        EXPECT_TRUE(Shell.Drop(data.get(), link, {keys, Qt::LeftButton}, done, true, {}).Ok);
+        EXPECT_EQ(done, effect);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QFile::exists(Root + "sub/d.txt") && QFile::exists(Root + "d.txt") == sourceStays; }, 5000));
+        EXPECT_TRUE(QFileInfo(Root + "to-sub").isSymLink()); // the link itself stays a link
+    }
+    // Released where it was picked up, a drag does nothing: no item takes a drag that carries it.
+    Model.ReReadSource();
+    for (const QString &name : {QStringLiteral("sub"), QStringLiteral("to-sub"), QStringLiteral("a.txt")}) {
+        const PFSItem item = Model.Item(IndexOf(name));
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        const std::unique_ptr<QMimeData> data(MakeFileMimeData({ZMPathToBytes(Root + name), ZMPathToBytes(Root + "b.txt")}, false));
+        EXPECT_EQ(Shell.DropEffect(data.get(), item, {Qt::NoModifier, Qt::LeftButton}), DROPEFFECT_NONE) << name.toStdString();
+    }
 }
 
 TEST_F(ShellFolderActions, CopyNeedsAnItemAndTakesTheFocusedOneWhenNothingIsSelected)
