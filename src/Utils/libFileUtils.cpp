@@ -4,6 +4,7 @@
 #include "platform/clsCEVersionInfo.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uPaths.h"
+#include "platform/uZMRemoval.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -255,6 +256,46 @@ bool IsInUniqueTempFolder(const QString &path)
     const QString ownTemp = temp.isEmpty() ? QString() : ZMPosix::CanonicalPath(temp);
     const QString folder = ZMPosix::CanonicalPath(ParentFolderOf(path));
     return !ownTemp.isEmpty() && !folder.isEmpty() && ParentFolderOf(folder) == ownTemp;
+}
+
+namespace {
+
+// A folder (no link to one) just below the program's temporary folder.
+bool IsUniqueTempFolder(const QString &path)
+{
+    const QString temp = GetProgramTempFolder();
+    const QString ownTemp = temp.isEmpty() ? QString() : ZMPosix::CanonicalPath(temp);
+    const QString parent = ZMPosix::CanonicalPath(ParentFolderOf(path));
+    return !ownTemp.isEmpty() && parent == ownTemp && ZMPosix::IsFolder(path) && ZMPosix::SymLinkTarget(path).isEmpty();
+}
+
+} // namespace
+
+bool IsHandedOverCopy(const QString &path, bool folders)
+{
+    if (folders && IsUniqueTempFolder(path))
+        return true;
+    if (!IsInUniqueTempFolder(path))
+        return false;
+    return ZMPosix::IsRegularFile(path) || (folders && ZMPosix::IsFolder(path) && ZMPosix::SymLinkTarget(path).isEmpty());
+}
+
+void DeleteHandedOverCopies(const QStringList &copies, bool folders)
+{
+    for (const QString &copy : copies) {
+        // Asked again: the folder may have been replaced meanwhile.
+        if (!IsHandedOverCopy(copy, folders))
+            continue;
+        if (IsUniqueTempFolder(copy)) {
+            RemoveTreeNoFollow(copy);
+            continue;
+        }
+        if (ZMPosix::IsRegularFile(copy))
+            RemoveFileNoFollow(copy);
+        else
+            RemoveTreeNoFollow(copy);
+        ZMPosix::RemoveEmptyFolder(ParentFolderOf(copy));
+    }
 }
 
 QString GetUniqueTempFileName(const QString &folder, const QString &prefix)

@@ -69,6 +69,16 @@ QString CreateUniqueTempFolder();
 // Whether the path lies in a folder just below the program's temporary
 // folder, where CreateUniqueTempFolder makes them (links resolved).
 bool IsInUniqueTempFolder(const QString &path);
+// A copy the main window made for a tool (of an archive's or a server's
+// entries): a file in a folder of its own just below the program's private
+// temporary folder; when folders are taken, also a folder there, or such a
+// folder of its own itself (a listing copied whole). The tool deletes such
+// copies once it is done with them.
+bool IsHandedOverCopy(const QString &path, bool folders = false);
+// Deletes the copies (each as itself: a link is never followed, a copied
+// folder with all it holds) and the folder of its own of each once it is
+// empty. What is no such copy (any longer) is left alone.
+void DeleteHandedOverCopies(const QStringList &copies, bool folders = false);
 QString GetUniqueTempFileName(const QString &folder, const QString &prefix);
 
 // Texts and dialogs.

@@ -983,11 +983,11 @@ void TfrmMainGui::CompareItems()
     }
     // Entries of an archive or a server are compared as copies made first, one after the other.
     const auto onDisk = [](TFrame2 *pane, const QString &path) -> TOnDiskMaker {
-        return [pane = QPointer<TFrame2>(pane), path](const std::function<void(const QString &)> &then) {
+        return [pane = QPointer<TFrame2>(pane), path](const TOnDisk &then) {
             if (pane)
                 ForceFSItemToRealShellAndReturnList(pane, path, then);
             else
-                then(QString());
+                then(QString(), false);
         };
     };
     CompareOnDisk(onDisk(firstPane, first), onDisk(secondPane, second));
@@ -1005,13 +1005,13 @@ void TfrmMainGui::StartHashTool()
     RealFilesOfPane(FFocused, false, [self](const QStringList &files, bool copied) {
         if (!self) {
             if (copied)
-                DiscardCopies(files);
+                DeleteHandedOverCopies(files);
             return;
         }
         if (files.isEmpty())
             self->ShowError("ZMErrNoItemSelected");
         else if (!self->LaunchTool(HashToolPlan(files)) && copied)
-            DiscardCopies(files);
+            DeleteHandedOverCopies(files);
     }, true);
 }
 

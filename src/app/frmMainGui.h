@@ -282,10 +282,13 @@ private:
     // The tools, each a process of its own.
     void CompareItems();
     // Makes one side of a comparison a path on the disk, then calls on with
-    // it (an empty text when there is none).
-    using TOnDiskMaker = std::function<void(const std::function<void(const QString &)> &)>;
+    // it (an empty text when there is none) and whether it is a copy made for
+    // the comparison.
+    using TOnDisk = std::function<void(const QString &, bool)>;
+    using TOnDiskMaker = std::function<void(const TOnDisk &)>;
     // Both sides on the disk, the first one first; then the comparison tool,
-    // or the error when either has none.
+    // or the error when either has none. The copies made are the tool's to
+    // delete; those no tool took are deleted here.
     void CompareOnDisk(const TOnDiskMaker &first, const TOnDiskMaker &second);
     void CompareFolders();
     void StartHashTool();
@@ -372,9 +375,9 @@ bool SettingsFolderWritable();
 // An item of a pane as a file or folder on the disk: itself, or for an entry
 // of an archive or a server a copy extracted or downloaded alone into a
 // private temporary folder (a job that ends later). Calls back with the path,
-// or an empty text when there is none.
+// or an empty text when there is none, and whether it is such a copy.
 void ForceFSItemToRealShellAndReturnList(TFrame2 *pane, const QString &path,
-                                         const std::function<void(const QString &)> &then);
+                                         const std::function<void(const QString &, bool)> &then);
 // The files of a pane a viewer or the hash tool reads: its selected files
 // (else its focused one), or the focused file alone; for the entries of an
 // archive or a server, copies extracted or downloaded into a private
@@ -384,9 +387,6 @@ void ForceFSItemToRealShellAndReturnList(TFrame2 *pane, const QString &path,
 // pane shows such a listing.
 bool RealFilesOfPane(TFrame2 *pane, bool focusedOnly, const std::function<void(const QStringList &, bool)> &then,
                      bool foldersOnDisk = false);
-// Deletes copies RealFilesOfPane made, with the private folder of each, when
-// no tool took them.
-void DiscardCopies(const QStringList &copies);
 // Whether the item is a folder, asked of the disk or of the pane's listing.
 bool ItemIsFolder(TFrame2 *pane, const QString &path);
 // Where a search of an archive's or a server's listing looks: its selected

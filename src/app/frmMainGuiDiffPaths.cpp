@@ -70,21 +70,22 @@ PFSItem ArchiveItemOf(TCommonFrmLVModel *archive, const QString &path)
 
 // A pane's folder on the disk: its own, or its archive's or server's listing
 // copied.
-// Calls back with the folder, or an empty text when there is none.
-void GetPaneFolderForDiff(TFrame2 *pane, const std::function<void(const QString &)> &then)
+// Calls back with the folder, or an empty text when there is none, and
+// whether it is such a copy.
+void GetPaneFolderForDiff(TFrame2 *pane, const std::function<void(const QString &, bool)> &then)
 {
     TCommonFrmLVModel *archive = ArchiveListing(pane);
     if (!archive) {
         const bool onDisk = pane->Controler() && pane->Can(&TLocationCapabilities::LocalPaths) && !pane->ReturnIsPathVirtual()
                             && ZMPosix::IsFolder(pane->ReturnPath());
-        then(onDisk ? pane->ReturnPath() : QString());
+        then(onDisk ? pane->ReturnPath() : QString(), false);
         return;
     }
     QStringList entries;
     for (PFSItem item : archive->Items())
         if (!item->IsUpDir)
             entries << item->FullPath();
-    ExtractForComparison(archive, entries, then);
+    ExtractForComparison(archive, entries, [then](const QString &folder) { then(folder, !folder.isEmpty()); });
 }
 
 } // namespace
@@ -92,26 +93,29 @@ void GetPaneFolderForDiff(TFrame2 *pane, const std::function<void(const QString 
 void TfrmMainGui::CompareOnDisk(const TOnDiskMaker &first, const TOnDiskMaker &second)
 {
     const QPointer<TfrmMainGui> self = this;
-    first([self, second](const QString &firstPath) {
-        if (!self)
-            return;
-        if (firstPath.isEmpty()) {
-            self->ShowError("ZMOpsEndError");
+    first([self, second](const QString &firstPath, bool firstCopied) {
+        const QStringList firstCopies = firstCopied ? QStringList{firstPath} : QStringList();
+        if (!self || firstPath.isEmpty()) {
+            DeleteHandedOverCopies(firstCopies, true);
+            if (self)
+                self->ShowError("ZMOpsEndError");
             return;
         }
-        second([self, firstPath](const QString &secondPath) {
-            if (!self)
-                return;
-            if (secondPath.isEmpty())
-                self->ShowError("ZMOpsEndError");
-            else
-                self->LaunchTool(ComparisonPlan(firstPath, secondPath));
+        second([self, firstPath, firstCopies](const QString &secondPath, bool secondCopied) {
+            const QStringList copies = firstCopies + (secondCopied ? QStringList{secondPath} : QStringList());
+            if (!self || secondPath.isEmpty()) {
+                DeleteHandedOverCopies(copies, true);
+                if (self)
+                    self->ShowError("ZMOpsEndError");
+            } else if (!self->LaunchTool(ComparisonPlan(firstPath, secondPath))) {
+                DeleteHandedOverCopies(copies, true);
+            }
         });
     });
 }
 
 void ForceFSItemToRealShellAndReturnList(TFrame2 *pane, const QString &path,
-                                         const std::function<void(const QString &)> &then)
+                                         const std::function<void(const QString &, bool)> &then)
 {
     // An entry of the pane's archive or server is copied; anything else must
     // be a file or folder of this computer (a server's "ftp://..." is never
@@ -120,12 +124,18 @@ void ForceFSItemToRealShellAndReturnList(TFrame2 *pane, const QString &path,
     const PFSItem item = ArchiveItemOf(archive, path);
     if (!item) {
         const bool onDisk = path.startsWith(u'/') && (ZMPosix::IsRegularFile(path) || ZMPosix::IsFolder(path));
-        then(onDisk ? path : QString());
+        then(onDisk ? path : QString(), false);
         return;
     }
     ExtractForComparison(archive, {item->FullPath()}, [then, name = item->DisplayName](const QString &folder) {
         const QString copy = folder.isEmpty() ? QString() : folder + u'/' + name;
-        then(ZMPosix::Exists(copy) ? copy : QString());
+        if (ZMPosix::Exists(copy)) {
+            then(copy, true);
+            return;
+        }
+        if (!folder.isEmpty())
+            RemoveTreeNoFollow(folder); // the entry was not among what came out
+        then(QString(), false);
     });
 }
 
@@ -175,13 +185,6 @@ bool RealFilesOfPane(TFrame2 *pane, bool focusedOnly, const std::function<void(c
         then(copies, true);
     });
     return true;
-}
-
-void DiscardCopies(const QStringList &copies)
-{
-    for (const QString &copy : copies)
-        if (IsInUniqueTempFolder(copy))
-            RemoveTreeNoFollow(ParentFolderOf(copy));
 }
 
 bool ListingCopiedForSearch(TFrame2 *pane, const std::function<void(const QStringList &)> &then)
@@ -238,11 +241,11 @@ void TfrmMainGui::CompareFolders()
     TFrame2 *left = IsLeft(FFocused) ? FFocused.data() : opposite;
     TFrame2 *right = left == FFocused ? opposite : FFocused.data();
     const auto folderOf = [](TFrame2 *pane) -> TOnDiskMaker {
-        return [pane = QPointer<TFrame2>(pane)](const std::function<void(const QString &)> &then) {
+        return [pane = QPointer<TFrame2>(pane)](const TOnDisk &then) {
             if (pane)
                 GetPaneFolderForDiff(pane, then);
             else
-                then(QString());
+                then(QString(), false);
         };
     };
     // The left side's folder first.

@@ -77,6 +77,10 @@ const std::vector<TFolderOption> &FolderOptions()
 
 const QString SecFolderFrameBars = QStringLiteral("ComparisonFolderFrame");
 
+// Set for the windows this tool opens on files of the folders it compares:
+// they may lie in a copy this window deletes when it goes.
+constexpr char kBorrowedCopies[] = "ZM_DIFF_BORROWED_COPIES";
+
 } // namespace
 
 TFormDiffs::TFormDiffs(const QStringList &arguments, QWidget *parent) : QMainWindow(parent), FArguments(arguments)
@@ -128,9 +132,17 @@ TFormDiffs::TFormDiffs(const QStringList &arguments, QWidget *parent) : QMainWin
     if (FArguments.size() > 4)
         TZMSkinManager::Instance().SetCurrentSkin(FArguments.at(4));
     SetDiffMode(dmFiles);
+    // Copies the main window made of archive or server entries for this
+    // window are its own to delete; a window this tool opened on files of a
+    // copied folder only borrows them.
+    if (FArguments.size() > 3 && FArguments.at(1).compare(QStringLiteral("-ZMDiff"), Qt::CaseInsensitive) == 0
+        && qEnvironmentVariableIsEmpty(kBorrowedCopies))
+        for (int i : {2, 3})
+            if (const QString path = ZMPosix::AbsoluteFromCurrent(FArguments.at(i)); IsHandedOverCopy(path, true))
+                FHandedOverCopies << path;
 }
 
-TFormDiffs::~TFormDiffs() = default;
+TFormDiffs::~TFormDiffs() { DeleteHandedOverCopies(FHandedOverCopies, true); }
 
 void TFormDiffs::BuildActions()
 {
@@ -373,8 +385,14 @@ void TFormDiffs::CompareFilesInNewWindow(const QString &file1, const QString &fi
 {
     if (!OwnExecutable(QStringLiteral("No handler for File Comparison of \r\n") + file1 + QStringLiteral("\r\n") + file2))
         return;
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-ZMDiff"), file1, file2},
-                            QFileInfo(file1).absolutePath());
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setArguments({QStringLiteral("-ZMDiff"), file1, file2});
+    process.setWorkingDirectory(QFileInfo(file1).absolutePath());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kBorrowedCopies), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.startDetached();
 }
 
 void TFormDiffs::QuickViewFile(const QString &file)

@@ -74,6 +74,9 @@ private:
     QToolBar *tbMainDiff = nullptr;
     QString FReportFolder;
     TMessageHandler FMessage;
+    // Copies of archive or server entries handed to this window: deleted
+    // when it goes.
+    QStringList FHandedOverCopies;
 };
 
 // The "-ZMDiff" role: runs the window and returns the exit code.

@@ -5,7 +5,6 @@
 #include "platform/uPathBytes.h"
 #include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
-#include "platform/uZMRemoval.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,15 +199,3 @@ bool HashListFileIsOurs(const QString &path)
     return !temp.isEmpty() && !folder.isEmpty() && folder == ZMPosix::CanonicalPath(temp);
 }
 
-bool IsHandedOverCopy(const QString &path) { return IsInUniqueTempFolder(path) && ZMPosix::IsRegularFile(path); }
-
-void DeleteHandedOverCopies(const QStringList &copies)
-{
-    for (const QString &copy : copies) {
-        // Asked again: the folder may have been replaced meanwhile.
-        if (!IsHandedOverCopy(copy))
-            continue;
-        RemoveFileNoFollow(copy);
-        ZMPosix::RemoveEmptyFolder(HashFolderPart(copy));
-    }
-}

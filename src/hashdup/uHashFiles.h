@@ -61,13 +61,6 @@ QStringList ReadHashListFile(const QString &path);
 // folder or in a folder of its own just below it; a list from anywhere else
 // stays.
 bool HashListFileIsOurs(const QString &path);
-// A copy the main window made for the tool (of an archive's or a server's
-// entry): a file in a folder of its own just below the program's private
-// temporary folder. The tool deletes such copies once it is done with them.
-bool IsHandedOverCopy(const QString &path);
-// Deletes the copies (each as itself: a link is never followed) and the
-// folder of each once it is empty.
-void DeleteHandedOverCopies(const QStringList &copies);
 
 // The name part and the folder (no trailing slash) of a path.
 QString HashFileNamePart(const QString &path);

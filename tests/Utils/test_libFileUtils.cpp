@@ -255,6 +255,54 @@ TEST(FileUtilsTemp, NoRuntimeFolderUsesAFreshPrivateFolder)
     EXPECT_EQ(FolderMode(again), 0700);
 }
 
+// Only what the main window makes for a tool counts as a copy handed over
+// and is deleted: a file in a folder of its own, and with folders taken, a
+// folder there or such a folder itself; never a link, what lies deeper, or
+// anything outside the temporary folder.
+TEST(FileUtilsTemp, OnlyCopiesHandedOverAreDeleted)
+{
+    const QString own = CreateUniqueTempFolder();
+    const QString listing = CreateUniqueTempFolder();
+    const QString user = ZMTest::NewTempFolder(QStringLiteral("user"));
+    ASSERT_FALSE(own.isEmpty() || listing.isEmpty());
+    ASSERT_TRUE(ZMTest::WriteFile(own + QStringLiteral("/a.txt"), "a"));
+    ASSERT_TRUE(ZMTest::WriteFile(own + QStringLiteral("/sub/deep.txt"), "d"));
+    ASSERT_TRUE(ZMTest::WriteFile(listing + QStringLiteral("/b.txt"), "b"));
+    ASSERT_TRUE(ZMTest::WriteFile(user + QStringLiteral("mine.txt"), "m"));
+    ASSERT_TRUE(QFile::link(user, GetProgramTempFolder() + QStringLiteral("linked")));
+    ASSERT_TRUE(QFile::link(user + QStringLiteral("mine.txt"), own + QStringLiteral("/link.txt")));
+    const struct
+    {
+        QString Path;
+        bool File, Folder; // a copy without folders taken, and with them
+    } cases[] = {
+        {own + QStringLiteral("/a.txt"), true, true},
+        {own + QStringLiteral("/sub"), false, true},
+        {own + QStringLiteral("/sub/deep.txt"), false, false},
+        {listing, false, true},
+        {GetProgramTempFolder() + QStringLiteral("linked"), false, false},
+        {user + QStringLiteral("mine.txt"), false, false},
+        {user.chopped(1), false, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(IsHandedOverCopy(c.Path), c.File) << qPrintable(c.Path);
+        EXPECT_EQ(IsHandedOverCopy(c.Path, true), c.Folder) << qPrintable(c.Path);
+    }
+
+    // Without folders taken a copied folder stays; the link goes, never what it names.
+    DeleteHandedOverCopies({listing, own + QStringLiteral("/link.txt"), GetProgramTempFolder() + QStringLiteral("linked")});
+    EXPECT_TRUE(QFileInfo::exists(listing + QStringLiteral("/b.txt")));
+    EXPECT_TRUE(QFileInfo::exists(user + QStringLiteral("mine.txt")));
+    DeleteHandedOverCopies({own + QStringLiteral("/a.txt"), listing, GetProgramTempFolder() + QStringLiteral("linked")}, true);
+    EXPECT_FALSE(QFileInfo::exists(own + QStringLiteral("/a.txt")));
+    EXPECT_TRUE(QFileInfo::exists(own + QStringLiteral("/sub/deep.txt"))) << "a folder still holding more stays";
+    EXPECT_FALSE(QFileInfo::exists(listing));
+    EXPECT_TRUE(QFileInfo::exists(user + QStringLiteral("mine.txt")));
+    DeleteHandedOverCopies({own + QStringLiteral("/sub")}, true);
+    EXPECT_FALSE(QFileInfo::exists(own)) << "emptied, the folder of its own goes";
+    QFile::remove(GetProgramTempFolder() + QStringLiteral("linked"));
+}
+
 TEST(FileUtilsDialogs, BrowseForFolderAcceptsAndCancels)
 {
     const QString start = ZMTest::NewTempFolder(QStringLiteral("pick"));

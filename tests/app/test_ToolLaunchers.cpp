@@ -10,6 +10,7 @@
 #include "UtilsUI/uTaskDialog.h"
 #include "app/frmRibbon.h"
 #include "app/uToolLaunchers.h"
+#include "frmDiff/uFormDiffs.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsShellContextMenu.h"
 #include "hashdup/uHashFiles.h"
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -75,6 +78,16 @@ protected:
             ASSERT_TRUE(pane->Controler()->ModelInUse()->SetFocusedByFileName(name));
             pane->FocusedItem()->Selected = true;
         }
+    }
+    // The right pane shown on the archive, once it lists more than the given
+    // number of rows; none when it does not.
+    TFrame2 *RightOnArchive(const QString &zip, int rows)
+    {
+        TFrame2 *right = Window->Frame22();
+        right->ChangePath(zip);
+        const bool listed = QTest::qWaitFor(
+            [&] { return !right->IsRefreshing() && right->Controler()->ModelInUse()->Count() > rows; }, 10000);
+        return listed ? right : nullptr;
     }
     // What one command started: the program and its arguments.
     QStringList Run(const char *action)
@@ -180,9 +193,8 @@ TEST_F(ToolLaunchers, CompareFoldersExtractsAnArchiveListingFirst)
 {
     const QString zip = FRight + "pack.zip";
     ASSERT_TRUE(PackZip(zip, "inside.txt", "packed"));
-    TFrame2 *right = Window->Frame22();
-    right->ChangePath(zip);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->ModelInUse()->Count() > 1; }, 10000));
+    TFrame2 *right = RightOnArchive(zip, 1);
+    ASSERT_NE(right, nullptr);
 
     GStarted.clear();
     Window->Action(TActionId::DiffPaths)->trigger();
@@ -210,9 +222,8 @@ TEST_F(ToolLaunchers, CompareItemsExtractsAnArchiveEntryFirst)
 {
     const QString zip = FRight + "pack.zip";
     ASSERT_TRUE(PackZip(zip, "file.txt", "packed"));
-    TFrame2 *right = Window->Frame22();
-    right->ChangePath(zip);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->ModelInUse()->Count() > 1; }, 10000));
+    TFrame2 *right = RightOnArchive(zip, 1);
+    ASSERT_NE(right, nullptr);
     Focus(right, "file.txt");
 
     // The ribbon's button of the command, on the tab that holds it.
@@ -254,15 +265,94 @@ TEST_F(ToolLaunchers, CompareItemsExtractsAnArchiveEntryFirst)
     EXPECT_EQ(copyFolders(), before);
 }
 
+// The comparison window as its role opens it on the arguments of a plan;
+// compared, then closed by its Cancel button and gone.
+void OpenAndCloseCompareWindow(const QStringList &arguments)
+{
+    auto window = std::make_unique<TFormDiffs>(QStringList{QCoreApplication::applicationFilePath()} + arguments);
+    QSignalSpy compared(window.get(), &TFormDiffs::OnCompared);
+    window->show();
+    ASSERT_TRUE(compared.wait(10000)) << qPrintable(arguments.join('|'));
+    QPushButton *cancel = nullptr;
+    for (QPushButton *button : window->findChildren<QPushButton *>())
+        if (button->text() == ZMText("ZMDiffCancel"))
+            cancel = button;
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+}
+
+// The copies "Compare items" and "Compare listed paths" make of an archive's
+// entries go with the comparison window they were handed to, and when the
+// tool cannot start; the files of the disk compared beside them stay, and a
+// window the tool opens on files of a copied folder leaves them to it.
+TEST_F(ToolLaunchers, ComparisonCopiesGoWithTheComparisonWindow)
+{
+    const QString zip = FRight + "pack.zip";
+    ASSERT_TRUE(PackZip(zip, "file.txt", "packed"));
+    TFrame2 *right = RightOnArchive(zip, 1);
+    ASSERT_NE(right, nullptr);
+    const auto started = [&](const char *action) {
+        GStarted.clear();
+        GLauncherBoxTexts.clear();
+        ActionNamed(Window, QString::fromLatin1(action))->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !GStarted.isEmpty() || !GLauncherBoxTexts.isEmpty(); }, 10000));
+        return GStarted.size() == 1 ? GStarted[0].Arguments : QStringList{GLauncherBoxTexts.join('|')};
+    };
+
+    Focus(right, "file.txt");
+    const QStringList items = started("actDiff");
+    ASSERT_EQ(items.size(), 3) << qPrintable(items.join('|'));
+    ASSERT_EQ(items[1], FLeft + "file.txt");
+    const QString copiedFile = items[2];
+    ASSERT_EQ(ZMTest::ReadFile(copiedFile), "packed");
+    OpenAndCloseCompareWindow(items);
+    EXPECT_FALSE(QFile::exists(QFileInfo(copiedFile).path())) << "the copy and its folder";
+    EXPECT_TRUE(QFile::exists(FLeft + "file.txt"));
+
+    right->setFocus();
+    QApplication::processEvents();
+    const QStringList folders = started("actDiffPaths");
+    ASSERT_EQ(folders.size(), 3) << qPrintable(folders.join('|'));
+    ASSERT_EQ(folders[1], FLeft);
+    ASSERT_EQ(ZMTest::ReadFile(IncludeTrailingSlash(folders[2]) + "file.txt"), "packed");
+    // A window opened by the tool on a file of the copied folder borrows it.
+    qputenv("ZM_DIFF_BORROWED_COPIES", "1");
+    OpenAndCloseCompareWindow({"-ZMDiff", FLeft + "file.txt", IncludeTrailingSlash(folders[2]) + "file.txt"});
+    qunsetenv("ZM_DIFF_BORROWED_COPIES");
+    EXPECT_TRUE(QFile::exists(IncludeTrailingSlash(folders[2]) + "file.txt"));
+    OpenAndCloseCompareWindow(folders);
+    EXPECT_FALSE(QFile::exists(folders[2])) << "the copied listing";
+    EXPECT_TRUE(QFile::exists(FLeft + "file.txt"));
+    EXPECT_TRUE(QFile::exists(FLeft + "other.txt"));
+
+    // A tool that could not be started takes no copy: none is left.
+    SetLaunchRunner([](const TLaunchPlan &plan) {
+        GStarted << plan;
+        return int(seFileNotFound);
+    });
+    for (const char *action : {"actDiff", "actDiffPaths"}) {
+        right->setFocus();
+        QApplication::processEvents();
+        const QStringList failed = started(action);
+        ASSERT_EQ(failed.size(), 3) << action << ": " << qPrintable(failed.join('|'));
+        // The folder made for the copy: the copied file's, or the copied listing.
+        const QString made = QByteArray(action) == "actDiff" ? QFileInfo(failed[2]).path() : failed[2];
+        ASSERT_TRUE(made.startsWith(GetProgramTempFolder()) && made.size() > GetProgramTempFolder().size()) << qPrintable(made);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !GLauncherBoxTexts.isEmpty(); }, 5000)) << action << ": the failure is told";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(made); }, 5000)) << action;
+    }
+    EXPECT_TRUE(QFile::exists(FLeft + "file.txt"));
+}
+
 // "Hash Tool" inside an archive: the focused entry, then the selected ones,
 // go to the tool as copies on the disk.
 TEST_F(ToolLaunchers, HashToolGetsCopiesOfArchiveEntries)
 {
     const QString zip = FRight + "pack.zip";
     ASSERT_TRUE(ZipNamedFiles(zip, {"one.txt", "two.txt"}));
-    TFrame2 *right = Window->Frame22();
-    right->ChangePath(zip);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->ModelInUse()->Count() > 2; }, 10000));
+    TFrame2 *right = RightOnArchive(zip, 2);
+    ASSERT_NE(right, nullptr);
     const auto started = [&] {
         GStarted.clear();
         Window->Action(TActionId::Hash)->trigger();
