@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCollator>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -70,15 +71,24 @@ QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool 
         sub->PIDLPathToHighlight = PIDLPathToHighlight;
         sub->PathToHighlight = PathToHighlight;
         connect(sub, &TPopupComboVT::Chosen, this, &TPopupComboVT::Chosen);
-        connect(sub, &QMenu::aboutToShow, sub, [sub, pidl, path] {
-            if (sub->isEmpty())
-                pidl.IsNone() ? sub->SetRootPath(path) : sub->SetRootPIDL(pidl);
-        });
         // A menu entry with a sub-menu cannot be chosen itself: the sub-list
-        // carries the folder as its first entry.
+        // carries the folder as its first entry, its sub-folders below.
         QAction *self = sub->addAction(caption);
         connect(self, &QAction::triggered, sub, [sub, pidl, path] { emit sub->Chosen(pidl, path); });
         sub->addSeparator();
+        connect(sub, &QMenu::aboutToShow, sub, [sub, entry, pidl, path] {
+            if (sub->property("filled").toBool())
+                return;
+            sub->setProperty("filled", true);
+            if (pidl.IsNone() ? sub->SetRootPath(path) : sub->SetRootPIDL(pidl))
+                return;
+            // No sub-folder after all: the list does not open and the entry
+            // loses its arrow, a plain choice again.
+            QTimer::singleShot(0, entry, [sub, entry] {
+                sub->hide();
+                entry->setMenu(static_cast<QMenu *>(nullptr));
+            });
+        });
         entry->setMenu(sub);
     }
     return entry;

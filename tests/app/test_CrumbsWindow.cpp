@@ -244,6 +244,81 @@ TEST_F(CrumbsWindow, InsideAnArchiveTheSegmentsFollowBackspaceAndOpenTheirOwnFol
 
 // Ctrl+L and the start of a folder's name: the bar offers the paths that
 // begin so, as the operation dialog's destination does.
+// A segment's drop-down list cascades: pointing at a folder with sub-folders
+// opens its list of them, and a folder found empty as its list opens loses
+// its arrow and is chosen by a click.
+TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
+{
+    ZM_RUN_ON_X_SERVER();
+    for (const char *name : {"cascade/top/alpha/deep", "cascade/top/beta", "cascade/gone/inner"})
+        QDir().mkpath(FLeft + name);
+    auto window = Window(FLeft + "cascade");
+    TFrame2 *pane = window->Frame21();
+    TZMCrumbBar *bar = pane->CrumbBar();
+    ASSERT_EQ(bar->SegmentCaption(bar->SegmentCount() - 1), "cascade");
+    const auto entry = [](QMenu *list, const QString &text) -> QAction * {
+        for (QAction *a : list->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    // The arrow of the last segment, clicked once the window's layout has come
+    // to rest (it is still growing to its size right after it shows).
+    const auto openList = [&]() -> TPopupComboVT * {
+        const auto arrow = [&] { return bar->SegmentArrow(bar->SegmentCount() - 1); };
+        QPoint last(-1, -1);
+        int unmoved = 0;
+        const auto resting = [&] {
+            const QPoint at = arrow()->mapToGlobal(QPoint(0, 0));
+            unmoved = at == last ? unmoved + 1 : 0;
+            last = at;
+            return unmoved >= 5 && arrow()->isVisible() && !bar->Editing() && Captions(bar).last() == "cascade";
+        };
+        if (!QTest::qWaitFor(resting, 10000) || !XdoClick(arrow())
+            || !QTest::qWaitFor([&] { return bar->OpenDropDown() && bar->OpenDropDown()->isVisible(); }, 10000))
+            return nullptr;
+        return bar->OpenDropDown();
+    };
+    const auto pointAt = [](QMenu *list, QAction *a) {
+        const QPoint p = list->mapToGlobal(list->actionGeometry(a).center());
+        return Xdo({QStringLiteral("mousemove"), QString::number(p.x() - 2), QString::number(p.y())})
+               && Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    };
+
+    TPopupComboVT *list = openList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->EntryTexts(), (QStringList{"gone", "top"}));
+    QAction *top = entry(list, "top");
+    ASSERT_TRUE(top && top->menu());
+    ASSERT_TRUE(pointAt(list, top));
+    auto *sub = qobject_cast<TPopupComboVT *>(top->menu());
+    ASSERT_NE(sub, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 10000));
+    EXPECT_EQ(sub->EntryTexts(), (QStringList{"top", "alpha", "beta"}));
+    QAction *alpha = entry(sub, "alpha");
+    QAction *beta = entry(sub, "beta");
+    ASSERT_TRUE(alpha && beta);
+    EXPECT_NE(alpha->menu(), nullptr) << "alpha has a sub-folder";
+    EXPECT_EQ(beta->menu(), nullptr) << "beta has none";
+    ASSERT_TRUE(XdoClick(sub, sub->actionGeometry(beta).center()));
+    ASSERT_TRUE(Shows(pane, "cascade/top/beta")) << pane->ReturnPath().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->OpenDropDown(); }, 10000));
+
+    // The sub-folder of "gone" goes while the list is open.
+    ASSERT_TRUE(TypePath(bar, FLeft + "cascade", true));
+    ASSERT_TRUE(Shows(pane, "cascade"));
+    list = openList();
+    ASSERT_NE(list, nullptr);
+    QAction *gone = entry(list, "gone");
+    ASSERT_TRUE(gone && gone->menu());
+    ASSERT_TRUE(QDir(FLeft + "cascade/gone/inner").removeRecursively());
+    ASSERT_TRUE(pointAt(list, gone));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone->menu() == nullptr; }, 10000)) << "the empty folder keeps its arrow";
+    EXPECT_TRUE(list->isVisible());
+    ASSERT_TRUE(XdoClick(list, list->actionGeometry(gone).center()));
+    ASSERT_TRUE(Shows(pane, "cascade/gone")) << pane->ReturnPath().toStdString();
+}
+
 TEST_F(CrumbsWindow, TheEditBoxCompletesTypedPaths)
 {
     ZM_RUN_ON_X_SERVER();
