@@ -3,10 +3,14 @@
 #include "frmLV/clsCommonFrmLVModel.h"
 #include "Utils/uImageLists.h"
 #include "Utils/uPIDL.h"
+#include "UtilsUI/uZMStyle.h"
 #include "platform/IconRegistry.h"
 
 #include <QApplication>
 #include <QCollator>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 
@@ -38,9 +42,37 @@ QString WithoutEndSlash(QString p)
     return p;
 }
 
+// A folder list longer than its maximum height scrolls, one column: a menu
+// otherwise spreads its entries over columns as high as the screen, and the
+// list's height limit then cuts most of them off.
+class TScrollingListStyle : public QProxyStyle
+{
+public:
+    TScrollingListStyle() : QProxyStyle(new TZMStyle) {} // the application's own style beneath
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle *ScrollingListStyle()
+{
+    static QPointer<TScrollingListStyle> style;
+    if (!style) {
+        style = new TScrollingListStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 } // namespace
 
-TPopupComboVT::TPopupComboVT(TCommonFrmLVModel *model, QWidget *parent) : QMenu(parent), FModel(model) {}
+TPopupComboVT::TPopupComboVT(TCommonFrmLVModel *model, QWidget *parent) : QMenu(parent), FModel(model)
+{
+    setStyle(ScrollingListStyle());
+}
 
 QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool bold, const ItemIdList &pidl,
                                   const QString &path)
@@ -58,6 +90,8 @@ QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool 
                                      : IconRegistry::Instance().Icon(TZMImageList::GetSystemIconIndex(pidl));
     auto *entry = new QAction(icon, caption, this);
     if (bold) {
+        if (!FBolded)
+            FBolded = entry;
         QFont f = entry->font();
         f.setBold(true);
         entry->setFont(f);
@@ -92,6 +126,35 @@ QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool 
         entry->setMenu(sub);
     }
     return entry;
+}
+
+QSize TPopupComboVT::sizeHint() const
+{
+    QSize size = QMenu::sizeHint();
+    // A list taller than its limit asks for more than the screen holds: a menu
+    // scrolls only what overflows the screen.
+    if (size.height() > maximumHeight() && screen())
+        size.setHeight(qMax(size.height(), screen()->geometry().height() + 1));
+    return size;
+}
+
+void TPopupComboVT::PopupAt(const QPoint &at)
+{
+    popup(at);
+    // Under its caller (a menu too tall for the screen goes to the screen's
+    // top), moved up only as far as it would overflow the screen's bottom.
+    const QRect room = screen() ? screen()->availableGeometry() : QRect();
+    int top = at.y();
+    if (room.isValid() && top + height() > room.bottom() + 1)
+        top = qMax(room.top(), room.bottom() + 1 - height());
+    move(x(), top);
+    // The way to the location shown is scrolled into view (the entry takes
+    // the highlight with it) when the list scrolls.
+    if (FBolded && QMenu::sizeHint().height() > height()) {
+        setActiveAction(FBolded);
+        if (FBolded->menu())
+            FBolded->menu()->hide();
+    }
 }
 
 void TPopupComboVT::SetMaximumListWidth(int pixels)

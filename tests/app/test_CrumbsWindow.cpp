@@ -143,6 +143,27 @@ protected:
         return QTest::qWaitFor([&] { return NoSlash(pane->ReturnPath()).endsWith(end) && !pane->IsRefreshing(); }, 20000);
     }
 
+    // A click on the arrow of a segment (counted from the bar's end, 1 the
+    // last) once the last one reads its caption and the window's layout has
+    // come to rest (it is still growing to its size right after it shows);
+    // the list it opens, or none.
+    static TPopupComboVT *OpenSegmentList(const TZMCrumbBar *bar, int fromEnd, const QString &caption)
+    {
+        const auto arrow = [&] { return bar->SegmentArrow(bar->SegmentCount() - fromEnd); };
+        QPoint last(-1, -1);
+        int unmoved = 0;
+        const auto resting = [&] {
+            const QPoint at = arrow()->mapToGlobal(QPoint(0, 0));
+            unmoved = at == last ? unmoved + 1 : 0;
+            last = at;
+            return unmoved >= 5 && arrow()->isVisible() && !bar->Editing() && Captions(bar).last() == caption;
+        };
+        if (!QTest::qWaitFor(resting, 10000) || !XdoClick(arrow())
+            || !QTest::qWaitFor([&] { return bar->OpenDropDown() && bar->OpenDropDown()->isVisible(); }, 10000))
+            return nullptr;
+        return bar->OpenDropDown();
+    }
+
     QStringList Boxes;
     int PasswordsAsked = 0;
 
@@ -262,30 +283,13 @@ TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
                 return a;
         return nullptr;
     };
-    // The arrow of the last segment, clicked once the window's layout has come
-    // to rest (it is still growing to its size right after it shows).
-    const auto openList = [&]() -> TPopupComboVT * {
-        const auto arrow = [&] { return bar->SegmentArrow(bar->SegmentCount() - 1); };
-        QPoint last(-1, -1);
-        int unmoved = 0;
-        const auto resting = [&] {
-            const QPoint at = arrow()->mapToGlobal(QPoint(0, 0));
-            unmoved = at == last ? unmoved + 1 : 0;
-            last = at;
-            return unmoved >= 5 && arrow()->isVisible() && !bar->Editing() && Captions(bar).last() == "cascade";
-        };
-        if (!QTest::qWaitFor(resting, 10000) || !XdoClick(arrow())
-            || !QTest::qWaitFor([&] { return bar->OpenDropDown() && bar->OpenDropDown()->isVisible(); }, 10000))
-            return nullptr;
-        return bar->OpenDropDown();
-    };
     const auto pointAt = [](QMenu *list, QAction *a) {
         const QPoint p = list->mapToGlobal(list->actionGeometry(a).center());
         return Xdo({QStringLiteral("mousemove"), QString::number(p.x() - 2), QString::number(p.y())})
                && Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
     };
 
-    TPopupComboVT *list = openList();
+    TPopupComboVT *list = OpenSegmentList(bar, 1, "cascade");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->EntryTexts(), (QStringList{"gone", "top"}));
     QAction *top = entry(list, "top");
@@ -307,7 +311,7 @@ TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
     // The sub-folder of "gone" goes while the list is open.
     ASSERT_TRUE(TypePath(bar, FLeft + "cascade", true));
     ASSERT_TRUE(Shows(pane, "cascade"));
-    list = openList();
+    list = OpenSegmentList(bar, 1, "cascade");
     ASSERT_NE(list, nullptr);
     QAction *gone = entry(list, "gone");
     ASSERT_TRUE(gone && gone->menu());
@@ -317,6 +321,40 @@ TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
     EXPECT_TRUE(list->isVisible());
     ASSERT_TRUE(XdoClick(list, list->actionGeometry(gone).center()));
     ASSERT_TRUE(Shows(pane, "cascade/gone")) << pane->ReturnPath().toStdString();
+}
+
+// A long folder list stays under its arrow at its maximum height and
+// scrolls, the folder on the way to the location shown in view; every entry
+// can be reached.
+TEST_F(CrumbsWindow, ALongDropDownListScrollsToTheLocationShown)
+{
+    ZM_RUN_ON_X_SERVER();
+    for (int i = 0; i < 60; ++i)
+        QDir().mkpath(FLeft + QStringLiteral("long/d%1").arg(i, 2, 10, QChar(u'0')));
+    auto window = Window(FLeft + "long/d55");
+    TZMCrumbBar *bar = window->Frame21()->CrumbBar();
+    // The arrow of "long", the segment before the last.
+    TPopupComboVT *list = OpenSegmentList(bar, 2, "d55");
+    ASSERT_NE(list, nullptr);
+    QToolButton *arrow = bar->SegmentArrow(bar->SegmentCount() - 2);
+    EXPECT_EQ(list->EntryTexts().size(), 60);
+    EXPECT_LE(list->height(), 400 * bar->logicalDpiX() / 96);
+    EXPECT_GE(list->geometry().top(), arrow->mapToGlobal(QPoint(0, arrow->height())).y() - 1) << "opens under its arrow";
+    const auto shown = [&](const QString &text) {
+        for (QAction *a : list->actions())
+            if (a->text() == text)
+                return list->rect().contains(list->actionGeometry(a));
+        return false;
+    };
+    EXPECT_TRUE(shown("d55"));
+    EXPECT_FALSE(shown("d00"));
+    // The wheel brings the first entry back.
+    const QPoint middle = list->mapToGlobal(list->rect().center());
+    ASSERT_TRUE(Xdo({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())}));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        Xdo({QStringLiteral("click"), QStringLiteral("4")});
+        return shown("d00");
+    }, 20000));
 }
 
 TEST_F(CrumbsWindow, TheEditBoxCompletesTypedPaths)
