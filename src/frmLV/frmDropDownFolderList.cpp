@@ -110,7 +110,10 @@ QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool 
         QAction *self = sub->addAction(caption);
         connect(self, &QAction::triggered, sub, [sub, pidl, path] { emit sub->Chosen(pidl, path); });
         sub->addSeparator();
-        connect(sub, &QMenu::aboutToShow, sub, [sub, entry, pidl, path] {
+        connect(sub, &QMenu::aboutToShow, sub, [this, sub, entry, pidl, path] {
+            // Beside its entry, no higher than this list.
+            sub->FTop = mapToGlobal(actionGeometry(entry).topLeft()).y();
+            sub->setMaximumHeight(maximumHeight());
             if (sub->property("filled").toBool())
                 return;
             sub->setProperty("filled", true);
@@ -140,11 +143,17 @@ QSize TPopupComboVT::sizeHint() const
 
 void TPopupComboVT::PopupAt(const QPoint &at)
 {
+    FTop = at.y();
     popup(at);
-    // Under its caller (a menu too tall for the screen goes to the screen's
-    // top), moved up only as far as it would overflow the screen's bottom.
+}
+
+void TPopupComboVT::showEvent(QShowEvent *e)
+{
+    QMenu::showEvent(e);
+    // At its place (a menu too tall for the screen goes to the screen's top),
+    // moved up only as far as it would overflow the screen's bottom.
     const QRect room = screen() ? screen()->availableGeometry() : QRect();
-    int top = at.y();
+    int top = FTop;
     if (room.isValid() && top + height() > room.bottom() + 1)
         top = qMax(room.top(), room.bottom() + 1 - height());
     move(x(), top);

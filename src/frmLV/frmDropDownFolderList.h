@@ -43,6 +43,9 @@ signals:
     // path entry) and its path.
     void Chosen(const ItemIdList &pidl, const QString &path);
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private:
     QAction *MakeEntry(const QString &text, bool hasSubFolders, bool bold, const ItemIdList &pidl, const QString &path);
     TPopupComboVT *MakeSubList(QAction *entry);
@@ -50,4 +53,5 @@ private:
     TCommonFrmLVModel *FModel;
     int FMaxWidth = 0;
     QAction *FBolded = nullptr; // the first entry on the way to the location shown
+    int FTop = 0;               // where the list's top goes on the screen
 };

@@ -164,6 +164,22 @@ protected:
         return bar->OpenDropDown();
     }
 
+    static QAction *Entry(const QMenu *list, const QString &text)
+    {
+        for (QAction *a : list->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+    // The pointer moved onto an entry of an open list, as a user points at it.
+    static bool PointAt(const QMenu *list, const QAction *entry)
+    {
+        const QPoint p = list->mapToGlobal(list->actionGeometry(const_cast<QAction *>(entry)).center());
+        return Xdo({QStringLiteral("mousemove"), QString::number(p.x() - 2), QString::number(p.y())})
+               && Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    }
+
     QStringList Boxes;
     int PasswordsAsked = 0;
 
@@ -277,30 +293,19 @@ TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
     TFrame2 *pane = window->Frame21();
     TZMCrumbBar *bar = pane->CrumbBar();
     ASSERT_EQ(bar->SegmentCaption(bar->SegmentCount() - 1), "cascade");
-    const auto entry = [](QMenu *list, const QString &text) -> QAction * {
-        for (QAction *a : list->actions())
-            if (a->text() == text)
-                return a;
-        return nullptr;
-    };
-    const auto pointAt = [](QMenu *list, QAction *a) {
-        const QPoint p = list->mapToGlobal(list->actionGeometry(a).center());
-        return Xdo({QStringLiteral("mousemove"), QString::number(p.x() - 2), QString::number(p.y())})
-               && Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-    };
 
     TPopupComboVT *list = OpenSegmentList(bar, 1, "cascade");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->EntryTexts(), (QStringList{"gone", "top"}));
-    QAction *top = entry(list, "top");
+    QAction *top = Entry(list, "top");
     ASSERT_TRUE(top && top->menu());
-    ASSERT_TRUE(pointAt(list, top));
+    ASSERT_TRUE(PointAt(list, top));
     auto *sub = qobject_cast<TPopupComboVT *>(top->menu());
     ASSERT_NE(sub, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 10000));
     EXPECT_EQ(sub->EntryTexts(), (QStringList{"top", "alpha", "beta"}));
-    QAction *alpha = entry(sub, "alpha");
-    QAction *beta = entry(sub, "beta");
+    QAction *alpha = Entry(sub, "alpha");
+    QAction *beta = Entry(sub, "beta");
     ASSERT_TRUE(alpha && beta);
     EXPECT_NE(alpha->menu(), nullptr) << "alpha has a sub-folder";
     EXPECT_EQ(beta->menu(), nullptr) << "beta has none";
@@ -313,10 +318,10 @@ TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
     ASSERT_TRUE(Shows(pane, "cascade"));
     list = OpenSegmentList(bar, 1, "cascade");
     ASSERT_NE(list, nullptr);
-    QAction *gone = entry(list, "gone");
+    QAction *gone = Entry(list, "gone");
     ASSERT_TRUE(gone && gone->menu());
     ASSERT_TRUE(QDir(FLeft + "cascade/gone/inner").removeRecursively());
-    ASSERT_TRUE(pointAt(list, gone));
+    ASSERT_TRUE(PointAt(list, gone));
     ASSERT_TRUE(QTest::qWaitFor([&] { return gone->menu() == nullptr; }, 10000)) << "the empty folder keeps its arrow";
     EXPECT_TRUE(list->isVisible());
     ASSERT_TRUE(XdoClick(list, list->actionGeometry(gone).center()));
@@ -329,8 +334,10 @@ TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
 TEST_F(CrumbsWindow, ALongDropDownListScrollsToTheLocationShown)
 {
     ZM_RUN_ON_X_SERVER();
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 60; ++i) {
         QDir().mkpath(FLeft + QStringLiteral("long/d%1").arg(i, 2, 10, QChar(u'0')));
+        QDir().mkpath(FLeft + QStringLiteral("long/d55/e%1").arg(i, 2, 10, QChar(u'0')));
+    }
     auto window = Window(FLeft + "long/d55");
     TZMCrumbBar *bar = window->Frame21()->CrumbBar();
     // The arrow of "long", the segment before the last.
@@ -348,6 +355,22 @@ TEST_F(CrumbsWindow, ALongDropDownListScrollsToTheLocationShown)
     };
     EXPECT_TRUE(shown("d55"));
     EXPECT_FALSE(shown("d00"));
+    // The long list of d55's sub-folders opens beside its entry, no higher
+    // than the list it opens from
+    QAction *d55 = Entry(list, "d55");
+    ASSERT_TRUE(d55 && d55->menu());
+    ASSERT_TRUE(PointAt(list, d55));
+    QMenu *sub = d55->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 10000));
+    EXPECT_EQ(sub->actions().size(), 62) << "the folder itself, a separator and its sub-folders";
+    EXPECT_LE(sub->height(), list->height());
+    // (moved up as far as the screen's bottom edge asks)
+    const int rowTop = list->mapToGlobal(list->actionGeometry(d55).topLeft()).y();
+    const int expectedTop = qMin(rowTop, sub->screen()->availableGeometry().bottom() + 1 - sub->height());
+    EXPECT_LE(qAbs(sub->geometry().top() - expectedTop), 8) << sub->geometry().top() << " " << rowTop;
+    ASSERT_TRUE(XdoKey(QStringLiteral("Escape")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sub->isVisible(); }, 10000));
+    ASSERT_TRUE(list->isVisible()) << "Escape closes one level";
     // The wheel brings the first entry back.
     const QPoint middle = list->mapToGlobal(list->rect().center());
     ASSERT_TRUE(Xdo({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())}));
