@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCollator>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
@@ -164,6 +165,17 @@ void TPopupComboVT::showEvent(QShowEvent *e)
         if (FBolded->menu())
             FBolded->menu()->hide();
     }
+}
+
+void TPopupComboVT::keyPressEvent(QKeyEvent *e)
+{
+    // Left Arrow closes a level as Escape does, the first list too (a menu
+    // closes only the lists opened from another with it).
+    if (e->key() == Qt::Key_Left && e->modifiers() == Qt::NoModifier && !qobject_cast<QMenu *>(parentWidget())) {
+        close();
+        return;
+    }
+    QMenu::keyPressEvent(e);
 }
 
 void TPopupComboVT::SetMaximumListWidth(int pixels)

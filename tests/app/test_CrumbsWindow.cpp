@@ -330,7 +330,7 @@ TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
 
 // A long folder list stays under its arrow at its maximum height and
 // scrolls, the folder on the way to the location shown in view; every entry
-// can be reached.
+// can be reached, and the keys close it one level at a time.
 TEST_F(CrumbsWindow, ALongDropDownListScrollsToTheLocationShown)
 {
     ZM_RUN_ON_X_SERVER();
@@ -378,6 +378,10 @@ TEST_F(CrumbsWindow, ALongDropDownListScrollsToTheLocationShown)
         Xdo({QStringLiteral("click"), QStringLiteral("4")});
         return shown("d00");
     }, 20000));
+    // Left Arrow closes the list as Escape does, and opens nothing.
+    ASSERT_TRUE(XdoKey(QStringLiteral("Left")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->OpenDropDown(); }, 10000));
+    EXPECT_TRUE(NoSlash(window->Frame21()->ReturnPath()).endsWith("long/d55"));
 }
 
 TEST_F(CrumbsWindow, TheEditBoxCompletesTypedPaths)
