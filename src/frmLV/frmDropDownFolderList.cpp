@@ -19,6 +19,13 @@
 
 namespace {
 
+bool IsGhosted(const ItemIdList &pidl)
+{
+    ShellFolderPtr parent;
+    ItemIdList child;
+    return !pidl.IsNone() && BindToParentFolder(pidl, parent, child) && ShellItemIsGhosted(parent, child);
+}
+
 bool HasSubFolders(const ItemIdList &pidl)
 {
     ShellFolderPtr parent;
@@ -86,9 +93,14 @@ QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool 
         caption = fontMetrics().elidedText(caption, Qt::ElideMiddle, qMax(room, fontMetrics().height() * 3));
     }
     caption.replace(u'&', QStringLiteral("&&"));
-    // A folder of the shell shows its own icon (a drive, the Trash, home).
-    const QIcon icon = pidl.IsNone() ? style()->standardIcon(QStyle::SP_DirIcon)
-                                     : IconRegistry::Instance().Icon(TZMImageList::GetSystemIconIndex(pidl));
+    // A folder of the shell shows its own icon (a drive, the Trash, home),
+    // ghosted when the shell says so (a hidden folder).
+    QIcon icon = pidl.IsNone() ? style()->standardIcon(QStyle::SP_DirIcon)
+                               : IconRegistry::Instance().Icon(TZMImageList::GetSystemIconIndex(pidl));
+    if (IsGhosted(pidl)) {
+        const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+        icon = QIcon(icon.pixmap(QSize(side, side), devicePixelRatio(), QIcon::Disabled));
+    }
     auto *entry = new QAction(icon, caption, this);
     if (bold) {
         if (!FBolded)

@@ -283,7 +283,7 @@ TEST_F(CrumbsWindow, InsideAnArchiveTheSegmentsFollowBackspaceAndOpenTheirOwnFol
 // begin so, as the operation dialog's destination does.
 // A segment's drop-down list cascades: pointing at a folder with sub-folders
 // opens its list of them, and a folder found empty as its list opens loses
-// its arrow and is chosen by a click.
+// its arrow and is chosen by a click. Hidden folders show ghosted.
 TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
 {
     ZM_RUN_ON_X_SERVER();
@@ -326,6 +326,19 @@ TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
     EXPECT_TRUE(list->isVisible());
     ASSERT_TRUE(XdoClick(list, list->actionGeometry(gone).center()));
     ASSERT_TRUE(Shows(pane, "cascade/gone")) << pane->ReturnPath().toStdString();
+
+    // With hidden items shown, a hidden folder is listed too, its icon ghosted.
+    QDir().mkpath(FLeft + "cascade/.veiled");
+    pane->SetShowSystemAndHidden(true);
+    ASSERT_TRUE(TypePath(bar, FLeft + "cascade", true));
+    ASSERT_TRUE(Shows(pane, "cascade"));
+    list = OpenSegmentList(bar, 1, "cascade");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->EntryTexts(), (QStringList{".veiled", "gone", "top"}));
+    const auto picture = [&](const QString &text) { return Entry(list, text)->icon().pixmap(16, 16).toImage(); };
+    EXPECT_NE(picture(".veiled"), picture("gone"));
+    EXPECT_EQ(picture("top"), picture("gone")) << "the plain folders look alike";
+    ASSERT_TRUE(XdoKey(QStringLiteral("Escape")));
 }
 
 // A long folder list stays under its arrow at its maximum height and
