@@ -1,14 +1,16 @@
 #include "frmLV/frmDropDownFolderList.h"
 
 #include "frmLV/clsCommonFrmLVModel.h"
+#include "frmLV/frmLVSyncsManager.h"
 #include "Utils/uImageLists.h"
 #include "Utils/uPIDL.h"
 #include "UtilsUI/uZMStyle.h"
-#include "platform/IconRegistry.h"
+#include "Utils/uSettings.h"
 
 #include <QApplication>
 #include <QCollator>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
@@ -18,13 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-bool IsGhosted(const ItemIdList &pidl)
-{
-    ShellFolderPtr parent;
-    ItemIdList child;
-    return !pidl.IsNone() && BindToParentFolder(pidl, parent, child) && ShellItemIsGhosted(parent, child);
-}
 
 bool HasSubFolders(const ItemIdList &pidl)
 {
@@ -93,13 +88,23 @@ QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool 
         caption = fontMetrics().elidedText(caption, Qt::ElideMiddle, qMax(room, fontMetrics().height() * 3));
     }
     caption.replace(u'&', QStringLiteral("&&"));
-    // A folder of the shell shows its own icon (a drive, the Trash, home),
-    // ghosted when the shell says so (a hidden folder).
-    QIcon icon = pidl.IsNone() ? style()->standardIcon(QStyle::SP_DirIcon)
-                               : IconRegistry::Instance().Icon(TZMImageList::GetSystemIconIndex(pidl));
-    if (IsGhosted(pidl)) {
+    // A folder of the shell shows its own icon (a drive, the Trash, home) as
+    // the views draw it: ghosted as the shell says (a hidden folder), with the
+    // link overlay, or the shared one where [General] ForceSharedOverlay asks.
+    QIcon icon = style()->standardIcon(QStyle::SP_DirIcon);
+    ShellFolderPtr parent;
+    ItemIdList child;
+    if (!pidl.IsNone() && BindToParentFolder(pidl, parent, child)) {
         const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-        icon = QIcon(icon.pixmap(QSize(side, side), devicePixelRatio(), QIcon::Disabled));
+        QPixmap picture(QSize(side, side) * devicePixelRatio());
+        picture.setDevicePixelRatio(devicePixelRatio());
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        const bool shared = ShellItemIsShared(parent, child) && ZMSettings::ForceSharedOverlay;
+        DrawItemPicture(&painter, QRect(0, 0, side, side), TZMImageList::GetSystemIconIndex(pidl),
+                        GetShellOverlayIndex(pidl, shared), ShellItemIsGhosted(parent, child));
+        painter.end();
+        icon = QIcon(picture);
     }
     auto *entry = new QAction(icon, caption, this);
     if (bold) {

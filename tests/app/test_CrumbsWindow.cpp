@@ -22,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDialog>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -327,16 +328,19 @@ TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
     ASSERT_TRUE(XdoClick(list, list->actionGeometry(gone).center()));
     ASSERT_TRUE(Shows(pane, "cascade/gone")) << pane->ReturnPath().toStdString();
 
-    // With hidden items shown, a hidden folder is listed too, its icon ghosted.
+    // With hidden items shown, a hidden folder is listed too, its icon
+    // ghosted; a link to a folder wears the link overlay.
     QDir().mkpath(FLeft + "cascade/.veiled");
+    ASSERT_TRUE(QFile::link(FLeft + "cascade/top", FLeft + "cascade/linked"));
     pane->SetShowSystemAndHidden(true);
     ASSERT_TRUE(TypePath(bar, FLeft + "cascade", true));
     ASSERT_TRUE(Shows(pane, "cascade"));
     list = OpenSegmentList(bar, 1, "cascade");
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->EntryTexts(), (QStringList{".veiled", "gone", "top"}));
+    EXPECT_EQ(list->EntryTexts(), (QStringList{".veiled", "gone", "linked", "top"}));
     const auto picture = [&](const QString &text) { return Entry(list, text)->icon().pixmap(16, 16).toImage(); };
     EXPECT_NE(picture(".veiled"), picture("gone"));
+    EXPECT_NE(picture("linked"), picture("gone"));
     EXPECT_EQ(picture("top"), picture("gone")) << "the plain folders look alike";
     ASSERT_TRUE(XdoKey(QStringLiteral("Escape")));
 }
