@@ -269,7 +269,7 @@ void TZMCrumbBar::ShowDropDown(int segment, QToolButton *under)
         }
         list->deleteLater();
     });
-    list->popup(at);
+    list->PopupAt(at);
 }
 
 void TZMCrumbBar::SetEditing(bool value)

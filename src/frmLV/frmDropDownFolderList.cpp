@@ -1,13 +1,21 @@
 #include "frmLV/frmDropDownFolderList.h"
 
 #include "frmLV/clsCommonFrmLVModel.h"
+#include "frmLV/frmLVSyncsManager.h"
 #include "Utils/uImageLists.h"
 #include "Utils/uPIDL.h"
-#include "platform/IconRegistry.h"
+#include "UtilsUI/uZMStyle.h"
+#include "Utils/uSettings.h"
 
 #include <QApplication>
 #include <QCollator>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -37,9 +45,37 @@ QString WithoutEndSlash(QString p)
     return p;
 }
 
+// A folder list longer than its maximum height scrolls, one column: a menu
+// otherwise spreads its entries over columns as high as the screen, and the
+// list's height limit then cuts most of them off.
+class TScrollingListStyle : public QProxyStyle
+{
+public:
+    TScrollingListStyle() : QProxyStyle(new TZMStyle) {} // the application's own style beneath
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle *ScrollingListStyle()
+{
+    static QPointer<TScrollingListStyle> style;
+    if (!style) {
+        style = new TScrollingListStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 } // namespace
 
-TPopupComboVT::TPopupComboVT(TCommonFrmLVModel *model, QWidget *parent) : QMenu(parent), FModel(model) {}
+TPopupComboVT::TPopupComboVT(TCommonFrmLVModel *model, QWidget *parent) : QMenu(parent), FModel(model)
+{
+    setStyle(ScrollingListStyle());
+}
 
 QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool bold, const ItemIdList &pidl,
                                   const QString &path)
@@ -52,11 +88,28 @@ QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool 
         caption = fontMetrics().elidedText(caption, Qt::ElideMiddle, qMax(room, fontMetrics().height() * 3));
     }
     caption.replace(u'&', QStringLiteral("&&"));
-    // A folder of the shell shows its own icon (a drive, the Trash, home).
-    const QIcon icon = pidl.IsNone() ? style()->standardIcon(QStyle::SP_DirIcon)
-                                     : IconRegistry::Instance().Icon(TZMImageList::GetSystemIconIndex(pidl));
+    // A folder of the shell shows its own icon (a drive, the Trash, home) as
+    // the views draw it: ghosted as the shell says (a hidden folder), with the
+    // link overlay, or the shared one where [General] ForceSharedOverlay asks.
+    QIcon icon = style()->standardIcon(QStyle::SP_DirIcon);
+    ShellFolderPtr parent;
+    ItemIdList child;
+    if (!pidl.IsNone() && BindToParentFolder(pidl, parent, child)) {
+        const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+        QPixmap picture(QSize(side, side) * devicePixelRatio());
+        picture.setDevicePixelRatio(devicePixelRatio());
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        const bool shared = ShellItemIsShared(parent, child) && ZMSettings::ForceSharedOverlay;
+        DrawItemPicture(&painter, QRect(0, 0, side, side), TZMImageList::GetSystemIconIndex(pidl),
+                        GetShellOverlayIndex(pidl, shared), ShellItemIsGhosted(parent, child));
+        painter.end();
+        icon = QIcon(picture);
+    }
     auto *entry = new QAction(icon, caption, this);
     if (bold) {
+        if (!FBolded)
+            FBolded = entry;
         QFont f = entry->font();
         f.setBold(true);
         entry->setFont(f);
@@ -70,18 +123,76 @@ QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool 
         sub->PIDLPathToHighlight = PIDLPathToHighlight;
         sub->PathToHighlight = PathToHighlight;
         connect(sub, &TPopupComboVT::Chosen, this, &TPopupComboVT::Chosen);
-        connect(sub, &QMenu::aboutToShow, sub, [sub, pidl, path] {
-            if (sub->isEmpty())
-                pidl.IsNone() ? sub->SetRootPath(path) : sub->SetRootPIDL(pidl);
-        });
         // A menu entry with a sub-menu cannot be chosen itself: the sub-list
-        // carries the folder as its first entry.
+        // carries the folder as its first entry, its sub-folders below.
         QAction *self = sub->addAction(caption);
         connect(self, &QAction::triggered, sub, [sub, pidl, path] { emit sub->Chosen(pidl, path); });
         sub->addSeparator();
+        connect(sub, &QMenu::aboutToShow, sub, [this, sub, entry, pidl, path] {
+            // Beside its entry, no higher than this list.
+            sub->FTop = mapToGlobal(actionGeometry(entry).topLeft()).y();
+            sub->setMaximumHeight(maximumHeight());
+            if (sub->property("filled").toBool())
+                return;
+            sub->setProperty("filled", true);
+            if (pidl.IsNone() ? sub->SetRootPath(path) : sub->SetRootPIDL(pidl))
+                return;
+            // No sub-folder after all: the list does not open and the entry
+            // loses its arrow, a plain choice again.
+            QTimer::singleShot(0, entry, [sub, entry] {
+                sub->hide();
+                entry->setMenu(static_cast<QMenu *>(nullptr));
+            });
+        });
         entry->setMenu(sub);
     }
     return entry;
+}
+
+QSize TPopupComboVT::sizeHint() const
+{
+    QSize size = QMenu::sizeHint();
+    // A list taller than its limit asks for more than the screen holds: a menu
+    // scrolls only what overflows the screen.
+    if (size.height() > maximumHeight() && screen())
+        size.setHeight(qMax(size.height(), screen()->geometry().height() + 1));
+    return size;
+}
+
+void TPopupComboVT::PopupAt(const QPoint &at)
+{
+    FTop = at.y();
+    popup(at);
+}
+
+void TPopupComboVT::showEvent(QShowEvent *e)
+{
+    QMenu::showEvent(e);
+    // At its place (a menu too tall for the screen goes to the screen's top),
+    // moved up only as far as it would overflow the screen's bottom.
+    const QRect room = screen() ? screen()->availableGeometry() : QRect();
+    int top = FTop;
+    if (room.isValid() && top + height() > room.bottom() + 1)
+        top = qMax(room.top(), room.bottom() + 1 - height());
+    move(x(), top);
+    // The way to the location shown is scrolled into view (the entry takes
+    // the highlight with it) when the list scrolls.
+    if (FBolded && QMenu::sizeHint().height() > height()) {
+        setActiveAction(FBolded);
+        if (FBolded->menu())
+            FBolded->menu()->hide();
+    }
+}
+
+void TPopupComboVT::keyPressEvent(QKeyEvent *e)
+{
+    // Left Arrow closes a level as Escape does, the first list too (a menu
+    // closes only the lists opened from another with it).
+    if (e->key() == Qt::Key_Left && e->modifiers() == Qt::NoModifier && !qobject_cast<QMenu *>(parentWidget())) {
+        close();
+        return;
+    }
+    QMenu::keyPressEvent(e);
 }
 
 void TPopupComboVT::SetMaximumListWidth(int pixels)

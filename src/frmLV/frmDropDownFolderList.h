@@ -32,10 +32,20 @@ public:
     // The entries shown, in order (separators left out).
     QStringList EntryTexts() const;
 
+    QSize sizeHint() const override;
+    // Shows the list with its top-left corner at a point of the screen; a list
+    // longer than its maximum height scrolls, the way to the location shown
+    // in view.
+    void PopupAt(const QPoint &at);
+
 signals:
     // A choice anywhere in the cascade: the entry's item-ID list (none for a
     // path entry) and its path.
     void Chosen(const ItemIdList &pidl, const QString &path);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     QAction *MakeEntry(const QString &text, bool hasSubFolders, bool bold, const ItemIdList &pidl, const QString &path);
@@ -43,4 +53,6 @@ private:
 
     TCommonFrmLVModel *FModel;
     int FMaxWidth = 0;
+    QAction *FBolded = nullptr; // the first entry on the way to the location shown
+    int FTop = 0;               // where the list's top goes on the screen
 };

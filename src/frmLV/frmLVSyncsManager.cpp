@@ -449,11 +449,6 @@ TfrmLVSyncsManager::TItemLook TfrmLVSyncsManager::ItemLook(int index, bool oddRo
     return look;
 }
 
-QPixmap TfrmLVSyncsManager::ImagePixmap(int imageIndex, int size) const
-{
-    return imageIndex < 0 ? QPixmap() : IconRegistry::Instance().Pixmap(imageIndex, size);
-}
-
 // Overlay n of the image lists: 0 shared, 1 link.
 static int OverlayImageIndex(int overlay)
 {
@@ -464,9 +459,9 @@ static int OverlayImageIndex(int overlay)
     return -1;
 }
 
-void TfrmLVSyncsManager::DrawImage(QPainter *p, const QRect &r, int imageIndex, int overlayIndex, bool ghosted) const
+void DrawItemPicture(QPainter *p, const QRect &r, int imageIndex, int overlayIndex, bool ghosted)
 {
-    const QPixmap pm = ImagePixmap(imageIndex, r.width());
+    const QPixmap pm = imageIndex < 0 ? QPixmap() : IconRegistry::Instance().Pixmap(imageIndex, r.width());
     if (pm.isNull())
         return;
     p->save();
@@ -474,12 +469,17 @@ void TfrmLVSyncsManager::DrawImage(QPainter *p, const QRect &r, int imageIndex, 
         p->setOpacity(0.5);
     p->drawPixmap(r, pm);
     p->setOpacity(1.0);
-    if (overlayIndex >= 0) {
-        const QPixmap ov = ImagePixmap(OverlayImageIndex(overlayIndex), r.width() / 2);
+    if (const int overlay = OverlayImageIndex(overlayIndex); overlay >= 0) {
+        const QPixmap ov = IconRegistry::Instance().Pixmap(overlay, r.width() / 2);
         if (!ov.isNull())
             p->drawPixmap(QRect(r.left(), r.top() + r.height() / 2, r.width() / 2, r.height() / 2), ov);
     }
     p->restore();
+}
+
+void TfrmLVSyncsManager::DrawImage(QPainter *p, const QRect &r, int imageIndex, int overlayIndex, bool ghosted) const
+{
+    DrawItemPicture(p, r, imageIndex, overlayIndex, ghosted);
 }
 
 QRect TfrmLVSyncsManager::CheckBoxRect(const QRect &displayRect) const

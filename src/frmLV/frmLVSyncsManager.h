@@ -35,6 +35,10 @@ class TZMColumnHeader;
 class TLongPressTracker;
 class TIncrementalSearch;
 
+// An item's picture as the views draw it: the image, half transparent when
+// ghosted, with its overlay (0 shared, 1 link, -1 none) in the lower left quarter.
+void DrawItemPicture(QPainter *p, const QRect &r, int imageIndex, int overlayIndex, bool ghosted);
+
 class TfrmLVSyncsManager : public QWidget, public TLVViewSync, public TLVViewHost
 {
     Q_OBJECT
@@ -155,7 +159,6 @@ public:
     using TItemLook = TLVItemLook;
     TItemLook ItemLook(int index, bool oddRow, const QFont &baseFont, bool withUnderline = true) const override;
     void DrawImage(QPainter *p, const QRect &r, int imageIndex, int overlayIndex, bool ghosted) const override;
-    QPixmap ImagePixmap(int imageIndex, int size) const;
     void DrawCheckBox(QPainter *p, const QRect &displayRect, int index) const override;
     void DrawThumbnail(int index, const QRect &square, QPainter *p) const override;
     void DrawAfterCell(int index, QPainter *p, const QRect &cell, int column) const override;

@@ -22,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDialog>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -141,6 +142,43 @@ protected:
     bool Shows(TFrame2 *pane, const QString &end)
     {
         return QTest::qWaitFor([&] { return NoSlash(pane->ReturnPath()).endsWith(end) && !pane->IsRefreshing(); }, 20000);
+    }
+
+    // A click on the arrow of a segment (counted from the bar's end, 1 the
+    // last) once the last one reads its caption and the window's layout has
+    // come to rest (it is still growing to its size right after it shows);
+    // the list it opens, or none.
+    static TPopupComboVT *OpenSegmentList(const TZMCrumbBar *bar, int fromEnd, const QString &caption)
+    {
+        const auto arrow = [&] { return bar->SegmentArrow(bar->SegmentCount() - fromEnd); };
+        QPoint last(-1, -1);
+        int unmoved = 0;
+        const auto resting = [&] {
+            const QPoint at = arrow()->mapToGlobal(QPoint(0, 0));
+            unmoved = at == last ? unmoved + 1 : 0;
+            last = at;
+            return unmoved >= 5 && arrow()->isVisible() && !bar->Editing() && Captions(bar).last() == caption;
+        };
+        if (!QTest::qWaitFor(resting, 10000) || !XdoClick(arrow())
+            || !QTest::qWaitFor([&] { return bar->OpenDropDown() && bar->OpenDropDown()->isVisible(); }, 10000))
+            return nullptr;
+        return bar->OpenDropDown();
+    }
+
+    static QAction *Entry(const QMenu *list, const QString &text)
+    {
+        for (QAction *a : list->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+    // The pointer moved onto an entry of an open list, as a user points at it.
+    static bool PointAt(const QMenu *list, const QAction *entry)
+    {
+        const QPoint p = list->mapToGlobal(list->actionGeometry(const_cast<QAction *>(entry)).center());
+        return Xdo({QStringLiteral("mousemove"), QString::number(p.x() - 2), QString::number(p.y())})
+               && Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
     }
 
     QStringList Boxes;
@@ -294,6 +332,125 @@ TEST_F(CrumbsWindow, TypedPathsToArchiveFoldersWithBlanksAtTheirEndsOpenThem)
 
 // Ctrl+L and the start of a folder's name: the bar offers the paths that
 // begin so, as the operation dialog's destination does.
+// A segment's drop-down list cascades: pointing at a folder with sub-folders
+// opens its list of them, and a folder found empty as its list opens loses
+// its arrow and is chosen by a click. Hidden folders show ghosted.
+TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
+{
+    ZM_RUN_ON_X_SERVER();
+    for (const char *name : {"cascade/top/alpha/deep", "cascade/top/beta", "cascade/gone/inner"})
+        QDir().mkpath(FLeft + name);
+    auto window = Window(FLeft + "cascade");
+    TFrame2 *pane = window->Frame21();
+    TZMCrumbBar *bar = pane->CrumbBar();
+    ASSERT_EQ(bar->SegmentCaption(bar->SegmentCount() - 1), "cascade");
+
+    TPopupComboVT *list = OpenSegmentList(bar, 1, "cascade");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->EntryTexts(), (QStringList{"gone", "top"}));
+    QAction *top = Entry(list, "top");
+    ASSERT_TRUE(top && top->menu());
+    ASSERT_TRUE(PointAt(list, top));
+    auto *sub = qobject_cast<TPopupComboVT *>(top->menu());
+    ASSERT_NE(sub, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 10000));
+    EXPECT_EQ(sub->EntryTexts(), (QStringList{"top", "alpha", "beta"}));
+    QAction *alpha = Entry(sub, "alpha");
+    QAction *beta = Entry(sub, "beta");
+    ASSERT_TRUE(alpha && beta);
+    EXPECT_NE(alpha->menu(), nullptr) << "alpha has a sub-folder";
+    EXPECT_EQ(beta->menu(), nullptr) << "beta has none";
+    ASSERT_TRUE(XdoClick(sub, sub->actionGeometry(beta).center()));
+    ASSERT_TRUE(Shows(pane, "cascade/top/beta")) << pane->ReturnPath().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->OpenDropDown(); }, 10000));
+
+    // The sub-folder of "gone" goes while the list is open.
+    ASSERT_TRUE(TypePath(bar, FLeft + "cascade", true));
+    ASSERT_TRUE(Shows(pane, "cascade"));
+    list = OpenSegmentList(bar, 1, "cascade");
+    ASSERT_NE(list, nullptr);
+    QAction *gone = Entry(list, "gone");
+    ASSERT_TRUE(gone && gone->menu());
+    ASSERT_TRUE(QDir(FLeft + "cascade/gone/inner").removeRecursively());
+    ASSERT_TRUE(PointAt(list, gone));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone->menu() == nullptr; }, 10000)) << "the empty folder keeps its arrow";
+    EXPECT_TRUE(list->isVisible());
+    ASSERT_TRUE(XdoClick(list, list->actionGeometry(gone).center()));
+    ASSERT_TRUE(Shows(pane, "cascade/gone")) << pane->ReturnPath().toStdString();
+
+    // With hidden items shown, a hidden folder is listed too, its icon
+    // ghosted; a link to a folder wears the link overlay.
+    QDir().mkpath(FLeft + "cascade/.veiled");
+    ASSERT_TRUE(QFile::link(FLeft + "cascade/top", FLeft + "cascade/linked"));
+    pane->SetShowSystemAndHidden(true);
+    ASSERT_TRUE(TypePath(bar, FLeft + "cascade", true));
+    ASSERT_TRUE(Shows(pane, "cascade"));
+    list = OpenSegmentList(bar, 1, "cascade");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->EntryTexts(), (QStringList{".veiled", "gone", "linked", "top"}));
+    const auto picture = [&](const QString &text) { return Entry(list, text)->icon().pixmap(16, 16).toImage(); };
+    EXPECT_NE(picture(".veiled"), picture("gone"));
+    EXPECT_NE(picture("linked"), picture("gone"));
+    EXPECT_EQ(picture("top"), picture("gone")) << "the plain folders look alike";
+    ASSERT_TRUE(XdoKey(QStringLiteral("Escape")));
+}
+
+// A long folder list stays under its arrow at its maximum height and
+// scrolls, the folder on the way to the location shown in view; every entry
+// can be reached, and the keys close it one level at a time.
+TEST_F(CrumbsWindow, ALongDropDownListScrollsToTheLocationShown)
+{
+    ZM_RUN_ON_X_SERVER();
+    for (int i = 0; i < 60; ++i) {
+        QDir().mkpath(FLeft + QStringLiteral("long/d%1").arg(i, 2, 10, QChar(u'0')));
+        QDir().mkpath(FLeft + QStringLiteral("long/d55/e%1").arg(i, 2, 10, QChar(u'0')));
+    }
+    auto window = Window(FLeft + "long/d55");
+    TZMCrumbBar *bar = window->Frame21()->CrumbBar();
+    // The arrow of "long", the segment before the last.
+    TPopupComboVT *list = OpenSegmentList(bar, 2, "d55");
+    ASSERT_NE(list, nullptr);
+    QToolButton *arrow = bar->SegmentArrow(bar->SegmentCount() - 2);
+    EXPECT_EQ(list->EntryTexts().size(), 60);
+    EXPECT_LE(list->height(), 400 * bar->logicalDpiX() / 96);
+    EXPECT_GE(list->geometry().top(), arrow->mapToGlobal(QPoint(0, arrow->height())).y() - 1) << "opens under its arrow";
+    const auto shown = [&](const QString &text) {
+        for (QAction *a : list->actions())
+            if (a->text() == text)
+                return list->rect().contains(list->actionGeometry(a));
+        return false;
+    };
+    EXPECT_TRUE(shown("d55"));
+    EXPECT_FALSE(shown("d00"));
+    // The long list of d55's sub-folders opens beside its entry, no higher
+    // than the list it opens from
+    QAction *d55 = Entry(list, "d55");
+    ASSERT_TRUE(d55 && d55->menu());
+    ASSERT_TRUE(PointAt(list, d55));
+    QMenu *sub = d55->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 10000));
+    EXPECT_EQ(sub->actions().size(), 62) << "the folder itself, a separator and its sub-folders";
+    EXPECT_LE(sub->height(), list->height());
+    // (moved up as far as the screen's bottom edge asks)
+    const int rowTop = list->mapToGlobal(list->actionGeometry(d55).topLeft()).y();
+    const int expectedTop = qMin(rowTop, sub->screen()->availableGeometry().bottom() + 1 - sub->height());
+    EXPECT_LE(qAbs(sub->geometry().top() - expectedTop), 8) << sub->geometry().top() << " " << rowTop;
+    ASSERT_TRUE(XdoKey(QStringLiteral("Escape")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sub->isVisible(); }, 10000));
+    ASSERT_TRUE(list->isVisible()) << "Escape closes one level";
+    // The wheel brings the first entry back.
+    const QPoint middle = list->mapToGlobal(list->rect().center());
+    ASSERT_TRUE(Xdo({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())}));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        Xdo({QStringLiteral("click"), QStringLiteral("4")});
+        return shown("d00");
+    }, 20000));
+    // Left Arrow closes the list as Escape does, and opens nothing.
+    ASSERT_TRUE(XdoKey(QStringLiteral("Left")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->OpenDropDown(); }, 10000));
+    EXPECT_TRUE(NoSlash(window->Frame21()->ReturnPath()).endsWith("long/d55"));
+}
+
 TEST_F(CrumbsWindow, TheEditBoxCompletesTypedPaths)
 {
     ZM_RUN_ON_X_SERVER();
