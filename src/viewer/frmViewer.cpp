@@ -717,6 +717,9 @@ void TFrmViewer::BuildMenus()
         action->setCheckable(true);
         group->addAction(action);
         FModeActions.insert(m.Mode, action);
+        // One "MM" button for pictures and for what the player plays.
+        if (m.Mode == vZMmodeImage)
+            FModeActions.insert(vZMmodeVideo, action);
         const TZMViewerMode mode = m.Mode;
         connect(action, &QAction::triggered, this, [this, mode] { ShowMode(mode, true); });
     }
@@ -1286,11 +1289,12 @@ void TFrmViewer::ShowMode(TZMViewerMode mode, bool fromButton)
         FinishModeCommand(vZMmodeOLE, FPrevHdlr);
         break;
     case vZMmodeImage:
-        if (!ShowImage())
-            ShowTextFamily(vZMmodeBinary);
-        break;
     case vZMmodeVideo:
-        PlayMedia();
+        // The media command: a picture by its extension, anything else plays.
+        if (!ImageExtensions().contains(ExtensionOf(FLongFilePath)))
+            PlayMedia();
+        else if (!ShowImage())
+            ShowTextFamily(vZMmodeBinary);
         break;
     case vZMmodeText:
     case vZMmodeUnicode: {

@@ -24,6 +24,7 @@
 #include "viewer/uZMATBinHex.h"
 
 #include "zmDwgFixture.h"
+#include "zmMediaFixtures.h"
 #include "zmTestEnv.h"
 #include "zmTimeLimits.h"
 #include "zmViewerTrace.h"
@@ -163,6 +164,42 @@ TEST(ViewerFrame, FilesOpenInTheirModesAndModesSwitch)
     // A missing item says so.
     EXPECT_FALSE(f.Frame.OpenPath(f.Dir + "missing"));
     EXPECT_TRUE(f.Questions.Texts.last().contains("missing"));
+}
+
+// The "MM" button plays a sound shown as bytes again, and shows a picture
+// shown as bytes as a picture: one button, by the file's extension.
+TEST(ViewerFrame, TheMMButtonPlaysMediaAndShowsPictures)
+{
+    ZMMediaTest::UseNullOutputs();
+    QString error;
+    const QString song = ZMMediaTest::MediaFile(ZMMediaTest::Song, &error);
+    if (song.isEmpty())
+        GTEST_SKIP() << qPrintable(error);
+    TFrameFixture f;
+    QToolBar *bar = nullptr;
+    for (QToolBar *candidate : f.Frame.findChildren<QToolBar *>())
+        if (candidate->widgetForAction(f.Frame.ModeAction(vZMmodeHex)))
+            bar = candidate;
+    ASSERT_NE(bar, nullptr);
+    auto press = [&](TZMViewerMode mode) { QTest::mouseClick(bar->widgetForAction(f.Frame.ModeAction(mode)), Qt::LeftButton); };
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    image.save(f.Dir + "pic.png");
+    const struct
+    {
+        QString Path;
+        TZMViewerMode Mode;
+    } cases[] = {{song, vZMmodeVideo}, {f.Dir + "pic.png", vZMmodeImage}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(f.Frame.OpenPath(c.Path)) << qPrintable(c.Path);
+        ASSERT_EQ(f.Frame.CurrentMode(), c.Mode) << qPrintable(c.Path);
+        press(vZMmodeHex);
+        EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeHex);
+        press(vZMmodeImage); // the "MM" button
+        EXPECT_EQ(f.Frame.CurrentMode(), c.Mode) << qPrintable(c.Path);
+        EXPECT_TRUE(f.Frame.ModeAction(vZMmodeImage)->isChecked()) << qPrintable(c.Path);
+    }
+    f.Frame.OpenPath(QString());
 }
 
 // In the main window's Preview a file gone before the viewer reached it (the
