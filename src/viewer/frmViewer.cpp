@@ -614,6 +614,7 @@ QTextEdit *TFrmViewer::MakeRichEdit()
         FRichEdit->setReadOnly(true);
         FRichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         FRichEdit->setLineWrapMode(QTextEdit::WidgetWidth);
+        AttachTextMenu(FRichEdit);
         FViewers->addWidget(FRichEdit);
     }
     return FRichEdit;
@@ -881,11 +882,15 @@ void TFrmViewer::BuildMenus()
         for (QAction *action : FMenuEdit->actions())
             action->setEnabled(true);
     });
-    FBinHex->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FBinHex, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        FMenuEdit->popup(FBinHex->mapToGlobal(p));
-    });
+    AttachTextMenu(FBinHex);
     BuildCodeViewActions();
+}
+
+void TFrmViewer::AttachTextMenu(QWidget *view)
+{
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](const QPoint &p) { FMenuEdit->popup(view->mapToGlobal(p)); });
 }
 
 void TFrmViewer::FillCodePageMenu()

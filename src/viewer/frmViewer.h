@@ -270,6 +270,8 @@ private:
     void RefreshCaptions();
     void CloseViewersExcept(QWidget *keep);
     QTextEdit *MakeRichEdit();
+    // A right click in a view of text opens the Edit menu.
+    void AttachTextMenu(QWidget *view);
     QTextBrowser *MakeWebView();
     QScrollArea *MakePictureView();
     void ApplyViewColors();

@@ -202,6 +202,40 @@ TEST(ViewerFrame, TheMMButtonPlaysMediaAndShowsPictures)
     f.Frame.OpenPath(QString());
 }
 
+// A right click in rich text opens the viewer's Edit menu, whose Copy takes
+// the selection, as in the text and code views.
+TEST(ViewerFrame, RichTextHasTheViewersEditMenu)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "r.rtf", "{\\rtf1\\ansi {\\b Bold} plain\\par next}");
+    TZMQuickViewer window;
+    window.Filelist = {dir + "r.rtf"};
+    window.ShowAndOpen();
+    TFrmViewer *frame = window.FrmViewerOut();
+    ASSERT_EQ(frame->CurrentMode(), vZMmodeRTF);
+    QTextEdit *rich = frame->RichEdit();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    rich->setFocus();
+    QTest::keyClick(rich, Qt::Key_A, Qt::ControlModifier);
+    const QPoint at = rich->viewport()->mapTo(&window, rich->viewport()->rect().center());
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, at);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return menu && menu->title() == ZMText("ZMViewMenuEdit");
+    }, 5000));
+    QAction *copy = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == ZMText("ZMViewMenuCopy"))
+            copy = action;
+    ASSERT_TRUE(copy);
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::clipboard()->text().isEmpty(); }, 5000));
+    EXPECT_EQ(QApplication::clipboard()->text(), rich->toPlainText());
+    window.close();
+}
+
 // In the main window's Preview a file gone before the viewer reached it (the
 // focus passed a file being renamed) is named in the view: a box would stop
 // the Preview until someone closed it.
