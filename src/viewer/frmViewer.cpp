@@ -65,6 +65,7 @@
 #include <QMimeData>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTextBlock>
@@ -1458,6 +1459,9 @@ bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
     }
     FBinHex->SetMode(modes.value(mode));
     ApplyTextFont();
+    // The hex views start at their left edge, the offsets column.
+    if (mode == vZMmodeHex || mode == vZMmodeUHex)
+        FBinHex->horizontalScrollBar()->setValue(0);
     // The place kept from the mode shown before.
     if (selLength > 0)
         FBinHex->SetSelection(selStart, selLength);

@@ -39,6 +39,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMenu>
+#include <QScrollBar>
 #include <QListView>
 #include <QLineEdit>
 #include <QFileDialog>
@@ -234,6 +235,31 @@ TEST(ViewerFrame, RichTextHasTheViewersEditMenu)
     ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::clipboard()->text().isEmpty(); }, 5000));
     EXPECT_EQ(QApplication::clipboard()->text(), rich->toPlainText());
     window.close();
+}
+
+// Hexa and U-Hex start at the left edge, whatever the text view was scrolled to.
+TEST(ViewerFrame, HexViewsStartAtTheLeftEdge)
+{
+    TFrameFixture f;
+    f.Frame.resize(420, 400);
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("wide.log", QByteArray(600, 'x') + "\nshort\n")));
+    ASSERT_EQ(f.Frame.CurrentMode(), vZMmodeText);
+    QScrollBar *bar = f.Frame.BinHex()->horizontalScrollBar();
+    QToolBar *tools = nullptr;
+    for (QToolBar *candidate : f.Frame.findChildren<QToolBar *>())
+        if (candidate->widgetForAction(f.Frame.ModeAction(vZMmodeHex)))
+            tools = candidate;
+    ASSERT_NE(tools, nullptr);
+    for (const TZMViewerMode mode : {vZMmodeHex, vZMmodeUHex}) {
+        QTest::mouseClick(tools->widgetForAction(f.Frame.ModeAction(vZMmodeText)), Qt::LeftButton);
+        ASSERT_GT(bar->maximum(), 0);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum); // as the scroll bar's end is dragged to
+        ASSERT_GT(bar->value(), 0);
+        QTest::mouseClick(tools->widgetForAction(f.Frame.ModeAction(mode)), Qt::LeftButton);
+        EXPECT_EQ(f.Frame.CurrentMode(), mode);
+        EXPECT_GT(bar->maximum(), 0) << mode << ": a hex line wider than the view";
+        EXPECT_EQ(bar->value(), 0) << mode;
+    }
 }
 
 // In the main window's Preview a file gone before the viewer reached it (the
