@@ -94,6 +94,15 @@ struct TFrameFixture
     }
 };
 
+// The toolbar button of a mode, as the user clicks it.
+QWidget *ModeButton(TFrmViewer &frame, TZMViewerMode mode)
+{
+    for (QToolBar *bar : frame.findChildren<QToolBar *>())
+        if (QWidget *button = bar->widgetForAction(frame.ModeAction(mode)))
+            return button;
+    return nullptr;
+}
+
 TEST(ViewerFrame, ModeChoiceFollowsNameAndContent)
 {
     TFrmViewerIni ini;
@@ -177,12 +186,7 @@ TEST(ViewerFrame, TheMMButtonPlaysMediaAndShowsPictures)
     if (song.isEmpty())
         GTEST_SKIP() << qPrintable(error);
     TFrameFixture f;
-    QToolBar *bar = nullptr;
-    for (QToolBar *candidate : f.Frame.findChildren<QToolBar *>())
-        if (candidate->widgetForAction(f.Frame.ModeAction(vZMmodeHex)))
-            bar = candidate;
-    ASSERT_NE(bar, nullptr);
-    auto press = [&](TZMViewerMode mode) { QTest::mouseClick(bar->widgetForAction(f.Frame.ModeAction(mode)), Qt::LeftButton); };
+    auto press = [&](TZMViewerMode mode) { QTest::mouseClick(ModeButton(f.Frame, mode), Qt::LeftButton); };
     QImage image(20, 10, QImage::Format_RGB32);
     image.fill(Qt::blue);
     image.save(f.Dir + "pic.png");
@@ -245,17 +249,12 @@ TEST(ViewerFrame, HexViewsStartAtTheLeftEdge)
     ASSERT_TRUE(f.Frame.OpenPath(f.File("wide.log", QByteArray(600, 'x') + "\nshort\n")));
     ASSERT_EQ(f.Frame.CurrentMode(), vZMmodeText);
     QScrollBar *bar = f.Frame.BinHex()->horizontalScrollBar();
-    QToolBar *tools = nullptr;
-    for (QToolBar *candidate : f.Frame.findChildren<QToolBar *>())
-        if (candidate->widgetForAction(f.Frame.ModeAction(vZMmodeHex)))
-            tools = candidate;
-    ASSERT_NE(tools, nullptr);
     for (const TZMViewerMode mode : {vZMmodeHex, vZMmodeUHex}) {
-        QTest::mouseClick(tools->widgetForAction(f.Frame.ModeAction(vZMmodeText)), Qt::LeftButton);
+        QTest::mouseClick(ModeButton(f.Frame, vZMmodeText), Qt::LeftButton);
         ASSERT_GT(bar->maximum(), 0);
         bar->triggerAction(QAbstractSlider::SliderToMaximum); // as the scroll bar's end is dragged to
         ASSERT_GT(bar->value(), 0);
-        QTest::mouseClick(tools->widgetForAction(f.Frame.ModeAction(mode)), Qt::LeftButton);
+        QTest::mouseClick(ModeButton(f.Frame, mode), Qt::LeftButton);
         EXPECT_EQ(f.Frame.CurrentMode(), mode);
         EXPECT_GT(bar->maximum(), 0) << mode << ": a hex line wider than the view";
         EXPECT_EQ(bar->value(), 0) << mode;
