@@ -1144,7 +1144,7 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
 
 QString TFrmViewer::Message(const char *key) const { return ZMText(key); }
 
-bool TFrmViewer::OpenPath(const QString &path)
+bool TFrmViewer::OpenPath(QString path)
 {
     if (FPlaylist.Count() == 0 && !FLongFilePath.isEmpty()) {
         FPlaylist.AddPlaylistItemPath(FLongFilePath);

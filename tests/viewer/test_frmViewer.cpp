@@ -308,6 +308,27 @@ TEST(ViewerFrame, APlaylistFilePlaysWithDetectionOnAndShowsAsItselfOtherwise)
     EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeHex);
 }
 
+// A playlist file handed to the viewer window (as the main window hands the
+// file under the cursor) plays its list, and the Text button then shows the
+// playlist file itself, as it does for one opened from the viewer.
+TEST(ViewerFrame, APlaylistHandedToTheWindowShowsAsItselfOnText)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "one.txt", "first\n");
+    ZMTest::WriteFile(dir + "two.txt", "second\n");
+    ZMTest::WriteFile(dir + "list.m3u", "#EXTM3U\none.txt\ntwo.txt\n");
+    TZMQuickViewer window;
+    window.Filelist = {dir + "list.m3u"};
+    window.ShowAndOpen();
+    TFrmViewer *frame = window.FrmViewerOut();
+    ASSERT_EQ(frame->FilePlaying(), dir + "one.txt");
+    EXPECT_EQ(GetPlaylistManager().PlaylistPath(), dir + "list.m3u");
+    QTest::mouseClick(ModeButton(*frame, vZMmodeText), Qt::LeftButton);
+    EXPECT_EQ(frame->FilePlaying(), dir + "list.m3u");
+    EXPECT_EQ(frame->CurrentMode(), vZMmodeText);
+    window.close();
+}
+
 TEST(ViewerFrame, SettingsSectionGivesDefaultsAndIsWrittenBackWhole)
 {
     const QString dir = ZMTest::NewTempFolder();
