@@ -65,6 +65,7 @@
 #include <QMimeData>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTextBlock>
@@ -616,6 +617,7 @@ QTextEdit *TFrmViewer::MakeRichEdit()
         FRichEdit->setReadOnly(true);
         FRichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         FRichEdit->setLineWrapMode(QTextEdit::WidgetWidth);
+        AttachTextMenu(FRichEdit);
         FViewers->addWidget(FRichEdit);
     }
     return FRichEdit;
@@ -719,6 +721,9 @@ void TFrmViewer::BuildMenus()
         action->setCheckable(true);
         group->addAction(action);
         FModeActions.insert(m.Mode, action);
+        // One "MM" button for pictures and for what the player plays.
+        if (m.Mode == vZMmodeImage)
+            FModeActions.insert(vZMmodeVideo, action);
         const TZMViewerMode mode = m.Mode;
         connect(action, &QAction::triggered, this, [this, mode] { ShowMode(mode, true); });
     }
@@ -880,11 +885,15 @@ void TFrmViewer::BuildMenus()
         for (QAction *action : FMenuEdit->actions())
             action->setEnabled(true);
     });
-    FBinHex->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FBinHex, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        FMenuEdit->popup(FBinHex->mapToGlobal(p));
-    });
+    AttachTextMenu(FBinHex);
     BuildCodeViewActions();
+}
+
+void TFrmViewer::AttachTextMenu(QWidget *view)
+{
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](const QPoint &p) { FMenuEdit->popup(view->mapToGlobal(p)); });
 }
 
 void TFrmViewer::FillCodePageMenu()
@@ -1139,7 +1148,7 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
 
 QString TFrmViewer::Message(const char *key) const { return ZMText(key); }
 
-bool TFrmViewer::OpenPath(const QString &path)
+bool TFrmViewer::OpenPath(QString path)
 {
     if (FPlaylist.Count() == 0 && !FLongFilePath.isEmpty()) {
         FPlaylist.AddPlaylistItemPath(FLongFilePath);
@@ -1290,11 +1299,12 @@ void TFrmViewer::ShowMode(TZMViewerMode mode, bool fromButton)
         FinishModeCommand(vZMmodeOLE, FPrevHdlr);
         break;
     case vZMmodeImage:
-        if (!ShowImage())
-            ShowTextFamily(vZMmodeBinary);
-        break;
     case vZMmodeVideo:
-        PlayMedia();
+        // The media command: a picture by its extension, anything else plays.
+        if (!ImageExtensions().contains(ExtensionOf(FLongFilePath)))
+            PlayMedia();
+        else if (!ShowImage())
+            ShowTextFamily(vZMmodeBinary);
         break;
     case vZMmodeText:
     case vZMmodeUnicode: {
@@ -1453,6 +1463,9 @@ bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
     }
     FBinHex->SetMode(modes.value(mode));
     ApplyTextFont();
+    // The hex views start at their left edge, the offsets column.
+    if (mode == vZMmodeHex || mode == vZMmodeUHex)
+        FBinHex->horizontalScrollBar()->setValue(0);
     // The place kept from the mode shown before.
     if (selLength > 0)
         FBinHex->SetSelection(selStart, selLength);

@@ -97,7 +97,9 @@ public:
     TFrmViewerIni &Settings() { return FIni; }
 
     // Opens one path; false when nothing could be shown.
-    bool OpenPath(const QString &path);
+    // The path is taken by value: a caller may hand an item of the playlist,
+    // which opening a playlist file replaces.
+    bool OpenPath(QString path);
     void Clear() { OpenPath(QString()); }
     // Replaces the file list and shows its first item. Files handed over with
     // deleteFilesOnDestroy are deleted when the list is replaced or the frame ends.
@@ -271,6 +273,8 @@ private:
     void RefreshCaptions();
     void CloseViewersExcept(QWidget *keep);
     QTextEdit *MakeRichEdit();
+    // A right click in a view of text opens the Edit menu.
+    void AttachTextMenu(QWidget *view);
     QTextBrowser *MakeWebView();
     QScrollArea *MakePictureView();
     void ApplyViewColors();

@@ -65,11 +65,7 @@ void TFrmViewer::CreateCodeView()
     QWidget *editor = FCodeView->EditorWidget();
     editor->setFont(FBinHex->font());
     editor->installEventFilter(this); // Enter finds the next match while the search pane shows
-    editor->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &p) {
-        UpdateEditMenu();
-        FMenuEdit->popup(editor->mapToGlobal(p));
-    });
+    AttachTextMenu(editor);
     connect(FCodeView, &TZMCodeView::ScintillaUpdateUI, this, &TFrmViewer::KeepCodeViewPosition);
     connect(FCodeView, &TZMCodeView::CloseMinimap, this, [this] {
         FIni.SetBool(QStringLiteral("ShowMinimapOnCodeView"), false);

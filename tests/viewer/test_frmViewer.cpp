@@ -24,6 +24,7 @@
 #include "viewer/uZMATBinHex.h"
 
 #include "zmDwgFixture.h"
+#include "zmMediaFixtures.h"
 #include "zmTestEnv.h"
 #include "zmTimeLimits.h"
 #include "zmViewerTrace.h"
@@ -38,6 +39,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMenu>
+#include <QScrollBar>
 #include <QListView>
 #include <QLineEdit>
 #include <QFileDialog>
@@ -91,6 +93,15 @@ struct TFrameFixture
         return Dir + name;
     }
 };
+
+// The toolbar button of a mode, as the user clicks it.
+QWidget *ModeButton(TFrmViewer &frame, TZMViewerMode mode)
+{
+    for (QToolBar *bar : frame.findChildren<QToolBar *>())
+        if (QWidget *button = bar->widgetForAction(frame.ModeAction(mode)))
+            return button;
+    return nullptr;
+}
 
 TEST(ViewerFrame, ModeChoiceFollowsNameAndContent)
 {
@@ -165,6 +176,91 @@ TEST(ViewerFrame, FilesOpenInTheirModesAndModesSwitch)
     EXPECT_TRUE(f.Questions.Texts.last().contains("missing"));
 }
 
+// The "MM" button plays a sound shown as bytes again, and shows a picture
+// shown as bytes as a picture: one button, by the file's extension.
+TEST(ViewerFrame, TheMMButtonPlaysMediaAndShowsPictures)
+{
+    ZMMediaTest::UseNullOutputs();
+    QString error;
+    const QString song = ZMMediaTest::MediaFile(ZMMediaTest::Song, &error);
+    if (song.isEmpty())
+        GTEST_SKIP() << qPrintable(error);
+    TFrameFixture f;
+    auto press = [&](TZMViewerMode mode) { QTest::mouseClick(ModeButton(f.Frame, mode), Qt::LeftButton); };
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    image.save(f.Dir + "pic.png");
+    const struct
+    {
+        QString Path;
+        TZMViewerMode Mode;
+    } cases[] = {{song, vZMmodeVideo}, {f.Dir + "pic.png", vZMmodeImage}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(f.Frame.OpenPath(c.Path)) << qPrintable(c.Path);
+        ASSERT_EQ(f.Frame.CurrentMode(), c.Mode) << qPrintable(c.Path);
+        press(vZMmodeHex);
+        EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeHex);
+        press(vZMmodeImage); // the "MM" button
+        EXPECT_EQ(f.Frame.CurrentMode(), c.Mode) << qPrintable(c.Path);
+        EXPECT_TRUE(f.Frame.ModeAction(vZMmodeImage)->isChecked()) << qPrintable(c.Path);
+    }
+    f.Frame.OpenPath(QString());
+}
+
+// A right click in rich text opens the viewer's Edit menu, whose Copy takes
+// the selection, as in the text and code views.
+TEST(ViewerFrame, RichTextHasTheViewersEditMenu)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "r.rtf", "{\\rtf1\\ansi {\\b Bold} plain\\par next}");
+    TZMQuickViewer window;
+    window.Filelist = {dir + "r.rtf"};
+    window.ShowAndOpen();
+    TFrmViewer *frame = window.FrmViewerOut();
+    ASSERT_EQ(frame->CurrentMode(), vZMmodeRTF);
+    QTextEdit *rich = frame->RichEdit();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    rich->setFocus();
+    QTest::keyClick(rich, Qt::Key_A, Qt::ControlModifier);
+    const QPoint at = rich->viewport()->mapTo(&window, rich->viewport()->rect().center());
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, at);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return menu && menu->title() == ZMText("ZMViewMenuEdit");
+    }, 5000));
+    QAction *copy = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == ZMText("ZMViewMenuCopy"))
+            copy = action;
+    ASSERT_TRUE(copy);
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::clipboard()->text().isEmpty(); }, 5000));
+    EXPECT_EQ(QApplication::clipboard()->text(), rich->toPlainText());
+    window.close();
+}
+
+// Hexa and U-Hex start at the left edge, whatever the text view was scrolled to.
+TEST(ViewerFrame, HexViewsStartAtTheLeftEdge)
+{
+    TFrameFixture f;
+    f.Frame.resize(420, 400);
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("wide.log", QByteArray(600, 'x') + "\nshort\n")));
+    ASSERT_EQ(f.Frame.CurrentMode(), vZMmodeText);
+    QScrollBar *bar = f.Frame.BinHex()->horizontalScrollBar();
+    for (const TZMViewerMode mode : {vZMmodeHex, vZMmodeUHex}) {
+        QTest::mouseClick(ModeButton(f.Frame, vZMmodeText), Qt::LeftButton);
+        ASSERT_GT(bar->maximum(), 0);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum); // as the scroll bar's end is dragged to
+        ASSERT_GT(bar->value(), 0);
+        QTest::mouseClick(ModeButton(f.Frame, mode), Qt::LeftButton);
+        EXPECT_EQ(f.Frame.CurrentMode(), mode);
+        EXPECT_GT(bar->maximum(), 0) << mode << ": a hex line wider than the view";
+        EXPECT_EQ(bar->value(), 0) << mode;
+    }
+}
+
 // In the main window's Preview a file gone before the viewer reached it (the
 // focus passed a file being renamed) is named in the view: a box would stop
 // the Preview until someone closed it.
@@ -210,6 +306,27 @@ TEST(ViewerFrame, APlaylistFilePlaysWithDetectionOnAndShowsAsItselfOtherwise)
     f.Frame.OpenFileList({m3u}, false);
     EXPECT_EQ(f.Frame.FilePlaying(), m3u);
     EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeHex);
+}
+
+// A playlist file handed to the viewer window (as the main window hands the
+// file under the cursor) plays its list, and the Text button then shows the
+// playlist file itself, as it does for one opened from the viewer.
+TEST(ViewerFrame, APlaylistHandedToTheWindowShowsAsItselfOnText)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "one.txt", "first\n");
+    ZMTest::WriteFile(dir + "two.txt", "second\n");
+    ZMTest::WriteFile(dir + "list.m3u", "#EXTM3U\none.txt\ntwo.txt\n");
+    TZMQuickViewer window;
+    window.Filelist = {dir + "list.m3u"};
+    window.ShowAndOpen();
+    TFrmViewer *frame = window.FrmViewerOut();
+    ASSERT_EQ(frame->FilePlaying(), dir + "one.txt");
+    EXPECT_EQ(GetPlaylistManager().PlaylistPath(), dir + "list.m3u");
+    QTest::mouseClick(ModeButton(*frame, vZMmodeText), Qt::LeftButton);
+    EXPECT_EQ(frame->FilePlaying(), dir + "list.m3u");
+    EXPECT_EQ(frame->CurrentMode(), vZMmodeText);
+    window.close();
 }
 
 TEST(ViewerFrame, SettingsSectionGivesDefaultsAndIsWrittenBackWhole)
