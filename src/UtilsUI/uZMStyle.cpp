@@ -82,6 +82,8 @@ const TStandardIconSource StandardIconSources[] = {
     {QStyle::SP_FileDialogInfoView, nullptr, "fileinfo"},
     {QStyle::SP_FileDialogContentsView, nullptr, "filecontents"},
     {QStyle::SP_FileDialogListView, "view-list-icons", "viewlist"},
+    // "More..." of the open-with lists, on the viewer's bar of applications.
+    {QStyle::SP_DialogOpenButton, "document-open", "standardbutton-open"},
 };
 
 // The icon as Fusion would give it, made without asking Fusion; null when

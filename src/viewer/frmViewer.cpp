@@ -2038,12 +2038,17 @@ void TFrmViewer::FindNext()
     FSearch->SetSearchValue(FFindValue->currentText());
     if (FSearch->SearchNext() && !FFindValue->currentText().trimmed().isEmpty()) {
         const QString text = FFindValue->currentText();
+        // A value shown whole selected (the word the pane opened with) stays
+        // so: what the user types next replaces it.
+        const bool wholeSelected = FFindValue->lineEdit()->selectedText() == text;
         QStringList history;
         AddToContentHistory(text, &history);
         FFindValue->blockSignals(true);
         FFindValue->clear();
         FFindValue->addItems(history);
         FFindValue->setCurrentText(text);
+        if (wholeSelected)
+            FFindValue->lineEdit()->selectAll();
         FFindValue->blockSignals(false);
     }
 }

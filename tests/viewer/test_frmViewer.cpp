@@ -41,6 +41,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QListView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -649,6 +650,25 @@ TEST(ViewerFrame, AFileShortenedUnderARunningSearchEndsItWithAMessage)
 // "Highlight all" in the text view marks the matches on screen besides the
 // one found, and goes away when switched off; a file of 500 MiB or more is
 // too large for it: the button stays pressed, nothing is marked.
+// Find opens with the word at the caret selected in its box, also after that
+// word was found: what the user types next replaces it.
+TEST(ViewerFrame, TheWordFindOpensWithIsReplacedByWhatIsTyped)
+{
+    TFrameFixture f;
+    ASSERT_TRUE(f.Frame.OpenPath(f.File(QStringLiteral("words.txt"), "alpha beta\nbeta gamma\n")));
+    f.Frame.ShowSearchPane();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Frame.BinHex()->SelLength() == 5; }, ZMTest::TimeLimit(10000)));
+    QComboBox *box = nullptr;
+    for (QComboBox *combo : f.Frame.findChildren<QComboBox *>())
+        if (combo->isEditable() && combo->isVisible())
+            box = combo;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->currentText(), QStringLiteral("alpha"));
+    EXPECT_EQ(box->lineEdit()->selectedText(), QStringLiteral("alpha"));
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("gamma"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("gamma"));
+}
+
 TEST(ViewerFrame, HighlightAllMarksTheMatchesOnScreenInTheTextView)
 {
     TFrameFixture f;
