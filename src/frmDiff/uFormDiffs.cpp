@@ -388,7 +388,7 @@ void TFormDiffs::CompareFilesInNewWindow(const QString &file1, const QString &fi
     QProcess process;
     process.setProgram(QCoreApplication::applicationFilePath());
     process.setArguments({QStringLiteral("-ZMDiff"), file1, file2});
-    process.setWorkingDirectory(QFileInfo(file1).absolutePath());
+    process.setWorkingDirectory(ParentFolderOf(ZMPosix::AbsoluteFromCurrent(file1)));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kBorrowedCopies), QStringLiteral("1"));
     process.setProcessEnvironment(environment);

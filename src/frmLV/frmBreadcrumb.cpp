@@ -3,6 +3,7 @@
 #include "frmLV/frmDropDownFolderList.h"
 #include "lang/uLang.h"
 #include "platform/IconRegistry.h"
+#include "platform/uFileSystem.h"
 #include "platform/uPaths.h"
 #include "UtilsUI/libFolderPickers.h"
 #include "Utils/libFileUtils.h"
@@ -319,8 +320,8 @@ void TZMCrumbBar::ConfirmEdit()
     if (text.trimmed().isEmpty())
         return;
     for (const QString &form : TypedPathForms(text))
-        if (form.startsWith(u'/') && QFileInfo(form).isDir()) {
-            const ItemIdList list = PathToPIDL(QDir::cleanPath(QFileInfo(form).absoluteFilePath()));
+        if (form.startsWith(u'/') && ZMFs::IsFolder(form)) {
+            const ItemIdList list = PathToPIDL(QDir::cleanPath(form));
             if (!list.IsNone()) {
                 emit NewPath(PIDLToPath(list), list);
                 return;
