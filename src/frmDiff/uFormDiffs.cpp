@@ -15,6 +15,7 @@
 #include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uOSServices.h"
 #include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
 
@@ -27,7 +28,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -385,14 +385,10 @@ void TFormDiffs::CompareFilesInNewWindow(const QString &file1, const QString &fi
 {
     if (!OwnExecutable(QStringLiteral("No handler for File Comparison of \r\n") + file1 + QStringLiteral("\r\n") + file2))
         return;
-    QProcess process;
-    process.setProgram(QCoreApplication::applicationFilePath());
-    process.setArguments({QStringLiteral("-ZMDiff"), file1, file2});
-    process.setWorkingDirectory(ParentFolderOf(ZMPosix::AbsoluteFromCurrent(file1)));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kBorrowedCopies), QStringLiteral("1"));
-    process.setProcessEnvironment(environment);
-    process.startDetached();
+    // The files' bytes reach the new window unchanged, also when they are not UTF-8.
+    StartDetachedProcess(QCoreApplication::applicationFilePath(), {QStringLiteral("-ZMDiff"), file1, file2}, nullptr,
+                         ParentFolderOf(ZMPosix::AbsoluteFromCurrent(file1)),
+                         {QString::fromLatin1(kBorrowedCopies) + QStringLiteral("=1")});
 }
 
 void TFormDiffs::QuickViewFile(const QString &file)

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <pwd.h>
@@ -189,7 +190,8 @@ namespace {
 // into *statusFd's pipe; *middlePid is then the process to reap once that
 // pipe is closed. False with errno in *error when the program cannot start.
 bool SpawnDetached(const QString &program, const QStringList &arguments, int *error, const QString &workingFolder,
-                   int graceMs = 0, int *statusFd = nullptr, pid_t *middlePid = nullptr)
+                   int graceMs = 0, int *statusFd = nullptr, pid_t *middlePid = nullptr,
+                   const QStringList &extraEnvironment = {})
 {
     const QByteArray folder = ZMPathToBytes(workingFolder);
     // Everything is made before fork: between fork and exec only calls that
@@ -201,6 +203,29 @@ bool SpawnDetached(const QString &program, const QStringList &arguments, int *er
     for (QByteArray &b : bytes)
         argv.push_back(b.data());
     argv.push_back(nullptr);
+    // Our environment with the extra variables in place of those of their names.
+    std::vector<QByteArray> environment;
+    std::vector<char *> envp;
+    if (!extraEnvironment.isEmpty()) {
+        std::vector<QByteArray> extras;
+        for (const QString &entry : extraEnvironment)
+            extras.push_back(entry.toLocal8Bit());
+        const auto replaced = [&extras](const char *entry) {
+            const char *equals = std::strchr(entry, '=');
+            const size_t nameLength = equals ? size_t(equals - entry) : std::strlen(entry);
+            return std::any_of(extras.begin(), extras.end(), [&](const QByteArray &extra) {
+                return extra.size() > qsizetype(nameLength) && extra.at(qsizetype(nameLength)) == '='
+                       && std::strncmp(extra.constData(), entry, nameLength) == 0;
+            });
+        };
+        for (char **entry = environ; entry && *entry; ++entry)
+            if (!replaced(*entry))
+                environment.emplace_back(*entry);
+        environment.insert(environment.end(), extras.begin(), extras.end());
+        for (QByteArray &entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+    }
     auto fail = [error](int code) {
         if (error)
             *error = code;
@@ -242,7 +267,7 @@ bool SpawnDetached(const QString &program, const QStringList &arguments, int *er
                 ::close(null);
             }
             if (folder.isEmpty() || ::chdir(folder.constData()) == 0)
-                ::execv(argv[0], argv.data());
+                envp.empty() ? ::execv(argv[0], argv.data()) : ::execve(argv[0], argv.data(), envp.data());
             const int code = errno;
             (void)!::write(report[1], &code, sizeof code);
             ::_exit(127);
@@ -292,9 +317,9 @@ bool SpawnDetached(const QString &program, const QStringList &arguments, int *er
 } // namespace
 
 bool StartDetachedProcess(const QString &program, const QStringList &arguments, int *error,
-                          const QString &workingFolder)
+                          const QString &workingFolder, const QStringList &extraEnvironment)
 {
-    return SpawnDetached(program, arguments, error, workingFolder);
+    return SpawnDetached(program, arguments, error, workingFolder, 0, nullptr, nullptr, extraEnvironment);
 }
 
 bool StartWatchedProcess(const QString &program, const QStringList &arguments, int graceMs, QObject *context,

@@ -54,9 +54,11 @@ void AllowSystemSleep();
 // Starts a program detached from us (its own session, stdin from /dev/null),
 // giving it the arguments as the bytes of our paths: a file name that is not
 // UTF-8 reaches it unchanged. It starts in workingFolder when one is given
-// (its bytes, too). False with errno in *error when it cannot start.
+// (its bytes, too). extraEnvironment ("NAME=value" each) is added to ours,
+// replacing a variable of the same name. False with errno in *error when it
+// cannot start.
 bool StartDetachedProcess(const QString &program, const QStringList &arguments, int *error = nullptr,
-                          const QString &workingFolder = QString());
+                          const QString &workingFolder = QString(), const QStringList &extraEnvironment = {});
 
 // Starts a program as StartDetachedProcess does and watches its first
 // moments: when it ends within graceMs with an exit code other than 0 (or is

@@ -102,6 +102,30 @@ TEST(OSServices, DetachedProgramStartsInAFolderNamedByItsBytes)
     EXPECT_EQ(error, ENOENT) << "a folder it cannot enter is reported, nothing runs elsewhere";
 }
 
+// Extra variables reach the program on top of ours; one of an existing name
+// takes that variable's place.
+TEST(OSServices, DetachedProgramGetsTheExtraEnvironmentOnTopOfOurs)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("spawnenv"));
+    qputenv("ZM_TEST_KEPT", "ours");
+    qputenv("ZM_TEST_REPLACED", "old");
+    int error = 0;
+    ASSERT_TRUE(StartDetachedProcess(QStringLiteral("/bin/sh"),
+                                     {QStringLiteral("-c"), QStringLiteral("printf '%s|%s|%s' \"$ZM_TEST_KEPT\" "
+                                                                         "\"$ZM_TEST_REPLACED\" \"$ZM_TEST_ADDED\" > out.tmp"
+                                                                         " && mv out.tmp out.txt")},
+                                     &error, folder, {QStringLiteral("ZM_TEST_REPLACED=new"), QStringLiteral("ZM_TEST_ADDED=1")}))
+        << error;
+    qunsetenv("ZM_TEST_KEPT");
+    qunsetenv("ZM_TEST_REPLACED");
+    const QString out = folder + QStringLiteral("out.txt");
+    QElapsedTimer clock;
+    clock.start();
+    while (!ZMPosix::Exists(out) && clock.elapsed() < 5000)
+        QThread::msleep(10);
+    EXPECT_EQ(ZMTest::ReadFile(out), QByteArray("ours|new|1"));
+}
+
 TEST(OSServices, RelativePathsAreTakenAgainstTheCurrentFolderByItsBytes)
 {
     const QByteArray folder = ZMPathToBytes(ZMTest::NewTempFolder(QStringLiteral("cwd"))) + "caf\xe9";
