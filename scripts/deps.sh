@@ -9,7 +9,7 @@ PACKAGES=(
   libqt6svg6 qt6-qpa-plugins libgl-dev libpng-dev
   libgtest-dev libgmock-dev
   shared-mime-info hicolor-icon-theme adwaita-icon-theme xdg-utils
-  xvfb xauth xdotool x11-apps
+  xvfb xauth xdotool x11-apps openbox
   libsqlite3-0 libsqlite3-dev libssl-dev
   libcrypto++-dev librhash-dev zlib1g-dev qtkeychain-qt6-dev rhash
   libglib2.0-dev libglib2.0-bin libxcb1-dev libxcb-damage0-dev libxcb-xtest0-dev gvfs gvfs-daemons dbus

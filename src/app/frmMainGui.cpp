@@ -23,6 +23,7 @@
 #include "Utils/uThumbnails.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
+#include "UtilsUI/uFormPlacement.h"
 #include "UtilsUI/uFirstPaint.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
@@ -498,9 +499,7 @@ void TfrmMainGui::GetUserSettings()
     const int height = WinHeight > 0 ? WinHeight : screen.height() * 3 / 4;
     const int left = WinWidth > 0 ? WinLeft : screen.x() + (screen.width() - width) / 2;
     const int top = WinHeight > 0 ? WinTop : screen.y() + (screen.height() - height) / 2;
-    setGeometry(left, top, width, height);
-    if (WinMaximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
+    PlaceWindow(this, QPoint(left, top), QSize(width, height), WinMaximized);
     FSplitterPercent = std::clamp(ZMSettings::SplitterPercent, 0, 100);
     SetSplitterPercent(FSplitterPercent);
 }
@@ -586,8 +585,9 @@ void TfrmMainGui::SetUserSettings()
     // In pixels: writing the settings stores them at 96 DPI.
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
     WinMaximized = isMaximized();
-    WinLeft = normal.x();
-    WinTop = normal.y();
+    const QPoint corner = NormalFrameCorner(this);
+    WinLeft = corner.x();
+    WinTop = corner.y();
     WinWidth = normal.width();
     WinHeight = normal.height();
     ZMSettings::SplitterPercent = SplitterPercent();

@@ -417,9 +417,8 @@ void TFormDiffs::ReadSettings()
         placement.Top = desktop.top();
     if (placement.Left < desktop.left() || placement.Left + placement.Width > desktop.right())
         placement.Left = desktop.left();
-    setGeometry(placement.Left, placement.Top, placement.Width, placement.Height);
-    if (placement.Maximized)
-        setWindowState(Qt::WindowMaximized);
+    PlaceWindow(this, QPoint(placement.Left, placement.Top), QSize(placement.Width, placement.Height),
+                placement.Maximized);
 
     const QColor missing = StoredColor(ini->ReadInteger(SecComparison, QStringLiteral("ColorMissing"), DefaultColorMissing));
     const QColor modified = StoredColor(ini->ReadInteger(SecComparison, QStringLiteral("ColorModified"), DefaultColorModified));

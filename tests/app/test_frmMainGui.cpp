@@ -870,7 +870,9 @@ TEST_F(MainWindow, ThePlacementFollowsTheScreensScale)
     LoadSettings(SettingsFilePath);
     {
         auto window = NewWindow();
-        EXPECT_EQ(window->normalGeometry(), QRect(40, 20, 600, 400));
+        // The place is the frame's corner, the size the client's.
+        EXPECT_EQ(window->windowHandle()->framePosition(), QPoint(40, 20));
+        EXPECT_EQ(window->normalGeometry().size(), QSize(600, 400));
     }
     TZMIniFile ini(SettingsFilePath);
     for (auto [key, value] : {std::pair{"WinLeft", 20}, {"WinTop", 10}, {"WinWidth", 300}, {"WinHeight", 200}})
