@@ -100,6 +100,10 @@ TFormDiffs::TFormDiffs(const QStringList &arguments, QWidget *parent) : QMainWin
     auto *bottom = new QHBoxLayout;
     auto *btnHelp = new QPushButton(ZMText("ZMDiffHelp"), client);
     auto *btnCancel = new QPushButton(ZMText("ZMDiffCancel"), client);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    // The room no frame takes (image mode shows none) stays above the
+    // buttons, which keep to the window's bottom.
+    layout->addStretch(0);
     bottom->addStretch(1);
     bottom->addWidget(btnHelp);
     bottom->addWidget(btnCancel);

@@ -13,6 +13,8 @@
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QProcess>
+#include <QLayout>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -164,4 +166,25 @@ TEST(FormDiffs, ToolbarsAndOptionPanelsStayWhereTheUserPutThem)
     EXPECT_EQ(again.Docks->toolBarArea(again.FrameBar), Qt::BottomToolBarArea);
     EXPECT_EQ(again.Window->toolBarArea(again.WindowBar), Qt::LeftToolBarArea);
     EXPECT_TRUE(again.Display->isVisible() && again.Options->isVisible());
+}
+
+// Whatever the mode, the window's buttons stand at its bottom: in image mode,
+// which shows no frame, they once floated in the middle of an empty window.
+TEST(FormDiffs, TheButtonsKeepToTheBottomInEveryMode)
+{
+    InitSettingsPaths();
+    TFormDiffs window{QStringList()};
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPushButton *cancel = window.findChild<QPushButton *>(QStringLiteral("btnCancel"));
+    ASSERT_NE(cancel, nullptr);
+    for (const char *mode : {"actImageMode", "actFolderMode", "actFileMode", "actImageMode"}) {
+        QAction *action = window.findChild<QAction *>(QLatin1String(mode));
+        ASSERT_NE(action, nullptr) << mode;
+        action->trigger();
+        window.centralWidget()->layout()->activate();
+        const int gap = window.centralWidget()->height() - cancel->geometry().bottom();
+        EXPECT_LT(gap, 12) << mode << ": the Cancel button stands " << gap << " px above the bottom";
+    }
 }
