@@ -2,14 +2,39 @@
 
 #include "zmBuildInfo.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
 
+const QString &OwnLink()
+{
+    static const QString link = QStringLiteral("/proc/self/exe");
+    return link;
+}
+
+// Where the running executable was started from. Once that file is replaced
+// or removed on disk (an upgrade while the program runs) the kernel marks the
+// name with " (deleted)"; the program running is still the one this build made.
+QString RunningExecutablePath()
+{
+    QString self = QFile::symLinkTarget(OwnLink());
+    const QLatin1String deleted(" (deleted)");
+    if (self.endsWith(deleted) && !QFileInfo::exists(self))
+        self.chop(deleted.size());
+    return self;
+}
+
 bool IsOwnExecutable(const QString &fileName)
 {
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return !fileName.isEmpty() && !self.isEmpty() && QFileInfo(fileName).canonicalFilePath() == self;
+    if (fileName.isEmpty())
+        return false;
+    if (fileName == OwnLink())
+        return true;
+    const QString self = RunningExecutablePath();
+    const QFileInfo given(fileName);
+    const QString canonical = given.canonicalFilePath();
+    return !self.isEmpty() && (canonical.isEmpty() ? given.absoluteFilePath() : canonical) == self;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -140,6 +141,42 @@ TEST(OSServices, RelativePathsAreTakenAgainstTheCurrentFolderByItsBytes)
     EXPECT_EQ(ZMPathToBytes(current), folder);
     EXPECT_EQ(ZMPathToBytes(relative), folder + "/a.txt");
     EXPECT_EQ(absolute, QStringLiteral("/etc/hosts"));
+}
+
+// Run by the test below in a process started from a link of its own, which
+// it removes and then replaces, as an upgrade does under a running program.
+TEST(VersionInfo, ChildWhoseFileIsReplaced)
+{
+    const QString path = qEnvironmentVariable("ZM_VERSION_CHILD_PATH");
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by VersionInfo.TheRunningProgramKnowsItsVersionOnceItsFileIsReplaced";
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(TCEVersionInfo(path).ProductVersion, QStringLiteral(ZM_VERSION_TEXT)) << "file removed";
+    EXPECT_EQ(TCEVersionInfo(QStringLiteral("/proc/self/exe")).ProductVersion, QStringLiteral(ZM_VERSION_TEXT));
+    ASSERT_TRUE(ZMTest::WriteFile(path, "the next version"));
+    EXPECT_EQ(TCEVersionInfo(path).ProductVersion, QStringLiteral(ZM_VERSION_TEXT)) << "file replaced";
+    EXPECT_TRUE(TCEVersionInfo(QStandardPaths::findExecutable(QStringLiteral("sh"))).ProductVersion.isEmpty());
+}
+
+// The title, the about box and the update check name the running version
+// also after the executable's file was replaced while the program ran.
+TEST(VersionInfo, TheRunningProgramKnowsItsVersionOnceItsFileIsReplaced)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString started = ZMTest::NewTempFolder(QStringLiteral("replaced")) + QFileInfo(self).fileName();
+    // A link costs nothing; another file system takes a copy.
+    if (::link(QFile::encodeName(self).constData(), QFile::encodeName(started).constData()) != 0)
+        ASSERT_TRUE(QFile::copy(self, started));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZM_VERSION_CHILD_PATH"), started);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(started, {QStringLiteral("--gtest_filter=VersionInfo.ChildWhoseFileIsReplaced")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
 TEST(VersionInfo, OwnExecutableFromTheBuildOthersEmpty)
