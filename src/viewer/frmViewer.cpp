@@ -413,7 +413,8 @@ TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylist
         FPaintedOnce = true;
         if (!isVisible()) // a window closed at once starts no metadata reader
             return;
-        if (FInfoPane->isVisibleTo(this))
+        // A plain text file's lines are made without it.
+        if (FInfoPane->isVisibleTo(this) && !FInfoPane->Reader().AnswersItself(FLongFilePath))
             FInfoPane->Reader().StartAhead();
         RefreshInfoPane();
     });
