@@ -35,6 +35,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QUrl>
 #include <QDropEvent>
 #include <QMimeData>
@@ -787,6 +788,26 @@ TEST(ViewerFrame, TextSettingsReachTheTextView)
     EXPECT_GT(hexRow.count(QLatin1Char('x')), 16) << qPrintable(hexRow);
     EXPECT_EQ(hexRow.count(QLatin1Char('x')) % 8, 0) << qPrintable(hexRow);
     EXPECT_LE(hexRow.size(), columns);
+}
+
+// The text font's family is taken when the system has it (whatever its
+// letter case); a missing one leaves the fixed font the view had.
+TEST(ViewerFrame, TheTextFontFamilyIsTakenOnlyWhenInstalled)
+{
+    const QStringList families = QFontDatabase::families();
+    ASSERT_FALSE(families.isEmpty());
+    TFrameFixture f;
+    const QString fixed = f.Frame.BinHex()->font().family();
+    const QString installed = families.first();
+    for (const auto &[name, expected] : {std::pair{QStringLiteral("No Such Family Zq"), fixed}, {installed.toUpper(), installed}}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString ini = f.Dir + "font.ini";
+        ZMTest::WriteFile(ini, "[QuickView]\nTextFontName=" + name.toUtf8() + "\n");
+        f.Frame.LoadFromIni(ini, "QuickView");
+        ASSERT_TRUE(f.Frame.OpenPath(f.File("f.txt", "text\n")));
+        EXPECT_EQ(f.Frame.BinHex()->font().family().compare(expected, Qt::CaseInsensitive), 0)
+            << qPrintable(f.Frame.BinHex()->font().family());
+    }
 }
 
 // "¶" shows and hides the marks at once and keeps its state in the settings.
