@@ -491,6 +491,7 @@ TEST_F(ExifToolReader, APlainTextFileIsAnsweredHereAsExiftoolAnswersIt)
         {"late-line-end.txt", QByteArray(70000, 'x') + "\r\ny\n", Here},
         {"cut-at-64k.txt", cut, Here},
         {"UPPER.TXT", "shouting\n", Here},
+        {"over-20mb.txt", QByteArray(ZMTextCountLimit + 1 - 6, 'w') + "\n\xc3\xa9 z\n", Here}, // neither counted nor checked past 64 KiB
         {"sp ace=eq.txt", "a name with a blank\n", Here},
         {"empty.txt", "", Exiftool},
         {"utf16.txt", QByteArray("\xff\xfe" "a\0\n\0", 6), Exiftool},
