@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,6 +76,39 @@ std::optional<TZMFileVersion> FileVersion(const QString &path)
     return TZMFileVersion{{quint64(st.st_dev), quint64(st.st_ino)},
                           qint64(st.st_size),
                           qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+std::optional<TZMFileStatus> FileStatus(const QString &path)
+{
+    struct stat st {};
+    if (!StatFollowing(path, st))
+        return std::nullopt;
+    return TZMFileStatus{quint32(st.st_mode), qint64(st.st_size), qint64(st.st_atim.tv_sec), qint64(st.st_mtim.tv_sec),
+                         qint64(st.st_ctim.tv_sec)};
+}
+
+bool SetFileTimes(const QString &path, qint64 accessTime, qint64 modifyTime)
+{
+    const struct timespec times[2] = {{time_t(accessTime), 0}, {time_t(modifyTime), 0}};
+    return !path.isEmpty() && ::utimensat(AT_FDCWD, Native(path).constData(), times, 0) == 0;
+}
+
+QString FormatLocalTime(qint64 seconds, const char *format)
+{
+    const time_t t = time_t(seconds);
+    struct tm local {};
+    char text[256];
+    if (!::localtime_r(&t, &local))
+        return {};
+    const size_t length = ::strftime(text, sizeof text, format, &local);
+    return QString::fromLocal8Bit(text, qsizetype(length));
+}
+
+int LocalUtcOffset(qint64 seconds)
+{
+    const time_t t = time_t(seconds);
+    struct tm local {};
+    return ::localtime_r(&t, &local) ? int(local.tm_gmtoff) : 0;
 }
 
 int CompareFileBytes(const QString &path1, const QString &path2, bool *sameFile)

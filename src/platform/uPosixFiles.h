@@ -45,6 +45,24 @@ struct TZMFileVersion
 };
 std::optional<TZMFileVersion> FileVersion(const QString &path);
 
+// The status of what a path names, links followed: its mode (type and
+// permission bits as stat(2) gives them), size, and the times of its last
+// access, content change and status change (seconds since the epoch).
+struct TZMFileStatus
+{
+    quint32 Mode = 0;
+    qint64 Size = 0;
+    qint64 AccessTime = 0, ModifyTime = 0, ChangeTime = 0;
+    bool IsRegular() const { return (Mode & 0170000) == 0100000; }
+};
+std::optional<TZMFileStatus> FileStatus(const QString &path);
+// Sets a file's access and content change times (whole seconds).
+bool SetFileTimes(const QString &path, qint64 accessTime, qint64 modifyTime);
+// A moment in local time: formatted by strftime(3) in the C library's
+// current locale, and its distance from UTC in seconds.
+QString FormatLocalTime(qint64 seconds, const char *format);
+int LocalUtcOffset(qint64 seconds);
+
 // Byte comparison of two files (links followed): 1 same bytes, 0 different,
 // -1 when either cannot be opened or a read fails. When sameFile is given,
 // two opened files that are one (same device and inode) set it and count as

@@ -1,5 +1,7 @@
 #include "viewer/ExifTool.h"
 
+#include "viewer/uTextInfo.h"
+
 #include "platform/uFileContent.h"
 #include "platform/uLocalChannel.h"
 #include "platform/uMappedFile.h"
@@ -270,17 +272,6 @@ private:
     qsizetype FPos = 0;
 };
 
-// The file exiftool is asked about for the descriptions of its text counts:
-// made in the private channel folder; empty when it cannot be written.
-QByteArray CountsSampleFile()
-{
-    const QString folder = ZMChannelFolder();
-    if (folder.isEmpty())
-        return {};
-    const QString path = folder + QStringLiteral("/exiftool-counts-sample.txt");
-    return ZMPosix::WriteWholeFile(path, "a\n") ? ZMPathToBytes(path) : QByteArray();
-}
-
 // A line end as the answer's number holds it (controls kept as escapes).
 QByteArray NewlineOfNumber(const QString &number)
 {
@@ -290,6 +281,35 @@ QByteArray NewlineOfNumber(const QString &number)
 }
 
 } // namespace
+
+std::optional<QList<QList<TDescValNum>>> ETParseAnswerObject(const QByteArray &answer, int index, int count)
+{
+    TJsonValue root;
+    if (!TJsonReader(answer).Read(root) || root.Kind != TJsonValue::Array || root.Items.size() != count || index < 0
+        || index >= count || root.Items[index].Kind != TJsonValue::Object)
+        return std::nullopt;
+    QList<QList<TDescValNum>> groups(ETGroupCount);
+    for (const auto &[groupName, group] : root.Items[index].Members) {
+        const int category = ETCategoryOfGroup(groupName);
+        if (category < 0 || group.Kind != TJsonValue::Object)
+            continue;
+        for (const auto &[tagName, tag] : group.Members) {
+            TDescValNum record;
+            record.InternalName = tagName;
+            record.Exists = true;
+            if (const TJsonValue *desc = tag.Member(QLatin1String("desc")))
+                record.Description = EscapeControls(desc->Display());
+            if (const TJsonValue *val = tag.Member(QLatin1String("val")))
+                record.Value = EscapeControls(val->Display());
+            if (const TJsonValue *num = tag.Member(QLatin1String("num"))) {
+                record.NumericValue = EscapeControls(num->Display());
+                record.HasNumericValue = true;
+            }
+            groups[category].append(record);
+        }
+    }
+    return groups;
+}
 
 int ETCategoryOfGroup(const QString &groupName)
 {
@@ -477,12 +497,21 @@ QByteArray TExifToolStayOpen::RequestArguments(const QString &filename, bool may
     if (fileLine.isEmpty())
         return {};
     const QByteArray language = "-lang\n" + FLanguage.toUtf8() + '\n';
-    if (mayCountText && CountTextItself && TextWorthCounting(filename)) {
-        if (!FCountDescriptions.contains(FLanguage))
-            if (const QByteArray sample = CountsSampleFile(); !sample.isEmpty())
-                FSampleArguments = FileArgumentLine(sample) + language;
-        FFastText = FCountDescriptions.contains(FLanguage) || !FSampleArguments.isEmpty();
+    const bool worthCounting = mayCountText && CountTextItself && TextWorthCounting(filename);
+    // The samples that teach exiftool's words go first: once per language
+    // for a text file that could be answered here, and for a text to count
+    // while the descriptions of the counts are not known.
+    const bool learnWords = CountTextItself && !FTextWordsAsked.value(FLanguage) && !TextWords() && ZMMayBeOwnText(filename);
+    if ((worthCounting && !FCountDescriptions.contains(FLanguage)) || learnWords) {
+        FTextSamples = ZMWriteTextSamples(ZMChannelFolder());
+        for (const TZMTextSample &sample : FTextSamples)
+            FSampleArguments += FileArgumentLine(ZMPathToBytes(sample.Path));
+        if (!FSampleArguments.isEmpty()) {
+            FSampleArguments += language;
+            FTextWordsAsked.insert(FLanguage, true);
+        }
     }
+    FFastText = worthCounting && (FCountDescriptions.contains(FLanguage) || !FSampleArguments.isEmpty());
     return (FFastText ? QByteArray("-fast\n") : QByteArray()) + fileLine + language;
 }
 
@@ -495,25 +524,6 @@ bool TExifToolStayOpen::TextWorthCounting(const QString &filename) const
     const qint64 size = file.Size();
     const QByteArrayView head(reinterpret_cast<const char *>(file.Data()), qMin<qint64>(size, 1024));
     return ZMTextWorthCounting(head, size, filename.section(u'/', -1));
-}
-
-bool TExifToolStayOpen::LearnCountDescriptions()
-{
-    if (FCountDescriptions.contains(FRequestLanguage))
-        return true;
-    TJsonValue root;
-    if (FSampleAnswer.isEmpty() || !TJsonReader(FSampleAnswer).Read(root) || root.Kind != TJsonValue::Array
-        || root.Items.size() != 1)
-        return false;
-    const TJsonValue *document = root.Items[0].Member(QLatin1String("Document"));
-    const TJsonValue *lines = document ? document->Member(QLatin1String("LineCount")) : nullptr;
-    const TJsonValue *words = document ? document->Member(QLatin1String("WordCount")) : nullptr;
-    const TJsonValue *lineDesc = lines ? lines->Member(QLatin1String("desc")) : nullptr;
-    const TJsonValue *wordDesc = words ? words->Member(QLatin1String("desc")) : nullptr;
-    if (!lineDesc || !wordDesc)
-        return false;
-    FCountDescriptions.insert(FRequestLanguage, {EscapeControls(lineDesc->Display()), EscapeControls(wordDesc->Display())});
-    return true;
 }
 
 std::optional<TExifToolStayOpen::TTextToCount> TExifToolStayOpen::TextToCount()
@@ -569,6 +579,8 @@ void TExifToolStayOpen::AddTextCounts(const TZMTextCounts &counts)
 bool TExifToolStayOpen::GetExifInfo(const QString &filename)
 {
     SettlePendingRequest();
+    if (AnswerTextItself(filename))
+        return true;
     for (const bool mayCountText : {true, false}) {
         const QByteArray arguments = RequestArguments(filename, mayCountText);
         if (arguments.isEmpty() || !Request(arguments)) {
@@ -591,7 +603,36 @@ bool TExifToolStayOpen::GetExifInfo(const QString &filename)
 void TExifToolStayOpen::GetExifInfoAsync(const QString &filename, std::function<void(bool)> done)
 {
     SettlePendingRequest();
-    SendAsync(RequestArguments(filename), std::move(done));
+    if (!AnswersItself(filename)) {
+        SendAsync(RequestArguments(filename), std::move(done));
+        return;
+    }
+    // Made on a worker (the file may be large, or on a slow medium); a file
+    // that turns out not to be plain text is asked of exiftool. A later
+    // request, or closing, makes the result go unused.
+    if (!FCountContext)
+        FCountContext = std::make_unique<QObject>();
+    FCurrentFileName = filename;
+    const quint64 number = ++FCountNumber;
+    FCountingFor = number;
+    auto result = std::make_shared<std::optional<TZMTextInfo>>();
+    RunInBackground(
+        FCountContext.get(),
+        [filename, words = *TextWords(), result] {
+            *result = ZMReadTextInfo(filename, words);
+            return QVariant();
+        },
+        [this, number, filename, result, done = std::move(done)](const QVariant &) {
+            if (number != FCountNumber)
+                return;
+            FCountingFor = 0;
+            if (!*result) {
+                SendAsync(RequestArguments(filename), done);
+                return;
+            }
+            TakeOwnAnswer(filename, **result);
+            done(true);
+        });
 }
 
 void TExifToolStayOpen::SendAsync(const QByteArray &arguments, std::function<void(bool)> done)
@@ -789,6 +830,7 @@ bool TExifToolStayOpen::TakeAnswerIfWhole(QByteArray &buffer, const QByteArray &
 void TExifToolStayOpen::DropAnswer()
 {
     FAnswer.clear();
+    FOwnAnswer = false;
     for (int i = 0; i < ETGroupCount; ++i) {
         FGroups[i].clear();
         FGroupPresent[i] = false;
@@ -800,32 +842,83 @@ void TExifToolStayOpen::ParseAnswer()
     const QByteArray answer = FAnswer;
     DropAnswer();
     FAnswer = answer;
+    LearnFromSamples();
     if (FAnswer.count('\n') <= 1)
         return;
+    // A group present in the answer is shown even without tags; which were
+    // present is told by the answer itself.
     TJsonValue root;
     if (!TJsonReader(FAnswer).Read(root) || root.Kind != TJsonValue::Array || root.Items.size() != 1
         || root.Items[0].Kind != TJsonValue::Object)
         return;
-    for (const auto &[groupName, group] : root.Items[0].Members) {
-        const int category = ETCategoryOfGroup(groupName);
-        if (category < 0 || group.Kind != TJsonValue::Object)
-            continue;
-        FGroupPresent[category] = true;
-        for (const auto &[tagName, tag] : group.Members) {
-            TDescValNum record;
-            record.InternalName = tagName;
-            record.Exists = true;
-            if (const TJsonValue *desc = tag.Member(QLatin1String("desc")))
-                record.Description = EscapeControls(desc->Display());
-            if (const TJsonValue *val = tag.Member(QLatin1String("val")))
-                record.Value = EscapeControls(val->Display());
-            if (const TJsonValue *num = tag.Member(QLatin1String("num"))) {
-                record.NumericValue = EscapeControls(num->Display());
-                record.HasNumericValue = true;
-            }
-            FGroups[category].append(record);
+    const std::optional<QList<QList<TDescValNum>>> groups = ETParseAnswerObject(FAnswer, 0, 1);
+    if (!groups)
+        return;
+    for (const auto &[groupName, group] : root.Items[0].Members)
+        if (const int category = ETCategoryOfGroup(groupName); category >= 0 && group.Kind == TJsonValue::Object)
+            FGroupPresent[category] = true;
+    for (int i = 0; i < ETGroupCount; ++i)
+        FGroups[i] = (*groups)[i];
+}
+
+void TExifToolStayOpen::LearnFromSamples()
+{
+    if (FSampleAnswer.isEmpty())
+        return;
+    const QByteArray answer = std::exchange(FSampleAnswer, QByteArray());
+    if (const auto first = ETParseAnswerObject(answer, 0, int(FTextSamples.size()))) {
+        QString lineDescription, wordDescription;
+        for (const TDescValNum &r : (*first)[CatDocument]) {
+            if (r.InternalName == QLatin1String("LineCount"))
+                lineDescription = r.Description;
+            else if (r.InternalName == QLatin1String("WordCount"))
+                wordDescription = r.Description;
         }
+        if (!lineDescription.isEmpty() && !wordDescription.isEmpty())
+            FCountDescriptions.insert(FRequestLanguage, {lineDescription, wordDescription});
     }
+    if (std::optional<TZMTextWords> words = ZMLearnTextWords(answer, FTextSamples)) {
+        ZMRememberTextWords(ZMTextWordsKey(FExifToolPath, FRequestLanguage), *words);
+        FTextWords.insert(FRequestLanguage, std::make_shared<TZMTextWords>(std::move(*words)));
+    }
+}
+
+const TZMTextWords *TExifToolStayOpen::TextWords()
+{
+    auto known = FTextWords.constFind(FLanguage);
+    if (known == FTextWords.constEnd()) {
+        std::optional<TZMTextWords> remembered = ZMRememberedTextWords(ZMTextWordsKey(FExifToolPath, FLanguage));
+        known = FTextWords.insert(FLanguage, remembered ? std::make_shared<TZMTextWords>(std::move(*remembered)) : nullptr);
+    }
+    return known->get();
+}
+
+bool TExifToolStayOpen::AnswersItself(const QString &filename)
+{
+    return CountTextItself && ZMMayBeOwnText(filename) && TextWords();
+}
+
+bool TExifToolStayOpen::AnswerTextItself(const QString &filename)
+{
+    const TZMTextWords *words = AnswersItself(filename) ? TextWords() : nullptr;
+    const std::optional<TZMTextInfo> info = words ? ZMReadTextInfo(filename, *words) : std::nullopt;
+    if (!info)
+        return false;
+    TakeOwnAnswer(filename, *info);
+    return true;
+}
+
+void TExifToolStayOpen::TakeOwnAnswer(const QString &filename, const TZMTextInfo &info)
+{
+    ++FCountNumber; // a count still running is for an earlier request
+    DropAnswer();
+    FCurrentFileName = filename;
+    FGroups[CatOther] = info.Other;
+    FGroups[CatTime] = info.Time;
+    FGroups[CatDocument] = info.Document;
+    for (const TETGroupCategories category : {CatOther, CatTime, CatDocument})
+        FGroupPresent[category] = !FGroups[category].isEmpty();
+    FOwnAnswer = true;
 }
 
 QStringList TExifToolStayOpen::Tags(TETGroupCategories category) const

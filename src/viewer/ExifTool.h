@@ -18,20 +18,25 @@
 // id in the private channel folder. When the shared exiftool is gone, or fails
 // to answer, the viewer starts one of its own.
 //
-// Plain text: exiftool counts a text file's lines and words by reading it
-// whole, in perl, which for a mebibyte costs about as much as starting it. Such a
-// file is asked for with -fast (exiftool reads its first 64 KiB) and the
-// counts are made here by exiftool's rules (uTextCounts.h), so the answer is
-// the one exiftool gives without -fast. The descriptions of the counts, in
-// the answer's language, come from exiftool: the first such request in a
-// language asks it for a two-byte sample file first. An answer that is not
-// what was expected (exiftool took the file for another type, a line end
-// only past its first 64 KiB, the file changed) is asked for again whole.
+// Plain text: a *.txt file is answered here, without exiftool, once its
+// words in the request's language are known (uTextInfo.h): the first request
+// for such a file in a language asks exiftool for a few sample files first
+// and keeps its words when the answer made here for them is exiftool's.
+// Other text (another name, or while the words are unknown) is still asked
+// of exiftool; as exiftool counts a text file's lines and words by reading
+// it whole, in perl, which for a mebibyte costs about as much as starting
+// it, a text over 64 KiB is asked for with -fast (exiftool reads its first
+// 64 KiB) and the counts are made here by exiftool's rules (uTextCounts.h),
+// so the answer is the one exiftool gives without -fast. An answer that is
+// not what was expected (exiftool took the file for another type, the file
+// changed) is asked for again whole.
 //
 // Threads: one thread at a time, and the thread that started exiftool must
 // outlive it (it is killed when that thread ends).
 #include "platform/uHelperPipes.h"
 #include "viewer/uTextCounts.h"
+
+#include <QByteArray>
 
 #include <QHash>
 #include <QList>
@@ -78,6 +83,15 @@ struct TDescValNum
     bool HasNumericValue = false;
 };
 
+// The groups (per category) of the object at index of an answer that must
+// be a JSON array of count objects, tags as the client reads them; none for
+// another shape.
+std::optional<QList<QList<TDescValNum>>> ETParseAnswerObject(const QByteArray &answer, int index, int count);
+
+struct TZMTextWords;
+struct TZMTextInfo;
+struct TZMTextSample;
+
 class TExifToolStayOpen
 {
 public:
@@ -106,6 +120,8 @@ public:
     void GetExifInfoAsync(const QString &filename, std::function<void(bool)> done);
     // An answer not in yet, or a text file's counts still being made.
     bool HasPendingRequest() const { return FPending != nullptr || (FCountingFor != 0 && FCountingFor == FCountNumber); }
+    // Whether a request for the file would be answered here, exiftool not asked.
+    bool AnswersItself(const QString &filename);
     TDescValNum GetExifInfoRecord(const QString &groupName, const QString &name) const;
     // Asks an own exiftool to end (waiting at most five seconds, then kills
     // it) and forgets a shared one.
@@ -118,7 +134,8 @@ public:
     QStringList TagsAll() const;
     // The lines of SelectedGroups, in that order.
     QStringList TagsSelectedGroups() const;
-    // What exiftool printed for the last request, its ready line taken off.
+    // What exiftool printed for the last request, its ready line taken off;
+    // empty for an answer made here.
     QStringList ETout() const;
 
     QString Language() const { return FLanguage; }
@@ -130,7 +147,8 @@ public:
     TETGroupCategoriesArray SelectedGroups() const { return FSelectedGroups; }
     void SetSelectedGroups(const TETGroupCategoriesArray &groups);
     int AnswerTimeoutMs = 15000;
-    // Off: a text file is read by exiftool whole, its counts its own.
+    // Off: a text file is read by exiftool whole, its counts and every other
+    // line its own.
     bool CountTextItself = true;
 
     // --- sharing ---------------------------------------------------------
@@ -177,8 +195,16 @@ private:
     // The asynchronous form: counts on a worker, then calls done (or asks again whole).
     void CountTextThenAnswer(std::function<void(bool)> done);
     // The count descriptions in the request's language, learnt from the
-    // sample's answer; false when neither known nor answered.
-    bool LearnCountDescriptions();
+    // samples' answer; false when not known.
+    bool LearnCountDescriptions() const { return FCountDescriptions.contains(FRequestLanguage); }
+    // What the samples' answer teaches: the count descriptions and the words
+    // of a text file answered here.
+    void LearnFromSamples();
+    // The words of a text file in the current language, remembered or learnt; null when none.
+    const TZMTextWords *TextWords();
+    // Answers a plain text file here; false when it is not one.
+    bool AnswerTextItself(const QString &filename);
+    void TakeOwnAnswer(const QString &filename, const TZMTextInfo &info);
     void SendAsync(const QByteArray &arguments, std::function<void(bool)> done);
     bool Request(const QByteArray &arguments);
     // Takes this client's turn and writes a request; its ready line in *readyMark.
@@ -210,6 +236,7 @@ private:
     QList<QList<TDescValNum>> FGroups; // per category; a group absent from the answer has no entry
     QList<bool> FGroupPresent;
     QByteArray FAnswer;
+    bool FOwnAnswer = false; // the last answer was made here
     quint64 FRequestCount = 0;
     std::unique_ptr<TPendingRequest> FPending;
     // The request in flight: a text file asked with -fast, the sample asked
@@ -225,6 +252,12 @@ private:
     quint64 FCountingFor = 0; // the number of the count running, if any
     // Per language: the descriptions of the line count and the word count.
     QHash<QString, std::pair<QString, QString>> FCountDescriptions;
+    // The sample files of the request in flight; per language, the words of
+    // a text file (none when neither remembered nor learnt) and whether
+    // exiftool was asked for them in this process.
+    QList<TZMTextSample> FTextSamples;
+    QHash<QString, std::shared_ptr<TZMTextWords>> FTextWords;
+    QHash<QString, bool> FTextWordsAsked;
 };
 
 // The process-wide client, made on first use.

@@ -55,6 +55,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemWatcher>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -413,7 +414,8 @@ TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylist
         FPaintedOnce = true;
         if (!isVisible()) // a window closed at once starts no metadata reader
             return;
-        if (FInfoPane->isVisibleTo(this))
+        // A plain text file's lines are made without it.
+        if (FInfoPane->isVisibleTo(this) && !FInfoPane->Reader().AnswersItself(FLongFilePath))
             FInfoPane->Reader().StartAhead();
         RefreshInfoPane();
     });
@@ -476,6 +478,8 @@ void TFrmViewer::BuildUi()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     FClientLayout = layout;
+    // The widgets of the client area are made in it: moved there once
+    // built, each would take the frame's style again, down its whole tree.
     FToolBar = new QToolBar(FBars);
     FToolBar->setObjectName(QStringLiteral("tbViewer"));
     FToolBar->setFloatable(false);
@@ -490,7 +494,7 @@ void TFrmViewer::BuildUi()
     FBars->addToolBar(Qt::TopToolBarArea, FHandlersBar);
     // The shown path, shortened to the width; a click turns it into an edit
     // to select and copy from, leaving it (or Escape) turns it back.
-    FFileLabel = new QLabel(this);
+    FFileLabel = new QLabel(client);
     FFileLabel->setObjectName(QStringLiteral("lblFileName"));
     FFileLabel->setContentsMargins(4, 2, 4, 2);
     FFileLabel->setMinimumWidth(1);
@@ -499,7 +503,7 @@ void TFrmViewer::BuildUi()
     layout->addWidget(FFileLabel);
     // The edit in its place is made on the first click (see ShowFileEdit).
 
-    FSplitter = new QSplitter(this);
+    FSplitter = new QSplitter(client);
     FPlaylistPane = new QWidget(FSplitter);
     auto *paneLayout = new QVBoxLayout(FPlaylistPane);
     paneLayout->setContentsMargins(0, 0, 0, 0);
@@ -580,7 +584,7 @@ void TFrmViewer::BuildUi()
 
     // The search pane is made the first time it shows, above the status bar.
 
-    FStatusBar = new QWidget(this);
+    FStatusBar = new QWidget(client);
     auto *status = new QHBoxLayout(FStatusBar);
     status->setContentsMargins(4, 1, 4, 1);
     for (int i = 0; i < 6; ++i) {
@@ -1068,7 +1072,9 @@ void TFrmViewer::ApplyTextFont()
     const QString name = FIni.Value(prefix + QStringLiteral("Name"));
     QFont font = FBinHex->font();
     // A family this system lacks leaves the fixed font in place of a proportional stand-in.
-    if (QFontInfo(QFont(name)).family().compare(name, Qt::CaseInsensitive) == 0)
+    // Looked up in the list of families: matching it would load a font
+    // (the stand-in, for a missing one) only to compare its name.
+    if (QFontDatabase::families().contains(name, Qt::CaseInsensitive))
         font.setFamily(name);
     if (const int size = FIni.Int(prefix + QStringLiteral("Size")); size > 0)
         font.setPointSize(size);

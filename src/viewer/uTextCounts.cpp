@@ -28,10 +28,12 @@ const uchar *NextHighByte(const uchar *p, const uchar *end)
     return p;
 }
 
-// 0: no byte above 0x7F; 1: valid UTF-8 (2: with characters past U+FFFF);
-// -1: not valid UTF-8 (a sequence cut at the end included).
-int Utf8Kind(const uchar *p, const uchar *end)
+} // namespace
+
+int ZMUtf8Kind(QByteArrayView bytes, bool cutAtEnd)
 {
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.data());
+    const uchar *const end = p + bytes.size();
     p = NextHighByte(p, end);
     if (p == end)
         return 0;
@@ -44,7 +46,7 @@ int Utf8Kind(const uchar *p, const uchar *end)
         if (more == 3)
             kind = 2;
         if (end - p < more)
-            return -1;
+            return cutAtEnd ? kind : -1;
         for (int i = 0; i < more; ++i)
             if (p[i] < 0x80 || p[i] > 0xBF)
                 return -1;
@@ -61,6 +63,8 @@ int Utf8Kind(const uchar *p, const uchar *end)
     }
     return kind;
 }
+
+namespace {
 
 bool HasC1Byte(const uchar *p, const uchar *end)
 {
@@ -107,7 +111,7 @@ TZMTextCounts ZMCountTextFile(QByteArrayView data, QByteArrayView firstNewline, 
         }
         if (recordEnd - begin >= FirstLookBytes) {
             if (utf8 >= 0) {
-                utf8 = Utf8Kind(record, recordEnd);
+                utf8 = ZMUtf8Kind(QByteArrayView(record, recordEnd - record));
                 if (utf8 > 0)
                     counts.Encoding = "utf-8";
                 else if (utf8 < 0)

@@ -38,5 +38,10 @@ TZMTextCounts ZMCountTextFile(QByteArrayView data, QByteArrayView firstNewline, 
 // what the reader made of the file.
 bool ZMTextWorthCounting(QByteArrayView head, qint64 size, const QString &fileName);
 
+// The reader's test for UTF-8: 0 no byte above 0x7F, 1 valid (2 with
+// characters past U+FFFF), -1 not; with cutAtEnd a sequence cut by the end
+// counts as valid (the reader's first look at a file).
+int ZMUtf8Kind(QByteArrayView bytes, bool cutAtEnd = false);
+
 // The reader counts no lines or words in a text file larger than this.
 inline constexpr qint64 ZMTextCountLimit = 20000000;

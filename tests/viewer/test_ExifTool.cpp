@@ -8,6 +8,7 @@
 #include "platform/uProgramSearch.h"
 #include "viewer/ExifTool.h"
 #include "viewer/uTextCounts.h"
+#include "viewer/uTextInfo.h"
 #include "viewer/uZMMetadataMM.h"
 #include "zmTestEnv.h"
 
@@ -49,6 +50,14 @@ QString WriteScript(const QString &name, const QByteArray &body)
     ZMTest::WriteFile(path, "#!/bin/sh\n" + body);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
+}
+
+// Asks from the event loop and waits for the answer; none when it never came.
+std::optional<bool> AnswerFromTheEventLoop(TExifToolStayOpen &reader, const QString &path)
+{
+    std::optional<bool> result;
+    reader.GetExifInfoAsync(path, [&result](bool answered) { result = answered; });
+    return QTest::qWaitFor([&] { return result.has_value(); }, 30000) ? result : std::nullopt;
 }
 
 class ExifToolReader : public ::testing::Test
@@ -384,8 +393,8 @@ TEST_F(ExifToolReader, TextFilesShowTheCountsExiftoolGivesReadingThemWhole)
         {"bom.txt", "\xef\xbb\xbfword \xc3\xa9t\xc3\xa9\n" + filler, Here},
         {"blanks.txt", "a\x0b" "b\x0c" "c\xa0" "d\x85" "e\n" + filler, Here},
         {"no-extension", "just text\nin two lines\n" + filler, Here},
-        {"short.txt", "one line, read whole by exiftool\n", Exiftool},
-        {"long-first-line.txt", QByteArray(70000, 'x') + "\r\ny\n", Exiftool},
+        {"short", "one line, read whole by exiftool\n", Exiftool},
+        {"long-first-line", QByteArray(70000, 'x') + "\r\ny\n", Exiftool},
         {"object.json", "{\"a\": 1, \"b\": \"text\"}\n", None},
         {"table.csv", "a,b\n1,2\n", None},
         {"utf16.txt", QByteArray("\xff\xfe" "a\0\n\0", 6), None},
@@ -416,13 +425,10 @@ TEST_F(ExifToolReader, TextFilesShowTheCountsExiftoolGivesReadingThemWhole)
     // From the event loop, counted here and asked again whole.
     Client.SetLanguage(QStringLiteral("en"));
     whole.SetLanguage(QStringLiteral("en"));
-    for (const char *name : {"plain.txt", "object.json", "long-first-line.txt"}) {
+    for (const char *name : {"plain.txt", "object.json", "long-first-line"}) {
         SCOPED_TRACE(name);
         const QString path = folder + QLatin1String(name);
-        std::optional<bool> result;
-        Client.GetExifInfoAsync(path, [&result](bool answered) { result = answered; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
-        EXPECT_TRUE(*result);
+        EXPECT_EQ(AnswerFromTheEventLoop(Client, path), true);
         ASSERT_TRUE(whole.GetExifInfo(path));
         EXPECT_EQ(shown(Client), shown(whole));
     }
@@ -441,11 +447,168 @@ TEST_F(ExifToolReader, TextFilesShowTheCountsExiftoolGivesReadingThemWhole)
     ASSERT_TRUE(viewer.SetPipeToWriteTo(::fcntl(Client.PipeToWriteTo(), F_DUPFD_CLOEXEC, 0)));
     ASSERT_TRUE(viewer.SetPipeToReadFrom(::fcntl(Client.PipeToReadFrom(), F_DUPFD_CLOEXEC, 0)));
     ASSERT_TRUE(viewer.SetProcessFromOutside(Client.InternalProcess()));
-    const QString plain = folder + QStringLiteral("plain.txt");
+    const QString plain = folder + QStringLiteral("no-extension"); // a *.txt is not asked of exiftool at all
     ASSERT_TRUE(viewer.GetExifInfo(plain));
     ASSERT_TRUE(whole.GetExifInfo(plain));
     EXPECT_EQ(shown(viewer), shown(whole));
     EXPECT_FALSE(exiftoolCounted(viewer));
+}
+
+// A plain text file's lines are made here, without exiftool, once its words
+// in the language are learnt: every line (name, folder, size, permissions,
+// type, encoding, times, byte order mark, line end, counts) is the one
+// exiftool gives reading the file whole, in each language the pane speaks.
+// What is not plain text to exiftool is still asked of it.
+TEST_F(ExifToolReader, APlainTextFileIsAnsweredHereAsExiftoolAnswersIt)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("own-texts"));
+    QByteArray mib;
+    while (mib.size() < 1048576)
+        mib += "a line of text for the viewer benchmark, with some words in it\n";
+    const QByteArray filler = mib.left(66000);
+    const QByteArray cut = QByteArray(65535, 'x') + "\xc3\xa9\n"; // a character across the first 64 KiB's end
+    // Made here, or asked of exiftool.
+    enum TWho { Here, Exiftool };
+    const struct
+    {
+        const char *Name;
+        QByteArray Content;
+        TWho Who;
+    } files[] = {
+        {"ascii.txt", "hello world\nsecond line\n", Here},
+        {"utf8.txt", "h\xc3\xa9llo w\xc3\xb6rld\n", Here},
+        {"utf8-bom.txt", "\xef\xbb\xbfh\xc3\xa9llo\n", Here},
+        {"astral.txt", "\xf0\x9f\x98\x80 smile\n", Here},
+        {"crlf.txt", "hello\r\nworld\r\n", Here},
+        {"cr.txt", "old\rmac\r", Here},
+        {"no-end.txt", "one line", Here},
+        {"blanks.txt", "a\x0b" "b\x0c" "c\xa0" "d\x85" "e\n", Here},
+        {"latin1.txt", "caf\xe9\n", Here},
+        {"c1.txt", "\x93quoted\x94\n", Here},
+        {"one-mib.txt", mib, Here},
+        {"late-utf8.txt", filler + "caf\xc3\xa9\n", Here},
+        {"late-latin.txt", filler + "\xe9t\xe9\nok\n\x93\n", Here},
+        {"late-line-end.txt", QByteArray(70000, 'x') + "\r\ny\n", Here},
+        {"cut-at-64k.txt", cut, Here},
+        {"UPPER.TXT", "shouting\n", Here},
+        {"over-20mb.txt", QByteArray(ZMTextCountLimit + 1 - 6, 'w') + "\n\xc3\xa9 z\n", Here}, // neither counted nor checked past 64 KiB
+        {"sp ace=eq.txt", "a name with a blank\n", Here},
+        {"empty.txt", "", Exiftool},
+        {"utf16.txt", QByteArray("\xff\xfe" "a\0\n\0", 6), Exiftool},
+        {"escape-first.txt", "\x1b[0m colour\n", Exiftool},
+        {"control-late.txt", QByteArray(2000, 'a') + '\x01' + "\n", Exiftool},
+        {"ff-late.txt", QByteArray(2000, 'a') + "\xff\n", Here},
+        {"escape-late.txt", QByteArray(2000, 'a') + "\x1b[0m\n", Here},
+        {"notes.md", "# not a .txt\n", Exiftool},
+    };
+    for (const auto &f : files) {
+        ASSERT_TRUE(ZMTest::WriteFile(folder + QLatin1String(f.Name), f.Content));
+        // Read once, so that neither reader moves the access time the other reports.
+        QFile read(folder + QLatin1String(f.Name));
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        read.readAll();
+    }
+    TExifToolStayOpen whole;
+    whole.SetExifToolPath(ExifTool());
+    whole.CountTextItself = false;
+    auto shown = [](const TExifToolStayOpen &reader) {
+        return reader.Tags(CatOther) + reader.Tags(CatTime) + reader.Tags(CatDocument) + reader.Tags(CatAuthor);
+    };
+    const QString languages[] = {"en", "cs", "de", "es", "fr", "it", "ja", "nl", "pl", "ru", "sv", "zh_cn"};
+    for (const QString &language : languages) {
+        Client.SetLanguage(language);
+        whole.SetLanguage(language);
+        // The first plain text in a language teaches the words.
+        ASSERT_TRUE(Client.GetExifInfo(folder + QStringLiteral("ascii.txt")));
+        for (const auto &f : files) {
+            SCOPED_TRACE(std::string(f.Name) + " " + language.toStdString());
+            const QString path = folder + QLatin1String(f.Name);
+            const bool answered = whole.GetExifInfo(path);
+            EXPECT_EQ(Client.GetExifInfo(path), answered);
+            EXPECT_EQ(shown(Client), shown(whole));
+            EXPECT_EQ(Client.ETout().isEmpty(), f.Who == Here) << "asked of exiftool: " << (f.Who == Exiftool);
+        }
+    }
+    // The records hold what the answer's do (the pane and the map read them).
+    Client.SetLanguage(QStringLiteral("en"));
+    whole.SetLanguage(QStringLiteral("en"));
+    ASSERT_TRUE(Client.GetExifInfo(folder + QStringLiteral("one-mib.txt")));
+    ASSERT_TRUE(whole.GetExifInfo(folder + QStringLiteral("one-mib.txt")));
+    for (const auto &[group, tag] : {std::pair{"Other", "FileSize"}, {"Other", "FilePermissions"}, {"Time", "FileModifyDate"},
+                                     {"Document", "Newlines"}, {"Document", "LineCount"}}) {
+        const TDescValNum mine = Client.GetExifInfoRecord(group, tag), theirs = whole.GetExifInfoRecord(group, tag);
+        EXPECT_TRUE(mine.Exists) << tag;
+        EXPECT_EQ(mine.Value, theirs.Value) << tag;
+        EXPECT_EQ(mine.HasNumericValue, theirs.HasNumericValue) << tag;
+        EXPECT_EQ(mine.NumericValue, theirs.NumericValue) << tag;
+    }
+
+    // From the event loop too: made on a worker, or asked of exiftool.
+    for (const char *name : {"one-mib.txt", "utf16.txt"}) {
+        SCOPED_TRACE(name);
+        const QString path = folder + QLatin1String(name);
+        EXPECT_EQ(AnswerFromTheEventLoop(Client, path), true);
+        ASSERT_TRUE(whole.GetExifInfo(path));
+        EXPECT_EQ(shown(Client), shown(whole));
+    }
+
+    // Remembered in the settings: another reader of the same exiftool
+    // answers without starting it.
+    TExifToolStayOpen later;
+    later.SetExifToolPath(ExifTool());
+    later.SetLanguage(QStringLiteral("de"));
+    whole.SetLanguage(QStringLiteral("de"));
+    const QString crlf = folder + QStringLiteral("crlf.txt");
+    EXPECT_TRUE(later.AnswersItself(crlf));
+    ASSERT_TRUE(later.GetExifInfo(crlf));
+    EXPECT_FALSE(later.IsStarted());
+    ASSERT_TRUE(whole.GetExifInfo(crlf));
+    EXPECT_EQ(shown(later), shown(whole));
+    // A file that changed into something else is asked of exiftool.
+    ASSERT_TRUE(ZMTest::WriteFile(crlf, QByteArray("\xff\xfe" "a\0", 4)));
+    ASSERT_TRUE(later.GetExifInfo(crlf));
+    EXPECT_TRUE(later.IsStarted());
+    ASSERT_TRUE(whole.GetExifInfo(crlf));
+    EXPECT_EQ(shown(later), shown(whole));
+}
+
+// Words are kept only when what is made here for the samples is exiftool's
+// answer for them: an answer with one value otherwise, a tag more, or fewer
+// objects than samples teaches nothing.
+TEST(ExifToolAnswers, TextWordsAreKeptOnlyWhenTheSamplesAreAnsweredAlike)
+{
+    const QList<TZMTextSample> samples = ZMWriteTextSamples(ZMTest::NewTempFolder(QStringLiteral("samples")));
+    ASSERT_EQ(samples.size(), 4);
+    const QString exiftool = ExifTool();
+    if (exiftool.isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    QStringList arguments = {QStringLiteral("-g2"), QStringLiteral("-c"), QStringLiteral("%2d %2d' %2.8f"),
+                             QStringLiteral("-d"), QStringLiteral("%c"), QStringLiteral("-json"), QStringLiteral("-l"),
+                             QStringLiteral("--b")};
+    for (const TZMTextSample &sample : samples)
+        arguments << sample.Path;
+    QProcess run;
+    run.start(exiftool, arguments);
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const QByteArray answer = run.readAllStandardOutput();
+    const std::optional<TZMTextWords> words = ZMLearnTextWords(answer, samples);
+    ASSERT_TRUE(words.has_value());
+    EXPECT_EQ(words->Newlines.value(QStringLiteral("\\r\\n")), QStringLiteral("Windows CRLF"));
+    EXPECT_EQ(words->BomYes, QStringLiteral("Yes"));
+    const std::optional<TZMTextWords> saved = TZMTextWords::Load(words->Save());
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->Descriptions, words->Descriptions);
+    EXPECT_EQ(saved->Newlines, words->Newlines);
+
+    QByteArray otherValue = answer; // a value made here, not a word learnt
+    otherValue.replace("\"val\": \"us-ascii\"", "\"val\": \"ascii\"");
+    QByteArray moreTags = answer;
+    moreTags.replace("\"Document\": {", "\"Author\": {\"Creator\": {\"desc\": \"Creator\", \"val\": \"x\"}}, \"Document\": {");
+    for (const QByteArray &changed : {otherValue, moreTags}) {
+        ASSERT_NE(changed, answer);
+        EXPECT_FALSE(ZMLearnTextWords(changed, samples).has_value());
+    }
+    EXPECT_FALSE(ZMLearnTextWords(answer, samples.mid(0, 3)).has_value());
 }
 
 } // namespace

@@ -180,7 +180,8 @@ TEST(InfoPaneReads, OncePerFileWhateverTheModeAndOnlyWhileShown)
     reader.SetExifToolPath(script);
     reader.SetSelectedGroups({CatOther});
 
-    const QString a = folder + QStringLiteral("a.txt"), b = folder + QStringLiteral("b.txt");
+    // Not *.txt: a plain text file of that name is not asked of exiftool.
+    const QString a = folder + QStringLiteral("a.log"), b = folder + QStringLiteral("b.log");
     ZMTest::WriteFile(a, "alpha\n");
     ZMTest::WriteFile(b, "beta\n");
     TFrmViewer frame;
@@ -225,7 +226,7 @@ TEST_F(InfoPane, TheViewerStartsItsReaderOnceItsFirstScreenIsPainted)
     TExifToolStayOpen &reader = ZMMetadataReader();
     reader.CloseExifTool(); // one an earlier test left running
     const QString folder = ZMTest::NewTempFolder(QStringLiteral("firstpaint"));
-    const QString file = folder + QStringLiteral("a.txt");
+    const QString file = folder + QStringLiteral("a.log"); // a *.txt needs no exiftool
     ZMTest::WriteFile(file, "alpha\n");
     {
         TZMIniFile ini(SettingsFilePath);

@@ -35,6 +35,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QUrl>
 #include <QDropEvent>
 #include <QMimeData>
@@ -789,6 +790,26 @@ TEST(ViewerFrame, TextSettingsReachTheTextView)
     EXPECT_LE(hexRow.size(), columns);
 }
 
+// The text font's family is taken when the system has it (whatever its
+// letter case); a missing one leaves the fixed font the view had.
+TEST(ViewerFrame, TheTextFontFamilyIsTakenOnlyWhenInstalled)
+{
+    const QStringList families = QFontDatabase::families();
+    ASSERT_FALSE(families.isEmpty());
+    TFrameFixture f;
+    const QString fixed = f.Frame.BinHex()->font().family();
+    const QString installed = families.first();
+    for (const auto &[name, expected] : {std::pair{QStringLiteral("No Such Family Zq"), fixed}, {installed.toUpper(), installed}}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString ini = f.Dir + "font.ini";
+        ZMTest::WriteFile(ini, "[QuickView]\nTextFontName=" + name.toUtf8() + "\n");
+        f.Frame.LoadFromIni(ini, "QuickView");
+        ASSERT_TRUE(f.Frame.OpenPath(f.File("f.txt", "text\n")));
+        EXPECT_EQ(f.Frame.BinHex()->font().family().compare(expected, Qt::CaseInsensitive), 0)
+            << qPrintable(f.Frame.BinHex()->font().family());
+    }
+}
+
 // "¶" shows and hides the marks at once and keeps its state in the settings.
 TEST(ViewerFrame, TheParagraphButtonShowsNonPrintableCharacters)
 {
@@ -1339,14 +1360,14 @@ TEST(ViewerProcess, TheInfoPanesExiftoolStartsAheadAtALowerPriorityOnlyWhenThePa
         GTEST_SKIP() << "exiftool is not installed (scripts/deps.sh installs it)";
     ZMTest::TViewerTrace trace;
     const QString dir = ZMTest::NewTempFolder();
-    ZMTest::WriteFile(dir + "a.txt", "alpha\n");
+    ZMTest::WriteFile(dir + "a.log", "alpha\n"); // a *.txt needs no exiftool
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     const auto startViewer = [&](QProcess &p) {
         const qsizetype before = trace.Lines().size();
         p.setProcessEnvironment(env);
-        p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
-        return QTest::qWaitFor([&] { return trace.Since(before).contains("shown: " + dir + "a.txt"); }, ZMTest::TimeLimit(15000));
+        p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.log"});
+        return QTest::qWaitFor([&] { return trace.Since(before).contains("shown: " + dir + "a.log"); }, ZMTest::TimeLimit(15000));
     };
     const auto endViewer = [](QProcess &p) {
         ::kill(pid_t(p.processId()), SIGTERM);
@@ -1374,6 +1395,40 @@ TEST(ViewerProcess, TheInfoPanesExiftoolStartsAheadAtALowerPriorityOnlyWhenThePa
     WriteIniStringRetry(SettingsFilePath, "QuickView", "MMShowMetadataPane", "1");
     ASSERT_TRUE(hiddenShown) << qPrintable(trace.Text());
     EXPECT_EQ(children, QString()) << "no process is started for a hidden pane";
+}
+
+// A plain text file's Info pane needs no exiftool once its words are known:
+// the first viewer of such a file learns them (and remembers them in the
+// settings), the next fills its pane without starting any process.
+TEST(ViewerProcess, APlainTextFilesInfoPaneIsFilledWithoutExiftoolOnceItsWordsAreKnown)
+{
+    if (ZMFindProgram("exiftool").isEmpty())
+        GTEST_SKIP() << "exiftool is not installed (scripts/deps.sh installs it)";
+    ZMTest::TViewerTrace trace;
+    const QString file = ZMTest::NewTempFolder() + "b.txt";
+    ZMTest::WriteFile(file, "beta gamma\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const bool wordsKnown : {false, true}) {
+        SCOPED_TRACE(wordsKnown ? "second viewer" : "first viewer");
+        const qsizetype before = trace.Lines().size();
+        QProcess viewer;
+        viewer.setProcessEnvironment(env);
+        viewer.start(ZMTest::ExecutablePath(), {"-ZMViewer", file});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !trace.Since(before).filter("info: exiftool ").isEmpty(); },
+                                    ZMTest::TimeLimit(30000)))
+            << qPrintable(trace.Text());
+        const QString info = trace.Since(before).filter("info: exiftool ").first();
+        const QString children = QString::fromLatin1(
+            ZMTest::ReadFile(QStringLiteral("/proc/%1/task/%1/children").arg(viewer.processId()))).trimmed();
+        ::kill(pid_t(viewer.processId()), SIGTERM);
+        ASSERT_TRUE(viewer.waitForFinished(ZMTest::TimeLimit(10000)));
+        EXPECT_TRUE(info.endsWith(" read the file")) << qPrintable(info);
+        if (wordsKnown) {
+            EXPECT_EQ(info, "info: exiftool 0 read the file") << "no exiftool in use";
+            EXPECT_EQ(children, QString()) << "no process started";
+        }
+    }
 }
 
 // A text file's viewer starts without any image-format plug-in: loading them
