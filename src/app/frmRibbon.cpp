@@ -318,6 +318,11 @@ void TZMRibbon::FillToolBarOnce(int tag)
         return;
     FToolBarFilled[tag - 1] = true;
     OnFillToolBar(tag);
+    // A toolbar filled while the window is not shown yet does not tell its
+    // page that it grew: the ribbon would be laid out at the empty bar's
+    // height, and the whole window again after its first paint.
+    if (QToolBar *bar = TabToolBar(tag))
+        bar->updateGeometry();
 }
 
 int TZMRibbon::PopupTag() const { return FPopup->isVisible() ? FPopupTag : 0; }

@@ -1,10 +1,12 @@
 // How the main window presents itself: its title, the font the user chose
 // for it, and disabled commands under a dark skin.
 #include "zmMainWindowFixture.h"
+#include "zmXvfb.h"
 
 #include "Utils/libFileUtils.h"
 #include "platform/TZMIniFile.h"
 #include "Utils/uThumbnails.h"
+#include "UtilsUI/uFirstPaint.h"
 #include "UtilsUI/uSkins.h"
 #include "app/frmRibbon.h"
 #include "app/uFavoritesBar.h"
@@ -74,6 +76,40 @@ double Contrast(const QImage &image, const QRect &area)
 
 // The title carries the product's version; an instance with the rights of
 // the administrator says so in its caption and shows the shield as its icon.
+// The window's first paint comes right after show(): the ribbon and the
+// blocks under it have their final places by then, or the whole window is
+// laid out and painted a second time once the event loop runs.
+TEST_F(MainWindowLooks, TheWindowIsLaidOutWholeForItsFirstPaint)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    for (const bool expanded : {true, false}) {
+        ZMSettings::ShowRibbonExpanded = expanded;
+        // Within the private server's screen, wider than the window's least width.
+        ZMSettings::WinLeft = ZMSettings::WinTop = 0;
+        ZMSettings::WinWidth = 800;
+        ZMSettings::WinHeight = 560;
+        // As the program starts it: built under the splash, its buttons'
+        // pictures read, shown.
+        const std::unique_ptr<TfrmMainGui> window = BuildMainWindowUnderSplash({"zelmarosh", "-New", "-ZMLeft", FLeft, "-ZMRight", FRight});
+        bool painted = false;
+        ZMAfterFirstPaint(window.get(), [&painted] { painted = true; });
+        ZMReadButtonIconsBeforeFirstPaint(window.get());
+        window->show(); // no event is handled before the first paint's layout is read
+        QWidget *dock = window->menuWidget();
+        QToolBar *home = window->RibbonMenus()->Ribbon()->TabToolBar(1);
+        const QRect dockAtShow = dock->geometry(), centralAtShow = window->centralWidget()->geometry();
+        if (expanded)
+            EXPECT_GE(home->height(), home->sizeHint().height()) << "the Home toolbar is cut at the first paint";
+        for (TFrame2 *pane : {window->Frame21(), window->Frame22()})
+            ASSERT_TRUE(QTest::qWaitFor([pane] { return !pane->IsRefreshing() && !pane->ReturnPath().isEmpty(); }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&painted] { return painted; }, 15000));
+        QCoreApplication::sendPostedEvents(); // the layouts asked for since
+        EXPECT_EQ(dock->geometry(), dockAtShow) << "expanded " << expanded;
+        EXPECT_EQ(window->centralWidget()->geometry(), centralAtShow) << "expanded " << expanded;
+    }
+}
+
 TEST_F(MainWindowLooks, TheTitleCarriesTheVersionAndTheAdministratorMark)
 {
     ASSERT_TRUE(EnsureIconTheme(QStringLiteral("Adwaita")));

@@ -181,9 +181,8 @@ protected:
             return WithEndSlash(window->Frame21()->ReturnPath()) == WithEndSlash(left) && !window->Frame21()->IsRefreshing() &&
                    WithEndSlash(window->Frame22()->ReturnPath()) == WithEndSlash(rightPath) && !window->Frame22()->IsRefreshing();
         }, 15000));
-        // The ribbon's sheet takes its height once the window is idle, and the
-        // window grows to hold it, which moves the panes: points on them are
-        // read once the window has the size it asked the X server for.
+        // Points on the panes are read once the ribbon's sheet and the window
+        // have the sizes they asked for.
         auto *sheets = window->findChild<QStackedWidget *>(QStringLiteral("tcRibbonSheets"));
         EXPECT_TRUE(QTest::qWaitFor([&] {
             const bool sheetPlaced = !sheets || !sheets->isVisible() || !sheets->currentWidget()
