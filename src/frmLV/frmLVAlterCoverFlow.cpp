@@ -8,12 +8,16 @@
 #include "Utils/uSettings.h"
 #include "Utils/uThumbnails.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+// Qt's own blur, the one its drop-shadow effect draws with.
+Q_WIDGETS_EXPORT void qt_blurImage(QPainter *p, QImage &blurImage, qreal radius, bool quality, bool alphaOnly,
+                                   int transposed = 0);
 
 namespace {
 
@@ -46,6 +50,63 @@ protected:
     }
 };
 
+// The name of the current item, white and bold on the flow's grey, in a soft
+// light glow. The glow is drawn here, from the text alone: a graphics effect
+// on the label would render it through QWidget::render, which walks the
+// whole window each time (and marks every widget in it for a repaint).
+class TGlowingNameLabel : public QLabel
+{
+public:
+    explicit TGlowingNameLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect box = contentsRect();
+        const qreal ratio = devicePixelRatioF();
+        const QString key = text() + u'\n' + QString::number(width()) + u'x' + QString::number(height()) + u'@'
+                            + QString::number(ratio) + font().key();
+        if (key != FGlowKey) {
+            FGlowKey = key;
+            FGlow = Glow(box, ratio);
+        }
+        p.drawImage(QPoint(0, 0), FGlow);
+        style()->drawItemText(&p, box, int(alignment()), palette(), isEnabled(), text(), foregroundRole());
+    }
+
+private:
+    static constexpr qreal GlowRadius = 6;
+
+    // The text's shape, blurred and filled with the glow's colour.
+    QImage Glow(const QRect &box, qreal ratio) const
+    {
+        QImage shape(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        shape.setDevicePixelRatio(ratio);
+        shape.fill(Qt::transparent);
+        if (text().isEmpty())
+            return shape;
+        QPainter text(&shape);
+        text.setFont(font());
+        text.setPen(Qt::black);
+        text.drawText(box, int(alignment()), QLabel::text());
+        text.end();
+        QImage glow(shape.size(), QImage::Format_ARGB32_Premultiplied);
+        glow.setDevicePixelRatio(ratio);
+        glow.fill(Qt::transparent);
+        QPainter blur(&glow);
+        qt_blurImage(&blur, shape, GlowRadius, false, true);
+        blur.end();
+        QPainter tint(&glow);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(glow.rect(), Qt::lightGray);
+        return glow;
+    }
+
+    QString FGlowKey;
+    QImage FGlow;
+};
+
 } // namespace
 
 TfrmLVAlterCoverFlow::TfrmLVAlterCoverFlow(QWidget *parent) : TfrmLVAlterBase(parent)
@@ -61,18 +122,14 @@ TfrmLVAlterCoverFlow::TfrmLVAlterCoverFlow(QWidget *parent) : TfrmLVAlterBase(pa
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    lblItemName = new QLabel(QStringLiteral(".."), this);
+    lblItemName = new TGlowingNameLabel(this);
+    lblItemName->setText(QStringLiteral(".."));
     lblItemName->setFixedHeight(25);
     lblItemName->setAlignment(Qt::AlignCenter);
     QFont font = ZMSettings::GUIFontUseSystem || ZMSettings::GUIFont.isEmpty()
                      ? QFont() : QFont(ZMSettings::GUIFont, ZMSettings::GUIFontSize);
     font.setBold(true);
     lblItemName->setFont(font);
-    auto *glow = new QGraphicsDropShadowEffect(lblItemName);
-    glow->setColor(Qt::lightGray);
-    glow->setBlurRadius(6);
-    glow->setOffset(0, 0);
-    lblItemName->setGraphicsEffect(glow);
     layout->addWidget(lblItemName);
     auto *surface = new TCoverFlowSurface(this);
     pnlCoverFlow = surface;

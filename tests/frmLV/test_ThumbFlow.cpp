@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QDir>
+#include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -370,6 +371,62 @@ TEST_F(ThumbFlowPane, ShowsAPlaceholderAtOnceAndTheThumbnailWhenItArrives)
     Pane->Controler()->ModelInUse()->SetFocusedItem(album, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fc->HasPicture(album); }, 5000));
     EXPECT_EQ(Flow->NameLabel()->text(), QStringLiteral("album"));
+}
+
+namespace {
+
+// Counts the paints a widget gets.
+class TPaintCount : public QObject
+{
+public:
+    explicit TPaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        Paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Pixels of a picture lighter than the flow's grey: the glow around the name.
+int LighterThanFlowGrey(const QImage &picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const int grey = QColor(Qt::gray).red();
+    int count = 0;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            count += qRed(rgb.pixel(x, y)) > grey + 4;
+    return count;
+}
+
+} // namespace
+
+// The current item's name glows; drawing it repaints the name alone, not
+// every other widget of the window.
+TEST_F(ThumbFlowPane, TheNameGlowsAndRepaintsItselfAlone)
+{
+    QLabel *name = Flow->NameLabel();
+    QWidget *list = Pane->Views()->CurrentListView()->viewport();
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    TPaintCount listPaints(list), namePaints(name);
+    name->setText(QStringLiteral("<b>photo3.png</b>"));
+    name->repaint();
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    EXPECT_GT(namePaints.Paints, 0);
+    EXPECT_EQ(listPaints.Paints, 0) << "the name's paint repainted the list";
+
+    const QImage named = name->grab().toImage();
+    EXPECT_GT(LighterThanFlowGrey(named), 50) << "a glow around the name";
+    name->setText(QString());
+    EXPECT_EQ(LighterThanFlowGrey(name->grab().toImage()), 0) << "no name, no glow";
+    // A file's name is shown as it is, never as markup.
+    name->setText(QStringLiteral("photo3.png"));
+    EXPECT_LT(LighterThanFlowGrey(name->grab().toImage()), LighterThanFlowGrey(named));
 }
 
 TEST_F(ThumbFlowPane, AClickOnASideItemFocusesItInThePane)
