@@ -1,6 +1,8 @@
 #include "UtilsUI/uFirstPaint.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QAction>
 #include <QEvent>
 #include <QIcon>
@@ -51,6 +53,58 @@ bool ShownWithWindow(QAbstractButton *button, QWidget *window)
     return bar && tool && tool->defaultAction() && tool->defaultAction()->isVisible() && bar->isVisibleTo(window);
 }
 
+// How long the event loop must have slept for the start to count as settled,
+// and how long after the first paint the work waits at most.
+constexpr int QuietForMs = 100;
+constexpr int QuietAtTheLatestMs = 3000;
+
+// Runs its work once the event loop of its widget's thread has slept
+// QuietForMs on end, or QuietAtTheLatestMs after it began to watch. The
+// loop's every wake-up that comes before the quiet stretch is over starts the
+// stretch again.
+class TQuietWatch : public QObject
+{
+public:
+    TQuietWatch(QWidget *widget, std::function<void()> work) : QObject(widget), FWork(std::move(work))
+    {
+        FQuiet.setSingleShot(true);
+        FQuiet.setInterval(QuietForMs);
+        connect(&FQuiet, &QTimer::timeout, this, &TQuietWatch::Run);
+        FLatest.setSingleShot(true);
+        connect(&FLatest, &QTimer::timeout, this, &TQuietWatch::Run);
+        FLatest.start(QuietAtTheLatestMs);
+        QAbstractEventDispatcher *loop = QAbstractEventDispatcher::instance(widget->thread());
+        connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            FAsleep.start();
+            if (!FQuiet.isActive())
+                FQuiet.start();
+        });
+        connect(loop, &QAbstractEventDispatcher::awake, this, [this] {
+            // Woken before the stretch was over: something else came.
+            if (FAsleep.isValid() && FAsleep.elapsed() < QuietForMs)
+                FQuiet.stop();
+        });
+    }
+
+private:
+    void Run()
+    {
+        if (FDone)
+            return;
+        FDone = true;
+        FQuiet.stop();
+        FLatest.stop();
+        disconnect(QAbstractEventDispatcher::instance(thread()), nullptr, this, nullptr);
+        deleteLater();
+        FWork();
+    }
+
+    std::function<void()> FWork;
+    QTimer FQuiet, FLatest;
+    QElapsedTimer FAsleep;
+    bool FDone = false;
+};
+
 } // namespace
 
 void ZMAfterFirstPaint(QWidget *widget, std::function<void()> work)
@@ -73,4 +127,12 @@ void ZMReadButtonIconsBeforeFirstPaint(QWidget *window)
         const QIcon::State state = button->isChecked() ? QIcon::On : QIcon::Off;
         icon.pixmap(button->iconSize(), ratio, mode, state);
     }
+}
+
+void ZMWhenQuietAfterFirstPaint(QWidget *widget, std::function<void()> work)
+{
+    ZMAfterFirstPaint(widget, [widget = QPointer<QWidget>(widget), work = std::move(work)]() mutable {
+        if (widget)
+            new TQuietWatch(widget, std::move(work));
+    });
 }

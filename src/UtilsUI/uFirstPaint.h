@@ -8,6 +8,13 @@ class QWidget;
 
 void ZMAfterFirstPaint(QWidget *widget, std::function<void()> work);
 
+// Work that can wait until the window is on the screen and its start has
+// settled (its lists read, its pictures in): run once, after the widget's
+// first paint, when the event loop has had nothing to do for a short while,
+// and at the latest a few seconds after that paint. Nothing runs if the
+// widget goes first.
+void ZMWhenQuietAfterFirstPaint(QWidget *widget, std::function<void()> work);
+
 // Reads the pictures of the icons a window's buttons draw in its first paint
 // (theme files found and decoded, SVG drawn, disabled forms made), so that
 // the first paint only copies them. Call it just before the window's show():

@@ -186,8 +186,9 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     SetMainWindowServices(this);
     UpdateTitle();
     // The window manager's copy of the icon is made of every size the theme
-    // has, up to 512 pixels: not needed to show the panes.
-    ZMAfterFirstPaint(this, [this] {
+    // has, up to 512 pixels: not needed to show the panes, nor while they
+    // list and draw their first pictures.
+    ZMWhenQuietAfterFirstPaint(this, [this] {
         const QIcon icon = MainWindowIcon();
         setWindowIcon(icon);
         if (UserIsAdministrator())

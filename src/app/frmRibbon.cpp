@@ -512,7 +512,7 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
     });
 
     // The first idle moment after the window is painted builds the "New item" menu.
-    ZMAfterFirstPaint(FWindow, [this] { IdleSetUp(); });
+    ZMWhenQuietAfterFirstPaint(FWindow, [this] { IdleSetUp(); });
 }
 
 QToolButton *TfrmRibbonMenus::MakeButton(QWidget *parent, TActionId id, bool side, bool large)

@@ -2,17 +2,21 @@
 // at once for a window painted already; the buttons' icons read before it.
 #include "UtilsUI/uFirstPaint.h"
 
+#include <QEventLoop>
 #include <QIconEngine>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -39,6 +43,68 @@ TEST(FirstPaint, WorkRunsOnceAfterTheFirstPaintAndAtOnceForAPaintedWindow)
     ZMAfterFirstPaint(&window, [&] { ++later; });
     EXPECT_EQ(later, 0) << "from the event loop, not inside the call";
     ASSERT_TRUE(QTest::qWaitFor([&] { return later == 1; }, 10000));
+}
+
+// Work that waits for the start to settle: not before the first paint, not
+// while the event loop keeps waking, once when it rests (a loop that blocks,
+// as the program's does: QTest's waits never let it sleep).
+TEST(FirstPaint, QuietWorkWaitsUntilTheEventLoopRestsAfterTheFirstPaint)
+{
+    QMainWindow window;
+    window.setCentralWidget(new QLabel(QStringLiteral("settling")));
+    QEventLoop loop;
+    bool painted = false, late = false;
+    int runs = 0, ticks = 0, ticksAtRun = -1;
+    QTimer busy; // wakes the loop every few milliseconds, 60 times
+    QObject::connect(&busy, &QTimer::timeout, [&] {
+        if (++ticks == 60)
+            busy.stop();
+    });
+    ZMAfterFirstPaint(&window, [&] {
+        painted = true;
+        busy.start(5);
+        // Past the latest moment the work would run however busy the loop is.
+        QTimer::singleShot(2500, &loop, [&] {
+            late = true;
+            loop.quit();
+        });
+    });
+    ZMWhenQuietAfterFirstPaint(&window, [&] {
+        ++runs;
+        ticksAtRun = ticks;
+        loop.quit();
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 0) << "nothing before the window shows";
+    window.show();
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit); // only a fault gets here
+    loop.exec();
+    ASSERT_TRUE(painted);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ticksAtRun, 60) << "the work waited while the loop kept waking";
+    EXPECT_FALSE(late) << "the rest after the busy stretch was enough";
+}
+
+// A loop that never rests still gets the work, a few seconds after the
+// first paint; a window that went first gets none.
+TEST(FirstPaint, QuietWorkRunsAtTheLatestAFewSecondsAfterTheFirstPaint)
+{
+    QTimer busy;
+    busy.start(2);
+    QMainWindow window;
+    auto gone = std::make_unique<QMainWindow>();
+    bool painted = false, gonePainted = false;
+    int runs = 0, goneRuns = 0;
+    ZMAfterFirstPaint(&window, [&] { painted = true; });
+    ZMAfterFirstPaint(gone.get(), [&] { gonePainted = true; });
+    ZMWhenQuietAfterFirstPaint(&window, [&] { ++runs; });
+    ZMWhenQuietAfterFirstPaint(gone.get(), [&] { ++goneRuns; });
+    window.show();
+    gone->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted && gonePainted; }, 10000));
+    gone.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 20000));
+    EXPECT_EQ(goneRuns, 0);
 }
 
 // An icon that notes each picture asked of it: its size, mode and state.

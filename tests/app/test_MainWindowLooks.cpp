@@ -130,7 +130,7 @@ TEST_F(MainWindowLooks, TheTitleCarriesTheVersionAndTheAdministratorMark)
         EXPECT_TRUE(title.contains(QStringLiteral("Zelmarosh " ZM_VERSION_TEXT))) << qPrintable(title);
         EXPECT_EQ(title.endsWith(QStringLiteral(" (Admin instance)")), admin) << qPrintable(title);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->testAttribute(Qt::WA_SetWindowIcon); }, 5000))
-            << "set after the first paint";
+            << "set once the start has settled";
         EXPECT_EQ(picture(window->windowIcon()) == picture(shield), admin);
         EXPECT_EQ(window->windowIcon().availableSizes() == QList<QSize>{QSize(24, 24)}, admin) << "the ribbon's size";
         EXPECT_EQ(picture(QApplication::windowIcon()) == picture(shield), admin) << "the application's icon";

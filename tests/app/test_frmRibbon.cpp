@@ -675,7 +675,7 @@ TEST_F(Ribbon, NarrowWindowReachesPreferencesThroughTheOverflow)
 TEST_F(Ribbon, FileMenuShowsThePaneAndNewItemsAreBuiltWhenIdle)
 {
     Open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Menus->ShellNewBuilt(); }, 2000)) << "built at the first idle moment";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Menus->ShellNewBuilt(); }, 10000)) << "built once the start has settled";
     EXPECT_FALSE(Menus->NewItemMenu()->actions().isEmpty());
 
     Focus(Window->Frame21());
