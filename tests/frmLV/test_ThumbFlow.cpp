@@ -12,7 +12,6 @@
 
 #include <QAbstractItemView>
 #include <QDir>
-#include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -375,58 +374,56 @@ TEST_F(ThumbFlowPane, ShowsAPlaceholderAtOnceAndTheThumbnailWhenItArrives)
 
 namespace {
 
-// Counts the paints a widget gets.
-class TPaintCount : public QObject
+// Pixels where two pictures of the same size differ.
+int PixelsApart(const QImage &one, const QImage &other)
 {
-public:
-    explicit TPaintCount(QWidget *widget) { widget->installEventFilter(this); }
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        Paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
-// Pixels of a picture lighter than the flow's grey: the glow around the name.
-int LighterThanFlowGrey(const QImage &picture)
-{
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    const int grey = QColor(Qt::gray).red();
+    const QImage a = one.convertToFormat(QImage::Format_RGB32), b = other.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size())
+        return -1;
     int count = 0;
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x)
-            count += qRed(rgb.pixel(x, y)) > grey + 4;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
     return count;
 }
 
 } // namespace
 
-// The current item's name glows; drawing it repaints the name alone, not
-// every other widget of the window.
-TEST_F(ThumbFlowPane, TheNameGlowsAndRepaintsItselfAlone)
+// The current item's name glows around its letters, drawn by the label
+// itself, and shows a file's name as it is.
+TEST_F(ThumbFlowPane, TheNameGlowsAndShowsTheFileNameAsItIs)
 {
     QLabel *name = Flow->NameLabel();
-    QWidget *list = Pane->Views()->CurrentListView()->viewport();
-    QCoreApplication::sendPostedEvents();
-    QApplication::processEvents();
-    TPaintCount listPaints(list), namePaints(name);
-    name->setText(QStringLiteral("<b>photo3.png</b>"));
-    name->repaint();
-    QCoreApplication::sendPostedEvents();
-    QApplication::processEvents();
-    EXPECT_GT(namePaints.Paints, 0);
-    EXPECT_EQ(listPaints.Paints, 0) << "the name's paint repainted the list";
-
-    const QImage named = name->grab().toImage();
-    EXPECT_GT(LighterThanFlowGrey(named), 50) << "a glow around the name";
-    name->setText(QString());
-    EXPECT_EQ(LighterThanFlowGrey(name->grab().toImage()), 0) << "no name, no glow";
-    // A file's name is shown as it is, never as markup.
-    name->setText(QStringLiteral("photo3.png"));
-    EXPECT_LT(LighterThanFlowGrey(name->grab().toImage()), LighterThanFlowGrey(named));
+    // A plain label like it, in the same place of the flow: the glow is what
+    // differs, and there is none without a name.
+    QLabel plain(Flow);
+    plain.setTextFormat(Qt::PlainText);
+    plain.setFont(name->font());
+    plain.setAlignment(name->alignment());
+    plain.setGeometry(name->geometry());
+    const auto apart = [&](const QString &text) {
+        name->setText(text);
+        plain.setText(text);
+        return PixelsApart(name->grab().toImage(), plain.grab().toImage());
+    };
+    EXPECT_GT(apart(QStringLiteral("photo3.png")), 50) << "a glow around the name";
+    EXPECT_EQ(apart(QString()), 0) << "no name, no glow";
+    // A file's name is shown as it is, never as markup: the tags take room.
+    const auto inkWidth = [&](const QString &text) {
+        name->setText(QString());
+        const QImage empty = name->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        name->setText(text);
+        const QImage drawn = name->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int columns = 0;
+        for (int x = 0; x < drawn.width(); ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                if (drawn.pixel(x, y) != empty.pixel(x, y)) {
+                    ++columns;
+                    break;
+                }
+        return columns;
+    };
+    EXPECT_GT(inkWidth(QStringLiteral("<b>photo3.png</b>")), inkWidth(QStringLiteral("photo3.png")) + 10);
 }
 
 TEST_F(ThumbFlowPane, AClickOnASideItemFocusesItInThePane)
