@@ -217,15 +217,27 @@ bool TArcBaseNonWinFS::StartJob(TTrdNonFS *thread, const TActionToEnd &actionToE
     return thread->Start();
 }
 
-QString TArcBaseNonWinFS::GetDestinationPath(const QString &itemPath, const QString &dstDir)
+QString TArcBaseNonWinFS::RelativeDestination(const QString &itemPath) const
 {
-    QString root = RootDirOfOrigin;
-    if (!root.isEmpty() && !root.endsWith(FDelimiter))
-        root += FDelimiter;
-    QString relative = itemPath.startsWith(root) ? itemPath.mid(root.size()) : itemPath;
+    // The root the items came from ("a/b", or "a/b/" alike) is cut off the
+    // front; without it the item's whole path is kept.
+    const QString &root = RootDirOfOrigin;
+    qsizetype cut = 0;
+    if (!root.isEmpty() && itemPath.startsWith(root)) {
+        if (root.endsWith(FDelimiter))
+            cut = root.size();
+        else if (itemPath.size() > root.size() && itemPath.at(root.size()) == FDelimiter)
+            cut = root.size() + 1;
+    }
+    QString relative = cut > 0 ? itemPath.mid(cut) : itemPath;
     if (FDelimiter != QLatin1Char('/'))
         relative.replace(FDelimiter, QLatin1Char('/'));
-    return (dstDir.endsWith(QLatin1Char('/')) ? dstDir : dstDir + QLatin1Char('/')) + relative;
+    return relative;
+}
+
+QString TArcBaseNonWinFS::GetDestinationPath(const QString &itemPath, const QString &dstDir)
+{
+    return (dstDir.endsWith(QLatin1Char('/')) ? dstDir : dstDir + QLatin1Char('/')) + RelativeDestination(itemPath);
 }
 
 void TArcBaseNonWinFS::PrepareExtraction(TTrdNonFS *thread, bool createFolders, const QStringList *srcFullPaths,
@@ -262,9 +274,10 @@ void TArcBaseNonWinFS::PrepareExtraction(TTrdNonFS *thread, bool createFolders, 
         for (const auto &item : FullArcZMNonWinFSList)
             take(*item);
     }
+    // Folders are made parents first; the files need no order (they are
+    // written in the archive's order, and looked up by name).
     lFolderList.sort();
     lFolderList.removeDuplicates();
-    lFileList.sort();
     if (thread)
         thread->Job().AddTotals(bytes, files);
     if (!createFolders)

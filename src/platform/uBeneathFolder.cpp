@@ -110,19 +110,26 @@ bool TZMBeneathFolder::Open(const QString &folder, int *error)
 
 bool TZMBeneathFolder::IsSafeRelativePath(const QString &relative)
 {
-    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.contains(QChar(0)))
+    // One pass over the units: every part between slashes must be a name
+    // (not empty, ".", or ".."), and no NUL anywhere. A leading slash makes
+    // an empty first part.
+    const qsizetype size = relative.size();
+    if (size == 0)
         return false;
-    // Every part between slashes, without making a list of them.
-    const QStringView path(relative);
-    for (qsizetype start = 0;;) {
-        const qsizetype slash = path.indexOf(u'/', start);
-        const QStringView part = path.mid(start, (slash < 0 ? path.size() : slash) - start);
-        if (part.isEmpty() || part == u"." || part == u"..")
+    const auto *units = reinterpret_cast<const char16_t *>(relative.constData());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= size; ++i) {
+        const char16_t unit = i < size ? units[i] : u'/';
+        if (unit == 0)
             return false;
-        if (slash < 0)
-            return true;
-        start = slash + 1;
+        if (unit != u'/')
+            continue;
+        const qsizetype length = i - start;
+        if (length == 0 || (length <= 2 && units[start] == u'.' && (length == 1 || units[start + 1] == u'.')))
+            return false;
+        start = i + 1;
     }
+    return true;
 }
 
 int TZMBeneathFolder::ParentFd(const QString &relative, QByteArray &name, bool create, int *error) const
@@ -245,7 +252,7 @@ bool TZMBeneathFolder::MakeFolders(const QString &relative, int *error)
     const int parent = ParentFd(relative, name, true, error);
     if (parent < 0)
         return false;
-    if (ZMFs::InjectedFailure(ZMFs::TFsOp::MakeDir, FFolder + relative))
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::MakeDir, FFolder, relative))
         return ZMFs::FailWith(error, errno);
     if (mkdirat(parent, name.constData(), 0777) == 0)
         return true;
@@ -258,7 +265,7 @@ bool TZMBeneathFolder::MakeFolders(const QString &relative, int *error)
 
 int TZMBeneathFolder::CreateExclusive(int parent, const QByteArray &name, const QString &relative, int *error)
 {
-    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, FFolder + relative)) {
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, FFolder, relative)) {
         ZMFs::FailWith(error, errno);
         return -1;
     }
@@ -320,7 +327,7 @@ bool TZMBeneathFolder::Commit(const QString &tempRelative, const QString &relati
     if (parent < 0)
         return false;
     const QByteArray tempName = ZMPathToBytes(tempRelative.mid(folder.size()));
-    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Rename, FFolder + relative))
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Rename, FFolder, relative))
         return ZMFs::FailWith(error, errno);
     return renameat(parent, tempName.constData(), parent, name.constData()) == 0 || ZMFs::FailWith(error, errno);
 }
@@ -358,7 +365,7 @@ bool TZMBeneathFolder::CreateBeside(const QString &relative, int *error,
 
 bool TZMBeneathFolder::MakeLink(const QByteArray &target, const QString &relative, int *error)
 {
-    if (ZMFs::InjectedFailure(ZMFs::TFsOp::SymLink, FFolder + relative))
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::SymLink, FFolder, relative))
         return ZMFs::FailWith(error, errno);
     return CreateBeside(relative, error, [&target](int parent, const QByteArray &temp) {
         return symlinkat(target.constData(), parent, temp.constData()) == 0;
@@ -367,7 +374,7 @@ bool TZMBeneathFolder::MakeLink(const QByteArray &target, const QString &relativ
 
 bool TZMBeneathFolder::MakeFifo(const QString &relative, mode_t mode, int *error)
 {
-    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, FFolder + relative))
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, FFolder, relative))
         return ZMFs::FailWith(error, errno);
     return CreateBeside(relative, error, [mode](int parent, const QByteArray &temp) {
         return mkfifoat(parent, temp.constData(), mode & 0777) == 0;

@@ -111,6 +111,14 @@ bool InjectedFailure(TFsOp op, const QString &path)
     return true;
 }
 
+bool InjectedFailure(TFsOp op, const QString &folder, const QString &name)
+{
+    if (AnyFaults.load(std::memory_order_relaxed))
+        return InjectedFailure(op, folder + name);
+    Calls[int(op)].fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
 bool StatVfs(const QString &path, struct statvfs &out)
 {
     if (path.isEmpty() || InjectedFailure(TFsOp::StatVfs, path))

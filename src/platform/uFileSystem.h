@@ -66,6 +66,8 @@ void SetAvailableSpaceLimit(qint64 bytes);
 // Returns -1 with errno set when an injected fault applies to this call.
 // Called by each wrapper below; public for the Trash call made elsewhere.
 bool InjectedFailure(TFsOp op, const QString &path = {});
+// The same for the path folder + name, joined only while a fault is armed.
+bool InjectedFailure(TFsOp op, const QString &folder, const QString &name);
 
 struct TEntry
 {
