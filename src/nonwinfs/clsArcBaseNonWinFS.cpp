@@ -80,6 +80,12 @@ void TArcBaseNonWinFS::AddMissingFolderItems(QString path, const TFSItem &from)
 bool TArcBaseNonWinFS::NormaliseEntryPath(QString &path) const
 {
     constexpr int MaxPathLength = 4096; // PATH_MAX
+    // Most paths need nothing: neither end is a delimiter, and no dot leads.
+    if (path.isEmpty())
+        return true;
+    const QChar first = path.at(0); // read without detaching the shared text
+    if (first != FDelimiter && first != u'.' && path.at(path.size() - 1) != FDelimiter)
+        return true;
     while (path.endsWith(FDelimiter))
         path.chop(1);
     if (path.startsWith(FDelimiter))

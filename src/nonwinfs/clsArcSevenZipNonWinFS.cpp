@@ -490,7 +490,10 @@ void TArcSevenZipNonWinFS::BuildItems(TArchiveType type, const QString &path)
         item->SetFullPath(fullPath);
         item->DisplayName = LastElement(fullPath);
         // A symbolic link, or a shortcut file of the other system.
-        item->IsLink = entry.IsLink || item->DisplayName.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
+        const QString &name = item->DisplayName;
+        item->IsLink = entry.IsLink
+                       || (name.size() >= 4 && name.at(name.size() - 4) == u'.'
+                           && name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive));
         quint32 attributes = entry.HasAttributes ? entry.Attributes : 0;
         if (!entry.HasAttributes && entry.IsFolder && ListsAsFolder(type))
             attributes = FILE_ATTRIBUTE_DIRECTORY;

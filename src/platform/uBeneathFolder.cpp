@@ -108,28 +108,37 @@ bool TZMBeneathFolder::Open(const QString &folder, int *error)
     return FRoot >= 0 || ZMFs::FailWith(error, errno);
 }
 
+namespace {
+
+// A part of a relative path that names something: not empty, "." or "..".
+bool IsNamePart(const char16_t *part, qsizetype length)
+{
+    return length > 0 && !(length <= 2 && part[0] == u'.' && (length == 1 || part[1] == u'.'));
+}
+
+} // namespace
+
 bool TZMBeneathFolder::IsSafeRelativePath(const QString &relative)
 {
-    // One pass over the units: every part between slashes must be a name
-    // (not empty, ".", or ".."), and no NUL anywhere. A leading slash makes
-    // an empty first part.
+    // One pass over the units: every part between slashes must name
+    // something, and no NUL anywhere. A leading slash makes an empty first
+    // part. Letters and digits lie above '/', and are passed at once.
     const qsizetype size = relative.size();
-    if (size == 0)
-        return false;
     const auto *units = reinterpret_cast<const char16_t *>(relative.constData());
     qsizetype start = 0;
-    for (qsizetype i = 0; i <= size; ++i) {
-        const char16_t unit = i < size ? units[i] : u'/';
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        if (unit > u'/')
+            continue;
         if (unit == 0)
             return false;
-        if (unit != u'/')
-            continue;
-        const qsizetype length = i - start;
-        if (length == 0 || (length <= 2 && units[start] == u'.' && (length == 1 || units[start + 1] == u'.')))
-            return false;
-        start = i + 1;
+        if (unit == u'/') {
+            if (!IsNamePart(units + start, i - start))
+                return false;
+            start = i + 1;
+        }
     }
-    return true;
+    return IsNamePart(units + start, size - start);
 }
 
 int TZMBeneathFolder::ParentFd(const QString &relative, QByteArray &name, bool create, int *error) const
