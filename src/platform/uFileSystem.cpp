@@ -517,6 +517,11 @@ bool Truncate(int fd, qint64 size) { return ftruncate(fd, size) == 0; }
 
 bool Sync(int fd) { return fdatasync(fd) == 0; }
 
+void StartWriteBack(int fd, qint64 offset, qint64 length)
+{
+    (void)sync_file_range(fd, off64_t(offset), off64_t(length), SYNC_FILE_RANGE_WRITE);
+}
+
 bool Clone(int fdIn, int fdOut, const QString &path)
 {
     if (InjectedFailure(TFsOp::Clone, path))

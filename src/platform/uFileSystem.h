@@ -109,6 +109,10 @@ ssize_t Read(int fd, void *buffer, size_t size);
 bool WriteAll(int fd, const void *buffer, size_t size);
 bool Truncate(int fd, qint64 size);
 bool Sync(int fd);
+// Starts writing a range of the file to the disk and returns without waiting
+// for it, so that a later fsync finds less left to wait for. Only advice:
+// where the file system cannot, nothing happens.
+void StartWriteBack(int fd, qint64 offset, qint64 length);
 // Whole-file reflink; false (errno) when the file system does not offer one.
 bool Clone(int fdIn, int fdOut, const QString &path);
 // copy_file_range from the current offsets; the count copied, 0 at the end.
