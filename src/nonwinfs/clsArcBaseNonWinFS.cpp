@@ -80,6 +80,12 @@ void TArcBaseNonWinFS::AddMissingFolderItems(QString path, const TFSItem &from)
 bool TArcBaseNonWinFS::NormaliseEntryPath(QString &path) const
 {
     constexpr int MaxPathLength = 4096; // PATH_MAX
+    // Most paths need nothing: neither end is a delimiter, and no dot leads.
+    if (path.isEmpty())
+        return true;
+    const QChar first = path.at(0); // read without detaching the shared text
+    if (first != FDelimiter && first != u'.' && path.at(path.size() - 1) != FDelimiter)
+        return true;
     while (path.endsWith(FDelimiter))
         path.chop(1);
     if (path.startsWith(FDelimiter))
@@ -217,15 +223,27 @@ bool TArcBaseNonWinFS::StartJob(TTrdNonFS *thread, const TActionToEnd &actionToE
     return thread->Start();
 }
 
-QString TArcBaseNonWinFS::GetDestinationPath(const QString &itemPath, const QString &dstDir)
+QString TArcBaseNonWinFS::RelativeDestination(const QString &itemPath) const
 {
-    QString root = RootDirOfOrigin;
-    if (!root.isEmpty() && !root.endsWith(FDelimiter))
-        root += FDelimiter;
-    QString relative = itemPath.startsWith(root) ? itemPath.mid(root.size()) : itemPath;
+    // The root the items came from ("a/b", or "a/b/" alike) is cut off the
+    // front; without it the item's whole path is kept.
+    const QString &root = RootDirOfOrigin;
+    qsizetype cut = 0;
+    if (!root.isEmpty() && itemPath.startsWith(root)) {
+        if (root.endsWith(FDelimiter))
+            cut = root.size();
+        else if (itemPath.size() > root.size() && itemPath.at(root.size()) == FDelimiter)
+            cut = root.size() + 1;
+    }
+    QString relative = cut > 0 ? itemPath.mid(cut) : itemPath;
     if (FDelimiter != QLatin1Char('/'))
         relative.replace(FDelimiter, QLatin1Char('/'));
-    return (dstDir.endsWith(QLatin1Char('/')) ? dstDir : dstDir + QLatin1Char('/')) + relative;
+    return relative;
+}
+
+QString TArcBaseNonWinFS::GetDestinationPath(const QString &itemPath, const QString &dstDir)
+{
+    return (dstDir.endsWith(QLatin1Char('/')) ? dstDir : dstDir + QLatin1Char('/')) + RelativeDestination(itemPath);
 }
 
 void TArcBaseNonWinFS::PrepareExtraction(TTrdNonFS *thread, bool createFolders, const QStringList *srcFullPaths,
@@ -262,9 +280,10 @@ void TArcBaseNonWinFS::PrepareExtraction(TTrdNonFS *thread, bool createFolders, 
         for (const auto &item : FullArcZMNonWinFSList)
             take(*item);
     }
+    // Folders are made parents first; the files need no order (they are
+    // written in the archive's order, and looked up by name).
     lFolderList.sort();
     lFolderList.removeDuplicates();
-    lFileList.sort();
     if (thread)
         thread->Job().AddTotals(bytes, files);
     if (!createFolders)

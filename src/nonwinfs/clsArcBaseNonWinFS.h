@@ -29,6 +29,8 @@ public:
                   const QString &nonFSRootDir, const QString &filesMask, const TActionToEnd &actionToEnd,
                   bool backGround, bool noConfirmCollision) override;
     QString GetDestinationPath(const QString &itemPath, const QString &dstDir) override;
+    // The same path relative to the destination folder, "/" delimited.
+    QString RelativeDestination(const QString &itemPath) const;
     void PrepareExtraction(TTrdNonFS *thread, bool createFolders, const QStringList *srcFullPaths,
                            const QString &containerPath, const QString &dstFolder,
                            const QString &rootDirOfOrigin) override;

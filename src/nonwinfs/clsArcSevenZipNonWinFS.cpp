@@ -31,8 +31,10 @@ constexpr qint64 MaxLinkTarget = 4096;
 class TExtractToFolder final : public TArcExtractSink
 {
 public:
+    // items: the chosen item of each entry, by the reader's index (null for
+    // an entry not chosen).
     TExtractToFolder(TTrdNonFS &thread, TArcSevenZipNonWinFS &handler, TZMBeneathFolder &destination,
-                     const QList<TArcEntry> &entries, const QHash<int, const TFSItem *> &items)
+                     const QList<TArcEntry> &entries, const std::vector<const TFSItem *> &items)
         : FThread(thread), FHandler(handler), FDestination(destination), FTargets(thread, destination),
           FEntries(entries), FItems(items), FReached(std::size_t(entries.size()), false),
           FKeepWritten(std::any_of(entries.cbegin(), entries.cend(),
@@ -46,13 +48,13 @@ public:
             return TSinkAnswer::Abort;
         if (index >= 0 && std::size_t(index) < FReached.size())
             FReached[std::size_t(index)] = true;
-        const TFSItem *item = FItems.value(index, nullptr);
+        const TFSItem *item = ItemAt(index);
         if (!item)
             return TSinkAnswer::Skip;
         const TArcEntry &entry = FEntries[index];
-        const QString dst = FDestination.Folder();
+        const QString &dst = FDestination.Folder();
         const QString itemPath = item->FullPath();
-        QString relative = FTargets.RelativeTarget(itemPath, FHandler.GetDestinationPath(itemPath, dst));
+        QString relative = FTargets.CheckedRelative(itemPath, FHandler.RelativeDestination(itemPath));
         if (relative.isEmpty())
             return TSinkAnswer::Skip;
         FThread.Job().SetCurrent(itemPath, dst + relative);
@@ -134,14 +136,15 @@ public:
             return;
         TCurrent current = std::exchange(FCurrent, {});
         const bool whole = result == arOK && !current.WriteFailed && !FThread.Cancelled();
-        const QString target = FDestination.Folder() + current.Relative;
+        // Named in a failure only.
+        const auto target = [&] { return FDestination.Folder() + current.Relative; };
         int error = 0;
         if (current.Entry->IsLink) {
             const QByteArray linkTarget = current.LinkFromContent ? current.Link : current.Entry->LinkTarget;
             if (whole && FDestination.MakeLink(linkTarget, current.Relative, &error))
                 NoteWritten(*current.Entry, current.Relative); // a hard link may name it
             else if (whole && !FTargets.RefusedForLink(current.Item->FullPath(), error))
-                FTargets.FailWithReason(T7zStream::CreateErrorText(target, error), error);
+                FTargets.FailWithReason(T7zStream::CreateErrorText(target(), error), error);
         } else if (whole) {
             NoteWritten(*current.Entry, current.Relative);
             const qint64 mtime = TArcBaseNonWinFS::UnixNsOfFileTime(current.Item->Extra().FileTime);
@@ -152,7 +155,7 @@ public:
                                   || FDestination.Commit(current.TempRelative, current.Relative, &error));
             if (!done) {
                 FDestination.Discard(current.TempRelative);
-                FTargets.Fail(ZMText("ZMArcErrEWrite") + QStringLiteral("\r\n") + target, error);
+                FTargets.Fail(ZMText("ZMArcErrEWrite") + QStringLiteral("\r\n") + target(), error);
             }
         }
         if (current.Fd >= 0) {
@@ -199,12 +202,17 @@ public:
             return;
         FTargets.Fail(archive + QStringLiteral(" - ") + damage, 0);
         for (int index : indexes)
-            if (const TFSItem *item = FItems.value(index, nullptr);
+            if (const TFSItem *item = ItemAt(index);
                 item && !(index >= 0 && std::size_t(index) < FReached.size() && FReached[std::size_t(index)]))
                 FTargets.Fail(item->FullPath() + QStringLiteral(" - ") + ZMText("ZMArcErrNotReached"), 0);
     }
 
 private:
+    const TFSItem *ItemAt(int index) const
+    {
+        return index >= 0 && std::size_t(index) < FItems.size() ? FItems[std::size_t(index)] : nullptr;
+    }
+
     // An entry's path as stored, as hard links name it ("./a" and "a" alike).
     static QString EntryKey(QString path)
     {
@@ -274,7 +282,7 @@ private:
     TZMBeneathFolder &FDestination;
     TExtractTargets FTargets;
     const QList<TArcEntry> &FEntries;
-    const QHash<int, const TFSItem *> &FItems;
+    const std::vector<const TFSItem *> &FItems;
     TCurrent FCurrent;
     std::vector<bool> FReached; // the entries the reading began, by index
     const bool FKeepWritten;     // some entry is a hard link
@@ -482,7 +490,10 @@ void TArcSevenZipNonWinFS::BuildItems(TArchiveType type, const QString &path)
         item->SetFullPath(fullPath);
         item->DisplayName = LastElement(fullPath);
         // A symbolic link, or a shortcut file of the other system.
-        item->IsLink = entry.IsLink || item->DisplayName.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
+        const QString &name = item->DisplayName;
+        item->IsLink = entry.IsLink
+                       || (name.size() >= 4 && name.at(name.size() - 4) == u'.'
+                           && name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive));
         quint32 attributes = entry.HasAttributes ? entry.Attributes : 0;
         if (!entry.HasAttributes && entry.IsFolder && ListsAsFolder(type))
             attributes = FILE_ATTRIBUTE_DIRECTORY;
@@ -554,13 +565,12 @@ void TArcSevenZipNonWinFS::ThreadExtract(TTrdNonFS *thread, const QStringList *s
         chosen = QSet<QString>(lFileList.begin(), lFileList.end());
         chosenFolders = QSet<QString>(lFolderList.begin(), lFolderList.end());
     }
-    QHash<int, const TFSItem *> items;
-    items.reserve(FReaderIndex.size());
+    std::vector<const TFSItem *> items(std::size_t(FReader->Entries().size()), nullptr);
     QList<int> indexes;
     indexes.reserve(FReaderIndex.size());
     for (auto it = FReaderIndex.cbegin(); it != FReaderIndex.cend(); ++it) {
         if (everything || chosen.contains(it.key()->FullPath()) || chosenFolders.contains(it.key()->FullPath())) {
-            items.insert(it.value(), it.key());
+            items[std::size_t(it.value())] = it.key();
             indexes.append(it.value());
         }
     }

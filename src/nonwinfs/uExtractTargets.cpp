@@ -16,10 +16,17 @@ TExtractTargets::TExtractTargets(TTrdNonFS &thread, TZMBeneathFolder &destinatio
 
 QString TExtractTargets::RelativeTarget(const QString &itemPath, const QString &destinationPath)
 {
-    const QString dst = FDestination.Folder();
-    const QString relative = destinationPath.mid(dst.size());
-    if (!destinationPath.startsWith(dst) || itemPath.contains(QChar(0))
-        || !TZMBeneathFolder::IsSafeRelativePath(relative)) {
+    const QString &dst = FDestination.Folder();
+    if (!destinationPath.startsWith(dst)) {
+        Refuse(itemPath);
+        return {};
+    }
+    return CheckedRelative(itemPath, destinationPath.mid(dst.size()));
+}
+
+QString TExtractTargets::CheckedRelative(const QString &itemPath, const QString &relative)
+{
+    if (itemPath.contains(QChar(0)) || !TZMBeneathFolder::IsSafeRelativePath(relative)) {
         Refuse(itemPath);
         return {};
     }

@@ -19,6 +19,8 @@ public:
     // The path of an item beneath the destination, relative to it; empty
     // (and logged as refused) when it would leave the destination.
     QString RelativeTarget(const QString &itemPath, const QString &destinationPath);
+    // The same for a target already relative to the destination.
+    QString CheckedRelative(const QString &itemPath, const QString &relative);
     // The collision protocol: Write (the target is replaced), Skip or Abort;
     // a Rename answer changes relative.
     TSinkAnswer ResolveCollision(QString &relative);

@@ -386,10 +386,9 @@ HRESULT T7zStream::Read(void *data, quint32 size, quint32 *processedSize)
             continue;
         const qint64 offset = FPosition - part.Start;
         const qint64 wanted = std::min<qint64>(size - done, part.Size - offset);
-        // The library mostly reads on where it stopped: a seek only when it moved.
-        if (part.File->pos() != offset && !part.File->seek(offset))
-            return E_FAIL;
-        const qint64 got = part.File->read(out + done, wanted);
+        // Read at the stream's own position: no seek, and none of the
+        // device's bookkeeping for the library's many small reads.
+        const qint64 got = ZMPosix::ReadAt(part.File->handle(), out + done, wanted, offset);
         if (got < 0) {
             if (processedSize)
                 *processedSize = 0;

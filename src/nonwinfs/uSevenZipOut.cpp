@@ -81,10 +81,13 @@ private:
 };
 
 // The new archive: a seekable descriptor written through the fault layer.
+// What is written goes to the disk in the background every few megabytes:
+// the archive is flushed before it takes its name, and that flush then waits
+// for the last part only.
 class TFdOutStream final : public T7zObject<IOutStream>
 {
 public:
-    explicit TFdOutStream(int fd) : FFd(fd) {}
+    explicit TFdOutStream(int fd) : FFd(fd), FPosition(qint64(::lseek(fd, 0, SEEK_CUR))), FRunStart(FPosition) {}
     HRESULT QueryInterface(const GUID &iid, void **object) override
     {
         if (Answer<IOutStream>(iid, IID_IOutStream, object) || Answer<IOutStream>(iid, IID_ISequentialOutStream, object)
@@ -101,6 +104,7 @@ public:
             Error = errno;
             return E_FAIL;
         }
+        NoteWritten(size);
         if (processedSize)
             *processedSize = size;
         return S_OK;
@@ -110,6 +114,7 @@ public:
         const off_t at = ::lseek(FFd, offset, seekOrigin == 0 ? SEEK_SET : seekOrigin == 1 ? SEEK_CUR : SEEK_END);
         if (at < 0)
             return E_FAIL;
+        FPosition = qint64(at);
         if (newPosition)
             *newPosition = quint64(at);
         return S_OK;
@@ -118,7 +123,28 @@ public:
     int Error = 0;
 
 private:
+    static constexpr qint64 WriteBackStep = qint64(8) << 20;
+
+    void NoteWritten(quint32 size)
+    {
+        // A run of writes that follow each other; a seek starts a new one.
+        if (FPosition != FRunStart + FRunLength) {
+            FRunStart = FPosition;
+            FRunLength = 0;
+        }
+        FPosition += size;
+        FRunLength += size;
+        if (FRunLength >= WriteBackStep) {
+            ZMFs::StartWriteBack(FFd, FRunStart, FRunLength);
+            FRunStart = FPosition;
+            FRunLength = 0;
+        }
+    }
+
     int FFd;
+    qint64 FPosition;
+    qint64 FRunStart;
+    qint64 FRunLength = 0;
 };
 
 class TUpdateCallback final : public T7zObject<IArchiveUpdateCallback, ICryptoGetTextPassword2>

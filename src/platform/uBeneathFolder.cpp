@@ -108,21 +108,37 @@ bool TZMBeneathFolder::Open(const QString &folder, int *error)
     return FRoot >= 0 || ZMFs::FailWith(error, errno);
 }
 
+namespace {
+
+// A part of a relative path that names something: not empty, "." or "..".
+bool IsNamePart(const char16_t *part, qsizetype length)
+{
+    return length > 0 && !(length <= 2 && part[0] == u'.' && (length == 1 || part[1] == u'.'));
+}
+
+} // namespace
+
 bool TZMBeneathFolder::IsSafeRelativePath(const QString &relative)
 {
-    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.contains(QChar(0)))
-        return false;
-    // Every part between slashes, without making a list of them.
-    const QStringView path(relative);
-    for (qsizetype start = 0;;) {
-        const qsizetype slash = path.indexOf(u'/', start);
-        const QStringView part = path.mid(start, (slash < 0 ? path.size() : slash) - start);
-        if (part.isEmpty() || part == u"." || part == u"..")
+    // One pass over the units: every part between slashes must name
+    // something, and no NUL anywhere. A leading slash makes an empty first
+    // part. Letters and digits lie above '/', and are passed at once.
+    const qsizetype size = relative.size();
+    const auto *units = reinterpret_cast<const char16_t *>(relative.constData());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        if (unit > u'/')
+            continue;
+        if (unit == 0)
             return false;
-        if (slash < 0)
-            return true;
-        start = slash + 1;
+        if (unit == u'/') {
+            if (!IsNamePart(units + start, i - start))
+                return false;
+            start = i + 1;
+        }
     }
+    return IsNamePart(units + start, size - start);
 }
 
 int TZMBeneathFolder::ParentFd(const QString &relative, QByteArray &name, bool create, int *error) const
@@ -245,7 +261,7 @@ bool TZMBeneathFolder::MakeFolders(const QString &relative, int *error)
     const int parent = ParentFd(relative, name, true, error);
     if (parent < 0)
         return false;
-    if (ZMFs::InjectedFailure(ZMFs::TFsOp::MakeDir, FFolder + relative))
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::MakeDir, FFolder, relative))
         return ZMFs::FailWith(error, errno);
     if (mkdirat(parent, name.constData(), 0777) == 0)
         return true;
@@ -258,7 +274,7 @@ bool TZMBeneathFolder::MakeFolders(const QString &relative, int *error)
 
 int TZMBeneathFolder::CreateExclusive(int parent, const QByteArray &name, const QString &relative, int *error)
 {
-    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, FFolder + relative)) {
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, FFolder, relative)) {
         ZMFs::FailWith(error, errno);
         return -1;
     }
@@ -320,7 +336,7 @@ bool TZMBeneathFolder::Commit(const QString &tempRelative, const QString &relati
     if (parent < 0)
         return false;
     const QByteArray tempName = ZMPathToBytes(tempRelative.mid(folder.size()));
-    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Rename, FFolder + relative))
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Rename, FFolder, relative))
         return ZMFs::FailWith(error, errno);
     return renameat(parent, tempName.constData(), parent, name.constData()) == 0 || ZMFs::FailWith(error, errno);
 }
@@ -358,7 +374,7 @@ bool TZMBeneathFolder::CreateBeside(const QString &relative, int *error,
 
 bool TZMBeneathFolder::MakeLink(const QByteArray &target, const QString &relative, int *error)
 {
-    if (ZMFs::InjectedFailure(ZMFs::TFsOp::SymLink, FFolder + relative))
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::SymLink, FFolder, relative))
         return ZMFs::FailWith(error, errno);
     return CreateBeside(relative, error, [&target](int parent, const QByteArray &temp) {
         return symlinkat(target.constData(), parent, temp.constData()) == 0;
@@ -367,7 +383,7 @@ bool TZMBeneathFolder::MakeLink(const QByteArray &target, const QString &relativ
 
 bool TZMBeneathFolder::MakeFifo(const QString &relative, mode_t mode, int *error)
 {
-    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, FFolder + relative))
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, FFolder, relative))
         return ZMFs::FailWith(error, errno);
     return CreateBeside(relative, error, [mode](int parent, const QByteArray &temp) {
         return mkfifoat(parent, temp.constData(), mode & 0777) == 0;

@@ -111,6 +111,14 @@ bool InjectedFailure(TFsOp op, const QString &path)
     return true;
 }
 
+bool InjectedFailure(TFsOp op, const QString &folder, const QString &name)
+{
+    if (AnyFaults.load(std::memory_order_relaxed))
+        return InjectedFailure(op, folder + name);
+    Calls[int(op)].fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
 bool StatVfs(const QString &path, struct statvfs &out)
 {
     if (path.isEmpty() || InjectedFailure(TFsOp::StatVfs, path))
@@ -508,6 +516,11 @@ bool WriteAll(int fd, const void *buffer, size_t size)
 bool Truncate(int fd, qint64 size) { return ftruncate(fd, size) == 0; }
 
 bool Sync(int fd) { return fdatasync(fd) == 0; }
+
+void StartWriteBack(int fd, qint64 offset, qint64 length)
+{
+    (void)sync_file_range(fd, off64_t(offset), off64_t(length), SYNC_FILE_RANGE_WRITE);
+}
 
 bool Clone(int fdIn, int fdOut, const QString &path)
 {

@@ -66,6 +66,8 @@ void SetAvailableSpaceLimit(qint64 bytes);
 // Returns -1 with errno set when an injected fault applies to this call.
 // Called by each wrapper below; public for the Trash call made elsewhere.
 bool InjectedFailure(TFsOp op, const QString &path = {});
+// The same for the path folder + name, joined only while a fault is armed.
+bool InjectedFailure(TFsOp op, const QString &folder, const QString &name);
 
 struct TEntry
 {
@@ -107,6 +109,10 @@ ssize_t Read(int fd, void *buffer, size_t size);
 bool WriteAll(int fd, const void *buffer, size_t size);
 bool Truncate(int fd, qint64 size);
 bool Sync(int fd);
+// Starts writing a range of the file to the disk and returns without waiting
+// for it, so that a later fsync finds less left to wait for. Only advice:
+// where the file system cannot, nothing happens.
+void StartWriteBack(int fd, qint64 offset, qint64 length);
 // Whole-file reflink; false (errno) when the file system does not offer one.
 bool Clone(int fdIn, int fdOut, const QString &path);
 // copy_file_range from the current offsets; the count copied, 0 at the end.

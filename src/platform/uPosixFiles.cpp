@@ -419,6 +419,15 @@ bool OpenFile(QFile &file, const QString &path, QIODevice::OpenMode mode, int *e
     return true;
 }
 
+qint64 ReadAt(int fd, void *buffer, qint64 size, qint64 offset)
+{
+    ssize_t got;
+    do
+        got = ::pread(fd, buffer, size_t(size), off_t(offset));
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
 bool RenameEntry(const QString &from, const QString &to, bool noReplace, int *error)
 {
     const int rc = ::renameat2(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData(),

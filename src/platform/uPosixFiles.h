@@ -126,6 +126,9 @@ bool RemoveEmptyFolder(const QString &path);
 // Opens the file named by any path of ours (QFile alone cannot open names that
 // are not valid UTF-8); the QFile owns the descriptor. errno in *error.
 bool OpenFile(QFile &file, const QString &path, QIODevice::OpenMode mode, int *error = nullptr);
+// pread(2) of an open file (a QFile's handle()): up to size bytes at offset,
+// the file's own position left as it is; -1 with errno set.
+qint64 ReadAt(int fd, void *buffer, qint64 size, qint64 offset);
 
 // Copies one entry without following it: a file's content, mode and times,
 // or a symbolic link as a link. The target must not exist. errno in *error.

@@ -685,6 +685,32 @@ TEST(ArcSevenZip, CollisionAnswers)
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("gone")));
 }
 
+// Extracting from a folder of the archive drops that folder from the targets:
+// the pane's folder given with or without its final delimiter, and a
+// neighbour whose name only begins like it keeps its own folder.
+TEST(ArcSevenZip, ExtractionFromAFolderLeavesThatFolderOut)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("rootdir"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir -p in/docs/sub in/docsx && printf a > in/docs/sub/a.txt"
+                                        " && printf b > in/docs/b.txt && printf c > in/docsx/c.txt"
+                                        " && cd in && 7z a -bd ../r.7z docs docsx >/dev/null")),
+              0);
+    const QStringList chosen{QStringLiteral("docs/sub"), QStringLiteral("docs/b.txt"), QStringLiteral("docsx/c.txt")};
+    const QStringList expected{QStringLiteral("b.txt"), QStringLiteral("docsx"), QStringLiteral("docsx/c.txt"),
+                               QStringLiteral("sub"), QStringLiteral("sub/a.txt")};
+    for (const QString &root : {QStringLiteral("docs"), QStringLiteral("docs/")}) {
+        SCOPED_TRACE(root.toStdString());
+        const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+        auto handler = OpenArchive(dir + QStringLiteral("r.7z"));
+        const TExtraction run = RunJob(*handler, [&] {
+            return handler->GetFiles(chosen, handler->CurrentFileDealingWith, out, root, {}, {}, true, true);
+        });
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+        EXPECT_EQ(TreeOf(out), expected);
+        EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("sub/a.txt")), QByteArray("a"));
+    }
+}
+
 // big.7z in dir, of in/f1 to in/f4 (3 MB of random bytes each, stored).
 bool MakeFourFileArchive(const QString &dir)
 {

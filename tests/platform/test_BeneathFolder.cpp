@@ -34,7 +34,8 @@ TEST(BeneathFolder, RefusesUnsafePathsAndLinks)
         bool Safe;
     } paths[] = {{"a", true}, {"a/b/c", true}, {"", false}, {"/a", false}, {"a//b", false}, {"./a", false},
                  {"a/..", false}, {"../a", false}, {"a/../b", false}, {"a/", false}, {".", false},
-                 {"..", false}, {"a/.", false}, {"..a/.b", true}, {"a/b..", true}, {"a/.../b", true}};
+                 {"..", false}, {"a/.", false}, {"..a/.b", true}, {"a/b..", true}, {"a/.../b", true},
+                 {".a", true}, {"a./b", true}, {"a/b/..", false}, {"a/b/", false}};
     for (const auto &p : paths)
         EXPECT_EQ(TZMBeneathFolder::IsSafeRelativePath(QLatin1String(p.Path)), p.Safe) << p.Path;
     EXPECT_FALSE(TZMBeneathFolder::IsSafeRelativePath(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
