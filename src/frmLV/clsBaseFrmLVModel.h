@@ -83,6 +83,9 @@ public:
     ItemIdList FullPIDL;
     bool EnumFileSystemTroughShell = false;
     PFSItem BoldedListItem = nullptr;
+    // The drop effect on BoldedListItem and the keys and buttons it was asked with.
+    int FBoldedDropEffect = -1;
+    TZMShiftState FBoldedShiftState;
     bool PathIsVirtualFolder = false;
     bool bShowHiddenSystem = false;
     bool CalcDirSizeContinue = false;

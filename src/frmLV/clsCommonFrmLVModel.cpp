@@ -279,7 +279,7 @@ TCommonFrmLVModel::TSortRules TCommonFrmLVModel::CurrentSortRules()
 
 // Dates and sizes come from the find data the listing gathered; nothing is
 // asked of the file system here. Texts are shared copies, not made anew.
-TCommonFrmLVModel::TSortEntry TCommonFrmLVModel::MakeSortEntry(PFSItem item, TKeyKind kind)
+TCommonFrmLVModel::TSortEntry TCommonFrmLVModel::MakeSortEntry(PFSItem item, const TSortRules &rules)
 {
     TSortEntry entry;
     entry.Item = item;
@@ -287,15 +287,17 @@ TCommonFrmLVModel::TSortEntry TCommonFrmLVModel::MakeSortEntry(PFSItem item, TKe
     entry.Bare = item->FileData.dwFileAttributes == 0;
     entry.Folder = item->IsFolder;
     entry.Name = GetSortText(item, 0);
-    if (entry.Folder)
-        entry.Display = item->DisplayName;
-    switch (kind) {
+    if (entry.Folder && FoldersByDisplay(rules)) {
+        entry.Other = item->DisplayName; // the column's key is never asked for then
+        return entry;
+    }
+    switch (rules.Kind) {
     case TKeyKind::Shell: break;
-    case TKeyKind::Date: entry.Number = qint64(GetSortDate(item, FSortColumnIndex)); break;
-    case TKeyKind::Size: entry.Number = GetSortSize(item, FSortColumnIndex); break;
+    case TKeyKind::Date: entry.Number = qint64(GetSortDate(item, rules.Column)); break;
+    case TKeyKind::Size: entry.Number = GetSortSize(item, rules.Column); break;
     case TKeyKind::Text:
-        if (FSortColumnIndex != dcName)
-            entry.Text = GetSortText(item, FSortColumnIndex);
+        if (rules.Column != dcName)
+            entry.Other = GetSortText(item, rules.Column);
         break;
     }
     return entry;
@@ -366,8 +368,8 @@ public:
         if (a.Folder != b.Folder)
             return a.Folder ? -1 : 1;
         TKeyStore &keys = *FKeys;
-        if (!FRules.SortFolders && !FRules.ComputerFolder && a.Folder)
-            return CompareTexts(keys.Display, i, a.Display, j, b.Display);
+        if (a.Folder && FoldersByDisplay(FRules))
+            return CompareTexts(keys.Display, i, a.Other, j, b.Other);
         int r = 0;
         switch (FRules.Kind) {
         case TKeyKind::Shell:
@@ -377,7 +379,7 @@ public:
         case TKeyKind::Size: r = -ThreeWay(a.Number, b.Number); break;
         case TKeyKind::Text:
             r = FRules.Column == dcName ? -CompareTexts(keys.Name, i, a.Name, j, b.Name)
-                                        : -CompareTexts(keys.Text, i, a.Text, j, b.Text);
+                                        : -CompareTexts(keys.Text, i, a.Other, j, b.Other);
             break;
         }
         if (FRules.Ascending)
@@ -485,7 +487,7 @@ private:
         const TKeyStore &keys = *FKeys;
         if (!FPlainOrder || FRules.Kind != TKeyKind::Text || FRules.Column != dcName)
             return std::nullopt;
-        const bool foldersByDisplay = !FRules.SortFolders && !FRules.ComputerFolder;
+        const bool foldersByDisplay = FoldersByDisplay(FRules);
         std::vector<TPlainRow> rows(FEntries.size());
         for (size_t i = 0; i < rows.size(); ++i) {
             const TSortEntry &entry = FEntries[i];
@@ -555,7 +557,8 @@ private:
     // The rank keys of the texts the rules compare; entries whose text is not plain get none.
     // Off the UI thread a long list's keys are made in parts side by side,
     // each into a buffer of its own, then joined.
-    void MakePlainKeys(TKeys &keys, QString TSortEntry::*text, bool foldersOnly)
+    enum class TKeyed { All, Folders, NotFolders };
+    void MakePlainKeys(TKeys &keys, QString TSortEntry::*text, TKeyed keyed)
     {
         const size_t count = FEntries.size();
         keys.Start.assign(count + 1, 0);
@@ -571,7 +574,7 @@ private:
             plain.reserve(qsizetype(bounds[k + 1] - bounds[k]) * 12);
             for (size_t i = bounds[k]; i < bounds[k + 1]; ++i) {
                 const TSortEntry &entry = FEntries[i];
-                if (!foldersOnly || entry.Folder) {
+                if (keyed == TKeyed::All || (keyed == TKeyed::Folders) == entry.Folder) {
                     keys.IsPlain[i] = FPlainOrder->AppendKey(entry.*text, plain);
                     allPlain[k] = allPlain[k] && keys.IsPlain[i];
                 }
@@ -612,11 +615,14 @@ private:
             if (std::find(keys.Name.IsPlain.begin(), keys.Name.IsPlain.end(), quint8(0)) != keys.Name.IsPlain.end())
                 keys.Name.Full.resize(count);
         } else {
-            MakePlainKeys(keys.Name, &TSortEntry::Name, false);
+            MakePlainKeys(keys.Name, &TSortEntry::Name, TKeyed::All);
         }
-        MakePlainKeys(keys.Display, &TSortEntry::Display, true);
+        // Folders hold their display names in place of the column's text then.
+        const bool byDisplay = FoldersByDisplay(rules);
+        if (byDisplay)
+            MakePlainKeys(keys.Display, &TSortEntry::Other, TKeyed::Folders);
         if (rules.Kind == TKeyKind::Text && rules.Column != dcName)
-            MakePlainKeys(keys.Text, &TSortEntry::Text, false);
+            MakePlainKeys(keys.Text, &TSortEntry::Other, byDisplay ? TKeyed::NotFolders : TKeyed::All);
     }
 
     static size_t SortParts(size_t count)
@@ -680,7 +686,7 @@ int TCommonFrmLVModel::CompareItems(PFSItem a, PFSItem b)
     if (!a || !b || a == b)
         return 0;
     const TSortRules rules = CurrentSortRules();
-    const std::vector<TSortEntry> entries{MakeSortEntry(a, rules.Kind), MakeSortEntry(b, rules.Kind)};
+    const std::vector<TSortEntry> entries{MakeSortEntry(a, rules), MakeSortEntry(b, rules)};
     return TEntryOrder(entries, rules, SortCollator(), this).Compare(0, 1);
 }
 
@@ -693,7 +699,7 @@ void TCommonFrmLVModel::SortItems()
     std::vector<TSortEntry> entries;
     entries.reserve(size_t(FItems.size()));
     for (PFSItem item : std::as_const(FItems))
-        entries.push_back(MakeSortEntry(item, rules.Kind));
+        entries.push_back(MakeSortEntry(item, rules));
     ApplyOrder(OrderEntries(entries, rules, SortCollator(), this));
     PostSortWaiters();
 }
@@ -734,8 +740,8 @@ void TCommonFrmLVModel::AddListedEntries(qsizetype from)
     if (from >= FItems.size())
         return;
     TListedEntries &listed = FListedEntries;
-    const TKeyKind kind = SortKeyKind();
-    if (kind == TKeyKind::Shell) { // compared through the model: nothing to copy
+    const TSortRules rules = CurrentSortRules();
+    if (rules.Kind == TKeyKind::Shell) { // compared through the model: nothing to copy
         ForgetListedEntries();
         return;
     }
@@ -744,12 +750,12 @@ void TCommonFrmLVModel::AddListedEntries(qsizetype from)
         // The first rows since the list was last ordered: those before them
         // get their entries when the sort starts.
         listed.Head = listed.Count = from;
-        listed.Kind = kind;
-        listed.Column = FSortColumnIndex;
+        listed.Kind = rules.Kind;
+        listed.Column = rules.Column;
+        listed.FoldersByDisplay = FoldersByDisplay(rules);
         listed.KeyOrder = keyOrder;
         listed.Parts.emplace_back().Entries.resize(size_t(from));
-    } else if (listed.Kind != kind || listed.Column != FSortColumnIndex || listed.Count != from
-               || listed.KeyOrder != keyOrder) {
+    } else if (!listed.Fits(rules, keyOrder) || listed.Count != from) {
         ForgetListedEntries();
         return;
     }
@@ -762,7 +768,7 @@ void TCommonFrmLVModel::AddListedEntries(qsizetype from)
         part.Names.Plain.reserve(count);
     }
     for (qsizetype i = from; i < FItems.size(); ++i) {
-        part.Entries.push_back(MakeSortEntry(FItems[i], kind));
+        part.Entries.push_back(MakeSortEntry(FItems[i], rules));
         if (keyOrder)
             part.Names.Append(*keyOrder, part.Entries.back().Name);
     }
@@ -784,13 +790,12 @@ void TCommonFrmLVModel::ForgetListedEntries()
 std::optional<TCommonFrmLVModel::TEntryParts> TCommonFrmLVModel::TakeListedEntries(const TSortRules &rules)
 {
     TListedEntries listed = std::exchange(FListedEntries, {});
-    if (!FSortingListed || listed.Column < 0 || listed.Kind != rules.Kind || listed.Column != rules.Column
-        || listed.Count != FItems.size() || listed.KeyOrder != TPlainNameOrder::For(SortCollator()))
+    if (!FSortingListed || !listed.Fits(rules, TPlainNameOrder::For(SortCollator())) || listed.Count != FItems.size())
         return std::nullopt;
     // That each entry is its row's is checked on the worker, which reads them all anyway.
     TEntryPart &head = listed.Parts.front();
     for (qsizetype i = 0; i < listed.Head; ++i) {
-        head.Entries[size_t(i)] = MakeSortEntry(FItems[i], rules.Kind);
+        head.Entries[size_t(i)] = MakeSortEntry(FItems[i], rules);
         if (listed.KeyOrder)
             head.Names.Append(*listed.KeyOrder, head.Entries[size_t(i)].Name);
     }
@@ -848,7 +853,7 @@ void TCommonFrmLVModel::GatherSortSlice(const std::shared_ptr<TSortRun> &run, st
             SortItemsKeepingFocus(std::move(applied));
             return;
         }
-        run->Entries.push_back(MakeSortEntry(run->Items[i], run->Rules.Kind));
+        run->Entries.push_back(MakeSortEntry(run->Items[i], run->Rules));
     }
     if (to < run->Items.size()) {
         RunAfterPendingEvents(FSortContext.get(), [this, run, applied = std::move(applied)]() mutable {
@@ -1246,8 +1251,8 @@ void TCommonFrmLVModel::ClearDropHighlight()
         return;
     const PFSItem item = std::exchange(BoldedListItem, nullptr);
     item->Bolded = false;
-    item->LastDropEffect = -1;
-    item->LastShiftState = {};
+    FBoldedDropEffect = -1;
+    FBoldedShiftState = {};
     if (LVSync)
         LVSync->RepaintItem(item->IndexInList);
 }
@@ -1268,8 +1273,8 @@ void TCommonFrmLVModel::DoDragOver(const QMimeData *data, const TZMShiftState &s
         effect |= DROPEFFECT_SCROLL;
         return;
     }
-    if (item == BoldedListItem && item->LastShiftState == shift && item->Bolded) {
-        effect = item->LastDropEffect;
+    if (item == BoldedListItem && FBoldedShiftState == shift && item->Bolded) {
+        effect = FBoldedDropEffect;
         return;
     }
     if (BoldedListItem && BoldedListItem != item) {
@@ -1281,8 +1286,8 @@ void TCommonFrmLVModel::DoDragOver(const QMimeData *data, const TZMShiftState &s
     BoldedListItem = item;
     GetDropEffectOnItem(data, index, shift, point, effect);
     item->Bolded = effect != 0;
-    item->LastDropEffect = effect;
-    item->LastShiftState = shift;
+    FBoldedDropEffect = effect;
+    FBoldedShiftState = shift;
     if (LVSync)
         LVSync->RepaintItem(item->IndexInList);
     effect |= DROPEFFECT_SCROLL;

@@ -332,13 +332,16 @@ private:
     // a worker can order them while the items stay with the UI thread. The
     // collation keys are made where the entries are ordered, and only when a
     // comparison needs them.
+    // A sort keeps one per row, a listing's sort one per row found: an
+    // entry holds the one text besides the name that its rules compare.
     struct TSortEntry
     {
         PFSItem Item = nullptr;
         qint64 Number = 0; // the date of Date keys, the size of Size keys
         QString Name;      // the first column's text
-        QString Text;      // the sort column's text (Text keys of other columns)
-        QString Display;   // DisplayName of folders, which may sort by it
+        // The DisplayName of a folder that sorts by it (FoldersByDisplay),
+        // else the sort column's text of Text keys of other columns.
+        QString Other;
         bool UpDir = false;
         bool Bare = false;
         bool Folder = false;
@@ -391,7 +394,9 @@ private:
     struct TSortRun;
 
     TSortRules CurrentSortRules();
-    TSortEntry MakeSortEntry(PFSItem item, TKeyKind kind);
+    // Whether folders sort by their display names under these rules, not by the column.
+    static bool FoldersByDisplay(const TSortRules &rules) { return !rules.SortFolders && !rules.ComputerFolder; }
+    TSortEntry MakeSortEntry(PFSItem item, const TSortRules &rules);
     // Orders the entries on any thread; Shell keys ask the model, so they
     // are compared on the UI thread only (model is null elsewhere).
     static std::vector<PFSItem> OrderEntries(const std::vector<TSortEntry> &entries, const TSortRules &rules,
@@ -432,7 +437,13 @@ private:
         qsizetype Head = 0;
         TKeyKind Kind = TKeyKind::Shell;
         int Column = -1;
+        bool FoldersByDisplay = false;
         const TPlainNameOrder *KeyOrder = nullptr; // the order of the names' keys; none: no keys
+        bool Fits(const TSortRules &rules, const TPlainNameOrder *keyOrder) const
+        {
+            return Column >= 0 && Kind == rules.Kind && Column == rules.Column
+                   && FoldersByDisplay == TCommonFrmLVModel::FoldersByDisplay(rules) && KeyOrder == keyOrder;
+        }
     };
     // Makes the entries of the rows from `from` to the end, appended just now.
     void AddListedEntries(qsizetype from);

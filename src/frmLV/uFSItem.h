@@ -132,8 +132,6 @@ struct TFSItem
     int ClosedImageIndex = -1;
     int IndexInList = 0;
     int OverlayIndex = 0;
-    int LastDropEffect = -1;
-    TZMShiftState LastShiftState;
     TColor TextColor = clNone;
     TFSItemIDForm IDForm = TFSItemIDForm::Absolute;
     quint8 OnlineStorageStatus = OnlineStatusNotAsked;
@@ -187,7 +185,7 @@ private:
 
 // Every entry of a listing is one such record: keep it small (a plain file
 // needs no extra fields).
-static_assert(sizeof(void *) != 8 || sizeof(TFSItem) <= 224, "TFSItem grew: move rarely used fields to TFSItemExtra");
+static_assert(sizeof(void *) != 8 || sizeof(TFSItem) <= 208, "TFSItem grew: move rarely used fields to TFSItemExtra");
 
 // Finds the item of one absolute item-ID list among many without making
 // each item's list: file-system entries are matched by parent and name.
