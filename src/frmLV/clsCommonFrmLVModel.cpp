@@ -279,16 +279,27 @@ TCommonFrmLVModel::TSortRules TCommonFrmLVModel::CurrentSortRules()
 
 // Dates and sizes come from the find data the listing gathered; nothing is
 // asked of the file system here. Texts are shared copies, not made anew.
-TCommonFrmLVModel::TSortEntry TCommonFrmLVModel::MakeSortEntry(PFSItem item, const TSortRules &rules)
+const QString &TCommonFrmLVModel::EntryText(const QString *text)
+{
+    static const QString none;
+    return text ? *text : none;
+}
+
+TCommonFrmLVModel::TSortEntry TCommonFrmLVModel::MakeSortEntry(PFSItem item, const TSortRules &rules, TSortTexts &texts,
+                                                               TNameKeys *keys, const TPlainNameOrder *keyOrder,
+                                                               bool keepName)
 {
     TSortEntry entry;
     entry.Item = item;
     entry.UpDir = item->IsUpDir;
     entry.Bare = item->FileData.dwFileAttributes == 0;
     entry.Folder = item->IsFolder;
-    entry.Name = GetSortText(item, 0);
+    QString name = GetSortText(item, 0);
+    const bool keyed = keys && keyOrder && keys->Append(*keyOrder, name);
+    if (keepName || !keyed)
+        entry.Name = texts.Add(std::move(name));
     if (entry.Folder && FoldersByDisplay(rules)) {
-        entry.Other = item->DisplayName; // the column's key is never asked for then
+        entry.Other = texts.Add(item->DisplayName); // the column's key is never asked for then
         return entry;
     }
     switch (rules.Kind) {
@@ -297,7 +308,7 @@ TCommonFrmLVModel::TSortEntry TCommonFrmLVModel::MakeSortEntry(PFSItem item, con
     case TKeyKind::Size: entry.Number = GetSortSize(item, rules.Column); break;
     case TKeyKind::Text:
         if (rules.Column != dcName)
-            entry.Other = GetSortText(item, rules.Column);
+            entry.Other = texts.Add(GetSortText(item, rules.Column));
         break;
     }
     return entry;
@@ -369,7 +380,7 @@ public:
             return a.Folder ? -1 : 1;
         TKeyStore &keys = *FKeys;
         if (a.Folder && FoldersByDisplay(FRules))
-            return CompareTexts(keys.Display, i, a.Other, j, b.Other);
+            return CompareTexts(keys.Display, i, EntryText(a.Other), j, EntryText(b.Other));
         int r = 0;
         switch (FRules.Kind) {
         case TKeyKind::Shell:
@@ -378,14 +389,14 @@ public:
         case TKeyKind::Date:
         case TKeyKind::Size: r = -ThreeWay(a.Number, b.Number); break;
         case TKeyKind::Text:
-            r = FRules.Column == dcName ? -CompareTexts(keys.Name, i, a.Name, j, b.Name)
-                                        : -CompareTexts(keys.Text, i, a.Other, j, b.Other);
+            r = FRules.Column == dcName ? -CompareTexts(keys.Name, i, EntryText(a.Name), j, EntryText(b.Name))
+                                        : -CompareTexts(keys.Text, i, EntryText(a.Other), j, EntryText(b.Other));
             break;
         }
         if (FRules.Ascending)
             r = -r;
         if (FRules.Column != dcName && r == 0)
-            return CompareTexts(keys.Name, i, a.Name, j, b.Name);
+            return CompareTexts(keys.Name, i, EntryText(a.Name), j, EntryText(b.Name));
         return r;
     }
 
@@ -558,7 +569,7 @@ private:
     // Off the UI thread a long list's keys are made in parts side by side,
     // each into a buffer of its own, then joined.
     enum class TKeyed { All, Folders, NotFolders };
-    void MakePlainKeys(TKeys &keys, QString TSortEntry::*text, TKeyed keyed)
+    void MakePlainKeys(TKeys &keys, const QString *TSortEntry::*text, TKeyed keyed)
     {
         const size_t count = FEntries.size();
         keys.Start.assign(count + 1, 0);
@@ -575,7 +586,7 @@ private:
             for (size_t i = bounds[k]; i < bounds[k + 1]; ++i) {
                 const TSortEntry &entry = FEntries[i];
                 if (keyed == TKeyed::All || (keyed == TKeyed::Folders) == entry.Folder) {
-                    keys.IsPlain[i] = FPlainOrder->AppendKey(entry.*text, plain);
+                    keys.IsPlain[i] = FPlainOrder->AppendKey(EntryText(entry.*text), plain);
                     allPlain[k] = allPlain[k] && keys.IsPlain[i];
                 }
                 keys.Start[i + 1] = quint32(plain.size()); // within the part's own keys
@@ -686,7 +697,8 @@ int TCommonFrmLVModel::CompareItems(PFSItem a, PFSItem b)
     if (!a || !b || a == b)
         return 0;
     const TSortRules rules = CurrentSortRules();
-    const std::vector<TSortEntry> entries{MakeSortEntry(a, rules), MakeSortEntry(b, rules)};
+    TSortTexts texts;
+    const std::vector<TSortEntry> entries{MakeSortEntry(a, rules, texts), MakeSortEntry(b, rules, texts)};
     return TEntryOrder(entries, rules, SortCollator(), this).Compare(0, 1);
 }
 
@@ -697,9 +709,10 @@ void TCommonFrmLVModel::SortItems()
     ForgetListedEntries();
     const TSortRules rules = CurrentSortRules();
     std::vector<TSortEntry> entries;
+    TSortTexts texts;
     entries.reserve(size_t(FItems.size()));
     for (PFSItem item : std::as_const(FItems))
-        entries.push_back(MakeSortEntry(item, rules));
+        entries.push_back(MakeSortEntry(item, rules, texts));
     ApplyOrder(OrderEntries(entries, rules, SortCollator(), this));
     PostSortWaiters();
 }
@@ -728,6 +741,7 @@ struct TCommonFrmLVModel::TSortRun
     QCollator Like;
     std::vector<PFSItem> Items;
     std::vector<TSortEntry> Entries;
+    TSortTexts Texts;
     TEntryParts Parts; // entries made as a listing's rows arrived, ordered where they are
     std::vector<const TSortEntry *> Places; // of the entries in Parts, in the list's order
     std::optional<TNameKeys> Names; // the keys of the parts' names, joined in the list's order
@@ -754,6 +768,7 @@ void TCommonFrmLVModel::AddListedEntries(qsizetype from)
         listed.Column = rules.Column;
         listed.FoldersByDisplay = FoldersByDisplay(rules);
         listed.KeyOrder = keyOrder;
+        listed.AllNames = !keyOrder;
         listed.Parts.emplace_back().Entries.resize(size_t(from));
     } else if (!listed.Fits(rules, keyOrder) || listed.Count != from) {
         ForgetListedEntries();
@@ -768,17 +783,42 @@ void TCommonFrmLVModel::AddListedEntries(qsizetype from)
         part.Names.Plain.reserve(count);
     }
     for (qsizetype i = from; i < FItems.size(); ++i) {
-        part.Entries.push_back(MakeSortEntry(FItems[i], rules));
-        if (keyOrder)
-            part.Names.Append(*keyOrder, part.Entries.back().Name);
+        part.Entries.push_back(MakeSortEntry(FItems[i], rules, part.Texts, keyOrder ? &part.Names : nullptr, keyOrder,
+                                             listed.AllNames));
+        // A name without a key: from now on every entry keeps its name.
+        if (!listed.AllNames && part.Entries.back().Name && !KeepListedNames(listed)) {
+            ForgetListedEntries();
+            return;
+        }
     }
+    part.Names.Keys.squeeze(); // a key is given room for its longest form as it is written
     listed.Count = FItems.size();
 }
 
-void TCommonFrmLVModel::TNameKeys::Append(const TPlainNameOrder &order, const QString &name)
+bool TCommonFrmLVModel::KeepListedNames(TListedEntries &listed)
+{
+    listed.AllNames = true;
+    // Entry i is FItems[i]'s: its name is read from the row, never through
+    // a record the list may have let go.
+    qsizetype row = 0;
+    for (TEntryPart &part : listed.Parts) {
+        for (TSortEntry &entry : part.Entries) {
+            const qsizetype at = row++;
+            if (!entry.Item || entry.Name)
+                continue;
+            if (at >= FItems.size() || FItems[at] != entry.Item)
+                return false;
+            entry.Name = part.Texts.Add(GetSortText(FItems[at], 0));
+        }
+    }
+    return true;
+}
+
+bool TCommonFrmLVModel::TNameKeys::Append(const TPlainNameOrder &order, const QString &name)
 {
     Plain.push_back(order.AppendKey(name, Keys));
     Start.push_back(quint32(Keys.size()));
+    return Plain.back();
 }
 
 void TCommonFrmLVModel::ForgetListedEntries()
@@ -795,9 +835,11 @@ std::optional<TCommonFrmLVModel::TEntryParts> TCommonFrmLVModel::TakeListedEntri
     // That each entry is its row's is checked on the worker, which reads them all anyway.
     TEntryPart &head = listed.Parts.front();
     for (qsizetype i = 0; i < listed.Head; ++i) {
-        head.Entries[size_t(i)] = MakeSortEntry(FItems[i], rules);
-        if (listed.KeyOrder)
-            head.Names.Append(*listed.KeyOrder, head.Entries[size_t(i)].Name);
+        TSortEntry &entry = head.Entries[size_t(i)];
+        entry = MakeSortEntry(FItems[i], rules, head.Texts, listed.KeyOrder ? &head.Names : nullptr, listed.KeyOrder,
+                              listed.AllNames);
+        if (!listed.AllNames && entry.Name && !KeepListedNames(listed))
+            return std::nullopt;
     }
     return std::move(listed.Parts);
 }
@@ -853,7 +895,7 @@ void TCommonFrmLVModel::GatherSortSlice(const std::shared_ptr<TSortRun> &run, st
             SortItemsKeepingFocus(std::move(applied));
             return;
         }
-        run->Entries.push_back(MakeSortEntry(run->Items[i], run->Rules));
+        run->Entries.push_back(MakeSortEntry(run->Items[i], run->Rules, run->Texts));
     }
     if (to < run->Items.size()) {
         RunAfterPendingEvents(FSortContext.get(), [this, run, applied = std::move(applied)]() mutable {
@@ -879,6 +921,7 @@ void TCommonFrmLVModel::OrderInBackground(const std::shared_ptr<TSortRun> &run, 
             run->Names.reset();
             // Freed here, not on the UI thread.
             std::vector<TSortEntry>().swap(run->Entries);
+            run->Texts = TSortTexts();
             std::vector<const TSortEntry *>().swap(run->Places);
             TEntryParts().swap(run->Parts);
             return QVariant();
@@ -893,24 +936,28 @@ bool TCommonFrmLVModel::JoinListedEntries(TSortRun &run)
     // The entries stay in their parts: a copy into one list would touch
     // as much new memory again as all of them take.
     run.Places.reserve(run.Items.size());
+    bool allNamed = true;
     for (const TEntryPart &part : run.Parts) {
         for (const TSortEntry &entry : part.Entries) {
             run.Misfit = run.Places.size() >= run.Items.size() || entry.Item != run.Items[run.Places.size()];
             if (run.Misfit)
                 break;
+            allNamed = allNamed && entry.Name;
             run.Places.push_back(&entry);
         }
         if (run.Misfit)
             break;
     }
-    run.Misfit = run.Misfit || run.Places.size() != run.Items.size();
+    const bool keyed = std::all_of(run.Parts.cbegin(), run.Parts.cend(), [](const TEntryPart &part) { return part.Keyed(); });
+    // Entries without names are ordered by their names' keys alone.
+    run.Misfit = run.Misfit || run.Places.size() != run.Items.size() || (!keyed && !allNamed);
     if (run.Misfit) {
         std::vector<const TSortEntry *>().swap(run.Places);
         TEntryParts().swap(run.Parts);
         return false;
     }
     // The names' keys, when every part has them, join in the same order.
-    if (std::all_of(run.Parts.cbegin(), run.Parts.cend(), [](const TEntryPart &part) { return part.Keyed(); })) {
+    if (keyed) {
         TNameKeys &names = run.Names.emplace();
         qsizetype bytes = 0;
         for (const TEntryPart &part : run.Parts)

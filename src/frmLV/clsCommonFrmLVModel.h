@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QWaitCondition>
 
+#include <array>
 #include <atomic>
 
 #include <functional>
@@ -332,20 +333,46 @@ private:
     // a worker can order them while the items stay with the UI thread. The
     // collation keys are made where the entries are ordered, and only when a
     // comparison needs them.
-    // A sort keeps one per row, a listing's sort one per row found: an
-    // entry holds the one text besides the name that its rules compare.
+    // The texts of sort entries, where they stay put while the entries that
+    // point at them are moved or ordered (a whole chunk at a time).
+    class TSortTexts
+    {
+    public:
+        const QString *Add(QString text)
+        {
+            if (FChunks.empty() || FUsed == ChunkSize) {
+                FChunks.push_back(std::make_unique<std::array<QString, ChunkSize>>());
+                FUsed = 0;
+            }
+            QString &slot = (*FChunks.back())[FUsed++];
+            slot = std::move(text);
+            return &slot;
+        }
+
+    private:
+        static constexpr size_t ChunkSize = 128;
+        std::vector<std::unique_ptr<std::array<QString, ChunkSize>>> FChunks;
+        size_t FUsed = 0;
+    };
+    // A sort keeps one per row, a listing's sort one per row found: the
+    // texts are kept beside the entries (TSortTexts), and only those its
+    // rules compare.
     struct TSortEntry
     {
         PFSItem Item = nullptr;
         qint64 Number = 0; // the date of Date keys, the size of Size keys
-        QString Name;      // the first column's text
+        // The first column's text; none in a listing's entry whose name has
+        // a plain key while every name listed so far has one.
+        const QString *Name = nullptr;
         // The DisplayName of a folder that sorts by it (FoldersByDisplay),
         // else the sort column's text of Text keys of other columns.
-        QString Other;
+        const QString *Other = nullptr;
         bool UpDir = false;
         bool Bare = false;
         bool Folder = false;
     };
+    // An entry's text, empty where it has none.
+    static const QString &EntryText(const QString *text);
     enum class TKeyKind { Shell, Date, Size, Text };
     // What the order depends on besides the entries.
     // A listing being read on a worker. The worker makes the records and
@@ -392,11 +419,16 @@ private:
     };
     class TEntryOrder;
     struct TSortRun;
+    struct TNameKeys;
 
     TSortRules CurrentSortRules();
     // Whether folders sort by their display names under these rules, not by the column.
     static bool FoldersByDisplay(const TSortRules &rules) { return !rules.SortFolders && !rules.ComputerFolder; }
-    TSortEntry MakeSortEntry(PFSItem item, const TSortRules &rules);
+    // The entry of an item, its texts kept in texts. With keys, the name's
+    // rank key is appended to them, and the name is kept only when asked or
+    // when it has no plain key.
+    TSortEntry MakeSortEntry(PFSItem item, const TSortRules &rules, TSortTexts &texts, TNameKeys *keys = nullptr,
+                             const TPlainNameOrder *keyOrder = nullptr, bool keepName = true);
     // Orders the entries on any thread; Shell keys ask the model, so they
     // are compared on the UI thread only (model is null elsewhere).
     static std::vector<PFSItem> OrderEntries(const std::vector<TSortEntry> &entries, const TSortRules &rules,
@@ -421,11 +453,13 @@ private:
         QByteArray Keys;              // back to back
         std::vector<quint32> Start{0}; // entry i's key: [Start[i], Start[i + 1]) of Keys
         std::vector<quint8> Plain;    // entry i's name is plain (else it has no key)
-        void Append(const TPlainNameOrder &order, const QString &name);
+        // Appends the key of a name: false when it has none (it is not plain).
+        bool Append(const TPlainNameOrder &order, const QString &name);
     };
     struct TEntryPart
     {
         std::vector<TSortEntry> Entries;
+        TSortTexts Texts;
         TNameKeys Names; // one for each entry, or none
         bool Keyed() const { return Names.Plain.size() == Entries.size(); }
     };
@@ -439,6 +473,9 @@ private:
         int Column = -1;
         bool FoldersByDisplay = false;
         const TPlainNameOrder *KeyOrder = nullptr; // the order of the names' keys; none: no keys
+        // Every entry keeps its name: some name had no plain key (or there
+        // are no keys), so a sort compares names through the collator.
+        bool AllNames = false;
         bool Fits(const TSortRules &rules, const TPlainNameOrder *keyOrder) const
         {
             return Column >= 0 && Kind == rules.Kind && Column == rules.Column
@@ -447,6 +484,9 @@ private:
     };
     // Makes the entries of the rows from `from` to the end, appended just now.
     void AddListedEntries(qsizetype from);
+    // Gives every listed entry its name, from its row (AllNames from now
+    // on); false when an entry is no longer its row's.
+    bool KeepListedNames(TListedEntries &listed);
     // The listed entries in list order when they fit the list and the rules, else nothing.
     std::optional<TEntryParts> TakeListedEntries(const TSortRules &rules);
     // On the worker: the places of a run's listed entries in the list's
