@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -331,19 +333,17 @@ QCollator MakeSortCollator(const QCollator &like)
 class TCommonFrmLVModel::TEntryOrder
 {
 public:
-    // The entries to order: a list of them, or the places of entries kept
-    // elsewhere (a listing's parts, which are never copied into one list).
+    // The entries to order, kept by the caller.
     class TEntries
     {
     public:
         TEntries(const std::vector<TSortEntry> &list) : FList(list.data()), FCount(list.size()) {}
-        TEntries(const std::vector<const TSortEntry *> &places) : FPlaces(places.data()), FCount(places.size()) {}
-        const TSortEntry &operator[](size_t i) const { return FList ? FList[i] : *FPlaces[i]; }
+        TEntries(const TSortEntryBuffer &list) : FList(list.Data()), FCount(list.Size()) {}
+        const TSortEntry &operator[](size_t i) const { return FList[i]; }
         size_t size() const { return FCount; }
 
     private:
         const TSortEntry *FList = nullptr;
-        const TSortEntry *const *FPlaces = nullptr;
         size_t FCount = 0;
     };
 
@@ -742,9 +742,8 @@ struct TCommonFrmLVModel::TSortRun
     std::vector<PFSItem> Items;
     std::vector<TSortEntry> Entries;
     TSortTexts Texts;
-    TEntryParts Parts; // entries made as a listing's rows arrived, ordered where they are
-    std::vector<const TSortEntry *> Places; // of the entries in Parts, in the list's order
-    std::optional<TNameKeys> Names; // the keys of the parts' names, joined in the list's order
+    std::optional<TListedEntries> Listed; // entries made as a listing's rows arrived
+    std::optional<TNameKeys> Names; // the keys of their names, in the list's order
     std::vector<PFSItem> Order;
     bool Misfit = false; // those entries did not fit the rows: they are copied again
 };
@@ -763,36 +762,51 @@ void TCommonFrmLVModel::AddListedEntries(qsizetype from)
     if (listed.Column < 0) {
         // The first rows since the list was last ordered: those before them
         // get their entries when the sort starts.
-        listed.Head = listed.Count = from;
+        listed.Head = from;
         listed.Kind = rules.Kind;
         listed.Column = rules.Column;
         listed.FoldersByDisplay = FoldersByDisplay(rules);
         listed.KeyOrder = keyOrder;
         listed.AllNames = !keyOrder;
-        listed.Parts.emplace_back().Entries.resize(size_t(from));
-    } else if (!listed.Fits(rules, keyOrder) || listed.Count != from) {
+        listed.Entries.Resize(size_t(from));
+    } else if (!listed.Fits(rules, keyOrder) || listed.Entries.Size() != size_t(from)) {
         ForgetListedEntries();
         return;
     }
-    TEntryPart &part = listed.Parts.emplace_back();
-    const size_t count = size_t(FItems.size() - from);
-    part.Entries.reserve(count);
-    if (keyOrder) {
-        part.Names.Keys.reserve(qsizetype(count) * 12);
-        part.Names.Start.reserve(count + 1);
-        part.Names.Plain.reserve(count);
-    }
     for (qsizetype i = from; i < FItems.size(); ++i) {
-        part.Entries.push_back(MakeSortEntry(FItems[i], rules, part.Texts, keyOrder ? &part.Names : nullptr, keyOrder,
-                                             listed.AllNames));
+        listed.Entries.Append(MakeSortEntry(FItems[i], rules, listed.Texts, keyOrder ? &listed.Names : nullptr,
+                                            keyOrder, listed.AllNames));
         // A name without a key: from now on every entry keeps its name.
-        if (!listed.AllNames && part.Entries.back().Name && !KeepListedNames(listed)) {
+        if (!listed.AllNames && listed.Entries[size_t(i)].Name && !KeepListedNames(listed)) {
             ForgetListedEntries();
             return;
         }
     }
-    part.Names.Keys.squeeze(); // a key is given room for its longest form as it is written
-    listed.Count = FItems.size();
+}
+
+void TCommonFrmLVModel::TSortEntryBuffer::Reserve(size_t capacity)
+{
+    static_assert(std::is_trivially_copyable_v<TSortEntry>, "entries are moved as bytes");
+    auto *data = static_cast<TSortEntry *>(std::realloc(FData, capacity * sizeof(TSortEntry)));
+    if (!data)
+        throw std::bad_alloc();
+    FData = data;
+    FCapacity = capacity;
+}
+
+void TCommonFrmLVModel::TSortEntryBuffer::Append(const TSortEntry &entry)
+{
+    if (FSize == FCapacity)
+        Reserve(std::max<size_t>(1024, FCapacity * 2));
+    new (FData + FSize++) TSortEntry(entry);
+}
+
+void TCommonFrmLVModel::TSortEntryBuffer::Resize(size_t size)
+{
+    if (size > FCapacity)
+        Reserve(size);
+    for (; FSize < size; ++FSize)
+        new (FData + FSize) TSortEntry;
 }
 
 bool TCommonFrmLVModel::KeepListedNames(TListedEntries &listed)
@@ -800,16 +814,14 @@ bool TCommonFrmLVModel::KeepListedNames(TListedEntries &listed)
     listed.AllNames = true;
     // Entry i is FItems[i]'s: its name is read from the row, never through
     // a record the list may have let go.
-    qsizetype row = 0;
-    for (TEntryPart &part : listed.Parts) {
-        for (TSortEntry &entry : part.Entries) {
-            const qsizetype at = row++;
-            if (!entry.Item || entry.Name)
-                continue;
-            if (at >= FItems.size() || FItems[at] != entry.Item)
-                return false;
-            entry.Name = part.Texts.Add(GetSortText(FItems[at], 0));
-        }
+    for (size_t i = 0; i < listed.Entries.Size(); ++i) {
+        TSortEntry &entry = listed.Entries[i];
+        const qsizetype at = qsizetype(i);
+        if (!entry.Item || entry.Name)
+            continue;
+        if (at >= FItems.size() || FItems[at] != entry.Item)
+            return false;
+        entry.Name = listed.Texts.Add(GetSortText(FItems[at], 0));
     }
     return true;
 }
@@ -827,21 +839,21 @@ void TCommonFrmLVModel::ForgetListedEntries()
         FListedEntries = {};
 }
 
-std::optional<TCommonFrmLVModel::TEntryParts> TCommonFrmLVModel::TakeListedEntries(const TSortRules &rules)
+std::optional<TCommonFrmLVModel::TListedEntries> TCommonFrmLVModel::TakeListedEntries(const TSortRules &rules)
 {
     TListedEntries listed = std::exchange(FListedEntries, {});
-    if (!FSortingListed || !listed.Fits(rules, TPlainNameOrder::For(SortCollator())) || listed.Count != FItems.size())
+    if (!FSortingListed || !listed.Fits(rules, TPlainNameOrder::For(SortCollator()))
+        || listed.Entries.Size() != size_t(FItems.size()))
         return std::nullopt;
     // That each entry is its row's is checked on the worker, which reads them all anyway.
-    TEntryPart &head = listed.Parts.front();
     for (qsizetype i = 0; i < listed.Head; ++i) {
-        TSortEntry &entry = head.Entries[size_t(i)];
-        entry = MakeSortEntry(FItems[i], rules, head.Texts, listed.KeyOrder ? &head.Names : nullptr, listed.KeyOrder,
-                              listed.AllNames);
+        TSortEntry &entry = listed.Entries[size_t(i)];
+        entry = MakeSortEntry(FItems[i], rules, listed.Texts, listed.KeyOrder ? &listed.HeadNames : nullptr,
+                              listed.KeyOrder, listed.AllNames);
         if (!listed.AllNames && entry.Name && !KeepListedNames(listed))
             return std::nullopt;
     }
-    return std::move(listed.Parts);
+    return listed;
 }
 
 void TCommonFrmLVModel::SortItemsKeepingFocus(std::function<void()> applied)
@@ -864,8 +876,8 @@ void TCommonFrmLVModel::SortItemsKeepingFocus(std::function<void()> applied)
     run->Rules = rules;
     run->Like = SortCollator();
     run->Items.assign(FItems.cbegin(), FItems.cend());
-    if (std::optional<TEntryParts> listed = TakeListedEntries(rules)) {
-        run->Parts = std::move(*listed);
+    if (std::optional<TListedEntries> listed = TakeListedEntries(rules)) {
+        run->Listed = std::move(listed);
         OrderInBackground(run, std::move(applied));
         return;
     }
@@ -914,16 +926,15 @@ void TCommonFrmLVModel::OrderInBackground(const std::shared_ptr<TSortRun> &run, 
             if (!JoinListedEntries(*run))
                 return QVariant();
             const QCollator collator = MakeSortCollator(run->Like); // collators are not shared across threads
-            run->Order = run->Places.empty()
-                             ? OrderEntries(run->Entries, run->Rules, collator, nullptr)
-                             : TEntryOrder(run->Places, run->Rules, collator, nullptr, run->Names ? &*run->Names : nullptr)
-                                   .Sorted();
+            run->Order = !run->Listed ? OrderEntries(run->Entries, run->Rules, collator, nullptr)
+                                      : TEntryOrder(run->Listed->Entries, run->Rules, collator, nullptr,
+                                                    run->Names ? &*run->Names : nullptr)
+                                            .Sorted();
             run->Names.reset();
             // Freed here, not on the UI thread.
             std::vector<TSortEntry>().swap(run->Entries);
             run->Texts = TSortTexts();
-            std::vector<const TSortEntry *>().swap(run->Places);
-            TEntryParts().swap(run->Parts);
+            run->Listed.reset();
             return QVariant();
         },
         [this, run, applied](const QVariant &) { FinishBackgroundSort(run, applied); });
@@ -931,49 +942,39 @@ void TCommonFrmLVModel::OrderInBackground(const std::shared_ptr<TSortRun> &run, 
 
 bool TCommonFrmLVModel::JoinListedEntries(TSortRun &run)
 {
-    if (run.Parts.empty())
+    if (!run.Listed)
         return true;
-    // The entries stay in their parts: a copy into one list would touch
-    // as much new memory again as all of them take.
-    run.Places.reserve(run.Items.size());
+    TListedEntries &listed = *run.Listed;
     bool allNamed = true;
-    for (const TEntryPart &part : run.Parts) {
-        for (const TSortEntry &entry : part.Entries) {
-            run.Misfit = run.Places.size() >= run.Items.size() || entry.Item != run.Items[run.Places.size()];
-            if (run.Misfit)
-                break;
-            allNamed = allNamed && entry.Name;
-            run.Places.push_back(&entry);
-        }
-        if (run.Misfit)
-            break;
+    run.Misfit = listed.Entries.Size() != run.Items.size();
+    for (size_t i = 0; i < listed.Entries.Size() && !run.Misfit; ++i) {
+        const TSortEntry &entry = listed.Entries[i];
+        run.Misfit = entry.Item != run.Items[i];
+        allNamed = allNamed && entry.Name;
     }
-    const bool keyed = std::all_of(run.Parts.cbegin(), run.Parts.cend(), [](const TEntryPart &part) { return part.Keyed(); });
+    const bool keyed = listed.Keyed();
     // Entries without names are ordered by their names' keys alone.
-    run.Misfit = run.Misfit || run.Places.size() != run.Items.size() || (!keyed && !allNamed);
+    run.Misfit = run.Misfit || (!keyed && !allNamed);
     if (run.Misfit) {
-        std::vector<const TSortEntry *>().swap(run.Places);
-        TEntryParts().swap(run.Parts);
+        run.Listed.reset();
         return false;
     }
-    // The names' keys, when every part has them, join in the same order.
-    if (keyed) {
-        TNameKeys &names = run.Names.emplace();
-        qsizetype bytes = 0;
-        for (const TEntryPart &part : run.Parts)
-            bytes += part.Names.Keys.size();
-        names.Keys.reserve(bytes);
-        names.Start.reserve(run.Places.size() + 1);
-        names.Plain.reserve(run.Places.size());
-        for (TEntryPart &part : run.Parts) {
-            const quint32 base = quint32(names.Keys.size());
-            names.Keys += part.Names.Keys;
-            for (size_t i = 1; i < part.Names.Start.size(); ++i)
-                names.Start.push_back(base + part.Names.Start[i]);
-            names.Plain.insert(names.Plain.end(), part.Names.Plain.cbegin(), part.Names.Plain.cend());
-            part.Names = TNameKeys(); // joined: its own copy goes at once
-        }
+    if (!keyed)
+        return true;
+    // The keys of the rows before Head lead those of the others (as a rule
+    // there are none: a list that was empty when its listing began).
+    TNameKeys &names = run.Names.emplace(std::move(listed.HeadNames));
+    if (names.Count() == 0) {
+        names = std::move(listed.Names);
+        return true;
     }
+    const quint32 base = quint32(names.Keys.size());
+    names.Keys += listed.Names.Keys;
+    names.Start.reserve(names.Start.size() + listed.Names.Count());
+    for (size_t i = 1; i < listed.Names.Start.size(); ++i)
+        names.Start.push_back(base + listed.Names.Start[i]);
+    names.Plain.insert(names.Plain.end(), listed.Names.Plain.cbegin(), listed.Names.Plain.cend());
+    listed.Names = TNameKeys();
     return true;
 }
 

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 
 #include <functional>
 #include <memory>
@@ -439,15 +440,12 @@ private:
     // The entries of the records a listing appended since the list was last
     // put in order, made as each batch is adopted, so that the sort that ends
     // a big listing need not copy the whole list on the UI thread again.
-    // Kept a batch to a part (one growing copy would move them all on the UI
-    // thread), the parts in list order: entry i belongs to FItems[i] from
-    // Head on, the first part holds the places of the rows before Head, which
-    // get theirs when the sort starts. Kind and Column are the sort's they
-    // were made for. Any other change of the order drops them.
-    // Where the sort's collator gives plain names a rank key, each part also
-    // holds the keys of its entries' names, made as the rows arrive, while
-    // each name is at hand (the sort that ends the listing need not read
-    // every name again).
+    // Entry i belongs to FItems[i]; those of the rows before Head get theirs
+    // when the sort starts. Kind, Column and FoldersByDisplay are the sort's
+    // they were made for. Any other change of the order drops them.
+    // Where the sort's collator gives plain names a rank key, the keys of the
+    // entries' names are made too, as the rows arrive, while each name is at
+    // hand (the sort that ends the listing need not read every name again).
     struct TNameKeys
     {
         QByteArray Keys;              // back to back
@@ -455,19 +453,48 @@ private:
         std::vector<quint8> Plain;    // entry i's name is plain (else it has no key)
         // Appends the key of a name: false when it has none (it is not plain).
         bool Append(const TPlainNameOrder &order, const QString &name);
+        size_t Count() const { return Plain.size(); }
     };
-    struct TEntryPart
+    // Entries that grow one at a time without ever being copied: a long
+    // list's grow in place (the system maps more pages where it can), and
+    // pages not written yet take no memory.
+    class TSortEntryBuffer
     {
-        std::vector<TSortEntry> Entries;
-        TSortTexts Texts;
-        TNameKeys Names; // one for each entry, or none
-        bool Keyed() const { return Names.Plain.size() == Entries.size(); }
+    public:
+        TSortEntryBuffer() = default;
+        TSortEntryBuffer(TSortEntryBuffer &&other) noexcept { Swap(other); }
+        TSortEntryBuffer &operator=(TSortEntryBuffer &&other) noexcept
+        {
+            TSortEntryBuffer gone(std::move(*this));
+            Swap(other);
+            return *this;
+        }
+        ~TSortEntryBuffer() { std::free(FData); }
+        void Append(const TSortEntry &entry);
+        // Grows to size entries; the new ones are empty.
+        void Resize(size_t size);
+        TSortEntry &operator[](size_t i) { return FData[i]; }
+        const TSortEntry *Data() const { return FData; }
+        size_t Size() const { return FSize; }
+
+    private:
+        void Swap(TSortEntryBuffer &other) noexcept
+        {
+            std::swap(FData, other.FData);
+            std::swap(FSize, other.FSize);
+            std::swap(FCapacity, other.FCapacity);
+        }
+        void Reserve(size_t capacity);
+        TSortEntry *FData = nullptr;
+        size_t FSize = 0;
+        size_t FCapacity = 0;
     };
-    using TEntryParts = std::vector<TEntryPart>;
     struct TListedEntries
     {
-        TEntryParts Parts;
-        qsizetype Count = 0; // entries in all parts
+        TSortEntryBuffer Entries;
+        TSortTexts Texts;
+        TNameKeys HeadNames; // of the rows before Head, made when the sort starts
+        TNameKeys Names;     // of the rows from Head on
         qsizetype Head = 0;
         TKeyKind Kind = TKeyKind::Shell;
         int Column = -1;
@@ -481,6 +508,11 @@ private:
             return Column >= 0 && Kind == rules.Kind && Column == rules.Column
                    && FoldersByDisplay == TCommonFrmLVModel::FoldersByDisplay(rules) && KeyOrder == keyOrder;
         }
+        // Every entry has its name's key.
+        bool Keyed() const
+        {
+            return KeyOrder && HeadNames.Count() == size_t(Head) && HeadNames.Count() + Names.Count() == Entries.Size();
+        }
     };
     // Makes the entries of the rows from `from` to the end, appended just now.
     void AddListedEntries(qsizetype from);
@@ -488,9 +520,9 @@ private:
     // on); false when an entry is no longer its row's.
     bool KeepListedNames(TListedEntries &listed);
     // The listed entries in list order when they fit the list and the rules, else nothing.
-    std::optional<TEntryParts> TakeListedEntries(const TSortRules &rules);
-    // On the worker: the places of a run's listed entries in the list's
-    // order; false when they are not those of its rows.
+    std::optional<TListedEntries> TakeListedEntries(const TSortRules &rules);
+    // On the worker: whether a run's listed entries are those of its rows,
+    // and the keys of their names in one list where they have them.
     static bool JoinListedEntries(TSortRun &run);
     // Orders a background sort's entries on a worker and applies the order.
     void OrderInBackground(const std::shared_ptr<TSortRun> &run, std::function<void()> applied);
