@@ -787,6 +787,7 @@ void TCommonFrmLVModel::AddListedEntries(qsizetype from)
 void TCommonFrmLVModel::TSortEntryBuffer::Reserve(size_t capacity)
 {
     static_assert(std::is_trivially_copyable_v<TSortEntry>, "entries are moved as bytes");
+    static_assert(sizeof(void *) != 8 || sizeof(TSortEntry) <= 32, "a listing keeps one entry per row: keep it small");
     auto *data = static_cast<TSortEntry *>(std::realloc(FData, capacity * sizeof(TSortEntry)));
     if (!data)
         throw std::bad_alloc();

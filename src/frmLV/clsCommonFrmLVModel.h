@@ -361,13 +361,16 @@ private:
     struct TSortEntry
     {
         PFSItem Item = nullptr;
-        qint64 Number = 0; // the date of Date keys, the size of Size keys
         // The first column's text; none in a listing's entry whose name has
         // a plain key while every name listed so far has one.
         const QString *Name = nullptr;
-        // The DisplayName of a folder that sorts by it (FoldersByDisplay),
-        // else the sort column's text of Text keys of other columns.
-        const QString *Other = nullptr;
+        // Under one set of rules an entry is compared by one of these alone.
+        union {
+            // The DisplayName of a folder that sorts by it (FoldersByDisplay),
+            // else the sort column's text of Text keys of other columns.
+            const QString *Other = nullptr;
+            qint64 Number; // the date of Date keys, the size of Size keys, but for those folders
+        };
         bool UpDir = false;
         bool Bare = false;
         bool Folder = false;
