@@ -83,9 +83,6 @@ public:
     ItemIdList FullPIDL;
     bool EnumFileSystemTroughShell = false;
     PFSItem BoldedListItem = nullptr;
-    // The drop effect on BoldedListItem and the keys and buttons it was asked with.
-    int FBoldedDropEffect = -1;
-    TZMShiftState FBoldedShiftState;
     bool PathIsVirtualFolder = false;
     bool bShowHiddenSystem = false;
     bool CalcDirSizeContinue = false;
@@ -115,6 +112,9 @@ protected:
     TLVAlterView *FAlternativeView = nullptr;
     int FDraggingOverListDropEffect = -1;
     TZMShiftState FDraggingOverListShiftState;
+    // The drop effect on BoldedListItem and the keys and buttons it was asked with.
+    int FBoldedDropEffect = -1;
+    TZMShiftState FBoldedShiftState;
     int FImageSortAscIdx = -1;
     int FImageSortDescIdx = -1;
 };

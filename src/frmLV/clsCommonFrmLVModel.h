@@ -330,10 +330,6 @@ protected:
     bool IsComputerFolder() const;
 
 private:
-    // One item as a sort sees it: copies of what the order depends on, so that
-    // a worker can order them while the items stay with the UI thread. The
-    // collation keys are made where the entries are ordered, and only when a
-    // comparison needs them.
     // The texts of sort entries, where they stay put while the entries that
     // point at them are moved or ordered (a whole chunk at a time).
     class TSortTexts
@@ -355,6 +351,10 @@ private:
         std::vector<std::unique_ptr<std::array<QString, ChunkSize>>> FChunks;
         size_t FUsed = 0;
     };
+    // One item as a sort sees it: copies of what the order depends on, so that
+    // a worker can order them while the items stay with the UI thread. The
+    // collation keys are made where the entries are ordered, and only when a
+    // comparison needs them.
     // A sort keeps one per row, a listing's sort one per row found: the
     // texts are kept beside the entries (TSortTexts), and only those its
     // rules compare.
@@ -458,9 +458,9 @@ private:
         bool Append(const TPlainNameOrder &order, const QString &name);
         size_t Count() const { return Plain.size(); }
     };
-    // Entries that grow one at a time without ever being copied: a long
-    // list's grow in place (the system maps more pages where it can), and
-    // pages not written yet take no memory.
+    // Entries that grow one at a time in one block: a long list's block
+    // grows where it lies (the system maps more pages to it) rather than
+    // being copied, and pages not written yet take no memory.
     class TSortEntryBuffer
     {
     public:
