@@ -112,6 +112,9 @@ protected:
     TLVAlterView *FAlternativeView = nullptr;
     int FDraggingOverListDropEffect = -1;
     TZMShiftState FDraggingOverListShiftState;
+    // The drop effect on BoldedListItem and the keys and buttons it was asked with.
+    int FBoldedDropEffect = -1;
+    TZMShiftState FBoldedShiftState;
     int FImageSortAscIdx = -1;
     int FImageSortDescIdx = -1;
 };

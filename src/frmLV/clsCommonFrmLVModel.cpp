@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -279,23 +281,36 @@ TCommonFrmLVModel::TSortRules TCommonFrmLVModel::CurrentSortRules()
 
 // Dates and sizes come from the find data the listing gathered; nothing is
 // asked of the file system here. Texts are shared copies, not made anew.
-TCommonFrmLVModel::TSortEntry TCommonFrmLVModel::MakeSortEntry(PFSItem item, TKeyKind kind)
+const QString &TCommonFrmLVModel::EntryText(const QString *text)
+{
+    static const QString none;
+    return text ? *text : none;
+}
+
+TCommonFrmLVModel::TSortEntry TCommonFrmLVModel::MakeSortEntry(PFSItem item, const TSortRules &rules, TSortTexts &texts,
+                                                               TNameKeys *keys, const TPlainNameOrder *keyOrder,
+                                                               bool keepName)
 {
     TSortEntry entry;
     entry.Item = item;
     entry.UpDir = item->IsUpDir;
     entry.Bare = item->FileData.dwFileAttributes == 0;
     entry.Folder = item->IsFolder;
-    entry.Name = GetSortText(item, 0);
-    if (entry.Folder)
-        entry.Display = item->DisplayName;
-    switch (kind) {
+    QString name = GetSortText(item, 0);
+    const bool keyed = keys && keyOrder && keys->Append(*keyOrder, name);
+    if (keepName || !keyed)
+        entry.Name = texts.Add(std::move(name));
+    if (entry.Folder && FoldersByDisplay(rules)) {
+        entry.Other = texts.Add(item->DisplayName); // the column's key is never asked for then
+        return entry;
+    }
+    switch (rules.Kind) {
     case TKeyKind::Shell: break;
-    case TKeyKind::Date: entry.Number = qint64(GetSortDate(item, FSortColumnIndex)); break;
-    case TKeyKind::Size: entry.Number = GetSortSize(item, FSortColumnIndex); break;
+    case TKeyKind::Date: entry.Number = qint64(GetSortDate(item, rules.Column)); break;
+    case TKeyKind::Size: entry.Number = GetSortSize(item, rules.Column); break;
     case TKeyKind::Text:
-        if (FSortColumnIndex != dcName)
-            entry.Text = GetSortText(item, FSortColumnIndex);
+        if (rules.Column != dcName)
+            entry.Other = texts.Add(GetSortText(item, rules.Column));
         break;
     }
     return entry;
@@ -318,19 +333,17 @@ QCollator MakeSortCollator(const QCollator &like)
 class TCommonFrmLVModel::TEntryOrder
 {
 public:
-    // The entries to order: a list of them, or the places of entries kept
-    // elsewhere (a listing's parts, which are never copied into one list).
+    // The entries to order, kept by the caller.
     class TEntries
     {
     public:
         TEntries(const std::vector<TSortEntry> &list) : FList(list.data()), FCount(list.size()) {}
-        TEntries(const std::vector<const TSortEntry *> &places) : FPlaces(places.data()), FCount(places.size()) {}
-        const TSortEntry &operator[](size_t i) const { return FList ? FList[i] : *FPlaces[i]; }
+        TEntries(const TSortEntryBuffer &list) : FList(list.Data()), FCount(list.Size()) {}
+        const TSortEntry &operator[](size_t i) const { return FList[i]; }
         size_t size() const { return FCount; }
 
     private:
         const TSortEntry *FList = nullptr;
-        const TSortEntry *const *FPlaces = nullptr;
         size_t FCount = 0;
     };
 
@@ -366,8 +379,8 @@ public:
         if (a.Folder != b.Folder)
             return a.Folder ? -1 : 1;
         TKeyStore &keys = *FKeys;
-        if (!FRules.SortFolders && !FRules.ComputerFolder && a.Folder)
-            return CompareTexts(keys.Display, i, a.Display, j, b.Display);
+        if (a.Folder && FoldersByDisplay(FRules))
+            return CompareTexts(keys.Display, i, EntryText(a.Other), j, EntryText(b.Other));
         int r = 0;
         switch (FRules.Kind) {
         case TKeyKind::Shell:
@@ -376,14 +389,14 @@ public:
         case TKeyKind::Date:
         case TKeyKind::Size: r = -ThreeWay(a.Number, b.Number); break;
         case TKeyKind::Text:
-            r = FRules.Column == dcName ? -CompareTexts(keys.Name, i, a.Name, j, b.Name)
-                                        : -CompareTexts(keys.Text, i, a.Text, j, b.Text);
+            r = FRules.Column == dcName ? -CompareTexts(keys.Name, i, EntryText(a.Name), j, EntryText(b.Name))
+                                        : -CompareTexts(keys.Text, i, EntryText(a.Other), j, EntryText(b.Other));
             break;
         }
         if (FRules.Ascending)
             r = -r;
         if (FRules.Column != dcName && r == 0)
-            return CompareTexts(keys.Name, i, a.Name, j, b.Name);
+            return CompareTexts(keys.Name, i, EntryText(a.Name), j, EntryText(b.Name));
         return r;
     }
 
@@ -485,7 +498,7 @@ private:
         const TKeyStore &keys = *FKeys;
         if (!FPlainOrder || FRules.Kind != TKeyKind::Text || FRules.Column != dcName)
             return std::nullopt;
-        const bool foldersByDisplay = !FRules.SortFolders && !FRules.ComputerFolder;
+        const bool foldersByDisplay = FoldersByDisplay(FRules);
         std::vector<TPlainRow> rows(FEntries.size());
         for (size_t i = 0; i < rows.size(); ++i) {
             const TSortEntry &entry = FEntries[i];
@@ -555,7 +568,8 @@ private:
     // The rank keys of the texts the rules compare; entries whose text is not plain get none.
     // Off the UI thread a long list's keys are made in parts side by side,
     // each into a buffer of its own, then joined.
-    void MakePlainKeys(TKeys &keys, QString TSortEntry::*text, bool foldersOnly)
+    enum class TKeyed { All, Folders, NotFolders };
+    void MakePlainKeys(TKeys &keys, const QString *TSortEntry::*text, TKeyed keyed)
     {
         const size_t count = FEntries.size();
         keys.Start.assign(count + 1, 0);
@@ -571,8 +585,8 @@ private:
             plain.reserve(qsizetype(bounds[k + 1] - bounds[k]) * 12);
             for (size_t i = bounds[k]; i < bounds[k + 1]; ++i) {
                 const TSortEntry &entry = FEntries[i];
-                if (!foldersOnly || entry.Folder) {
-                    keys.IsPlain[i] = FPlainOrder->AppendKey(entry.*text, plain);
+                if (keyed == TKeyed::All || (keyed == TKeyed::Folders) == entry.Folder) {
+                    keys.IsPlain[i] = FPlainOrder->AppendKey(EntryText(entry.*text), plain);
                     allPlain[k] = allPlain[k] && keys.IsPlain[i];
                 }
                 keys.Start[i + 1] = quint32(plain.size()); // within the part's own keys
@@ -612,11 +626,14 @@ private:
             if (std::find(keys.Name.IsPlain.begin(), keys.Name.IsPlain.end(), quint8(0)) != keys.Name.IsPlain.end())
                 keys.Name.Full.resize(count);
         } else {
-            MakePlainKeys(keys.Name, &TSortEntry::Name, false);
+            MakePlainKeys(keys.Name, &TSortEntry::Name, TKeyed::All);
         }
-        MakePlainKeys(keys.Display, &TSortEntry::Display, true);
+        // Folders hold their display names in place of the column's text then.
+        const bool byDisplay = FoldersByDisplay(rules);
+        if (byDisplay)
+            MakePlainKeys(keys.Display, &TSortEntry::Other, TKeyed::Folders);
         if (rules.Kind == TKeyKind::Text && rules.Column != dcName)
-            MakePlainKeys(keys.Text, &TSortEntry::Text, false);
+            MakePlainKeys(keys.Text, &TSortEntry::Other, byDisplay ? TKeyed::NotFolders : TKeyed::All);
     }
 
     static size_t SortParts(size_t count)
@@ -680,7 +697,8 @@ int TCommonFrmLVModel::CompareItems(PFSItem a, PFSItem b)
     if (!a || !b || a == b)
         return 0;
     const TSortRules rules = CurrentSortRules();
-    const std::vector<TSortEntry> entries{MakeSortEntry(a, rules.Kind), MakeSortEntry(b, rules.Kind)};
+    TSortTexts texts;
+    const std::vector<TSortEntry> entries{MakeSortEntry(a, rules, texts), MakeSortEntry(b, rules, texts)};
     return TEntryOrder(entries, rules, SortCollator(), this).Compare(0, 1);
 }
 
@@ -691,9 +709,10 @@ void TCommonFrmLVModel::SortItems()
     ForgetListedEntries();
     const TSortRules rules = CurrentSortRules();
     std::vector<TSortEntry> entries;
+    TSortTexts texts;
     entries.reserve(size_t(FItems.size()));
     for (PFSItem item : std::as_const(FItems))
-        entries.push_back(MakeSortEntry(item, rules.Kind));
+        entries.push_back(MakeSortEntry(item, rules, texts));
     ApplyOrder(OrderEntries(entries, rules, SortCollator(), this));
     PostSortWaiters();
 }
@@ -722,9 +741,9 @@ struct TCommonFrmLVModel::TSortRun
     QCollator Like;
     std::vector<PFSItem> Items;
     std::vector<TSortEntry> Entries;
-    TEntryParts Parts; // entries made as a listing's rows arrived, ordered where they are
-    std::vector<const TSortEntry *> Places; // of the entries in Parts, in the list's order
-    std::optional<TNameKeys> Names; // the keys of the parts' names, joined in the list's order
+    TSortTexts Texts;
+    std::optional<TListedEntries> Listed; // entries made as a listing's rows arrived
+    std::optional<TNameKeys> Names; // the keys of their names, in the list's order
     std::vector<PFSItem> Order;
     bool Misfit = false; // those entries did not fit the rows: they are copied again
 };
@@ -734,8 +753,8 @@ void TCommonFrmLVModel::AddListedEntries(qsizetype from)
     if (from >= FItems.size())
         return;
     TListedEntries &listed = FListedEntries;
-    const TKeyKind kind = SortKeyKind();
-    if (kind == TKeyKind::Shell) { // compared through the model: nothing to copy
+    const TSortRules rules = CurrentSortRules();
+    if (rules.Kind == TKeyKind::Shell) { // compared through the model: nothing to copy
         ForgetListedEntries();
         return;
     }
@@ -743,36 +762,76 @@ void TCommonFrmLVModel::AddListedEntries(qsizetype from)
     if (listed.Column < 0) {
         // The first rows since the list was last ordered: those before them
         // get their entries when the sort starts.
-        listed.Head = listed.Count = from;
-        listed.Kind = kind;
-        listed.Column = FSortColumnIndex;
+        listed.Head = from;
+        listed.Kind = rules.Kind;
+        listed.Column = rules.Column;
+        listed.FoldersByDisplay = FoldersByDisplay(rules);
         listed.KeyOrder = keyOrder;
-        listed.Parts.emplace_back().Entries.resize(size_t(from));
-    } else if (listed.Kind != kind || listed.Column != FSortColumnIndex || listed.Count != from
-               || listed.KeyOrder != keyOrder) {
+        listed.AllNames = !keyOrder;
+        listed.Entries.Resize(size_t(from));
+    } else if (!listed.Fits(rules, keyOrder) || listed.Entries.Size() != size_t(from)) {
         ForgetListedEntries();
         return;
     }
-    TEntryPart &part = listed.Parts.emplace_back();
-    const size_t count = size_t(FItems.size() - from);
-    part.Entries.reserve(count);
-    if (keyOrder) {
-        part.Names.Keys.reserve(qsizetype(count) * 12);
-        part.Names.Start.reserve(count + 1);
-        part.Names.Plain.reserve(count);
-    }
     for (qsizetype i = from; i < FItems.size(); ++i) {
-        part.Entries.push_back(MakeSortEntry(FItems[i], kind));
-        if (keyOrder)
-            part.Names.Append(*keyOrder, part.Entries.back().Name);
+        listed.Entries.Append(MakeSortEntry(FItems[i], rules, listed.Texts, keyOrder ? &listed.Names : nullptr,
+                                            keyOrder, listed.AllNames));
+        // A name without a key: from now on every entry keeps its name.
+        if (!listed.AllNames && listed.Entries[size_t(i)].Name && !KeepListedNames(listed)) {
+            ForgetListedEntries();
+            return;
+        }
     }
-    listed.Count = FItems.size();
 }
 
-void TCommonFrmLVModel::TNameKeys::Append(const TPlainNameOrder &order, const QString &name)
+void TCommonFrmLVModel::TSortEntryBuffer::Reserve(size_t capacity)
+{
+    static_assert(std::is_trivially_copyable_v<TSortEntry>, "entries are moved as bytes");
+    static_assert(sizeof(void *) != 8 || sizeof(TSortEntry) <= 32, "a listing keeps one entry per row: keep it small");
+    auto *data = static_cast<TSortEntry *>(std::realloc(FData, capacity * sizeof(TSortEntry)));
+    if (!data)
+        throw std::bad_alloc();
+    FData = data;
+    FCapacity = capacity;
+}
+
+void TCommonFrmLVModel::TSortEntryBuffer::Append(const TSortEntry &entry)
+{
+    if (FSize == FCapacity)
+        Reserve(std::max<size_t>(1024, FCapacity * 2));
+    new (FData + FSize++) TSortEntry(entry);
+}
+
+void TCommonFrmLVModel::TSortEntryBuffer::Resize(size_t size)
+{
+    if (size > FCapacity)
+        Reserve(size);
+    for (; FSize < size; ++FSize)
+        new (FData + FSize) TSortEntry;
+}
+
+bool TCommonFrmLVModel::KeepListedNames(TListedEntries &listed)
+{
+    listed.AllNames = true;
+    // Entry i is FItems[i]'s: its name is read from the row, never through
+    // a record the list may have let go.
+    for (size_t i = 0; i < listed.Entries.Size(); ++i) {
+        TSortEntry &entry = listed.Entries[i];
+        const qsizetype at = qsizetype(i);
+        if (!entry.Item || entry.Name)
+            continue;
+        if (at >= FItems.size() || FItems[at] != entry.Item)
+            return false;
+        entry.Name = listed.Texts.Add(GetSortText(FItems[at], 0));
+    }
+    return true;
+}
+
+bool TCommonFrmLVModel::TNameKeys::Append(const TPlainNameOrder &order, const QString &name)
 {
     Plain.push_back(order.AppendKey(name, Keys));
     Start.push_back(quint32(Keys.size()));
+    return Plain.back();
 }
 
 void TCommonFrmLVModel::ForgetListedEntries()
@@ -781,20 +840,21 @@ void TCommonFrmLVModel::ForgetListedEntries()
         FListedEntries = {};
 }
 
-std::optional<TCommonFrmLVModel::TEntryParts> TCommonFrmLVModel::TakeListedEntries(const TSortRules &rules)
+std::optional<TCommonFrmLVModel::TListedEntries> TCommonFrmLVModel::TakeListedEntries(const TSortRules &rules)
 {
     TListedEntries listed = std::exchange(FListedEntries, {});
-    if (!FSortingListed || listed.Column < 0 || listed.Kind != rules.Kind || listed.Column != rules.Column
-        || listed.Count != FItems.size() || listed.KeyOrder != TPlainNameOrder::For(SortCollator()))
+    if (!FSortingListed || !listed.Fits(rules, TPlainNameOrder::For(SortCollator()))
+        || listed.Entries.Size() != size_t(FItems.size()))
         return std::nullopt;
     // That each entry is its row's is checked on the worker, which reads them all anyway.
-    TEntryPart &head = listed.Parts.front();
     for (qsizetype i = 0; i < listed.Head; ++i) {
-        head.Entries[size_t(i)] = MakeSortEntry(FItems[i], rules.Kind);
-        if (listed.KeyOrder)
-            head.Names.Append(*listed.KeyOrder, head.Entries[size_t(i)].Name);
+        TSortEntry &entry = listed.Entries[size_t(i)];
+        entry = MakeSortEntry(FItems[i], rules, listed.Texts, listed.KeyOrder ? &listed.HeadNames : nullptr,
+                              listed.KeyOrder, listed.AllNames);
+        if (!listed.AllNames && entry.Name && !KeepListedNames(listed))
+            return std::nullopt;
     }
-    return std::move(listed.Parts);
+    return listed;
 }
 
 void TCommonFrmLVModel::SortItemsKeepingFocus(std::function<void()> applied)
@@ -817,8 +877,8 @@ void TCommonFrmLVModel::SortItemsKeepingFocus(std::function<void()> applied)
     run->Rules = rules;
     run->Like = SortCollator();
     run->Items.assign(FItems.cbegin(), FItems.cend());
-    if (std::optional<TEntryParts> listed = TakeListedEntries(rules)) {
-        run->Parts = std::move(*listed);
+    if (std::optional<TListedEntries> listed = TakeListedEntries(rules)) {
+        run->Listed = std::move(listed);
         OrderInBackground(run, std::move(applied));
         return;
     }
@@ -848,7 +908,7 @@ void TCommonFrmLVModel::GatherSortSlice(const std::shared_ptr<TSortRun> &run, st
             SortItemsKeepingFocus(std::move(applied));
             return;
         }
-        run->Entries.push_back(MakeSortEntry(run->Items[i], run->Rules.Kind));
+        run->Entries.push_back(MakeSortEntry(run->Items[i], run->Rules, run->Texts));
     }
     if (to < run->Items.size()) {
         RunAfterPendingEvents(FSortContext.get(), [this, run, applied = std::move(applied)]() mutable {
@@ -867,15 +927,15 @@ void TCommonFrmLVModel::OrderInBackground(const std::shared_ptr<TSortRun> &run, 
             if (!JoinListedEntries(*run))
                 return QVariant();
             const QCollator collator = MakeSortCollator(run->Like); // collators are not shared across threads
-            run->Order = run->Places.empty()
-                             ? OrderEntries(run->Entries, run->Rules, collator, nullptr)
-                             : TEntryOrder(run->Places, run->Rules, collator, nullptr, run->Names ? &*run->Names : nullptr)
-                                   .Sorted();
+            run->Order = !run->Listed ? OrderEntries(run->Entries, run->Rules, collator, nullptr)
+                                      : TEntryOrder(run->Listed->Entries, run->Rules, collator, nullptr,
+                                                    run->Names ? &*run->Names : nullptr)
+                                            .Sorted();
             run->Names.reset();
             // Freed here, not on the UI thread.
             std::vector<TSortEntry>().swap(run->Entries);
-            std::vector<const TSortEntry *>().swap(run->Places);
-            TEntryParts().swap(run->Parts);
+            run->Texts = TSortTexts();
+            run->Listed.reset();
             return QVariant();
         },
         [this, run, applied](const QVariant &) { FinishBackgroundSort(run, applied); });
@@ -883,45 +943,39 @@ void TCommonFrmLVModel::OrderInBackground(const std::shared_ptr<TSortRun> &run, 
 
 bool TCommonFrmLVModel::JoinListedEntries(TSortRun &run)
 {
-    if (run.Parts.empty())
+    if (!run.Listed)
         return true;
-    // The entries stay in their parts: a copy into one list would touch
-    // as much new memory again as all of them take.
-    run.Places.reserve(run.Items.size());
-    for (const TEntryPart &part : run.Parts) {
-        for (const TSortEntry &entry : part.Entries) {
-            run.Misfit = run.Places.size() >= run.Items.size() || entry.Item != run.Items[run.Places.size()];
-            if (run.Misfit)
-                break;
-            run.Places.push_back(&entry);
-        }
-        if (run.Misfit)
-            break;
+    TListedEntries &listed = *run.Listed;
+    bool allNamed = true;
+    run.Misfit = listed.Entries.Size() != run.Items.size();
+    for (size_t i = 0; i < listed.Entries.Size() && !run.Misfit; ++i) {
+        const TSortEntry &entry = listed.Entries[i];
+        run.Misfit = entry.Item != run.Items[i];
+        allNamed = allNamed && entry.Name;
     }
-    run.Misfit = run.Misfit || run.Places.size() != run.Items.size();
+    const bool keyed = listed.Keyed();
+    // Entries without names are ordered by their names' keys alone.
+    run.Misfit = run.Misfit || (!keyed && !allNamed);
     if (run.Misfit) {
-        std::vector<const TSortEntry *>().swap(run.Places);
-        TEntryParts().swap(run.Parts);
+        run.Listed.reset();
         return false;
     }
-    // The names' keys, when every part has them, join in the same order.
-    if (std::all_of(run.Parts.cbegin(), run.Parts.cend(), [](const TEntryPart &part) { return part.Keyed(); })) {
-        TNameKeys &names = run.Names.emplace();
-        qsizetype bytes = 0;
-        for (const TEntryPart &part : run.Parts)
-            bytes += part.Names.Keys.size();
-        names.Keys.reserve(bytes);
-        names.Start.reserve(run.Places.size() + 1);
-        names.Plain.reserve(run.Places.size());
-        for (TEntryPart &part : run.Parts) {
-            const quint32 base = quint32(names.Keys.size());
-            names.Keys += part.Names.Keys;
-            for (size_t i = 1; i < part.Names.Start.size(); ++i)
-                names.Start.push_back(base + part.Names.Start[i]);
-            names.Plain.insert(names.Plain.end(), part.Names.Plain.cbegin(), part.Names.Plain.cend());
-            part.Names = TNameKeys(); // joined: its own copy goes at once
-        }
+    if (!keyed)
+        return true;
+    // The keys of the rows before Head lead those of the others (as a rule
+    // there are none: a list that was empty when its listing began).
+    TNameKeys &names = run.Names.emplace(std::move(listed.HeadNames));
+    if (names.Count() == 0) {
+        names = std::move(listed.Names);
+        return true;
     }
+    const quint32 base = quint32(names.Keys.size());
+    names.Keys += listed.Names.Keys;
+    names.Start.reserve(names.Start.size() + listed.Names.Count());
+    for (size_t i = 1; i < listed.Names.Start.size(); ++i)
+        names.Start.push_back(base + listed.Names.Start[i]);
+    names.Plain.insert(names.Plain.end(), listed.Names.Plain.cbegin(), listed.Names.Plain.cend());
+    listed.Names = TNameKeys();
     return true;
 }
 
@@ -1246,8 +1300,8 @@ void TCommonFrmLVModel::ClearDropHighlight()
         return;
     const PFSItem item = std::exchange(BoldedListItem, nullptr);
     item->Bolded = false;
-    item->LastDropEffect = -1;
-    item->LastShiftState = {};
+    FBoldedDropEffect = -1;
+    FBoldedShiftState = {};
     if (LVSync)
         LVSync->RepaintItem(item->IndexInList);
 }
@@ -1268,8 +1322,8 @@ void TCommonFrmLVModel::DoDragOver(const QMimeData *data, const TZMShiftState &s
         effect |= DROPEFFECT_SCROLL;
         return;
     }
-    if (item == BoldedListItem && item->LastShiftState == shift && item->Bolded) {
-        effect = item->LastDropEffect;
+    if (item == BoldedListItem && FBoldedShiftState == shift && item->Bolded) {
+        effect = FBoldedDropEffect;
         return;
     }
     if (BoldedListItem && BoldedListItem != item) {
@@ -1281,8 +1335,8 @@ void TCommonFrmLVModel::DoDragOver(const QMimeData *data, const TZMShiftState &s
     BoldedListItem = item;
     GetDropEffectOnItem(data, index, shift, point, effect);
     item->Bolded = effect != 0;
-    item->LastDropEffect = effect;
-    item->LastShiftState = shift;
+    FBoldedDropEffect = effect;
+    FBoldedShiftState = shift;
     if (LVSync)
         LVSync->RepaintItem(item->IndexInList);
     effect |= DROPEFFECT_SCROLL;

@@ -19,7 +19,9 @@
 #include <QPointer>
 #include <QWaitCondition>
 
+#include <array>
 #include <atomic>
+#include <cstdlib>
 
 #include <functional>
 #include <memory>
@@ -328,21 +330,53 @@ protected:
     bool IsComputerFolder() const;
 
 private:
+    // The texts of sort entries, where they stay put while the entries that
+    // point at them are moved or ordered (a whole chunk at a time).
+    class TSortTexts
+    {
+    public:
+        const QString *Add(QString text)
+        {
+            if (FChunks.empty() || FUsed == ChunkSize) {
+                FChunks.push_back(std::make_unique<std::array<QString, ChunkSize>>());
+                FUsed = 0;
+            }
+            QString &slot = (*FChunks.back())[FUsed++];
+            slot = std::move(text);
+            return &slot;
+        }
+
+    private:
+        static constexpr size_t ChunkSize = 128;
+        std::vector<std::unique_ptr<std::array<QString, ChunkSize>>> FChunks;
+        size_t FUsed = 0;
+    };
     // One item as a sort sees it: copies of what the order depends on, so that
     // a worker can order them while the items stay with the UI thread. The
     // collation keys are made where the entries are ordered, and only when a
     // comparison needs them.
+    // A sort keeps one per row, a listing's sort one per row found: the
+    // texts are kept beside the entries (TSortTexts), and only those its
+    // rules compare.
     struct TSortEntry
     {
         PFSItem Item = nullptr;
-        qint64 Number = 0; // the date of Date keys, the size of Size keys
-        QString Name;      // the first column's text
-        QString Text;      // the sort column's text (Text keys of other columns)
-        QString Display;   // DisplayName of folders, which may sort by it
+        // The first column's text; none in a listing's entry whose name has
+        // a plain key while every name listed so far has one.
+        const QString *Name = nullptr;
+        // Under one set of rules an entry is compared by one of these alone.
+        union {
+            // The DisplayName of a folder that sorts by it (FoldersByDisplay),
+            // else the sort column's text of Text keys of other columns.
+            const QString *Other = nullptr;
+            qint64 Number; // the date of Date keys, the size of Size keys, but for those folders
+        };
         bool UpDir = false;
         bool Bare = false;
         bool Folder = false;
     };
+    // An entry's text, empty where it has none.
+    static const QString &EntryText(const QString *text);
     enum class TKeyKind { Shell, Date, Size, Text };
     // What the order depends on besides the entries.
     // A listing being read on a worker. The worker makes the records and
@@ -389,9 +423,16 @@ private:
     };
     class TEntryOrder;
     struct TSortRun;
+    struct TNameKeys;
 
     TSortRules CurrentSortRules();
-    TSortEntry MakeSortEntry(PFSItem item, TKeyKind kind);
+    // Whether folders sort by their display names under these rules, not by the column.
+    static bool FoldersByDisplay(const TSortRules &rules) { return !rules.SortFolders && !rules.ComputerFolder; }
+    // The entry of an item, its texts kept in texts. With keys, the name's
+    // rank key is appended to them, and the name is kept only when asked or
+    // when it has no plain key.
+    TSortEntry MakeSortEntry(PFSItem item, const TSortRules &rules, TSortTexts &texts, TNameKeys *keys = nullptr,
+                             const TPlainNameOrder *keyOrder = nullptr, bool keepName = true);
     // Orders the entries on any thread; Shell keys ask the model, so they
     // are compared on the UI thread only (model is null elsewhere).
     static std::vector<PFSItem> OrderEntries(const std::vector<TSortEntry> &entries, const TSortRules &rules,
@@ -402,44 +443,89 @@ private:
     // The entries of the records a listing appended since the list was last
     // put in order, made as each batch is adopted, so that the sort that ends
     // a big listing need not copy the whole list on the UI thread again.
-    // Kept a batch to a part (one growing copy would move them all on the UI
-    // thread), the parts in list order: entry i belongs to FItems[i] from
-    // Head on, the first part holds the places of the rows before Head, which
-    // get theirs when the sort starts. Kind and Column are the sort's they
-    // were made for. Any other change of the order drops them.
-    // Where the sort's collator gives plain names a rank key, each part also
-    // holds the keys of its entries' names, made as the rows arrive, while
-    // each name is at hand (the sort that ends the listing need not read
-    // every name again).
+    // Entry i belongs to FItems[i]; those of the rows before Head get theirs
+    // when the sort starts. Kind, Column and FoldersByDisplay are the sort's
+    // they were made for. Any other change of the order drops them.
+    // Where the sort's collator gives plain names a rank key, the keys of the
+    // entries' names are made too, as the rows arrive, while each name is at
+    // hand (the sort that ends the listing need not read every name again).
     struct TNameKeys
     {
         QByteArray Keys;              // back to back
         std::vector<quint32> Start{0}; // entry i's key: [Start[i], Start[i + 1]) of Keys
         std::vector<quint8> Plain;    // entry i's name is plain (else it has no key)
-        void Append(const TPlainNameOrder &order, const QString &name);
+        // Appends the key of a name: false when it has none (it is not plain).
+        bool Append(const TPlainNameOrder &order, const QString &name);
+        size_t Count() const { return Plain.size(); }
     };
-    struct TEntryPart
+    // Entries that grow one at a time in one block: a long list's block
+    // grows where it lies (the system maps more pages to it) rather than
+    // being copied, and pages not written yet take no memory.
+    class TSortEntryBuffer
     {
-        std::vector<TSortEntry> Entries;
-        TNameKeys Names; // one for each entry, or none
-        bool Keyed() const { return Names.Plain.size() == Entries.size(); }
+    public:
+        TSortEntryBuffer() = default;
+        TSortEntryBuffer(TSortEntryBuffer &&other) noexcept { Swap(other); }
+        TSortEntryBuffer &operator=(TSortEntryBuffer &&other) noexcept
+        {
+            TSortEntryBuffer gone(std::move(*this));
+            Swap(other);
+            return *this;
+        }
+        ~TSortEntryBuffer() { std::free(FData); }
+        void Append(const TSortEntry &entry);
+        // Grows to size entries; the new ones are empty.
+        void Resize(size_t size);
+        TSortEntry &operator[](size_t i) { return FData[i]; }
+        const TSortEntry *Data() const { return FData; }
+        size_t Size() const { return FSize; }
+
+    private:
+        void Swap(TSortEntryBuffer &other) noexcept
+        {
+            std::swap(FData, other.FData);
+            std::swap(FSize, other.FSize);
+            std::swap(FCapacity, other.FCapacity);
+        }
+        void Reserve(size_t capacity);
+        TSortEntry *FData = nullptr;
+        size_t FSize = 0;
+        size_t FCapacity = 0;
     };
-    using TEntryParts = std::vector<TEntryPart>;
     struct TListedEntries
     {
-        TEntryParts Parts;
-        qsizetype Count = 0; // entries in all parts
+        TSortEntryBuffer Entries;
+        TSortTexts Texts;
+        TNameKeys HeadNames; // of the rows before Head, made when the sort starts
+        TNameKeys Names;     // of the rows from Head on
         qsizetype Head = 0;
         TKeyKind Kind = TKeyKind::Shell;
         int Column = -1;
+        bool FoldersByDisplay = false;
         const TPlainNameOrder *KeyOrder = nullptr; // the order of the names' keys; none: no keys
+        // Every entry keeps its name: some name had no plain key (or there
+        // are no keys), so a sort compares names through the collator.
+        bool AllNames = false;
+        bool Fits(const TSortRules &rules, const TPlainNameOrder *keyOrder) const
+        {
+            return Column >= 0 && Kind == rules.Kind && Column == rules.Column
+                   && FoldersByDisplay == TCommonFrmLVModel::FoldersByDisplay(rules) && KeyOrder == keyOrder;
+        }
+        // Every entry has its name's key.
+        bool Keyed() const
+        {
+            return KeyOrder && HeadNames.Count() == size_t(Head) && HeadNames.Count() + Names.Count() == Entries.Size();
+        }
     };
     // Makes the entries of the rows from `from` to the end, appended just now.
     void AddListedEntries(qsizetype from);
+    // Gives every listed entry its name, from its row (AllNames from now
+    // on); false when an entry is no longer its row's.
+    bool KeepListedNames(TListedEntries &listed);
     // The listed entries in list order when they fit the list and the rules, else nothing.
-    std::optional<TEntryParts> TakeListedEntries(const TSortRules &rules);
-    // On the worker: the places of a run's listed entries in the list's
-    // order; false when they are not those of its rows.
+    std::optional<TListedEntries> TakeListedEntries(const TSortRules &rules);
+    // On the worker: whether a run's listed entries are those of its rows,
+    // and the keys of their names in one list where they have them.
     static bool JoinListedEntries(TSortRun &run);
     // Orders a background sort's entries on a worker and applies the order.
     void OrderInBackground(const std::shared_ptr<TSortRun> &run, std::function<void()> applied);

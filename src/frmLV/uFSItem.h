@@ -131,13 +131,12 @@ struct TFSItem
     int OpenImageIndex = -1;
     int ClosedImageIndex = -1;
     int IndexInList = 0;
-    int OverlayIndex = 0;
-    int LastDropEffect = -1;
-    TZMShiftState LastShiftState;
     TColor TextColor = clNone;
-    TFSItemIDForm IDForm = TFSItemIDForm::Absolute;
     quint8 OnlineStorageStatus = OnlineStatusNotAsked;
-    TThumbExtractionStatus ThumbExtractionStatus = tesNothing;
+    // The small fields share bytes with the flags: a record per row found.
+    TFSItemIDForm IDForm : 2 = TFSItemIDForm::Absolute;
+    TThumbExtractionStatus ThumbExtractionStatus : 2 = tesNothing;
+    qint8 OverlayIndex : 2 = 0; // -1 none, 0 shared, 1 link
     bool IsUpDir : 1 = false;
     bool Empty : 1 = true; // display fields not yet computed (dates are formatted when a row is painted)
     bool Selected : 1 = false;
@@ -187,7 +186,7 @@ private:
 
 // Every entry of a listing is one such record: keep it small (a plain file
 // needs no extra fields).
-static_assert(sizeof(void *) != 8 || sizeof(TFSItem) <= 224, "TFSItem grew: move rarely used fields to TFSItemExtra");
+static_assert(sizeof(void *) != 8 || sizeof(TFSItem) <= 192, "TFSItem grew: move rarely used fields to TFSItemExtra");
 
 // Finds the item of one absolute item-ID list among many without making
 // each item's list: file-system entries are matched by parent and name.

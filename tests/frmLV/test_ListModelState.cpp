@@ -260,6 +260,13 @@ TEST(ListModelDrag, HighlightAndCachedEffects)
     pane.Model.DoDragOver(nullptr, copy, QPoint(6, 20), effect);
     EXPECT_EQ(effect, int(DROPEFFECT_COPY));
     EXPECT_EQ(pane.Location.DropAsks, 2);
+    // Other keys over the same item: asked again, and that answer cached.
+    const TZMShiftState link{Qt::ControlModifier | Qt::ShiftModifier, Qt::LeftButton};
+    pane.Location.NextEffect = DROPEFFECT_LINK;
+    pane.Model.DoDragOver(nullptr, link, QPoint(6, 20), effect);
+    pane.Model.DoDragOver(nullptr, link, QPoint(7, 20), effect);
+    EXPECT_EQ(effect, int(DROPEFFECT_LINK));
+    EXPECT_EQ(pane.Location.DropAsks, 3);
 
     // Another item takes the highlight; leaving clears everything.
     pane.View.HitIndex = 2;
@@ -268,11 +275,10 @@ TEST(ListModelDrag, HighlightAndCachedEffects)
     EXPECT_TRUE(pane.A->Bolded);
     pane.Model.DoDragLeave();
     EXPECT_FALSE(pane.A->Bolded);
-    EXPECT_EQ(pane.A->LastDropEffect, -1);
     EXPECT_EQ(pane.Model.DragOverWichItem(), -1);
     pane.View.HitIndex = -1;
     pane.Model.DoDragOver(nullptr, copy, QPoint(5, 5), effect);
-    EXPECT_EQ(pane.Location.DropAsks, 4); // the empty-area cache was dropped too
+    EXPECT_EQ(pane.Location.DropAsks, 5); // the empty-area cache was dropped too
 }
 
 TEST(ListModelItems, AnOperationWithoutALocationIsRefusedWithAReason)
