@@ -253,8 +253,15 @@ bool TFTPLocation::IsRelativePath(QString &path, bool mayRewrite)
     const bool otherLocation = text.indexOf(QLatin1String("://")) > 0 && !text.toUpper().startsWith(FName.toUpper());
     if (otherLocation || text.startsWith(u'/'))
         return false;
+    // A name on a server may begin or end with a blank: the path is taken as
+    // typed, unless only a form without the blanks around it starts with a
+    // folder of the listing shown.
     if (mayRewrite)
-        path = text;
+        for (const QString &form : TypedPathForms(path))
+            if (FState->FolderNames.contains(form.section(u'/', 0, 0))) {
+                path = form;
+                break;
+            }
     return true;
 }
 
