@@ -442,6 +442,19 @@ TEST_F(ToolLaunchers, WithoutARuntimeFolderTheHashToolTakesTheMainWindowsCopies)
     EXPECT_FALSE(QFile::exists(list)) << "the tool took the list";
     EXPECT_TRUE(GLauncherBoxTexts.isEmpty()) << qPrintable(GLauncherBoxTexts.join('|'));
     EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+    // A link planted in its place: nothing is copied through it, and the
+    // user is told which folder was refused and why.
+    const QString elsewhere = ZMTest::NewTempFolder(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir(shared).removeRecursively());
+    ASSERT_TRUE(QFile::link(ExcludeTrailingSlash(elsewhere), ExcludeTrailingSlash(shared)));
+    Focus(right, "one.txt");
+    const QString told = handedOver();
+    EXPECT_TRUE(GStarted.isEmpty());
+    EXPECT_TRUE(told.contains(ZMText("ZMOpsMngrErrTmpFolderFailed"))) << qPrintable(told);
+    EXPECT_TRUE(told.contains(ZMText("ZMErrPrivateFolderRefused").arg(ExcludeTrailingSlash(shared)))) << qPrintable(told);
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    ASSERT_TRUE(QFile::remove(ExcludeTrailingSlash(shared)));
 }
 
 // "Hash Tool": one item goes directly; several go through "ZMHash.lst" in a
