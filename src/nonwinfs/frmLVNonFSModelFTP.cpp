@@ -253,12 +253,12 @@ bool TFTPLocation::IsRelativePath(QString &path, bool mayRewrite)
     const bool otherLocation = text.indexOf(QLatin1String("://")) > 0 && !text.toUpper().startsWith(FName.toUpper());
     if (otherLocation || text.startsWith(u'/'))
         return false;
-    // A name on a server may begin or end with a blank: the path is taken as
-    // typed, unless only a form without the blanks around it starts with a
-    // folder of the listing shown.
-    if (mayRewrite)
+    // A name on a server may begin or end with a blank: a path of several
+    // names is taken as typed; one name as typed, else the first of its forms
+    // without the blanks before or after it that names a folder listed here.
+    if (mayRewrite && !path.contains(u'/'))
         for (const QString &form : TypedPathForms(path))
-            if (FState->FolderNames.contains(form.section(u'/', 0, 0))) {
+            if (FState->FolderNames.contains(form)) {
                 path = form;
                 break;
             }
