@@ -184,54 +184,31 @@ QString GetTempFolder() { return IncludeTrailingSlash(QDir::tempPath()); }
 namespace {
 
 QMutex gTempFolderLock;
-QString gProgramTempFolder; // without trailing slash once it exists
-QString gProgramTempFolderSource; // the environment it was chosen from
-QStringList gFoldersToRemoveAtExit; // the fresh folders made in the shared temporary folder
-
-void RemoveProgramTempFoldersIfEmpty()
-{
-    QMutexLocker lock(&gTempFolderLock);
-    for (const QString &folder : std::as_const(gFoldersToRemoveAtExit))
-        QDir().rmdir(folder); // only succeeds when empty
-    gFoldersToRemoveAtExit.clear();
-    gProgramTempFolder.clear();
-}
-
-// The folder follows a changed runtime or temporary folder (a process that
-// is told of a new session's folders, or one whose folder was taken away).
-QString TempFolderSource()
-{
-    return qEnvironmentVariable("XDG_RUNTIME_DIR") + u'\n' + QDir::tempPath();
-}
-
-QString ChooseProgramTempFolder()
-{
-    // A private 0700 folder of our own: the runtime folder when there is
-    // one, else a fresh mkdtemp folder in the shared temporary folder.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.startsWith(u'/') && QFileInfo(runtime).isDir()
-        && ZMPosix::EnsurePrivateFolder(IncludeTrailingSlash(runtime) + QStringLiteral("ZMTmp")))
-        return IncludeTrailingSlash(runtime) + QStringLiteral("ZMTmp");
-    const QString fresh = ZMPosix::MakeUniqueFolder(GetTempFolder(), QStringLiteral("ZMTmp-"));
-    if (!fresh.isEmpty()) {
-        if (gFoldersToRemoveAtExit.isEmpty())
-            qAddPostRoutine(RemoveProgramTempFoldersIfEmpty);
-        gFoldersToRemoveAtExit << fresh;
-    }
-    return fresh;
-}
+QString gProgramTempFolder; // without trailing slash; empty when refused
+QString gProgramTempFolderRefusal; // why it was
 
 } // namespace
 
 QString GetProgramTempFolder()
 {
+    // Asked each time: the folder follows a changed runtime or temporary
+    // folder, is made again when it was taken away, and one replaced by a
+    // link or opened to others is refused at once.
     QMutexLocker lock(&gTempFolderLock);
-    const QString source = TempFolderSource();
-    if (gProgramTempFolder.isEmpty() || source != gProgramTempFolderSource || !ZMPosix::IsFolder(gProgramTempFolder)) {
-        gProgramTempFolder = ChooseProgramTempFolder();
-        gProgramTempFolderSource = source;
-    }
+    gProgramTempFolderRefusal.clear();
+    gProgramTempFolder = ZMPosix::ProgramTempFolder(&gProgramTempFolderRefusal);
     return IncludeTrailingSlash(gProgramTempFolder);
+}
+
+QString TempFolderFailedText()
+{
+    QString reason;
+    {
+        QMutexLocker lock(&gTempFolderLock);
+        reason = gProgramTempFolder.isEmpty() ? gProgramTempFolderRefusal : QString();
+    }
+    const QString text = ZMText("ZMOpsMngrErrTmpFolderFailed");
+    return reason.isEmpty() ? text : text + u'\n' + reason;
 }
 
 QString CreateUniqueTempFolder()

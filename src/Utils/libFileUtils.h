@@ -64,8 +64,13 @@ QString GetNetworkDriveTarget(const QString &mountPoint);
 
 // Temporary files.
 QString GetTempFolder();
+// The program's own temporary folder, shared by its processes; empty when
+// it was refused (TempFolderFailedText then says why).
 QString GetProgramTempFolder();
 QString CreateUniqueTempFolder();
+// "The creation of the temporary folder has failed.", with the reason the
+// program's temporary folder was refused when it was.
+QString TempFolderFailedText();
 // Whether the path lies in a folder just below the program's temporary
 // folder, where CreateUniqueTempFolder makes them (links resolved).
 bool IsInUniqueTempFolder(const QString &path);

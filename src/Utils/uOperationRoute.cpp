@@ -171,9 +171,10 @@ private:
         });
     }
 
-    void Fail(const char *key)
+    void Fail(const char *key) { Fail(ZMText(key)); }
+    void Fail(const QString &text)
     {
-        User.Error(ZMText(key));
+        User.Error(text);
         End(false);
     }
     // The temporary folder goes first, then the caller hears of the end.
@@ -233,7 +234,7 @@ private:
         FTemp = std::make_unique<TRouteTempFolder>();
         if (FTemp->Ok())
             return true;
-        Fail("ZMOpsMngrErrTmpFolderFailed");
+        Fail(TempFolderFailedText());
         return false;
     }
     const ItemIdList &Temp() const { return FTemp->List(); }

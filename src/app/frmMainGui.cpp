@@ -1009,7 +1009,9 @@ void TfrmMainGui::StartHashTool()
                 DeleteHandedOverCopies(files);
             return;
         }
-        if (files.isEmpty())
+        if (files.isEmpty() && copied)
+            self->ShowCopyError("ZMErrNoItemSelected");
+        else if (files.isEmpty())
             self->ShowError("ZMErrNoItemSelected");
         else if (!self->LaunchTool(HashToolPlan(files)) && copied)
             DeleteHandedOverCopies(files);

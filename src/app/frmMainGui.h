@@ -314,6 +314,9 @@ private:
     // False when the plan could not be started (the user was told).
     bool LaunchTool(const TLaunchPlan &plan);
     void ShowError(const char *textKey);
+    // ShowError; when no copy could be made because the program's temporary
+    // folder was refused, that refusal and its reason instead.
+    void ShowCopyError(const char *textKey);
 
     TFrame2 *FFrame21 = nullptr;
     TFrame2 *FFrame22 = nullptr;

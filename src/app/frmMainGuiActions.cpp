@@ -2,6 +2,8 @@
 // command runs (BuildActions), and the commands the bindings call.
 #include "app/frmMainGui.h"
 
+#include "Utils/libFileUtils.h"
+
 #include "app/frmRibbon.h"
 #include "app/uFrame2OperationManager.h"
 #include "app/uToolLaunchers.h"
@@ -721,3 +723,12 @@ bool TfrmMainGui::LaunchTool(const TLaunchPlan &plan)
 }
 
 void TfrmMainGui::ShowError(const char *textKey) { TaskMessageBox(ZMText(textKey), MB_OK | MB_ICONERROR); }
+
+void TfrmMainGui::ShowCopyError(const char *textKey)
+{
+    // No copy could be made when the program's temporary folder was refused: that is said, and why.
+    if (GetProgramTempFolder().isEmpty())
+        TaskMessageBox(TempFolderFailedText(), MB_OK | MB_ICONERROR);
+    else
+        ShowError(textKey);
+}

@@ -98,7 +98,7 @@ void TfrmMainGui::CompareOnDisk(const TOnDiskMaker &first, const TOnDiskMaker &s
         if (!self || firstPath.isEmpty()) {
             DeleteHandedOverCopies(firstCopies, true);
             if (self)
-                self->ShowError("ZMOpsEndError");
+                self->ShowCopyError("ZMOpsEndError");
             return;
         }
         second([self, firstPath, firstCopies](const QString &secondPath, bool secondCopied) {
@@ -106,7 +106,7 @@ void TfrmMainGui::CompareOnDisk(const TOnDiskMaker &first, const TOnDiskMaker &s
             if (!self || secondPath.isEmpty()) {
                 DeleteHandedOverCopies(copies, true);
                 if (self)
-                    self->ShowError("ZMOpsEndError");
+                    self->ShowCopyError("ZMOpsEndError");
             } else if (!self->LaunchTool(ComparisonPlan(firstPath, secondPath))) {
                 DeleteHandedOverCopies(copies, true);
             }

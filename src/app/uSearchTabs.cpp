@@ -90,7 +90,7 @@ void TfrmMainGui::SearchForShellItem()
             if (!self || !pane)
                 return;
             if (paths.isEmpty())
-                self->ShowError("ZMOpsEndError");
+                self->ShowCopyError("ZMOpsEndError");
             else
                 self->SearchInFolder(pane, paths);
         }))

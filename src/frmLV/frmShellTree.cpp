@@ -65,10 +65,34 @@ public:
         executeDelayedItemsLayout(); // the rows and the column's width as they are now
         updateGeometries();
         scrollTo(row);
+        horizontalScrollBar()->setValue(StartOfRow(row));
+    }
+
+    // A row scrolled to (a click, the keys) keeps the tree where it is
+    // sideways when its picture and name show whole; else it is shown from
+    // its start. The view's own rule, for a column wider than the view, went
+    // back to the left edge and took a deep row's name out of sight.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
+    {
         QScrollBar *bar = horizontalScrollBar();
-        const int start = bar->value() + visualRect(row).left(); // the row's picture and name
+        const int sideways = bar->value();
+        QTreeView::scrollTo(index, hint);
+        if (!index.isValid() || isIndexHidden(index))
+            return;
+        bar->setValue(sideways);
+        const QRect row = visualRect(index);
+        const bool whole = row.left() >= 0 && row.left() + sizeHintForIndex(index).width() <= viewport()->width();
+        if (!whole)
+            bar->setValue(StartOfRow(index));
+    }
+
+private:
+    // Where the tree is scrolled sideways to show the row from its start.
+    int StartOfRow(const QModelIndex &row) const
+    {
+        const int start = horizontalScrollBar()->value() + visualRect(row).left(); // the row's picture and name
         const int end = start + sizeHintForIndex(row).width();
-        bar->setValue(end <= viewport()->width() ? 0 : start - indentation());
+        return end <= viewport()->width() ? 0 : start - indentation();
     }
 };
 

@@ -472,7 +472,7 @@ void TArcSevenZipNonWinFS::ThreadInsert(TTrdNonFS *thread, const QStringList *, 
             // overwritten, packed instead, or deleted.
             tars.Folder = CreateUniqueTempFolder();
             if (tars.Folder.isEmpty())
-                Fail(thread, ZMText("ZMOpsMngrErrTmpFolderFailed"));
+                Fail(thread, TempFolderFailedText());
             if (!tars.Folder.endsWith(u'/'))
                 tars.Folder += u'/';
             T7zOutArchive tar(library, FormatClassByte(atTar));

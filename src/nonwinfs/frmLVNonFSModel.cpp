@@ -664,7 +664,7 @@ TLocationAnswer TNonFSFolderList::CreateNewItem(int senderTag, const QString &fi
         name = base + QStringLiteral("[%1]").arg(n);
     const QString folder = CreateUniqueTempFolder();
     if (folder.isEmpty())
-        return Tell(ZMText("ZMOpsMngrErrTmpFolderFailed"));
+        return Tell(TempFolderFailedText());
     // The private folder goes when the job is over, or when it never ran.
     const std::shared_ptr<void> removeFolder(nullptr, [folder](void *) { RemoveTreeNoFollow(folder); });
     QString created, error;
@@ -693,7 +693,7 @@ TLocationAnswer TNonFSFolderList::RunItem(PFSItem item)
     // A private folder of its own: nothing else can be in the way, or swap the file.
     const QString folder = CreateUniqueTempFolder();
     if (folder.isEmpty())
-        return Tell(ZMText("ZMOpsMngrErrTmpFolderFailed"));
+        return Tell(TempFolderFailedText());
     const QString file = WithSlash(folder) + item->DisplayName;
     const auto open = User.OpenFile;
     const auto confirmRun = User.ConfirmRunProgram;
@@ -1240,7 +1240,7 @@ QMimeData *TNonFSFolderList::EntriesMimeData(const QList<PFSItem> &items, bool c
     // nothing is offered, rather than a drop or a paste that silently brings nothing.
     const QString folder = CreateUniqueTempFolder();
     if (folder.isEmpty()) {
-        Warn(ZMText("ZMOpsMngrErrTmpFolderFailed"));
+        Warn(TempFolderFailedText());
         return nullptr;
     }
     return new TArchiveEntriesMimeData(FCurrentNonWinFSName, FHandler->Password, paths, FHandler->Path(), cut,

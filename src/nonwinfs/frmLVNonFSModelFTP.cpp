@@ -253,8 +253,15 @@ bool TFTPLocation::IsRelativePath(QString &path, bool mayRewrite)
     const bool otherLocation = text.indexOf(QLatin1String("://")) > 0 && !text.toUpper().startsWith(FName.toUpper());
     if (otherLocation || text.startsWith(u'/'))
         return false;
-    if (mayRewrite)
-        path = text;
+    // A name on a server may begin or end with a blank: a path of several
+    // names is taken as typed; one name as typed, else the first of its forms
+    // without the blanks before or after it that names a folder listed here.
+    if (mayRewrite && !path.contains(u'/'))
+        for (const QString &form : TypedPathForms(path))
+            if (FState->FolderNames.contains(form)) {
+                path = form;
+                break;
+            }
     return true;
 }
 

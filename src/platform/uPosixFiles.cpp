@@ -3,6 +3,7 @@
 #include "platform/uFileSystem.h"
 #include "platform/uMounts.h"
 #include "platform/uPathBytes.h"
+#include "lang/uLang.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,16 +180,38 @@ std::optional<TZMVolumeSpace> VolumeSpace(const QString &path)
                           vfs.f_frsize, vfs.f_blocks, vfs.f_bfree, vfs.f_bavail};
 }
 
-bool EnsurePrivateFolder(const QString &path)
+bool EnsurePrivateFolder(const QString &path, QString *why)
 {
-    const QByteArray native = Native(StripTrailingSlash(path));
+    const QString folder = StripTrailingSlash(path);
+    const QByteArray native = Native(folder);
     if (::mkdir(native.constData(), 0700) == 0)
         return true;
-    if (errno != EEXIST)
+    const int error = errno;
+    const auto refuse = [&](const QString &reason) {
+        if (why)
+            *why = reason;
         return false;
+    };
+    if (error != EEXIST)
+        return refuse(ZMText("ZMErrPrivateFolderNotMade").arg(folder, ErrorText(error)));
     struct stat st {};
-    return ::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-           && (st.st_mode & 077) == 0;
+    if (::lstat(native.constData(), &st) != 0)
+        return refuse(ZMText("ZMErrPrivateFolderNotMade").arg(folder, ErrorText(errno)));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+        return refuse(ZMText("ZMErrPrivateFolderRefused").arg(folder));
+    return true;
+}
+
+QString ProgramTempFolder(QString *why)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.startsWith(u'/') && IsFolder(runtime)) {
+        const QString folder = StripTrailingSlash(runtime) + QStringLiteral("/ZMTmp");
+        if (EnsurePrivateFolder(folder))
+            return folder;
+    }
+    const QString folder = StripTrailingSlash(QDir::tempPath()) + QStringLiteral("/ZMTmp-") + QString::number(::geteuid());
+    return EnsurePrivateFolder(folder, why) ? folder : QString();
 }
 
 QString MakeUniqueFolder(const QString &parent, const QString &prefix)

@@ -82,8 +82,17 @@ struct TZMVolumeSpace
 std::optional<TZMVolumeSpace> VolumeSpace(const QString &path);
 
 // Creates a 0700 folder, or accepts an existing one when it is a real folder
-// (not a link) owned by us with no access for others. False otherwise.
-bool EnsurePrivateFolder(const QString &path);
+// (not a link) owned by us with no access for others. False otherwise, with
+// the reason, naming the folder, in *why.
+bool EnsurePrivateFolder(const QString &path, QString *why = nullptr);
+// The program's temporary folder, one per user and shared by all the
+// program's processes (a tool started from the main window finds the main
+// window's copies there): "ZMTmp" in the session's runtime folder
+// ($XDG_RUNTIME_DIR), else (no runtime folder, or its "ZMTmp" refused)
+// "ZMTmp-<uid>" in the temporary folder. Each is made 0700, or taken as
+// EnsurePrivateFolder takes it; never a folder of a name of its own.
+// Without a slash at the end; empty with the reason in *why when refused.
+QString ProgramTempFolder(QString *why = nullptr);
 // mkdtemp in the given folder with the given name prefix; empty on failure.
 QString MakeUniqueFolder(const QString &parent, const QString &prefix);
 // Creates a new folder (mode 0700); false when it exists or cannot be made.

@@ -1198,6 +1198,7 @@ bool TFrmViewer::OpenPath(QString path)
     UpdateOpenWithBar();
     emit FileOpened(path);
     FRealPlayListPlaying = false;
+    FPlaylistFileShown = false;
     FSavSelStart = FSavSelLength = FSavPos = 0;
 
     const bool detect = FIni.Bool(QStringLiteral("ModeDetect")) && !FDetectionSuspended;
@@ -1276,17 +1277,20 @@ void TFrmViewer::ShowMode(TZMViewerMode mode, bool fromButton)
         CloseViewersExcept(nullptr);
         return;
     }
-    // While a playlist plays, a mode command shows the playlist file itself.
+    // While a playlist plays, a mode command shows the playlist file itself;
+    // its list stays, with the item that played as the current one.
     if (FRealPlayListPlaying && ZMPosix::IsRegularFile(FPlaylist.PlaylistPath())) {
-        const QString playlist = FPlaylist.PlaylistPath();
-        FRealPlayListPlaying = false;
-        FModeToUse = mode;
-        FDetectionSuspended = true;
-        FPlaylist.ClearPlaylist();
-        FCurrentIdxFromList = -1;
-        OpenPath(playlist);
-        FDetectionSuspended = false;
-        FModeToUse = TZMViewerMode(qBound(0, FIni.Int(QStringLiteral("ModeToUse")), int(vZMmodeWLX)));
+        ReopenWithMode(FPlaylist.PlaylistPath(), mode);
+        FPlaylistFileShown = FLongFilePath == FPlaylist.PlaylistPath();
+        return;
+    }
+    // The media command on that playlist file plays its list on, from the
+    // item that played when the file was shown.
+    const TZMPlayListItem *current = FPlaylist.PlayListItem(FCurrentIdxFromList);
+    if ((mode == vZMmodeVideo || mode == vZMmodeImage) && FPlaylistFileShown
+        && FLongFilePath == FPlaylist.PlaylistPath() && current) {
+        ReopenWithMode(current->FilePath, vZMmodeVideo);
+        FRealPlayListPlaying = FLongFilePath == current->FilePath;
         return;
     }
     switch (mode) {
@@ -1331,6 +1335,15 @@ void TFrmViewer::ShowMode(TZMViewerMode mode, bool fromButton)
         ShowTextFamily(vZMmodeText);
         break;
     }
+}
+
+void TFrmViewer::ReopenWithMode(const QString &path, TZMViewerMode mode)
+{
+    FModeToUse = mode;
+    FDetectionSuspended = true;
+    OpenPath(path);
+    FDetectionSuspended = false;
+    FModeToUse = TZMViewerMode(qBound(0, FIni.Int(QStringLiteral("ModeToUse")), int(vZMmodeWLX)));
 }
 
 void TFrmViewer::PlayMedia()

@@ -283,6 +283,8 @@ private:
     void ShowWeb();
     bool ShowImage();
     void PlayMedia();
+    // Opens the path in the mode whatever detection would choose.
+    void ReopenWithMode(const QString &path, TZMViewerMode mode);
     void UpdateMediaBus();
     void ShowDocument();
     void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
@@ -412,6 +414,7 @@ private:
     QString FLongFileName;
     qint64 FFileSize = 0;
     bool FRealPlayListPlaying = false;
+    bool FPlaylistFileShown = false; // the playing list's own file is shown, its list kept
     qint64 FSavSelStart = 0, FSavSelLength = 0, FSavPos = 0;
     int FCurrentIdxFromList = -1;
     int FPreviousCurrentIdxFromList = -1;

@@ -3,6 +3,7 @@
 #include "Utils/uPIDL.h"
 #include "lang/uLang.h"
 #include "platform/IconRegistry.h"
+#include "platform/uPaths.h"
 
 #include "zmTestEnv.h"
 #include "zmTestProcess.h"
@@ -21,7 +22,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -239,20 +242,56 @@ TEST(FileUtilsTemp, ForeignOrOpenRuntimeFolderIsRefused)
     EXPECT_EQ(GetProgramTempFolder(), usual);
 }
 
-TEST(FileUtilsTemp, NoRuntimeFolderUsesAFreshPrivateFolder)
+// Without a runtime folder every process of the user takes the same private
+// folder in the temporary folder: a tool started from the main window knows
+// the main window's copies. A folder taken away is made again in its place;
+// one that is a link, a file, open to others or another user's is refused,
+// with a message that names it and says why.
+TEST(FileUtilsTemp, NoRuntimeFolderUsesOnePrivateFolderOfTheUser)
 {
     ASSERT_FALSE(GetProgramTempFolder().isEmpty()) << "one chosen before the change";
     const ZMTest::TScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray());
     const QString tmp = ZMTest::NewTempFolder(QStringLiteral("tmp"));
     const ZMTest::TScopedEnv tmpEnv("TMPDIR", QFile::encodeName(tmp));
-    const QString folder = GetProgramTempFolder();
-    EXPECT_TRUE(folder.startsWith(tmp + QStringLiteral("ZMTmp-"))) << folder.toStdString();
-    EXPECT_EQ(FolderMode(folder), 0700);
-    // A folder taken away while the program runs is made afresh.
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    const QString again = GetProgramTempFolder();
-    EXPECT_TRUE(again.startsWith(tmp + QStringLiteral("ZMTmp-")) && again != folder) << again.toStdString();
-    EXPECT_EQ(FolderMode(again), 0700);
+    const QString own = tmp + QStringLiteral("ZMTmp-%1").arg(::geteuid());
+    EXPECT_EQ(GetProgramTempFolder(), own + u'/');
+    EXPECT_EQ(FolderMode(own), 0700);
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    EXPECT_EQ(GetProgramTempFolder(), own + u'/') << "made again in its place";
+    EXPECT_EQ(FolderMode(own), 0700);
+    EXPECT_EQ(TempFolderFailedText(), ZMText("ZMOpsMngrErrTmpFolderFailed"));
+
+    const QString elsewhere = ZMTest::NewTempFolder(QStringLiteral("elsewhere"));
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+    const struct
+    {
+        const char *What;
+        std::function<bool()> Plant;
+    } cases[] = {
+        {"a link to a private folder", [&] { return QFile::link(ExcludeTrailingSlash(elsewhere), own); }},
+        {"a file", [&] { return ZMTest::WriteFile(own, "not a folder"); }},
+        {"a folder open to others", [&] { return ::mkdir(QFile::encodeName(own).constData(), 0777) == 0
+                                                 && ::chmod(QFile::encodeName(own).constData(), 0755) == 0; }},
+        {"another user's folder", [&] {
+             return ::geteuid() == 0 && ::mkdir(QFile::encodeName(own).constData(), 0700) == 0
+                    && ::chown(QFile::encodeName(own).constData(), 65534, 65534) == 0;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(QFile::remove(own) || QDir(own).removeRecursively());
+        if (!c.Plant()) {
+            ASSERT_EQ(std::string(c.What), "another user's folder") << "only root can give a folder away";
+            continue;
+        }
+        EXPECT_EQ(GetProgramTempFolder(), QString());
+        EXPECT_EQ(CreateUniqueTempFolder(), QString());
+        const QString told = TempFolderFailedText();
+        EXPECT_TRUE(told.startsWith(ZMText("ZMOpsMngrErrTmpFolderFailed"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(ZMText("ZMErrPrivateFolderRefused").arg(own))) << told.toStdString();
+        EXPECT_TRUE(QDir(elsewhere).isEmpty()) << "nothing made through the link";
+    }
+    ASSERT_TRUE(QFile::remove(own) || QDir(own).removeRecursively());
 }
 
 // Only what the main window makes for a tool counts as a copy handed over

@@ -556,6 +556,18 @@ protected:
         return titles;
     }
 
+    // The folders of blank-ended names served, a window beside them: its
+    // left pane; none when the server did not start.
+    TFrame2 *ServeBlankFolders(std::unique_ptr<TfrmMainGui> &window)
+    {
+        WriteBlankFolders(Root);
+        Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
+        if (!Server->Running())
+            return nullptr;
+        window = Window(FLeft);
+        return window->Frame21();
+    }
+
     QString Root = ZMTest::NewTempFolder(QStringLiteral("crumbsftp"));
     std::unique_ptr<ZMFTPKit::TPyFtpd> Server;
 };
@@ -586,24 +598,35 @@ TEST_F(CrumbsServerWindow, AServerOpenedFromAnArchiveHasItsOwnColumnsAndSegments
     EXPECT_EQ(left->CrumbBar()->SegmentOpens(1), server + "/dir/");
 }
 
-// The same typed paths on a server.
+// The same typed paths on a server, whole (after the server's address) and
+// relative to its root: a name's blanks stay, blanks around the whole that
+// no folder there has go.
 TEST_F(CrumbsServerWindow, TypedPathsToServerFoldersWithBlanksAtTheirEndsOpenThem)
 {
     ZM_RUN_ON_X_SERVER();
-    WriteBlankFolders(Root);
-    Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
-    ASSERT_TRUE(Server->Running());
-    auto window = Window(FLeft);
-    TFrame2 *pane = window->Frame21();
-    const QString server = QStringLiteral("ftp://user@127.0.0.1:%1").arg(Server->Port);
-    for (const TBlankCase &c : BlankCases) {
-        SCOPED_TRACE(std::string("'") + c.Typed + "'");
-        pane->Views()->setFocus();
-        ASSERT_TRUE(TypePath(pane->CrumbBar(), Location(QString::fromUtf8(c.Typed)), true));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains(QString::fromUtf8(c.File)) && !pane->IsRefreshing(); }, 20000))
-            << ShownNames(pane).join(u'|').toStdString();
-        EXPECT_EQ(NoSlash(pane->ReturnPath()).toStdString(), (server + QString::fromUtf8(c.Folder)).toStdString());
-        EXPECT_EQ(Captions(pane->CrumbBar()).last().toStdString(), QString::fromUtf8(c.Folder).section(u'/', -1).toStdString());
+    AnswerBoxes();
+    for (const bool relative : {false, true}) {
+        std::unique_ptr<TfrmMainGui> window;
+        TFrame2 *pane = ServeBlankFolders(window);
+        ASSERT_NE(pane, nullptr);
+        const QString server = QStringLiteral("ftp://user@127.0.0.1:%1").arg(Server->Port);
+        for (const TBlankCase &c : BlankCases) {
+            const QString typed = relative ? QString::fromUtf8(c.Typed).mid(1) : Location(QString::fromUtf8(c.Typed));
+            SCOPED_TRACE("'" + typed.toStdString() + "'");
+            pane->Views()->setFocus();
+            if (relative) {
+                ASSERT_TRUE(TypePath(pane->CrumbBar(), Location("/"), true));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("normal") && !pane->IsRefreshing(); }, 20000))
+                    << pane->ReturnPath().toStdString();
+            }
+            ASSERT_TRUE(TypePath(pane->CrumbBar(), typed, true));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains(QString::fromUtf8(c.File)) && !pane->IsRefreshing(); }, 20000))
+                << ShownNames(pane).join(u'|').toStdString();
+            EXPECT_EQ(NoSlash(pane->ReturnPath()).toStdString(), (server + QString::fromUtf8(c.Folder)).toStdString());
+            EXPECT_EQ(Captions(pane->CrumbBar()).last().toStdString(), QString::fromUtf8(c.Folder).section(u'/', -1).toStdString());
+            EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(u'|').toStdString();
+            Boxes.clear();
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 // an argument list. The plans are caught before they start (the roles
 // themselves are started for real in test_frmMainGui's MainRoles).
 #include "zmMainWindowFixture.h"
+#include "zmTestProcess.h"
+#include "zmTimeLimits.h"
 
 #include "Utils/libFileUtils.h"
 #include "Utils/libShellExecute.h"
@@ -27,6 +29,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
+
+#include <unistd.h>
 
 namespace {
 
@@ -388,6 +392,69 @@ TEST_F(ToolLaunchers, HashToolGetsCopiesOfArchiveEntries)
     EXPECT_TRUE(QTest::qWaitFor([] { return !GLauncherBoxTexts.isEmpty(); }, 5000)) << "the failure is told";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(QFileInfo(failed[1]).path()); }, 5000))
         << "the copy and its folder";
+}
+
+// The tool's own process as the launcher starts it, its window leaving as
+// soon as it is built; seOk when it ended well.
+int RunToolProcess(const TLaunchPlan &plan)
+{
+    GStarted << plan;
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZM_EXIT_AFTER_INIT"), QStringLiteral("1"));
+    tool.setProcessEnvironment(env);
+    tool.start(ZMTest::ExecutablePath(), plan.Arguments);
+    const bool ended = tool.waitForFinished(ZMTest::TimeLimit(20000));
+    if (!ended)
+        tool.kill(), tool.waitForFinished(5000);
+    return ended && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0 ? int(seOk) : int(seFileNotFound);
+}
+
+// Without a runtime folder the hash tool, a process of its own, still knows
+// the copies of archive entries the main window handed it, alone or listed:
+// they go with the tool's window and nothing of the hand-over is left.
+TEST_F(ToolLaunchers, WithoutARuntimeFolderTheHashToolTakesTheMainWindowsCopies)
+{
+    const ZMTest::TScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray());
+    const QString tmp = ZMTest::NewTempFolder(QStringLiteral("tmp"));
+    const ZMTest::TScopedEnv tmpEnv("TMPDIR", QFile::encodeName(tmp));
+    const QString shared = tmp + QStringLiteral("ZMTmp-%1/").arg(::geteuid());
+    const QString zip = FRight + "pack.zip";
+    ASSERT_TRUE(ZipNamedFiles(zip, {"one.txt", "two.txt"}));
+    TFrame2 *right = RightOnArchive(zip, 2);
+    ASSERT_NE(right, nullptr);
+    SetLaunchRunner(&RunToolProcess);
+    const auto handedOver = [&] {
+        GStarted.clear();
+        GLauncherBoxTexts.clear();
+        Window->Action(TActionId::Hash)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !GStarted.isEmpty() || !GLauncherBoxTexts.isEmpty(); }, 20000));
+        return GStarted.size() == 1 ? GStarted[0].Arguments.value(1) : GLauncherBoxTexts.join('|');
+    };
+    Focus(right, "one.txt");
+    const QString copy = handedOver();
+    ASSERT_TRUE(copy.startsWith(tmp) && copy.endsWith("/one.txt")) << qPrintable(copy);
+    EXPECT_FALSE(QFile::exists(copy)) << "the tool took the copy";
+    Select(right, {"one.txt", "two.txt"});
+    const QString list = handedOver();
+    ASSERT_TRUE(list.startsWith(tmp) && list.endsWith("/ZMHash.lst")) << qPrintable(list);
+    EXPECT_FALSE(QFile::exists(list)) << "the tool took the list";
+    EXPECT_TRUE(GLauncherBoxTexts.isEmpty()) << qPrintable(GLauncherBoxTexts.join('|'));
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+    // A link planted in its place: nothing is copied through it, and the
+    // user is told which folder was refused and why.
+    const QString elsewhere = ZMTest::NewTempFolder(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir(shared).removeRecursively());
+    ASSERT_TRUE(QFile::link(ExcludeTrailingSlash(elsewhere), ExcludeTrailingSlash(shared)));
+    Focus(right, "one.txt");
+    const QString told = handedOver();
+    EXPECT_TRUE(GStarted.isEmpty());
+    EXPECT_TRUE(told.contains(ZMText("ZMOpsMngrErrTmpFolderFailed"))) << qPrintable(told);
+    EXPECT_TRUE(told.contains(ZMText("ZMErrPrivateFolderRefused").arg(ExcludeTrailingSlash(shared)))) << qPrintable(told);
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    ASSERT_TRUE(QFile::remove(ExcludeTrailingSlash(shared)));
 }
 
 // "Hash Tool": one item goes directly; several go through "ZMHash.lst" in a

@@ -266,6 +266,17 @@ protected:
         return shown ? tree : nullptr;
     }
 
+    // The tree's current row in view, its picture and name from their start.
+    static bool CurrentRowShownFromItsStart(QTreeView *tree, QString *why)
+    {
+        const QRect row = tree->visualRect(tree->currentIndex());
+        const QRect view = tree->viewport()->rect();
+        *why = QStringLiteral("row %1,%2 %3x%4 in a view %5x%6 scrolled to %7")
+                   .arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height())
+                   .arg(view.width()).arg(view.height()).arg(tree->horizontalScrollBar()->value());
+        return row.top() >= 0 && row.bottom() <= view.bottom() && row.left() >= 0 && row.left() <= view.width() / 2;
+    }
+
     // The filter dialog that keypad + or - opened, answered with the mask.
     static bool AnswerFilterDialog(TfrmMainGui *window, const QString &mask)
     {
@@ -737,19 +748,57 @@ TEST_F(KeysOnX, TheTreeOpenedOnADeepFolderShowsTheCurrentFolderFromItsStart)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return tree->isVisible() && WithEndSlash(PIDLToPath(left->ShellTree()->GetFullPIDL())) == deep;
     }, 10000));
-    // The row of the current folder in view, its name from its start.
-    const auto shownFromItsStart = [tree](QString *why) {
-        const QRect row = tree->visualRect(tree->currentIndex());
-        const QRect view = tree->viewport()->rect();
-        *why = QStringLiteral("row %1,%2 %3x%4 in a view %5x%6 scrolled to %7")
-                   .arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height())
-                   .arg(view.width()).arg(view.height()).arg(tree->horizontalScrollBar()->value());
-        return row.top() >= 0 && row.bottom() <= view.bottom() && row.left() >= 0 && row.left() <= view.width() / 2;
-    };
     QString why;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownFromItsStart(&why); }, 5000)) << why.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CurrentRowShownFromItsStart(tree, &why); }, 5000)) << why.toStdString();
     const QString name = left->ShellTree()->Model()->data(tree->currentIndex(), Qt::DisplayRole).toString();
     EXPECT_EQ(name, QStringLiteral("the_current_folder"));
+}
+
+// A click on a deep node of a tree narrower than its row: the pane goes to
+// that folder and the node's name stays in view from its start, also once
+// the tree has scrolled to the clicked node (after the double-click time).
+TEST_F(KeysOnX, AClickOnADeepNodeOfTheTreeKeepsItsNameInView)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    QString deep = FLeft;
+    for (const char *name : {"first_level_folder", "second_level_folder", "third_level_folder", "fourth_level_folder",
+                             "fifth_level_folder", "sixth_level_folder", "seventh_level_folder"})
+        deep += QString::fromLatin1(name) + u'/';
+    const QString clicked = deep + QStringLiteral("a_child_folder_with_a_rather_long_name/");
+    ASSERT_TRUE(QDir().mkpath(clicked));
+    auto window = StartWindow(deep, FRight);
+    TFrame2 *left = window->Frame21();
+    window->resize(qMax(window->width(), 1100), window->height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->width() > 2 * left->TreeOpenedWidth(); }, 5000));
+    QTreeView *tree = OpenTreeOn(window.get(), left, deep);
+    ASSERT_NE(tree, nullptr);
+    // Right opens the current node; its child row comes in view.
+    ASSERT_TRUE(PressKeys({"Right"}));
+    QModelIndex child;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        child = tree->model()->index(0, 0, tree->currentIndex());
+        return tree->isExpanded(tree->currentIndex()) && child.isValid();
+    }, 5000));
+    QPoint at;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QRect row = tree->visualRect(child);
+        if (row.bottom() > tree->viewport()->height())
+            tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->value() + row.bottom() - tree->viewport()->height());
+        at = tree->viewport()->mapToGlobal(QPoint(tree->viewport()->width() / 2, tree->visualRect(child).center().y()));
+        return QApplication::widgetAt(at) == tree->viewport() && tree->indexAt(tree->viewport()->mapFromGlobal(at)) == child;
+    }, 5000));
+    bool waited = false;
+    TEventWatch release(tree->viewport(), QEvent::MouseButtonRelease, [&] {
+        QTimer::singleShot(2 * QApplication::doubleClickInterval(), [&] { waited = true; });
+    });
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                            QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waited && WithEndSlash(left->ReturnPath()) == clicked; }, 10000))
+        << left->ReturnPath().toStdString();
+    ASSERT_EQ(tree->currentIndex(), child);
+    QString why;
+    EXPECT_TRUE(CurrentRowShownFromItsStart(tree, &why)) << why.toStdString();
 }
 
 // The main toolbar's viewers list, clicked: unavailable while no viewer

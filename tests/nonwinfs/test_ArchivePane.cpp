@@ -444,7 +444,10 @@ TEST_F(ArchivePane, NoTemporaryFolderWarnsAndOffersNothing)
         std::unique_ptr<QMimeData> data(drag ? pane.Controler->ModelInUse()->BeginDrag()
                                              : pane.Controler->ModelInUse()->CopyItemsToClipboard());
         EXPECT_FALSE(data);
-        EXPECT_EQ(pane.Warnings, QStringList{ZMText("ZMOpsMngrErrTmpFolderFailed")});
+        // The message says so, and names the folder that could not be made.
+        ASSERT_EQ(pane.Warnings.size(), 1);
+        EXPECT_TRUE(pane.Warnings.first().startsWith(ZMText("ZMOpsMngrErrTmpFolderFailed")));
+        EXPECT_TRUE(pane.Warnings.first().contains(Dir + QStringLiteral("not-a-folder/ZMTmp-"))) << qPrintable(pane.Warnings.first());
     }
 }
 

@@ -21,6 +21,7 @@
 #include "viewer/frmFullScreen.h"
 #include "viewer/uVisualiserHost.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -566,6 +567,65 @@ TEST(ViewerMediaMode, MediaCommandsReachThePlayer)
     ZMTest::WriteFile(text, "text");
     ASSERT_TRUE(frame.OpenPath(text));
     EXPECT_FALSE(frame.AppCommand(14));
+}
+
+// On X, in the viewer window the program opens on a playlist file: Text,
+// clicked while the list plays, shows the playlist file and leaves its list
+// in the pane as it was; MM then plays the list on from the item that played.
+TEST(ViewerMediaModeOnX, TextWhileAListPlaysKeepsTheListAndMMPlaysItOn)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    UseNullOutputs();
+    TFakeQuestions questions;
+    SetUserQuestions(&questions);
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("playlist"));
+    const QStringList names{QStringLiteral("first.ogg"), QStringLiteral("second.ogg"), QStringLiteral("third.ogg")};
+    for (const QString &name : names)
+        ASSERT_TRUE(QFile::copy(MediaFile(name == names.first() ? Song : Tone), dir + name)) << qPrintable(name);
+    const QString m3u = dir + QStringLiteral("list.m3u");
+    ASSERT_TRUE(ZMTest::WriteFile(m3u, "#EXTM3U\n" + names.join(u'\n').toUtf8() + '\n'));
+
+    TZMQuickViewer window;
+    window.Filelist = {m3u};
+    window.ShowAndOpen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TFrmViewer *frame = window.FrmViewerOut();
+    const auto button = [frame](TZMViewerMode mode) -> QWidget * {
+        for (QToolBar *bar : frame->findChildren<QToolBar *>())
+            if (QWidget *b = bar->widgetForAction(frame->ModeAction(mode)))
+                return b;
+        return nullptr;
+    };
+    auto *list = frame->findChild<QAbstractItemView *>(QStringLiteral("lvPlaylist"));
+    ASSERT_TRUE(list && button(vZMmodeText) && button(vZMmodeVideo));
+    const auto listed = [list] {
+        QStringList rows;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            rows << list->model()->index(row, 0).data().toString();
+        return rows.join(u'|').toStdString();
+    };
+    const std::string all = names.join(u'|').toStdString();
+    ASSERT_EQ(frame->FilePlaying(), dir + names.first());
+    ASSERT_TRUE(WaitFor([&] { return frame->Media()->Player()->PlaybackState() == mmsPlaying; }));
+    ASSERT_EQ(listed(), all);
+
+    ASSERT_TRUE(ZMTest::XdoClickInto(button(vZMmodeText)));
+    ASSERT_TRUE(WaitFor([&] { return frame->FilePlaying() == m3u; })) << qPrintable(frame->FilePlaying());
+    EXPECT_EQ(frame->CurrentMode(), vZMmodeText);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(listed(), all) << "the playlist pane keeps the list";
+    EXPECT_EQ(list->currentIndex().row(), 0) << "the item that played stays the current one";
+
+    ASSERT_TRUE(ZMTest::XdoClickInto(button(vZMmodeVideo)));
+    ASSERT_TRUE(WaitFor([&] { return frame->FilePlaying() == dir + names.first(); })) << qPrintable(frame->FilePlaying());
+    EXPECT_EQ(frame->CurrentMode(), vZMmodeVideo);
+    EXPECT_EQ(listed(), all);
+    EXPECT_TRUE(WaitFor([&] { return frame->FilePlaying() == dir + names.at(1); }, 15000)) << "the list plays on";
+    EXPECT_EQ(frame->CurrentMode(), vZMmodeVideo);
+    EXPECT_TRUE(questions.Texts.isEmpty()) << qPrintable(questions.Texts.join(u'\n'));
+    window.close();
+    SetUserQuestions(nullptr);
 }
 
 // The toolbar's glyphs take the skin's button-text colour, also when the
