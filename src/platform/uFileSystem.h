@@ -216,8 +216,10 @@ struct TPathAt
     int Dir = -100; // AT_FDCWD
     QByteArray Name;
     bool Walked = false;
-    QByteArray Path; // when walked: the whole path, without trailing slashes
+    QByteArray Folder; // when walked: the folder's path
     std::shared_ptr<const int> Hold;
+    // When walked: the whole path, without trailing slashes.
+    QByteArray WholePath() const { return Folder == "/" ? Folder + Name : Folder + '/' + Name; }
 };
 // False with errno set when a folder on the way is missing or is a link.
 bool ResolveAt(const QString &path, TPathAt &at);

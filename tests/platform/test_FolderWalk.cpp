@@ -68,6 +68,28 @@ TEST(FolderWalk, BelowAHeldFolderNoCallPassesThroughALink)
     EXPECT_TRUE(IsFolder(base + "in/sub/a/b"));
 }
 
+// Paths in the folders asked for last are resolved from what was held for
+// them: a folder the walk renamed or removed is looked up anew afterwards.
+TEST(FolderWalk, AFolderRenamedOrRemovedInTheWalkIsLookedUpAgain)
+{
+    const QString base = MakeFolders();
+    TFolderWalk walk;
+    walk.AddAnchor(base + "in");
+    const TWalkScope scope(walk);
+
+    ASSERT_TRUE(Entry(base + "in/sub/f").IsFile());
+    ASSERT_TRUE(Rename(base + "in/sub", base + "in/old", true));
+    ASSERT_TRUE(ZMTest::WriteFile(base + "in/sub/g", "new"));
+    EXPECT_FALSE(Entry(base + "in/sub/f").Exists);
+    EXPECT_TRUE(Entry(base + "in/sub/g").IsFile());
+    EXPECT_TRUE(Entry(base + "in/old/f").IsFile());
+
+    ASSERT_TRUE(Unlink(base + "in/old/f"));
+    ASSERT_TRUE(RemoveDir(base + "in/old"));
+    ASSERT_TRUE(ZMTest::WriteFile(base + "in/old/h", "again"));
+    EXPECT_TRUE(Entry(base + "in/old/h").IsFile());
+}
+
 TEST(FolderWalk, ElevatedWalkFollowsOnlyLinksOfRootOrItsUser)
 {
     if (geteuid() != 0)
