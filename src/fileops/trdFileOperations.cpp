@@ -629,7 +629,9 @@ void TtrdFileOperations::ProcessItems()
         if (e.IsLink() && ListedAsFolder(i))
             status = LeaveTurnedLink(item.SrcItem);
         else switch (OperationKind) {
-        case okCopy: status = CopyOneFile(item.SrcItem, item.DstItem, gatheredFile ? nullptr : &e, gatheredFile); break;
+        case okCopy:
+            status = CopyOneFile(item.SrcItem, item.DstItem, gatheredFile ? nullptr : &e, gatheredFile, true);
+            break;
         case okMove: status = MoveOneItem(item.SrcItem, item.DstItem, false); break;
         case okKill: status = DeleteOneItem(item.SrcItem, true, &e); break;
         case okRecycle: status = RecycleOneItem(item.SrcItem, false); break;
@@ -851,8 +853,9 @@ bool TtrdFileOperations::ResolveCollision(const QString &src, const struct stat 
 }
 
 TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst, const TEntry *known,
-                                                 bool likelyFile)
+                                                 bool likelyFile, bool shown)
 {
+    const QString asked = dst;
     TEntry se;
     TFd opened;
     int openFailure = 0; // why a file that is still one could not be opened
@@ -921,7 +924,8 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
             struct stat st = se.St;
             if (!wasOpen)
                 fstat(fd, &st);
-            FJob->SetCurrent(src, dst);
+            if (!shown || dst != asked)
+                FJob->SetCurrent(src, dst);
             FJob->SetCurrentSize(st.st_size);
             const int folder = EnsureParentFolder(dst);
             if (folder == dmmrCancel)

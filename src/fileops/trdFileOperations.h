@@ -149,9 +149,10 @@ private:
 
     // One item each; the status of the entry.
     // known: the source's entry when the caller has just read it; likelyFile:
-    // the source was a regular file when the list was gathered.
+    // the source was a regular file when the list was gathered; shown: the
+    // caller has shown src and dst as the current item.
     TOperationStatus CopyOneFile(const QString &src, QString dst, const ZMFs::TEntry *known = nullptr,
-                                 bool likelyFile = false);
+                                 bool likelyFile = false, bool shown = false);
     // The open source's data and attributes into dst through a temporary
     // beside it, renamed into place when complete.
     TOperationStatus CopyData(int srcFd, const struct stat &srcSt, const QString &src, const QString &dst,

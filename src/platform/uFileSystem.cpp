@@ -357,7 +357,11 @@ TWalkScope::~TWalkScope() { CurrentWalk = FPrevious; }
 
 bool ResolveAt(const QString &path, TPathAt &at)
 {
-    at = {};
+    at.Dir = AT_FDCWD;
+    at.Name.clear();
+    at.Walked = false;
+    at.Folder.clear();
+    at.Hold.reset();
     if (!CurrentWalk) {
         at.Name = B(path);
         return true;
@@ -372,7 +376,17 @@ bool ResolveAt(const QString &path, TPathAt &at)
     const QStringView folderText = plain ? QStringView(path).first(textSlash) : QStringView();
     if (plain) {
         if (const auto *recent = CurrentWalk->D->RecentByText(folderText)) {
-            at.Name = ZMPathToBytes(QStringView(path).sliced(textSlash + 1));
+            const QStringView name = QStringView(path).sliced(textSlash + 1);
+            qsizetype n = 0;
+            if (name.size() < qsizetype(sizeof at.ShortName))
+                for (; n < name.size() && name[n].unicode() < 0x80; ++n)
+                    at.ShortName[n] = char(name[n].unicode());
+            if (n == name.size()) {
+                at.ShortName[n] = '\0';
+                at.Name = QByteArray::fromRawData(at.ShortName, n);
+            } else {
+                at.Name = ZMPathToBytes(name);
+            }
             at.Hold = recent->Fd;
             at.Dir = *at.Hold;
             at.Folder = recent->Folder;
