@@ -64,6 +64,9 @@ TZMJobProgress TZMJob::Progress() const
 {
     std::lock_guard lock(FLock);
     TZMJobProgress copy = FProgress;
+    copy.DoneBytes = FDoneBytes.load(std::memory_order_relaxed);
+    copy.DoneItems = FDoneItems.load(std::memory_order_relaxed);
+    copy.CurrentSize = FCurrentSize.load(std::memory_order_relaxed);
     const qint64 now = FClock.elapsed();
     const qint64 pausedNow = FPauseStartMs >= 0 ? now - FPauseStartMs : 0;
     copy.ElapsedMs = now - FPausedMs - pausedNow;
@@ -139,11 +142,9 @@ void TZMJob::AddTotals(qint64 bytes, qint64 items)
 
 void TZMJob::AddProcessed(qint64 bytes, qint64 items)
 {
-    {
-        std::lock_guard lock(FLock);
-        FProgress.DoneBytes += bytes;
-        FProgress.DoneItems += items;
-    }
+    // Counted for every file and every step of a large one: no lock.
+    FDoneBytes.fetch_add(bytes, std::memory_order_relaxed);
+    FDoneItems.fetch_add(items, std::memory_order_relaxed);
     MaybeEmitProgress();
 }
 
@@ -157,11 +158,7 @@ void TZMJob::SetCurrent(const QString &item, const QString &target)
     MaybeEmitProgress();
 }
 
-void TZMJob::SetCurrentSize(qint64 bytes)
-{
-    std::lock_guard lock(FLock);
-    FProgress.CurrentSize = bytes;
-}
+void TZMJob::SetCurrentSize(qint64 bytes) { FCurrentSize.store(bytes, std::memory_order_relaxed); }
 
 bool TZMJob::CheckPoint()
 {

@@ -89,7 +89,8 @@ struct TZMAnswer
 // Answer code a cancelled job gives a waiting question (dmmrCancel).
 inline constexpr int ZMJobAnswerCancel = 2;
 
-// Counts shown by a progress window; a consistent copy taken under the lock.
+// Counts shown by a progress window: the totals and the current item as one
+// copy taken under the lock, the counts done as they stand.
 struct TZMJobProgress
 {
     qint64 TotalBytes = 0;
@@ -160,7 +161,10 @@ private:
     std::atomic<bool> FCancelled{false};
     std::atomic<bool> FPaused{false};
     std::atomic<bool> FFinished{false};
-    TZMJobProgress FProgress;
+    TZMJobProgress FProgress; // its counts done and current size are the atomics below
+    std::atomic<qint64> FDoneBytes{0};
+    std::atomic<qint64> FDoneItems{0};
+    std::atomic<qint64> FCurrentSize{0};
     TZMJobResult FResult;
     bool FQuestionOpen = false;
     bool FAnswerReady = false;

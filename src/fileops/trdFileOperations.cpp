@@ -51,17 +51,44 @@ QString FormatPercentS(QString text, const QStringList &args)
     return text;
 }
 
-QString ParentOf(const QString &path)
+// The folder part of path, as a view into it: asked for file after file, so
+// it is not copied unless kept.
+QStringView ParentView(const QString &path)
 {
-    const int slash = path.lastIndexOf('/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    qsizetype slash = path.size() - 1;
+    const QChar *const text = path.constData();
+    while (slash >= 0 && text[slash] != u'/')
+        --slash;
+    return slash <= 0 ? QStringView(u"/") : QStringView(path).first(slash);
 }
+
+QString ParentOf(const QString &path) { return ParentView(path).toString(); }
 
 QString NameOf(const QString &path) { return path.mid(path.lastIndexOf('/') + 1); }
 
-QString Join(const QString &folder, const QString &name)
+// One allocation: two paths are joined for every file listed. TText is
+// anything QString appends (a view, Latin-1 text).
+template <typename TText>
+QString JoinText(const QString &folder, TText name)
 {
-    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+    const bool slash = !folder.endsWith(u'/');
+    QString path;
+    path.reserve(folder.size() + (slash ? 1 : 0) + name.size());
+    path.append(folder);
+    if (slash)
+        path.append(u'/');
+    path.append(name);
+    return path;
+}
+
+QString Join(const QString &folder, QStringView name) { return JoinText(folder, name); }
+
+// Join for a name as the folder listed it: an ASCII name is converted as it
+// is appended.
+QString JoinListed(const QString &folder, const QByteArray &name)
+{
+    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
+    return ascii ? JoinText(folder, QLatin1String(name)) : Join(folder, ZMPathFromBytes(name));
 }
 
 bool IsInside(const QString &path, const QString &folder)
@@ -484,10 +511,9 @@ void TtrdFileOperations::GatherFolder(const QString &srcFolder, const QString &d
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (Stopped())
             return;
-        const QString name = ZMPathFromBytes(names[i]);
-        const QString src = Join(srcFolder, name);
+        const QString src = JoinListed(srcFolder, names[i]);
         // An item deleted goes nowhere: it is its own destination.
-        const QString dst = byKind ? src : Join(dstFolder, name);
+        const QString dst = byKind ? src : Join(dstFolder, QStringView(src).sliced(src.lastIndexOf(u'/') + 1));
         const mode_t kind = byKind ? kinds.value(i) : 0;
         TEntry e;
         if (kind != 0 && !S_ISDIR(kind)) {
@@ -603,7 +629,9 @@ void TtrdFileOperations::ProcessItems()
         if (e.IsLink() && ListedAsFolder(i))
             status = LeaveTurnedLink(item.SrcItem);
         else switch (OperationKind) {
-        case okCopy: status = CopyOneFile(item.SrcItem, item.DstItem, gatheredFile ? nullptr : &e, gatheredFile); break;
+        case okCopy:
+            status = CopyOneFile(item.SrcItem, item.DstItem, gatheredFile ? nullptr : &e, gatheredFile, true);
+            break;
         case okMove: status = MoveOneItem(item.SrcItem, item.DstItem, false); break;
         case okKill: status = DeleteOneItem(item.SrcItem, true, &e); break;
         case okRecycle: status = RecycleOneItem(item.SrcItem, false); break;
@@ -700,23 +728,23 @@ int TtrdFileOperations::CreateDstFolder(const QString &path, QString &created)
     }
 }
 
-bool TtrdFileOperations::IsFreshFolder(const QString &folder)
+bool TtrdFileOperations::IsFreshFolder(QStringView folder)
 {
     // Files come folder after folder: mostly the last folder is asked about again.
     if (FFreshAsked.isNull() || folder != FFreshAsked) {
-        FFreshAsked = folder;
-        FFreshAnswer = FFreshFolders.contains(folder);
+        FFreshAsked = folder.toString();
+        FFreshAnswer = FFreshFolders.contains(FFreshAsked);
     }
     return FFreshAnswer;
 }
 
 int TtrdFileOperations::EnsureParentFolder(QString &dst)
 {
-    const QString parent = ParentOf(dst);
-    if (IsFreshFolder(parent) || IsFolder(parent))
+    const QStringView parent = ParentView(dst);
+    if (IsFreshFolder(parent) || IsFolder(parent.toString()))
         return dmmrOK;
     QString created;
-    const int answer = CreateDstFolder(parent, created);
+    const int answer = CreateDstFolder(parent.toString(), created);
     if (answer == dmmrRename)
         dst = Join(created, NameOf(dst));
     return answer;
@@ -825,8 +853,9 @@ bool TtrdFileOperations::ResolveCollision(const QString &src, const struct stat 
 }
 
 TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst, const TEntry *known,
-                                                 bool likelyFile)
+                                                 bool likelyFile, bool shown)
 {
+    const QString asked = dst;
     TEntry se;
     TFd opened;
     int openFailure = 0; // why a file that is still one could not be opened
@@ -843,7 +872,7 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
     for (int attempt = 0; attempt < 3; ++attempt) {
         bool overwrite = false;
         TOperationStatus status = osPending;
-        const bool mayExist = attempt > 0 || !IsFreshFolder(ParentOf(dst));
+        const bool mayExist = attempt > 0 || !IsFreshFolder(ParentView(dst));
         if (se.Exists && mayExist && !ResolveCollision(src, se.St, dst, overwrite, status))
             return status;
 
@@ -895,7 +924,8 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
             struct stat st = se.St;
             if (!wasOpen)
                 fstat(fd, &st);
-            FJob->SetCurrent(src, dst);
+            if (!shown || dst != asked)
+                FJob->SetCurrent(src, dst);
             FJob->SetCurrentSize(st.st_size);
             const int folder = EnsureParentFolder(dst);
             if (folder == dmmrCancel)
@@ -919,7 +949,7 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
 TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcSt, const QString &src,
                                               const QString &dst, bool overwrite)
 {
-    RemoveDeadTemporaries(ParentOf(dst));
+    RemoveDeadTemporaries(ParentView(dst));
     constexpr int KAttempts = 3;
     for (int attempt = 1;; ++attempt) {
         bool lost = false;
@@ -1016,7 +1046,7 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
     // went beyond what was copied (the source shrank).
     if (((reserved && end != size) || written != end) && !Truncate(target.Fd, end))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
-    if (!CopyMetaToFd(srcSt, srcFd, target.Fd, temp, CreatedWithOwnerOf(srcSt, ParentOf(dst))))
+    if (!CopyMetaToFd(srcSt, srcFd, target.Fd, temp, CreatedWithOwnerOf(srcSt, ParentView(dst))))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
     // A replaced file must not turn empty after a crash: its data first.
     if (overwrite && !Sync(target.Fd))
@@ -1074,7 +1104,7 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
     return osDone;
 }
 
-bool TtrdFileOperations::CreatedWithOwnerOf(const struct stat &srcSt, const QString &folder)
+bool TtrdFileOperations::CreatedWithOwnerOf(const struct stat &srcSt, QStringView folder)
 {
     // Set-id bits go the long way, which drops them where the owner cannot be kept.
     if (srcSt.st_uid != FUser || srcSt.st_gid != FGroup || (srcSt.st_mode & (S_ISUID | S_ISGID)))
@@ -1082,12 +1112,12 @@ bool TtrdFileOperations::CreatedWithOwnerOf(const struct stat &srcSt, const QStr
     // A new file takes our group, or the folder's where the folder hands its
     // group down: when that is ours too, it is ours either way.
     if (FGroupAsked.isNull() || folder != FGroupAsked) {
-        auto it = FFolderGroups.constFind(folder);
+        FGroupAsked = folder.toString();
+        auto it = FFolderGroups.constFind(FGroupAsked);
         if (it == FFolderGroups.cend()) {
-            const TEntry e = Entry(folder);
-            it = FFolderGroups.insert(folder, e.IsDir() ? e.St.st_gid : gid_t(-1));
+            const TEntry e = Entry(FGroupAsked);
+            it = FFolderGroups.insert(FGroupAsked, e.IsDir() ? e.St.st_gid : gid_t(-1));
         }
-        FGroupAsked = folder;
         FGroupAnswer = *it;
     }
     return FGroupAnswer == FGroup;
@@ -1249,9 +1279,13 @@ TOperationStatus TtrdFileOperations::LinkToEarlierCopy(const struct stat &srcSt,
     return status;
 }
 
-void TtrdFileOperations::RemoveDeadTemporaries(const QString &folder)
+void TtrdFileOperations::RemoveDeadTemporaries(QStringView folderView)
 {
-    if (IsFreshFolder(folder) || FSweptFolders.contains(folder))
+    if (IsFreshFolder(folderView) || folderView == FSweptLast)
+        return;
+    const QString folder = folderView.toString();
+    FSweptLast = folder;
+    if (FSweptFolders.contains(folder))
         return;
     FSweptFolders.insert(folder);
     QList<QByteArray> names;

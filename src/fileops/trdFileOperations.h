@@ -149,9 +149,10 @@ private:
 
     // One item each; the status of the entry.
     // known: the source's entry when the caller has just read it; likelyFile:
-    // the source was a regular file when the list was gathered.
+    // the source was a regular file when the list was gathered; shown: the
+    // caller has shown src and dst as the current item.
     TOperationStatus CopyOneFile(const QString &src, QString dst, const ZMFs::TEntry *known = nullptr,
-                                 bool likelyFile = false);
+                                 bool likelyFile = false, bool shown = false);
     // The open source's data and attributes into dst through a temporary
     // beside it, renamed into place when complete.
     TOperationStatus CopyData(int srcFd, const struct stat &srcSt, const QString &src, const QString &dst,
@@ -187,10 +188,10 @@ private:
     TOperationStatus LinkToEarlierCopy(const struct stat &srcSt, const QString &dst, bool overwrite);
     // Temporaries of our own a crashed copy left in the folder (no process
     // holds their lock) are removed before the first copy into it.
-    void RemoveDeadTemporaries(const QString &folder);
+    void RemoveDeadTemporaries(QStringView folder);
     // Whether a file we create in folder has the source's owner and group
     // from the start, so that setting them would change nothing.
-    bool CreatedWithOwnerOf(const struct stat &srcSt, const QString &folder);
+    bool CreatedWithOwnerOf(const struct stat &srcSt, QStringView folder);
     TOperationStatus MoveOneItem(const QString &src, QString dst, bool quick);
     TOperationStatus RecycleOneItem(const QString &path, bool quick);
     // known: the entry as the caller has just read it.
@@ -204,7 +205,7 @@ private:
     int CreateDstFolder(const QString &path, QString &created);
     int EnsureParentFolder(QString &dst);
     // Whether this operation made the folder (see FFreshFolders).
-    bool IsFreshFolder(const QString &folder);
+    bool IsFreshFolder(QStringView folder);
     // false = leave the item alone; Stopped() tells a cancel.
     // title: what the questions are asked for (a move's source to delete).
     // known: the entry's lstat when the caller has just read it.
@@ -253,6 +254,7 @@ private:
     };
     QHash<QPair<quint64, quint64>, TCopiedFile> FCopiedFiles; // by source device and inode
     QSet<QString> FSweptFolders;
+    QString FSweptLast; // the folder looked at last, swept already
     // Folders this operation made: nothing of ours is in them yet, so a file
     // copied into one is not looked for first (the rename that puts it in
     // place refuses to replace, and a name taken meanwhile is asked about).

@@ -208,10 +208,13 @@ struct TFolderWalk::TImpl
     QMap<QByteArray, std::shared_ptr<const int>> Open; // folder path -> O_PATH descriptor
     // The folders asked for last: a copy asks for its source's and its
     // destination's in turn, file after file.
+    // Text: the folder as the caller's paths spell it, so a path in it is
+    // found without converting the folder's part again.
     struct TRecent
     {
         QByteArray Folder;
         std::shared_ptr<const int> Fd;
+        QString Text;
     };
     TRecent Recent[2];
 
@@ -251,18 +254,31 @@ struct TFolderWalk::TImpl
     // The held descriptor of folder, opening each component below the
     // nearest held folder without following links. Null with errno set on
     // failure; *anchored false (and null) when no held folder lies above.
-    std::shared_ptr<const int> Folder(QByteArrayView folder, bool *anchored)
+    // text: the folder as the caller spelt it, kept for Recent (null: not known).
+    std::shared_ptr<const int> Folder(QByteArrayView folder, bool *anchored, QStringView text = {})
     {
         *anchored = true;
-        for (const TRecent &r : Recent)
-            if (r.Fd && folder == r.Folder)
+        for (TRecent &r : Recent)
+            if (r.Fd && folder == r.Folder) {
+                if (r.Text.isNull() && !text.isNull())
+                    r.Text = text.toString();
                 return r.Fd;
+            }
         std::shared_ptr<const int> fd = Find(folder.toByteArray(), anchored);
         if (fd) {
             Recent[1] = std::move(Recent[0]);
-            Recent[0] = {folder.toByteArray(), fd};
+            Recent[0] = {folder.toByteArray(), fd, text.isNull() ? QString() : text.toString()};
         }
         return fd;
+    }
+
+    // The recent folder the caller spelt as text, or null.
+    const TRecent *RecentByText(QStringView text) const
+    {
+        for (const TRecent &r : Recent)
+            if (r.Fd && !r.Text.isNull() && text == r.Text)
+                return &r;
+        return nullptr;
     }
 
     // Folder without the look at the last one.
@@ -349,23 +365,58 @@ TWalkScope::~TWalkScope() { CurrentWalk = FPrevious; }
 
 bool ResolveAt(const QString &path, TPathAt &at)
 {
-    at = {};
-    at.Name = B(path);
-    if (!CurrentWalk)
+    at.Dir = AT_FDCWD;
+    at.Name.clear();
+    at.Walked = false;
+    at.Folder.clear();
+    at.Hold.reset();
+    if (!CurrentWalk) {
+        at.Name = B(path);
         return true;
+    }
+    // Calls come file after file in the same folder or two: a path in one
+    // of them converts only its name.
+    qsizetype textSlash = path.size() - 1;
+    const QChar *const text = path.constData();
+    while (textSlash >= 0 && text[textSlash] != u'/')
+        --textSlash;
+    const bool plain = textSlash > 0 && textSlash + 1 < path.size(); // no trailing slash, not in "/"
+    const QStringView folderText = plain ? QStringView(path).first(textSlash) : QStringView();
+    if (plain) {
+        if (const auto *recent = CurrentWalk->D->RecentByText(folderText)) {
+            const QStringView name = QStringView(path).sliced(textSlash + 1);
+            qsizetype n = 0;
+            if (name.size() < qsizetype(sizeof at.ShortName))
+                for (; n < name.size() && name[n].unicode() < 0x80; ++n)
+                    at.ShortName[n] = char(name[n].unicode());
+            if (n == name.size()) {
+                at.ShortName[n] = '\0';
+                at.Name = QByteArray::fromRawData(at.ShortName, n);
+            } else {
+                at.Name = ZMPathToBytes(name);
+            }
+            at.Hold = recent->Fd;
+            at.Dir = *at.Hold;
+            at.Folder = recent->Folder;
+            at.Walked = true;
+            return true;
+        }
+    }
+    at.Name = B(path);
     const QByteArray b = WithoutTrailingSlashes(at.Name);
     const int slash = b.lastIndexOf('/');
     if (slash < 0 || b == "/")
         return true;
     bool anchored = false;
-    at.Hold = CurrentWalk->D->Folder(slash == 0 ? QByteArrayView("/") : QByteArrayView(b).first(slash), &anchored);
+    at.Hold = CurrentWalk->D->Folder(slash == 0 ? QByteArrayView("/") : QByteArrayView(b).first(slash), &anchored,
+                                     folderText);
     if (!anchored)
         return true;
     if (!at.Hold)
         return false;
     at.Dir = *at.Hold;
     at.Name = b.mid(slash + 1);
-    at.Path = b;
+    at.Folder = slash == 0 ? QByteArray("/") : b.left(slash);
     at.Walked = true;
     return true;
 }
@@ -376,7 +427,7 @@ namespace {
 void ForgetFolder(const QString &path, const TPathAt &at)
 {
     if (CurrentWalk)
-        CurrentWalk->D->Forget(at.Walked ? at.Path : FolderKey(path));
+        CurrentWalk->D->Forget(at.Walked ? at.WholePath() : FolderKey(path));
 }
 
 } // namespace
@@ -436,11 +487,10 @@ int CreateUnnamed(const QString &path)
     TPathAt at;
     if (!ResolveAt(path, at))
         return -1;
-    QByteArray folder = ".";
-    if (!at.Walked) {
-        const qsizetype slash = at.Name.lastIndexOf('/');
-        folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : at.Name.left(slash);
-    }
+    if (at.Walked)
+        return openat(at.Dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const qsizetype slash = at.Name.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : at.Name.left(slash);
     return openat(at.Dir, folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 }
 

@@ -219,11 +219,19 @@ private:
 // final name. Holds the folder open as long as it lives.
 struct TPathAt
 {
+    TPathAt() = default;
+    TPathAt(const TPathAt &) = delete; // Name may point into ShortName
+    TPathAt &operator=(const TPathAt &) = delete;
     int Dir = -100; // AT_FDCWD
     QByteArray Name;
     bool Walked = false;
-    QByteArray Path; // when walked: the whole path, without trailing slashes
+    QByteArray Folder; // when walked: the folder's path
     std::shared_ptr<const int> Hold;
+    // When walked: the whole path, without trailing slashes.
+    QByteArray WholePath() const { return Folder == "/" ? Folder + Name : Folder + '/' + Name; }
+    // A short ASCII name of a walked path, NUL-terminated: Name points here
+    // instead of holding a copy of its own.
+    char ShortName[256];
 };
 // False with errno set when a folder on the way is missing or is a link.
 bool ResolveAt(const QString &path, TPathAt &at);

@@ -58,14 +58,27 @@ char *PutUtf8(char *out, char32_t cp)
 
 } // namespace
 
-QByteArray ZMPathToBytes(const QString &path)
+QByteArray ZMPathToBytes(const QString &path) { return ZMPathToBytes(QStringView(path)); }
+
+QByteArray ZMPathToBytes(QStringView path)
 {
     // Paths are converted for every system call: measured first, then
     // written in place.
     const qsizetype n = path.size();
-    const auto *in = reinterpret_cast<const char16_t *>(path.constData());
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < n; ++i) {
+    const char16_t *const in = path.utf16();
+    // Most paths are all ASCII: copied in one pass into a string of their size.
+    qsizetype ascii = 0;
+    while (ascii < n && in[ascii] < 0x80)
+        ++ascii;
+    if (ascii == n) {
+        QByteArray out(n, Qt::Uninitialized);
+        char *const at = out.data();
+        for (qsizetype i = 0; i < n; ++i)
+            at[i] = char(in[i]);
+        return out;
+    }
+    qsizetype bytes = ascii;
+    for (qsizetype i = ascii; i < n; ++i) {
         const char16_t u = in[i];
         if (u < 0x80 || IsRawByteUnit(u)) {
             bytes += 1;

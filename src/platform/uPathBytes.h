@@ -20,6 +20,8 @@
 #include <QString>
 
 QByteArray ZMPathToBytes(const QString &path);
+// The same for a part of a path (a name, a folder), without copying it first.
+QByteArray ZMPathToBytes(QStringView path);
 QString ZMPathFromBytes(const QByteArray &bytes);
 
 // True when the path holds bytes that are not valid UTF-8.

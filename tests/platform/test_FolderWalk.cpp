@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,15 +30,25 @@ QString MakeFolders()
     return base;
 }
 
-TEST(FolderWalk, BelowAHeldFolderNoCallPassesThroughALink)
+// The folders of MakeFolders, base/in held, the calls made inside the walk.
+class HeldFolder : public ::testing::Test
 {
-    const QString base = MakeFolders();
-    TFolderWalk walk;
-    walk.AddAnchor(base + "in");
-    const TWalkScope scope(walk);
+protected:
+    void SetUp() override
+    {
+        Base = MakeFolders();
+        Walk.AddAnchor(Base + "in");
+        Scope.emplace(Walk);
+    }
+    QString Base;
+    TFolderWalk Walk;
+    std::optional<TWalkScope> Scope;
+};
 
-    EXPECT_TRUE(Entry(base + "in/sub/f").IsFile());
-    EXPECT_TRUE(Entry(base + "in/lsub").IsLink());
+TEST_F(HeldFolder, BelowItNoCallPassesThroughALink)
+{
+    EXPECT_TRUE(Entry(Base + "in/sub/f").IsFile());
+    EXPECT_TRUE(Entry(Base + "in/lsub").IsLink());
     struct TCase
     {
         const char *Path;
@@ -48,24 +59,41 @@ TEST(FolderWalk, BelowAHeldFolderNoCallPassesThroughALink)
         {"in/sub/../../out/f", EINVAL}, // climbing out by name
     };
     for (const TCase &c : refused) {
-        const QString path = base + c.Path;
+        const QString path = Base + c.Path;
         EXPECT_FALSE(Entry(path).Exists) << c.Path;
         EXPECT_EQ(OpenRead(path), -1) << c.Path;
         errno = 0;
         EXPECT_FALSE(Unlink(path)) << c.Path;
         EXPECT_EQ(errno, c.Errno) << c.Path;
         EXPECT_FALSE(MakeDir(path + "x", 0755)) << c.Path;
-        EXPECT_FALSE(Rename(base + "in/sub/f", path, true)) << c.Path;
+        EXPECT_FALSE(Rename(Base + "in/sub/f", path, true)) << c.Path;
     }
-    EXPECT_TRUE(QFile::exists(base + "out/f"));
-    EXPECT_TRUE(QFile::exists(base + "in/sub/f"));
+    EXPECT_TRUE(QFile::exists(Base + "out/f"));
+    EXPECT_TRUE(QFile::exists(Base + "in/sub/f"));
 
     // A folder the user named is followed as the user's path leads.
-    EXPECT_TRUE(IsFolder(base + "in"));
-    EXPECT_FALSE(IsFolder(base + "in/lsub"));
-    EXPECT_FALSE(MakePath(base + "in/lsub/new"));
-    EXPECT_TRUE(MakePath(base + "in/sub/a/b"));
-    EXPECT_TRUE(IsFolder(base + "in/sub/a/b"));
+    EXPECT_TRUE(IsFolder(Base + "in"));
+    EXPECT_FALSE(IsFolder(Base + "in/lsub"));
+    EXPECT_FALSE(MakePath(Base + "in/lsub/new"));
+    EXPECT_TRUE(MakePath(Base + "in/sub/a/b"));
+    EXPECT_TRUE(IsFolder(Base + "in/sub/a/b"));
+}
+
+// Paths in the folders asked for last are resolved from what was held for
+// them: a folder the walk renamed or removed is looked up anew afterwards.
+TEST_F(HeldFolder, AFolderRenamedOrRemovedInTheWalkIsLookedUpAgain)
+{
+    ASSERT_TRUE(Entry(Base + "in/sub/f").IsFile());
+    ASSERT_TRUE(Rename(Base + "in/sub", Base + "in/old", true));
+    ASSERT_TRUE(ZMTest::WriteFile(Base + "in/sub/g", "new"));
+    EXPECT_FALSE(Entry(Base + "in/sub/f").Exists);
+    EXPECT_TRUE(Entry(Base + "in/sub/g").IsFile());
+    EXPECT_TRUE(Entry(Base + "in/old/f").IsFile());
+
+    ASSERT_TRUE(Unlink(Base + "in/old/f"));
+    ASSERT_TRUE(RemoveDir(Base + "in/old"));
+    ASSERT_TRUE(ZMTest::WriteFile(Base + "in/old/h", "again"));
+    EXPECT_TRUE(Entry(Base + "in/old/h").IsFile());
 }
 
 TEST(FolderWalk, ElevatedWalkFollowsOnlyLinksOfRootOrItsUser)
