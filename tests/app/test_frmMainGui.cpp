@@ -269,6 +269,82 @@ TEST(MainRoles, EachRoleTitlesItsWindowOnX)
     }
 }
 
+// The main window and the tool windows on a desktop with a window manager:
+// each opens with its title bar on the screen, also when its place is the
+// desktop's corner (a new profile's place for the tools), and opens there
+// again once closed, the place it saved being the one it took.
+TEST(MainRoles, EachWindowOpensWithItsTitleBarOnTheScreenAndComesBackThere)
+{
+    ZMTest::TXvfb xvfb;
+    if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    ZMTest::TWindowManager manager;
+    if (!manager.Running())
+        GTEST_SKIP() << "needs openbox";
+    InitSettingsPaths();
+    const QString dir = ZMTest::NewTempFolder("placed");
+    ZMTest::WriteFile(dir + "A/a.txt", "alpha\n");
+    ZMTest::WriteFile(dir + "B/b.txt", "beta\n");
+    const struct
+    {
+        QString Section;
+        QStringList Args;
+        QRegularExpression Title;
+    } cases[] = {
+        // The main window, once its left pane has the keys: "<folder> - Zelmarosh ...".
+        {"General", {"-New", "-ZMLeft", dir + "A", "-ZMRight", dir + "B"}, QRegularExpression("^" + QRegularExpression::escape(dir + "A/ - "))},
+        {"Comparison", {"-ZMDiff", dir + "A", dir + "B"}, QRegularExpression("^A <> B")},
+        {"DuplicateFinder", {"-ZMDupFinder", dir + "A"}, QRegularExpression(QRegularExpression::escape(ZMText("ZMDupFinderTitle")))},
+        // No section: a profile never used before, without a settings file.
+        {"", {"-ZMDiff", dir + "A", dir + "B"}, QRegularExpression("^A <> B")},
+    };
+    for (const auto &c : cases) {
+        const QString label = c.Args.join(u' ') + (c.Section.isEmpty() ? " (new profile)" : "");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        if (c.Section.isEmpty())
+            env.insert("XDG_CONFIG_HOME", ZMTest::NewTempFolder("profile"));
+        else {
+            TZMIniFile ini(SettingsFilePath);
+            for (auto [key, value] : {std::pair{"WinLeft", 0}, {"WinTop", 0}, {"WinWidth", 500}, {"WinHeight", 400}})
+                ini.WriteInteger(c.Section, QLatin1String(key), value);
+            ini.WriteBool(c.Section, QStringLiteral("WinMaximized"), false);
+            ini.UpdateFile();
+        }
+        QPoint corners[2];
+        for (QPoint &corner : corners) {
+            QProcess process;
+            process.setProcessEnvironment(env);
+            process.setStandardInputFile(QProcess::nullDevice());
+            process.start(ZMTest::ExecutablePath(), c.Args);
+            ASSERT_TRUE(process.waitForStarted(ZMTest::TimeLimit(10000))) << qPrintable(label);
+            // The window settles where the window manager and the program put
+            // it: read until its corner is on the screen, or the time is up.
+            QString window;
+            ZMTest::TWindowManager::FrameCornerOf(process.processId(), c.Title, corner, window, ZMTest::TimeLimit(60000),
+                                                  [](const QPoint &at) { return at.x() >= 0 && at.y() >= 0; });
+            const bool framed = !window.isEmpty();
+            EXPECT_TRUE(framed) << qPrintable(label);
+            EXPECT_GE(corner.x(), 0) << qPrintable(label);
+            EXPECT_GE(corner.y(), 0) << qPrintable(label) << ": the title bar is above the screen";
+            // Closed as a user closes it: Alt+F4 on the window.
+            if (framed) {
+                QProcess xdo;
+                xdo.start("xdotool", {"windowactivate", "--sync", window, "key", "alt+F4"});
+                xdo.waitForFinished(ZMTest::TimeLimit(15000));
+            }
+            const bool ended = process.waitForFinished(ZMTest::TimeLimit(20000));
+            EXPECT_TRUE(ended) << qPrintable(label) << ": Alt+F4 closes the window";
+            if (!ended) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        }
+        EXPECT_EQ(corners[1], corners[0]) << qPrintable(label) << ": it opens again where it was";
+    }
+}
+
 TEST(MainRoles, RequestedRoleFollowsTheSwitchTable)
 {
     EXPECT_EQ(RequestedRole({"zm"}), nullptr);
