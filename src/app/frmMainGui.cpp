@@ -23,7 +23,6 @@
 #include "Utils/uThumbnails.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
-#include "UtilsUI/uFormPlacement.h"
 #include "UtilsUI/uFirstPaint.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
@@ -491,16 +490,15 @@ void TfrmMainGui::GetUserSettings()
     SetFolderTabsAtBottom(DisplayFolderTabAtBottom);
 
     // The settings hold the placement in the screen's pixels (the file keeps
-    // it at 96 DPI and the settings scale it when read and written), its
-    // place being the outer corner with the title bar; a zero size is three
-    // quarters of the screen.
+    // it at 96 DPI and the settings scale it when read and written); a zero
+    // size is three quarters of the screen.
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                           : QRect(0, 0, 1280, 800);
     const int width = WinWidth > 0 ? WinWidth : screen.width() * 3 / 4;
     const int height = WinHeight > 0 ? WinHeight : screen.height() * 3 / 4;
     const int left = WinWidth > 0 ? WinLeft : screen.x() + (screen.width() - width) / 2;
     const int top = WinHeight > 0 ? WinTop : screen.y() + (screen.height() - height) / 2;
-    PlaceWindow(this, QRect(left, top, width, height));
+    setGeometry(left, top, width, height);
     if (WinMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
     FSplitterPercent = std::clamp(ZMSettings::SplitterPercent, 0, 100);
@@ -588,9 +586,8 @@ void TfrmMainGui::SetUserSettings()
     // In pixels: writing the settings stores them at 96 DPI.
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
     WinMaximized = isMaximized();
-    const QPoint corner = NormalFramePosition(this);
-    WinLeft = corner.x();
-    WinTop = corner.y();
+    WinLeft = normal.x();
+    WinTop = normal.y();
     WinWidth = normal.width();
     WinHeight = normal.height();
     ZMSettings::SplitterPercent = SplitterPercent();

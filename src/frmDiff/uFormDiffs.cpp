@@ -403,9 +403,10 @@ void TFormDiffs::QuickViewFile(const QString &file)
 
 void TFormDiffs::ReadSettings()
 {
-    // Without a settings file yet the window takes the default placement.
     const auto ini = OpenIniWithRetry(SettingsFilePath);
-    TFormPlacement placement = ini ? LoadFormPlacement(SecComparison, ini.get()) : TFormPlacement();
+    if (!ini)
+        return;
+    TFormPlacement placement = LoadFormPlacement(SecComparison, ini.get());
     const QRect desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                            : QRect(0, 0, 1280, 800);
     if (placement.Width <= 0)
@@ -416,11 +417,9 @@ void TFormDiffs::ReadSettings()
         placement.Top = desktop.top();
     if (placement.Left < desktop.left() || placement.Left + placement.Width > desktop.right())
         placement.Left = desktop.left();
-    PlaceWindow(this, QRect(placement.Left, placement.Top, placement.Width, placement.Height));
+    setGeometry(placement.Left, placement.Top, placement.Width, placement.Height);
     if (placement.Maximized)
         setWindowState(Qt::WindowMaximized);
-    if (!ini)
-        return;
 
     const QColor missing = StoredColor(ini->ReadInteger(SecComparison, QStringLiteral("ColorMissing"), DefaultColorMissing));
     const QColor modified = StoredColor(ini->ReadInteger(SecComparison, QStringLiteral("ColorModified"), DefaultColorModified));

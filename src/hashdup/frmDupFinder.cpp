@@ -501,7 +501,7 @@ void TformDupFinder::LoadSettings()
     const int height = placement.Height > 0 ? placement.Height : desktop.height() * 3 / 4;
     const int left = desktop.contains(QPoint(placement.Left, placement.Top)) ? placement.Left : desktop.left();
     const int top = desktop.contains(QPoint(placement.Left, placement.Top)) ? placement.Top : desktop.top();
-    PlaceWindow(this, QRect(left, top, width, height));
+    setGeometry(left, top, width, height);
     if (placement.Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }

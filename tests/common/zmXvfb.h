@@ -7,18 +7,13 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPoint>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTest>
 #include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <functional>
 #include <string>
 
 #include <unistd.h>
@@ -96,89 +91,6 @@ private:
     QProcess FServer;
     QByteArray FDisplay;
     QByteArray FOldDisplay;
-};
-
-// A window manager (openbox) on the X server of $DISPLAY while the object
-// lives: windows get their frames and title bars as on a desktop.
-class TWindowManager
-{
-public:
-    TWindowManager()
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (program.isEmpty())
-            return;
-        FProcess.setStandardOutputFile(QProcess::nullDevice());
-        FProcess.setStandardErrorFile(QProcess::nullDevice());
-        FProcess.start(program, {QStringLiteral("--sm-disable")});
-        if (!FProcess.waitForStarted(5000))
-            return;
-        // Ready once it names its check window on the root window.
-        FRunning = QTest::qWaitFor([] { return Property({QStringLiteral("-root")}, "_NET_SUPPORTING_WM_CHECK").contains(u'#'); },
-                                   15000);
-    }
-    ~TWindowManager()
-    {
-        FProcess.terminate();
-        if (!FProcess.waitForFinished(5000)) {
-            FProcess.kill();
-            FProcess.waitForFinished(2000);
-        }
-    }
-    TWindowManager(const TWindowManager &) = delete;
-    TWindowManager &operator=(const TWindowManager &) = delete;
-
-    bool Running() const { return FRunning && FProcess.state() == QProcess::Running; }
-
-    // The outer corner (frame and title bar included) of the window of the
-    // process whose name matches, once the window manager framed it and the
-    // corner is one the caller waits for (the last one read when it never is).
-    static bool FrameCornerOf(qint64 pid, const QRegularExpression &name, QPoint &corner, QString &window, int msecs,
-                              const std::function<bool(const QPoint &)> &wanted = {})
-    {
-        return QTest::qWaitFor(
-            [&] {
-                for (const QString &id : Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"),
-                                                                          QString::number(pid)})
-                                             .split(u'\n', Qt::SkipEmptyParts)) {
-                    if (!name.match(Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}).trimmed()).hasMatch())
-                        continue;
-                    // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5": left, right, top, bottom.
-                    const QStringList extents = Property({QStringLiteral("-id"), id}, "_NET_FRAME_EXTENTS")
-                                                    .section(u'=', 1).split(u',', Qt::SkipEmptyParts);
-                    const QString info = Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-                    const auto absolute = [&info](const char *axis) {
-                        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Absolute upper-left %1:\\s+(-?\\d+)")
-                                                                                 .arg(QLatin1String(axis)))
-                                                              .match(info);
-                        return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
-                    };
-                    if (extents.size() != 4 || absolute("X") == INT_MIN || absolute("Y") == INT_MIN
-                        || !info.contains(QLatin1String("IsViewable")))
-                        continue;
-                    corner = QPoint(absolute("X") - extents.at(0).trimmed().toInt(), absolute("Y") - extents.at(2).trimmed().toInt());
-                    window = id;
-                    return !wanted || wanted(corner);
-                }
-                return false;
-            },
-            msecs);
-    }
-
-private:
-    static QString Run(const QString &program, const QStringList &arguments)
-    {
-        QProcess tool;
-        tool.start(program, arguments);
-        return tool.waitForFinished(10000) ? QString::fromUtf8(tool.readAllStandardOutput()) : QString();
-    }
-    static QString Property(QStringList where, const char *property)
-    {
-        return Run(QStringLiteral("xprop"), where << QLatin1String(property));
-    }
-
-    QProcess FProcess;
-    bool FRunning = false;
 };
 
 // The test running now again, whole, in a process of its own on a private X
