@@ -10,7 +10,9 @@ void PlaceWindow(QWidget *window, QPoint frameCorner, QSize clientSize, bool max
 {
     if (!window)
         return;
-    window->resize(clientSize);
+    // A size below what the content needs would grow when shown, and that
+    // late growth moves the window by its client area again: grow it now.
+    window->resize(clientSize.expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize()));
     // A top-level window's move() places its frame; setGeometry() would place
     // the client area.
     window->move(frameCorner);

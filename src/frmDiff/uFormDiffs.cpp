@@ -408,9 +408,8 @@ void TFormDiffs::QuickViewFile(const QString &file)
 void TFormDiffs::ReadSettings()
 {
     const auto ini = OpenIniWithRetry(SettingsFilePath);
-    if (!ini)
-        return;
-    TFormPlacement placement = LoadFormPlacement(SecComparison, ini.get());
+    // Without a settings file yet the window still takes its default place.
+    TFormPlacement placement = ini ? LoadFormPlacement(SecComparison, ini.get()) : TFormPlacement();
     const QRect desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                            : QRect(0, 0, 1280, 800);
     if (placement.Width <= 0)
@@ -423,6 +422,8 @@ void TFormDiffs::ReadSettings()
         placement.Left = desktop.left();
     PlaceWindow(this, QPoint(placement.Left, placement.Top), QSize(placement.Width, placement.Height),
                 placement.Maximized);
+    if (!ini)
+        return;
 
     const QColor missing = StoredColor(ini->ReadInteger(SecComparison, QStringLiteral("ColorMissing"), DefaultColorMissing));
     const QColor modified = StoredColor(ini->ReadInteger(SecComparison, QStringLiteral("ColorModified"), DefaultColorModified));

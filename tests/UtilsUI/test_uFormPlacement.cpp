@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -68,6 +69,21 @@ TEST(FormPlacement, AWindowIsPlacedAndSavedByItsFramesCorner)
     ASSERT_NE(cornered, nullptr);
     EXPECT_EQ(FrameCorner(*cornered), QPoint(0, 0));
     EXPECT_GT(cornered->geometry().top(), 0) << "the title bar would be above the screen";
+
+    // A saved size below what the window's content needs: the window grows to
+    // it and still stands where it was put.
+    {
+        QWidget grown;
+        auto *content = new QWidget(&grown);
+        content->setMinimumSize(600, 450);
+        auto *layout = new QVBoxLayout(&grown);
+        layout->addWidget(content);
+        PlaceWindow(&grown, QPoint(0, 0), QSize(300, 200), false);
+        grown.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(grown); }, 10000));
+        EXPECT_EQ(FrameCorner(grown), QPoint(0, 0)) << "a window grown past its saved size";
+        EXPECT_GE(grown.width(), 600);
+    }
 
     // Saved, the place is the frame's corner again, and the size the client's.
     const auto placed = FramedWindowAt(QPoint(120, 90));

@@ -13,6 +13,9 @@
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QProcess>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QLayout>
 #include <QPushButton>
 #include <QTest>
@@ -187,4 +190,18 @@ TEST(FormDiffs, TheButtonsKeepToTheBottomInEveryMode)
         const int gap = window.centralWidget()->height() - cancel->geometry().bottom();
         EXPECT_LT(gap, 12) << mode << ": the Cancel button stands " << gap << " px above the bottom";
     }
+}
+
+// Without a settings file it can open, the window still takes its default
+// place: three quarters of the screen, at its corner.
+TEST(FormDiffs, WithoutSettingsTheWindowTakesItsDefaultPlace)
+{
+    InitSettingsPaths();
+    const QString saved = SettingsFilePath;
+    const auto restore = qScopeGuard([&] { SettingsFilePath = saved; });
+    SettingsFilePath = ZMTest::NewTempFolder(QStringLiteral("nosettings")); // a folder: no settings file opens
+    TFormDiffs window{QStringList()};
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window.size(), QSize(desktop.width() * 3 / 4, desktop.height() * 3 / 4));
+    EXPECT_EQ(window.pos(), desktop.topLeft());
 }
