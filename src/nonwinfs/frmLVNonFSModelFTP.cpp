@@ -163,6 +163,8 @@ void TFTPLocation::ListingEnded(bool ok)
     const auto after = std::exchange(FAfterChangeListed, nullptr);
     if (!ok)
         Recover(FWanted, true);
+    else if (const QString trimmed = FState->TrimmedFolder; !trimmed.isEmpty() && trimmed != FFolder)
+        ShowSoon(FName + trimmed); // the pane showed the folder as typed: it names the one listed
     else if (after)
         after();
 }
@@ -191,20 +193,7 @@ void TFTPLocation::Recover(const QString &wanted, bool late)
     if (state.ConnectionLost) {
         if (AskReconnect && AskReconnect()) {
             FReconnectAllowed = true;
-            FFolder = FShownFolder;
-            QTimer::singleShot(0, FLogSink.get(), [this, wanted] {
-                TLocationHost *pane = Host();
-                if (!pane)
-                    return;
-                // Listed by the location itself, not by the pane: the pane
-                // follows (its address bar, history and counts) once it shows.
-                FAfterChangeListed = [pane] {
-                    if (const auto after = pane->AfterOperation())
-                        after();
-                };
-                if (pane->ShowFolder(wanted, true) && !pane->HostState().Listing)
-                    ListingEnded(true);
-            });
+            ShowSoon(wanted);
         } else {
             Quit();
         }
@@ -219,6 +208,24 @@ void TFTPLocation::Recover(const QString &wanted, bool late)
             if (TLocationHost *pane = Host())
                 pane->ListAgain();
         });
+}
+
+void TFTPLocation::ShowSoon(const QString &wanted)
+{
+    FFolder = FShownFolder;
+    QTimer::singleShot(0, FLogSink.get(), [this, wanted] {
+        TLocationHost *pane = Host();
+        if (!pane)
+            return;
+        // Listed by the location itself, not by the pane: the pane follows
+        // (its address bar, history and counts) once it shows.
+        FAfterChangeListed = [pane] {
+            if (const auto after = pane->AfterOperation())
+                after();
+        };
+        if (pane->ShowFolder(wanted, true) && !pane->HostState().Listing)
+            ListingEnded(true);
+    });
 }
 
 void TFTPLocation::Quit()
@@ -285,6 +292,16 @@ bool TFTPLocation::OpenFolder(const QString &path)
     const QString folder = ServerPathOf(path, FFolder);
     if (!TZMFTPSend::IsSafeArgument(folder))
         return false;
+    // A whole server path is tried as typed first: a name may end in a blank.
+    // When no folder is named so, the listing tries it without the blanks
+    // around it, as a new connection given the same text does.
+    FTrimmedForms.clear();
+    const qsizetype scheme = path.indexOf(QLatin1String("://"));
+    if ((scheme > 0 && scheme <= 5) || path.startsWith(u'/'))
+        for (const QString &form : TypedPathForms(path))
+            if (const QString trimmed = ServerPathOf(form, FFolder);
+                trimmed != folder && !FTrimmedForms.contains(trimmed) && TZMFTPSend::IsSafeArgument(trimmed))
+                FTrimmedForms << trimmed;
     FShownFolder = FFolder;
     FFolder = folder;
     return true;
@@ -292,6 +309,11 @@ bool TFTPLocation::OpenFolder(const QString &path)
 
 TLocationFolderView TFTPLocation::FolderView()
 {
+    // A typed folder found only without the blanks around it is that folder,
+    // once its listing is complete (asked while it runs, the folder follows
+    // when the listing ends).
+    if (const TLocationHost *pane = Host(); pane && !pane->HostState().Listing && !FState->TrimmedFolder.isEmpty())
+        FFolder = FState->TrimmedFolder;
     TLocationFolderView view = TLocationSource::FolderView();
     // A server has five columns of its own: name, size, type, date and the
     // permission text. They are made when the pane comes from another kind
@@ -349,12 +371,13 @@ TZMJob::TWork TFTPLocation::ListingWork(TLocationBatchSink sink)
     auto state = std::make_shared<TListingState>();
     state->LoggedIn = FState->LoggedIn;
     FState = state;
+    const QStringList trimmedForms = std::exchange(FTrimmedForms, {});
     const bool mayLogIn = !state->LoggedIn || std::exchange(FReconnectAllowed, false);
     auto log = LogToSink(QPointer<TFTPLogSink>(FLogSink.get()));
     // An item's path is the whole location: no code that takes it for a
     // path of this computer can reach a local file with it.
     const QString prefix = FName;
-    return [connection = FConnection, folder, prefix, state, sink, mayLogIn, log](TZMJob &job) -> TZMJobResult {
+    return [connection = FConnection, folder, trimmedForms, prefix, state, sink, mayLogIn, log](TZMJob &job) -> TZMJobResult {
         QList<PFSItem> items;
         const bool ok = connection->Run([&](TZMFTPSend &client) {
             // A connection that was open is tested first: it may have died
@@ -379,8 +402,19 @@ TZMJob::TWork TFTPLocation::ListingWork(TLocationBatchSink sink)
                 state->LoggedIn = true;
                 state->ConnectionLost = false;
             }
+            QString listed = folder;
+            if (!client.ChangeDir(folder)) {
+                const auto trimmed = std::find_if(trimmedForms.begin(), trimmedForms.end(), [&](const QString &form) {
+                    return client.IsConnected() && client.ChangeDir(form);
+                });
+                if (trimmed == trimmedForms.end()) {
+                    state->ConnectionLost = !client.IsConnected();
+                    return false;
+                }
+                listed = state->TrimmedFolder = *trimmed;
+            }
             TFTPListing listing;
-            if (!client.ChangeDir(folder) || !client.List(QString(), listing)) {
+            if (!client.List(QString(), listing)) {
                 state->ConnectionLost = !client.IsConnected();
                 return false;
             }
@@ -388,7 +422,7 @@ TZMJob::TWork TFTPLocation::ListingWork(TLocationBatchSink sink)
                 log(FTPText("ZMFTPNameLeftOut", ZMPathForDisplay(line)));
             for (const TFTPListEntry &entry : std::as_const(listing.Entries)) {
                 auto *item = new TFSItem;
-                item->SetFullPath(prefix + folder + entry.Name);
+                item->SetFullPath(prefix + listed + entry.Name);
                 item->DisplayName = ZMPathForDisplay(entry.Name);
                 item->FileData.cFileName = entry.Name;
                 quint32 attributes = entry.IsFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;

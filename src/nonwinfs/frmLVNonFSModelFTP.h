@@ -107,6 +107,9 @@ public:
         bool LoggedIn = false;
         QStringList Names;           // of the folder listed, for the collision checks
         QStringList FolderNames;     // those of them that are folders
+        // The typed folder is not there, this form of it without the blanks
+        // around it is: the folder listed instead.
+        QString TrimmedFolder;
     };
     const TListingState &LastListing() const { return *FState; }
 
@@ -143,6 +146,8 @@ private:
     void ServerChanged(const QString &focus, bool select = false);
     // After a listing failed: reconnect, go back or leave.
     void Recover(const QString &wanted, bool late);
+    // Lists a folder once the call under way has returned, the pane following.
+    void ShowSoon(const QString &wanted);
     void Quit();
 
     TFTPSettings FSettings;
@@ -150,6 +155,9 @@ private:
     QString FFolder = QStringLiteral("/");
     QString FShownFolder = QStringLiteral("/");
     QString FWanted; // the folder a listing is for
+    // The forms of a typed server path without the blanks around it, tried
+    // by the next listing when the path as typed names no folder.
+    QStringList FTrimmedForms;
     std::unique_ptr<TFTPLogSink> FLogSink;
     QStringList *FLogLines = nullptr;
     std::shared_ptr<TFTPConnection> FConnection;

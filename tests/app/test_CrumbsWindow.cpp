@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTimer>
@@ -598,34 +599,63 @@ TEST_F(CrumbsServerWindow, AServerOpenedFromAnArchiveHasItsOwnColumnsAndSegments
     EXPECT_EQ(left->CrumbBar()->SegmentOpens(1), server + "/dir/");
 }
 
-// The same typed paths on a server, whole (after the server's address) and
-// relative to its root: a name's blanks stay, blanks around the whole that
-// no folder there has go.
+// The same typed paths on a server, whole (after the server's address) on a
+// new connection and on one already open, and relative to its root: a
+// name's blanks stay, blanks around the whole that no folder there has go,
+// whichever way the server is reached, and whether the listing ends before
+// the pane shows the folder or after. Backspace goes up from the folder
+// shown, focusing it by its own name.
 TEST_F(CrumbsServerWindow, TypedPathsToServerFoldersWithBlanksAtTheirEndsOpenThem)
 {
     ZM_RUN_ON_X_SERVER();
     AnswerBoxes();
-    for (const bool relative : {false, true}) {
-        std::unique_ptr<TfrmMainGui> window;
-        TFrame2 *pane = ServeBlankFolders(window);
-        ASSERT_NE(pane, nullptr);
-        const QString server = QStringLiteral("ftp://user@127.0.0.1:%1").arg(Server->Port);
-        for (const TBlankCase &c : BlankCases) {
-            const QString typed = relative ? QString::fromUtf8(c.Typed).mid(1) : Location(QString::fromUtf8(c.Typed));
-            SCOPED_TRACE("'" + typed.toStdString() + "'");
-            pane->Views()->setFocus();
-            if (relative) {
-                ASSERT_TRUE(TypePath(pane->CrumbBar(), Location("/"), true));
-                ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("normal") && !pane->IsRefreshing(); }, 20000))
+    const int waitBefore = TCommonFrmLVModel::DefaultFirstRowsWaitMs;
+    const auto restoreWait = qScopeGuard([waitBefore] { TCommonFrmLVModel::DefaultFirstRowsWaitMs = waitBefore; });
+    enum TWay { NewConnection, OpenConnection, Relative };
+    for (const int wait : {waitBefore, 0}) {
+        for (const TWay way : {NewConnection, OpenConnection, Relative}) {
+            if (wait == 0 && way == Relative)
+                continue; // a name typed relative is matched against the rows shown: only complete ones serve
+            TCommonFrmLVModel::DefaultFirstRowsWaitMs = wait;
+            std::unique_ptr<TfrmMainGui> window;
+            TFrame2 *pane = ServeBlankFolders(window);
+            ASSERT_NE(pane, nullptr);
+            const QString server = QStringLiteral("ftp://user@127.0.0.1:%1").arg(Server->Port);
+            for (const TBlankCase &c : BlankCases) {
+                const QString typed = way == Relative ? QString::fromUtf8(c.Typed).mid(1) : Location(QString::fromUtf8(c.Typed));
+                SCOPED_TRACE("wait " + std::to_string(wait) + ", way " + std::to_string(way) + ": '" + typed.toStdString() + "'");
+                if (way == NewConnection && pane->Controler()->ModelInUse() != pane->Controler()->ModelInUseForThisFS()) {
+                    window.reset();
+                    window = Window(FLeft);
+                    pane = window->Frame21();
+                }
+                pane->Views()->setFocus();
+                if (way != NewConnection) {
+                    ASSERT_TRUE(TypePath(pane->CrumbBar(), Location("/"), true));
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("normal") && !pane->IsRefreshing(); }, 20000))
+                        << pane->ReturnPath().toStdString();
+                }
+                ASSERT_TRUE(TypePath(pane->CrumbBar(), typed, true));
+                const QString folder = QString::fromUtf8(c.Folder);
+                EXPECT_TRUE(QTest::qWaitFor([&] {
+                    return ShownNames(pane).contains(QString::fromUtf8(c.File)) && !pane->IsRefreshing()
+                           && NoSlash(pane->ReturnPath()) == server + folder
+                           && Captions(pane->CrumbBar()).last() == folder.section(u'/', -1);
+                }, 20000)) << ShownNames(pane).join(u'|').toStdString();
+                EXPECT_EQ(NoSlash(pane->ReturnPath()).toStdString(), (server + folder).toStdString());
+                EXPECT_EQ(Captions(pane->CrumbBar()).last().toStdString(), folder.section(u'/', -1).toStdString());
+                // Up one folder: the one left is focused there.
+                const QString above = folder.left(folder.lastIndexOf(u'/'));
+                ASSERT_TRUE(XdoKey(QStringLiteral("BackSpace")));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return NoSlash(pane->ReturnPath()) == server + above && !pane->IsRefreshing(); }, 20000))
                     << pane->ReturnPath().toStdString();
+                if (wait != 0) // rows that come after the pane shows the folder are not focused by it
+                    EXPECT_TRUE(QTest::qWaitFor([&] {
+                        return pane->FocusedItem() && pane->FocusedItem()->DisplayName == folder.section(u'/', -1);
+                    }, 5000)) << (pane->FocusedItem() ? pane->FocusedItem()->DisplayName.toStdString() : std::string("no focus"));
+                EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(u'|').toStdString();
+                Boxes.clear();
             }
-            ASSERT_TRUE(TypePath(pane->CrumbBar(), typed, true));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains(QString::fromUtf8(c.File)) && !pane->IsRefreshing(); }, 20000))
-                << ShownNames(pane).join(u'|').toStdString();
-            EXPECT_EQ(NoSlash(pane->ReturnPath()).toStdString(), (server + QString::fromUtf8(c.Folder)).toStdString());
-            EXPECT_EQ(Captions(pane->CrumbBar()).last().toStdString(), QString::fromUtf8(c.Folder).section(u'/', -1).toStdString());
-            EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(u'|').toStdString();
-            Boxes.clear();
         }
     }
 }
