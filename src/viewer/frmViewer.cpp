@@ -546,6 +546,7 @@ void TFrmViewer::BuildUi()
     FSplitter->setStretchFactor(1, 1);
     FNothing = new QLabel(ZMText("ZMViewNothingToPreview"), FViewers);
     FNothing->setAlignment(Qt::AlignCenter);
+    FNothing->setWordWrap(true);
     FBinHex = new TZMATBinHex(FViewers);
     FMedia = new TZMViewerMedia(FViewers, FPlaylist);
     connect(FMedia, &TZMViewerMedia::RetryWithNextEngine, this, [this] { PlayMedia(); });
@@ -1149,6 +1150,11 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
     }
     if (FMedia->HasPlayer() && keep != FMedia->Player())
         FMedia->Player()->Close(true);
+    // With no viewer left, a folder shown says what it is.
+    if (!keep)
+        FNothing->setText(!FLongFilePath.isEmpty() && ZMPosix::IsFolder(FLongFilePath)
+                              ? ZMText("ZMViewItemIsFolder").arg(ZMPathForDisplay(FLongFilePath))
+                              : ZMText("ZMViewNothingToPreview"));
     FViewers->setCurrentWidget(keep ? keep : FNothing);
 }
 
@@ -1273,7 +1279,8 @@ bool TFrmViewer::OpenPath(QString path)
 
 void TFrmViewer::ShowMode(TZMViewerMode mode, bool fromButton)
 {
-    if (FLongFilePath.isEmpty()) {
+    // A folder has no content to show in any mode.
+    if (FLongFilePath.isEmpty() || ZMPosix::IsFolder(FLongFilePath)) {
         CloseViewersExcept(nullptr);
         return;
     }

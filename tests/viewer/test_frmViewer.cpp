@@ -9,6 +9,7 @@
 #include "Utils/uUserQuestions.h"
 #include "zmFakeQuestions.h"
 #include "lang/uLang.h"
+#include "platform/uPathBytes.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uProgramSearch.h"
 #include "platform/uWindowControl.h"
@@ -241,6 +242,36 @@ TEST(ViewerFrame, RichTextHasTheViewersEditMenu)
     ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::clipboard()->text().isEmpty(); }, 5000));
     EXPECT_EQ(QApplication::clipboard()->text(), rich->toPlainText());
     window.close();
+}
+
+// Opened on a folder, the frame shows no viewer but says the item is a
+// folder; each mode button then leaves it so, with no error to answer.
+TEST(ViewerFrame, AFolderSaysItIsAFolderInEveryMode)
+{
+    TFrameFixture f;
+    const QString folder = f.Dir + "sub folder";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto saysFolder = [&] {
+        for (const QLabel *label : f.Frame.findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == ZMText("ZMViewItemIsFolder").arg(ZMPathForDisplay(folder)))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(f.Frame.OpenPath(folder));
+    EXPECT_EQ(f.Frame.CurrentViewer(), nullptr);
+    EXPECT_TRUE(saysFolder());
+    for (const TZMViewerMode mode : {vZMmodeText, vZMmodeBinary, vZMmodeHex, vZMmodeUnicode, vZMmodeUHex, vZMmodeRTF, vZMmodeWeb}) {
+        QWidget *button = ModeButton(f.Frame, mode);
+        ASSERT_NE(button, nullptr) << mode;
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(f.Frame.CurrentViewer(), nullptr) << mode;
+        EXPECT_TRUE(saysFolder()) << mode;
+    }
+    EXPECT_TRUE(f.Questions.Texts.isEmpty()) << qPrintable(f.Questions.Texts.join(u'|'));
+    // A file shown next: the frame's own words come back when it closes.
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("a.txt", "alpha\n")));
+    EXPECT_NE(f.Frame.CurrentViewer(), nullptr);
+    EXPECT_FALSE(saysFolder());
 }
 
 // Hexa and U-Hex start at the left edge, whatever the text view was scrolled to.
