@@ -63,6 +63,8 @@ void SnapshotWhenShown(TZMQuickViewer &window)
             if (facts.open(QIODevice::WriteOnly)) {
                 QStringList lines = {window.windowTitle(), QString::number(int(frame->CurrentMode())),
                                      frame->StatusTexts().join(QLatin1Char('|'))};
+                if (!frame->CurrentViewer())
+                    lines += frame->EmptyText();
                 if (frame->CurrentViewer() == frame->BinHex())
                     lines += frame->BinHex()->VisibleLines();
                 if (frame->CurrentViewer() == frame->DocumentHost()) {

@@ -1160,6 +1160,8 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
 
 QString TFrmViewer::Message(const char *key) const { return ZMText(key); }
 
+QString TFrmViewer::EmptyText() const { return FNothing->text(); }
+
 bool TFrmViewer::OpenPath(QString path)
 {
     if (FPlaylist.Count() == 0 && !FLongFilePath.isEmpty()) {

@@ -218,6 +218,8 @@ public:
     TFrmPrevHdlr *PreviewFrame() const { return FPrevHdlr; }
     QAction *InfoAction() const { return FActInfo; }
     QWidget *CurrentViewer() const;
+    // What the frame says while no viewer shows (nothing to preview, a folder).
+    QString EmptyText() const;
     // Whether view (possibly not made yet) is the one showing.
     bool IsShowing(const QWidget *view) const { return view && CurrentViewer() == view; }
     QStringList StatusTexts() const;

@@ -1238,6 +1238,22 @@ TEST(ViewerProcess, StandAloneViewerShowsTheFileAndRefusesAMissingOne)
     EXPECT_NE(p.exitCode(), 0);
 }
 
+// Started as the program starts it on a folder, the viewer's window says the
+// item is a folder.
+TEST(ViewerProcess, StartedOnAFolderTheViewerSaysSo)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    const QString folder = dir + "a folder";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcess p;
+    p.setProcessEnvironment(SnapshotViewerEnv(dir));
+    p.start(ZMTest::ExecutablePath(), {"-ZMViewer", folder});
+    ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(20000)));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QStringList facts = QString::fromUtf8(ZMTest::ReadFile(dir + "shot.txt")).split(u'\n');
+    EXPECT_TRUE(facts.contains(ZMText("ZMViewItemIsFolder").arg(ZMPathForDisplay(folder)))) << qPrintable(facts.join(u'|'));
+}
+
 // xdotool on the test's X server: true when it ran and succeeded; its output in out.
 bool Xdo(const QStringList &arguments, QString *out = nullptr)
 {
