@@ -5,6 +5,7 @@
 #include "platform/IconRegistry.h"
 #include "platform/uFileSystem.h"
 #include "platform/uPaths.h"
+#include "platform/uPosixFiles.h"
 #include "UtilsUI/libFolderPickers.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
@@ -321,7 +322,7 @@ void TZMCrumbBar::ConfirmEdit()
         return;
     for (const QString &form : TypedPathForms(text))
         if (form.startsWith(u'/') && ZMFs::IsFolder(form)) {
-            const ItemIdList list = PathToPIDL(QDir::cleanPath(form));
+            const ItemIdList list = PathToPIDL(ZMPosix::CleanPath(form));
             if (!list.IsNone()) {
                 emit NewPath(PIDLToPath(list), list);
                 return;

@@ -501,6 +501,8 @@ QString AbsoluteFromCurrent(const QString &path)
     return current.endsWith(u'/') ? current + path : current + u'/' + path;
 }
 
+QString CleanPath(const QString &path) { return QDir::cleanPath(path); }
+
 QStringList ProcessArguments()
 {
     QFile file(QStringLiteral("/proc/self/cmdline"));

@@ -107,6 +107,9 @@ bool CreateFileExclusive(const QString &path);
 // taken against it, an absolute one returned as it is.
 QString CurrentFolder();
 QString AbsoluteFromCurrent(const QString &path);
+// The path by its text alone, nothing on disk asked: "." and ".." parts,
+// doubled and trailing slashes taken out ("/a/./b/../c/" is "/a/c").
+QString CleanPath(const QString &path);
 // The process's command line by its bytes (/proc/self/cmdline), program first.
 QStringList ProcessArguments();
 

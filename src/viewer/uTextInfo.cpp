@@ -9,7 +9,6 @@
 #include "viewer/uTextCounts.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -184,16 +183,23 @@ std::optional<TZMTextWords> TZMTextWords::Load(const QByteArray &saved)
     return words;
 }
 
-bool ZMMayBeOwnText(const QString &path)
+namespace {
+
+// Only a plain text named so, by a clean absolute path, is answered here.
+bool IsCleanTextName(const QString &path)
 {
-    return path.startsWith(u'/') && path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) && QDir::cleanPath(path) == path
-           && ZMPosix::IsRegularFile(path);
+    return path.startsWith(u'/') && path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)
+           && ZMPosix::CleanPath(path) == path;
 }
+
+} // namespace
+
+bool ZMMayBeOwnText(const QString &path) { return IsCleanTextName(path) && ZMPosix::IsRegularFile(path); }
 
 std::optional<TZMTextInfo> ZMReadTextInfo(const QString &path, const TZMTextWords &words,
                                           const std::optional<TZMTextStatus> &known)
 {
-    if (!path.startsWith(u'/') || !path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) || QDir::cleanPath(path) != path)
+    if (!IsCleanTextName(path))
         return std::nullopt;
     // The name as exiftool writes it: clean UTF-8 without control characters.
     const QByteArray bytes = ZMPathToBytes(path);
@@ -282,7 +288,7 @@ QList<TZMTextSample> ZMWriteTextSamples(const QString &folder)
     if (folder.isEmpty())
         return samples;
     for (int i = 0; i < int(std::size(contents)); ++i) {
-        const QString path = QDir::cleanPath(folder + QStringLiteral("/exiftool-text-sample-%1.txt").arg(i + 1));
+        const QString path = ZMPosix::CleanPath(folder + QStringLiteral("/exiftool-text-sample-%1.txt").arg(i + 1));
         if (!ZMPosix::WriteWholeFile(path, contents[i]) || !ZMPosix::SetFileTimes(path, summer + i, winter + i))
             return {};
         const std::optional<ZMPosix::TZMFileStatus> status = ZMPosix::FileStatus(path);
