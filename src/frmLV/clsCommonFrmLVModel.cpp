@@ -16,11 +16,13 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QVariant>
+#include <QtEndian>
 
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <numeric>
 #include <new>
@@ -318,6 +320,37 @@ TCommonFrmLVModel::TSortEntry TCommonFrmLVModel::MakeSortEntry(PFSItem item, con
 
 namespace {
 
+// Runs part(k) for every k below parts side by side: the first part on this
+// thread, the others on the pool. A sort runs on a pool thread itself (a
+// pool's engine started from there finds no thread left and runs every part
+// on one), so a part the pool cannot start while this thread works is run
+// here once the first is done. Every part has ended when this returns, also
+// when one failed.
+void RunSortParts(size_t parts, const std::function<void(size_t)> &part)
+{
+    std::vector<QFuture<void>> others;
+    others.reserve(parts > 0 ? parts - 1 : 0);
+    for (size_t k = 1; k < parts; ++k)
+        others.push_back(QtConcurrent::run([&part, k] { part(k); }));
+    std::exception_ptr failure;
+    try {
+        if (parts > 0)
+            part(0);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (QFuture<void> &other : others) {
+        try {
+            other.waitForFinished(); // runs a part not started yet on this thread
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 QCollator MakeSortCollator(const QCollator &like)
 {
     QCollator collator(like.locale());
@@ -418,9 +451,7 @@ public:
             std::vector<size_t> bounds(parts + 1);
             for (size_t k = 0; k <= parts; ++k)
                 bounds[k] = order.size() * k / parts;
-            std::vector<size_t> indexes(parts);
-            std::iota(indexes.begin(), indexes.end(), size_t(0));
-            QtConcurrent::blockingMap(indexes, [&](size_t k) {
+            RunSortParts(parts, [&](size_t k) {
                 const QCollator own = MakeSortCollator(*FCollator); // a collator serves one thread
                 TEntryOrder view(*this, own);
                 std::stable_sort(order.begin() + qsizetype(bounds[k]), order.begin() + qsizetype(bounds[k + 1]), by(view));
@@ -456,6 +487,8 @@ private:
     static_assert(sizeof(TPlainRow) <= 24);
     static quint64 KeyBytes(const char *key, quint32 length, quint32 from)
     {
+        if (from + 8 <= length)
+            return qFromBigEndian<quint64>(key + from); // most keys: one load
         quint64 bytes = 0;
         for (quint32 k = from; k < from + 8; ++k)
             bytes = (bytes << 8) | (k < length ? quint8(key[k]) : 0U);
@@ -493,61 +526,92 @@ private:
         const int r = CompareTails(a, b);
         return r != 0 ? r < 0 : a.Index < b.Index;
     }
+    // Entry i's row: its place and its rank key's first bytes.
+    TPlainRow PlainRow(size_t i, bool foldersByDisplay) const
+    {
+        const TSortEntry &entry = FEntries[i];
+        const bool display = foldersByDisplay && entry.Folder;
+        const TKeys &text = display ? FKeys->Display : FKeys->Name;
+        TPlainRow row;
+        const char *key = text.Plain.constData() + text.Start[i];
+        const quint32 length = text.Start[i + 1] - text.Start[i];
+        row.Head = KeyBytes(key, length, 0);
+        row.Next = KeyBytes(key, length, 8);
+        row.Index = quint32(i);
+        const bool bareFirst = !FRules.VirtualFolder && entry.Bare;
+        row.Place = entry.UpDir ? 0 : quint8(1 + (bareFirst ? 0 : 2) + (entry.Folder ? 0 : 1));
+        row.Reversed = !display && !FRules.Ascending;
+        row.Display = display;
+        if (row.Reversed) {
+            row.Head = ~row.Head;
+            row.Next = ~row.Next;
+        }
+        return row;
+    }
     std::optional<std::vector<PFSItem>> SortedByPlainNames()
     {
         const TKeyStore &keys = *FKeys;
         if (!FPlainOrder || FRules.Kind != TKeyKind::Text || FRules.Column != dcName)
             return std::nullopt;
         const bool foldersByDisplay = FoldersByDisplay(FRules);
-        std::vector<TPlainRow> rows(FEntries.size());
-        for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t i = 0; i < FEntries.size(); ++i) {
             const TSortEntry &entry = FEntries[i];
-            const bool display = foldersByDisplay && entry.Folder;
-            const TKeys &text = display ? keys.Display : keys.Name;
+            const TKeys &text = foldersByDisplay && entry.Folder ? keys.Display : keys.Name;
             if (!entry.Item || !text.IsPlain[i])
                 return std::nullopt;
-            TPlainRow &row = rows[i];
-            const char *key = text.Plain.constData() + text.Start[i];
-            const quint32 length = text.Start[i + 1] - text.Start[i];
-            row.Head = KeyBytes(key, length, 0);
-            row.Next = KeyBytes(key, length, 8);
-            row.Index = quint32(i);
-            const bool bareFirst = !FRules.VirtualFolder && entry.Bare;
-            row.Place = entry.UpDir ? 0 : quint8(1 + (bareFirst ? 0 : 2) + (entry.Folder ? 0 : 1));
-            row.Reversed = !display && !FRules.Ascending;
-            row.Display = display;
-            if (row.Reversed) {
-                row.Head = ~row.Head;
-                row.Next = ~row.Next;
-            }
         }
         // Equal keys keep their order: the index decides, as a stable sort
-        // would. Off the UI thread a long list is cut into parts sorted side
-        // by side, then merged straight into the order (no copy of the rows).
-        const auto before = [this](const TPlainRow &a, const TPlainRow &b) { return PlainRowBefore(a, b); };
+        // would. Off the UI thread a long list is cut into parts, each made
+        // into rows and sorted side by side, then merged straight into the
+        // order (no copy of the rows): its first half from the parts' fronts
+        // and the rest from their backs, side by side.
+        std::vector<TPlainRow> rows(FEntries.size());
         const size_t parts = FModel ? 1 : PlainSortParts(rows.size());
         std::vector<size_t> bounds(parts + 1);
         for (size_t k = 0; k <= parts; ++k)
             bounds[k] = rows.size() * k / parts;
         const auto part = [&](size_t k) { return rows.begin() + qsizetype(bounds[k]); };
+        const auto before = [this](const TPlainRow &a, const TPlainRow &b) { return PlainRowBefore(a, b); };
+        const auto sortPart = [&](size_t k) {
+            for (size_t i = bounds[k]; i < bounds[k + 1]; ++i)
+                rows[i] = PlainRow(i, foldersByDisplay);
+            std::sort(part(k), part(k + 1), before);
+        };
         std::vector<PFSItem> items(rows.size());
         if (parts <= 1) {
-            std::sort(rows.begin(), rows.end(), before);
+            sortPart(0);
             for (size_t i = 0; i < rows.size(); ++i)
                 items[i] = FEntries[rows[i].Index].Item;
             return items;
         }
-        std::vector<size_t> indexes(parts);
-        std::iota(indexes.begin(), indexes.end(), size_t(0));
-        QtConcurrent::blockingMap(indexes, [&](size_t k) { std::sort(part(k), part(k + 1), before); });
-        std::vector<size_t> next(bounds.begin(), bounds.end() - 1); // each part's first row not taken yet
-        for (PFSItem &item : items) {
-            size_t first = parts;
-            for (size_t k = 0; k < parts; ++k)
-                if (next[k] < bounds[k + 1] && (first == parts || before(rows[next[k]], rows[next[first]])))
-                    first = k;
-            item = FEntries[rows[next[first]++].Index].Item;
-        }
+        RunSortParts(parts, sortPart);
+        const size_t half = items.size() / 2;
+        constexpr size_t ahead = 8; // the entries of a part's rows a little ahead are fetched meanwhile
+        const auto fronts = [&] {
+            std::vector<size_t> next(bounds.begin(), bounds.end() - 1); // each part's first row not taken yet
+            for (size_t i = 0; i < half; ++i) {
+                size_t first = parts;
+                for (size_t k = 0; k < parts; ++k)
+                    if (next[k] < bounds[k + 1] && (first == parts || before(rows[next[k]], rows[next[first]])))
+                        first = k;
+                if (const size_t soon = next[first] + ahead; soon < bounds[first + 1])
+                    __builtin_prefetch(&FEntries[rows[soon].Index]);
+                items[i] = FEntries[rows[next[first]++].Index].Item;
+            }
+        };
+        const auto backs = [&] {
+            std::vector<size_t> end(bounds.begin() + 1, bounds.end()); // each part's rows not taken yet end here
+            for (size_t i = items.size(); i-- > half;) {
+                size_t last = parts;
+                for (size_t k = 0; k < parts; ++k)
+                    if (end[k] > bounds[k] && (last == parts || before(rows[end[last] - 1], rows[end[k] - 1])))
+                        last = k;
+                if (end[last] > bounds[last] + ahead)
+                    __builtin_prefetch(&FEntries[rows[end[last] - 1 - ahead].Index]);
+                items[i] = FEntries[rows[--end[last]].Index].Item;
+            }
+        };
+        RunSortParts(2, [&](size_t k) { k == 0 ? fronts() : backs(); });
         return items;
     }
 
@@ -595,9 +659,7 @@ private:
         if (parts <= 1) {
             makePart(0);
         } else {
-            std::vector<size_t> indexes(parts);
-            std::iota(indexes.begin(), indexes.end(), size_t(0));
-            QtConcurrent::blockingMap(indexes, makePart);
+            RunSortParts(parts, makePart);
             for (size_t k = 1; k < parts; ++k) {
                 const quint32 base = quint32(keys.Plain.size());
                 for (size_t i = bounds[k]; i < bounds[k + 1]; ++i)
@@ -684,7 +746,13 @@ std::vector<PFSItem> TCommonFrmLVModel::OrderEntries(const std::vector<TSortEntr
 void TCommonFrmLVModel::ApplyOrder(const std::vector<PFSItem> &order)
 {
     ForgetListedEntries();
+    // The records lie where they were made, not in the new order: each is
+    // asked for some rows ahead, so that a long list waits for memory once,
+    // not once a row.
+    constexpr size_t ahead = 16;
     for (size_t i = 0; i < order.size(); ++i) {
+        if (i + ahead < order.size())
+            __builtin_prefetch(&order[i + ahead]->IndexInList, 1);
         FItems[qsizetype(i)] = order[i];
         order[i]->IndexInList = int(i);
     }
