@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
-#include <numeric>
 #include <new>
 #include <type_traits>
 
