@@ -495,7 +495,7 @@ void TFormDiffs::closeEvent(QCloseEvent *event)
 
 int RunDiffToolRole(const QStringList &args)
 {
-    QGuiApplication::setApplicationDisplayName(ZMText("ZMTitleDiff"));
+    SetApplicationTitle(ZMText("ZMTitleDiff"));
     TFormDiffs window(args);
     // Used by tests and screenshots: after the first comparison the window
     // is saved as a picture with a line of facts beside it, then closed.
