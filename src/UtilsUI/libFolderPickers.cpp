@@ -26,12 +26,16 @@
 // ---------------------------------------------------------------------------
 // Folder picker
 
+QString ChooserStartFolder()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return ZMPosix::IsFolder(desktop) ? desktop : QDir::homePath();
+}
+
 bool BrowseForFolder(const QString &title, QString &path, bool multiSelect, QWidget *parent)
 {
     const QString start = path.trimmed();
-    QString startFolder = ZMPosix::IsFolder(start) ? start : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (!ZMPosix::IsFolder(startFolder))
-        startFolder = QDir::homePath();
+    const QString startFolder = ZMPosix::IsFolder(start) ? start : ChooserStartFolder();
     QFileDialog dialog(parent, title, startFolder);
     dialog.setObjectName(QStringLiteral("ZMBrowseForFolder"));
     dialog.setFileMode(QFileDialog::Directory);

@@ -10,6 +10,9 @@ class QLineEdit;
 class QWidget;
 
 bool BrowseForFolder(const QString &title, QString &path, bool multiSelect, QWidget *parent = nullptr);
+// Where a file or folder chooser starts when it is given no folder: the
+// desktop, else (no desktop folder) the home folder.
+QString ChooserStartFolder();
 // Also gives the item-ID list of the (first) chosen folder; none when cancelled.
 bool BrowseForFolderPIDL(const QString &title, QString &path, ItemIdList &pidl, bool multiSelect,
                          QWidget *parent = nullptr);

@@ -9,17 +9,17 @@
 
 namespace {
 
-QString AppTitle()
+QString &StoredApplicationTitle()
 {
-    const QString name = QGuiApplication::applicationDisplayName();
-    return name.isEmpty() ? ZMText("ZMTitle") : name;
+    static QString title;
+    return title;
 }
 
 // A task dialog captioned with the application's title.
 TTaskDialog AppDialog(const QString &mainInstruction, const QString &text)
 {
     TTaskDialog dialog;
-    dialog.WindowCaption = AppTitle();
+    dialog.WindowCaption = ApplicationTitle();
     dialog.MainInstruction = mainInstruction;
     dialog.BodyText = text;
     return dialog;
@@ -41,6 +41,14 @@ std::function<void(int)> &IconSoundPlayer()
 }
 
 } // namespace
+
+void SetApplicationTitle(const QString &title) { StoredApplicationTitle() = title; }
+
+QString ApplicationTitle()
+{
+    const QString &title = StoredApplicationTitle();
+    return title.isEmpty() ? ZMText("ZMTitle") : title;
+}
 
 void PlayIconSound(int iconKind)
 {
@@ -119,7 +127,7 @@ int TaskMessageBox(const QString &text, unsigned flags)
 
 void ShowTypedMessage(const QString &text, int kind)
 {
-    TTaskDialog dialog = AppDialog(AppTitle(), text);
+    TTaskDialog dialog = AppDialog(ApplicationTitle(), text);
     TTaskDialogOptions options = MessageOptions(CommonButton(cbOK), kind == 1 ? tiError : tiInformation);
     options.DefaultButton = mrOk;
     ShowTaskDialog(dialog, options);

@@ -13,6 +13,13 @@
 
 class QWidget;
 
+// The application's title, as the role the process runs names it ("Zelmarosh"
+// when none did): message boxes without a caption of their own show it. It is
+// not handed to the window system, which would end every window's caption
+// with it; each window's caption is its own.
+void SetApplicationTitle(const QString &title);
+QString ApplicationTitle();
+
 // The remembered answer of the key, without showing anything; otherwise asks
 // with a check box and, when it was ticked, remembers the answer.
 int MessageDlgRemembered(const QString &key, const QString &text, const QString &checkBoxText, int iconKind,

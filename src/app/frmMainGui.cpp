@@ -1200,8 +1200,8 @@ void TfrmMainGui::UpdateTitle()
         title += u' ' + version;
     if (UserIsAdministrator())
         title += QStringLiteral(" (") + ZMText("ZMAdminInstance") + u')';
-    // The window system ends every caption with this name (messages too).
-    QGuiApplication::setApplicationDisplayName(title);
+    // Messages without a caption of their own are titled so.
+    SetApplicationTitle(title);
     if (const QString location = PaneDisplayPath(FFocused); !location.isEmpty())
         title = location + QStringLiteral(" - ") + title;
     setWindowTitle(title);
@@ -1432,7 +1432,7 @@ std::unique_ptr<TfrmMainGui> BuildMainWindowUnderSplash(const QStringList &args)
 
 int RunMainWindowRole(const QStringList &args)
 {
-    QApplication::setApplicationDisplayName(ZMText("ZMTitle"));
+    SetApplicationTitle(ZMText("ZMTitle"));
     const QString notWritable = SettingsNotWritableNotice();
     const std::unique_ptr<TfrmMainGui> built = BuildMainWindowUnderSplash(args);
     TfrmMainGui &window = *built;

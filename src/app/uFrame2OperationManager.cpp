@@ -30,8 +30,7 @@ bool AskYesDefaultNo(const QString &text)
 {
     PlayIconSound(tiQuestion);
     TTaskDialog dialog;
-    dialog.WindowCaption = QGuiApplication::applicationDisplayName().isEmpty() ? ZMText("ZMTitle")
-                                                                               : QGuiApplication::applicationDisplayName();
+    dialog.WindowCaption = ApplicationTitle();
     dialog.BodyText = text;
     TTaskDialogOptions options;
     options.Buttons = CommonButton(cbYes) | CommonButton(cbNo);

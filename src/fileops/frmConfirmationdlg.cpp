@@ -171,10 +171,8 @@ void TfrmConfirmDialog::Design(TBtnTypes buttons, TDlgType type, const QString &
     if (defaultButton >= 0 && !(buttons & Btn(TBtnType(defaultButton))))
         defaultButton = -1;
     FDialogType = type;
-    // The application's title as the window system shows it (with its version),
-    // which is then not added a second time after the caption.
-    const QString application = QGuiApplication::applicationDisplayName();
-    setWindowTitle(!title.isEmpty() ? title : application.isEmpty() ? ZMText("ZMTitle") : application);
+    // The application's title (with its version) when the box has no caption of its own.
+    setWindowTitle(!title.isEmpty() ? title : ApplicationTitle());
     FText->setText(text);
     const QIcon icon = ZMQuestionIcon(type);
     FIcon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(32, 32));

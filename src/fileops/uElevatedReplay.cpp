@@ -52,7 +52,7 @@ TtrdFileOperations *StartCommandFileOperation(const QByteArray &command)
 
 int RunOperationRole(const QStringList &args)
 {
-    QApplication::setApplicationDisplayName(ZMText("ZMTitleOperation"));
+    SetApplicationTitle(ZMText("ZMTitleOperation"));
     QByteArray command;
     if (args.size() >= 3 && args.at(2) == QLatin1String("-")) {
         QFile input;

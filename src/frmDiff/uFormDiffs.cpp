@@ -30,7 +30,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -322,8 +321,7 @@ void TFormDiffs::ApplyCommandLine()
 void TFormDiffs::SelectFile(bool sideA)
 {
     const QString current = sideA ? FPathA : FPathB;
-    const QString start = current.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
-                                            : QFileInfo(current).absolutePath();
+    const QString start = current.isEmpty() ? ChooserStartFolder() : QFileInfo(current).absolutePath();
     QFileDialog::Options options;
     QFileDialog dialog(this, Action(QLatin1String(sideA ? "actSelectFileA" : "actSelectFileB"))->text(), start);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -346,7 +344,7 @@ void TFormDiffs::SelectFolder(bool sideA)
 void TFormDiffs::SaveDiffReport()
 {
     if (FReportFolder.isEmpty())
-        FReportFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        FReportFolder = ChooserStartFolder();
     QFileDialog dialog(this, Action(QStringLiteral("actSaveDiffReport"))->text(),
                        FReportFolder + QStringLiteral("/DiffReport.txt"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -495,7 +493,7 @@ void TFormDiffs::closeEvent(QCloseEvent *event)
 
 int RunDiffToolRole(const QStringList &args)
 {
-    QGuiApplication::setApplicationDisplayName(ZMText("ZMTitleDiff"));
+    SetApplicationTitle(ZMText("ZMTitleDiff"));
     TFormDiffs window(args);
     // Used by tests and screenshots: after the first comparison the window
     // is saved as a picture with a line of facts beside it, then closed.

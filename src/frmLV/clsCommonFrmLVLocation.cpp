@@ -212,9 +212,12 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job, bool due)
     const bool focusUntouched = !LVSync || LVSync->FocusedItemIndex() <= 0;
     if (LVSync)
         LVSync->SetItemsCount(Count());
+    if (focusUntouched && !FListingPreselectedCaption.isEmpty())
+        SetFocusedByCaption(FListingPreselectedCaption);
     if (!FListingPreselected.IsNone() && focusUntouched)
         SetFocusedByPidl(FListingPreselected);
     FListingPreselected = ItemIdList();
+    FListingPreselectedCaption.clear();
     if (Count() > 1) {
         FSortingListed = true; // the entries made while the rows arrived serve this sort
         SortList(SortColumnIndex()); // keeps the focused item focused
@@ -522,6 +525,7 @@ void TCommonFrmLVModel::EmptyForNewListing()
     FocusedIndex = 0;
     OnlineStorageFolder = false;
     FListingPreselected = ItemIdList();
+    FListingPreselectedCaption.clear();
 }
 
 bool TCommonFrmLVModel::ListOpenedFolder(TListingFocus focus, const QString &reportAs)
@@ -562,8 +566,8 @@ void TCommonFrmLVModel::ShowLocationListed(bool inProgress, const TListingFocus 
     }
     ShowSortedFromTheTop();
     SetFocusedItem(focus.Position, true);
-    if (!focus.Caption.isEmpty())
-        SetFocusedByCaption(focus.Caption);
+    if (!focus.Caption.isEmpty() && !SetFocusedByCaption(focus.Caption) && inProgress)
+        FListingPreselectedCaption = focus.Caption; // not read yet: focused when the folder is complete
     const ItemIdList item = focus.Item.IsNone() ? view.Focus : focus.Item; // a file a path named comes first
     if (!item.IsNone() && !SetFocusedByPidl(item) && inProgress)
         FListingPreselected = item; // not read yet: focused when the folder is complete

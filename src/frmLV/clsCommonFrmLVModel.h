@@ -303,8 +303,10 @@ protected:
     static inline int CountAnnounceIntervalMs = 1000;
     // Counts and appends one listed record.
     void AdoptItem(PFSItem item);
-    // Focused when a listing shown in parts is complete.
+    // Focused when a listing shown in parts is complete (the item named so
+    // first, then the item by its list).
     ItemIdList FListingPreselected;
+    QString FListingPreselectedCaption;
     // Remembers why an action was refused (LastRefusal) and answers its outcome.
     bool Answered(const TLocationAnswer &answer);
     TLocationCapabilities LocationCapabilities() const;

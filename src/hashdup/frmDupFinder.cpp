@@ -1330,7 +1330,7 @@ void TformDupFinder::closeEvent(QCloseEvent *event)
 
 int DupFinderRoleMain(const QStringList &args)
 {
-    QGuiApplication::setApplicationDisplayName(ZMText("ZMTitleDupFinder"));
+    SetApplicationTitle(ZMText("ZMTitleDupFinder"));
     TformDupFinder window(args.value(2));
     window.show();
     return QApplication::exec();

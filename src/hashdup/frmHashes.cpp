@@ -1082,7 +1082,7 @@ void TformHashes::SubmitToVirusTotalClick()
 
 int RunHashToolRole(const QStringList &args)
 {
-    QGuiApplication::setApplicationDisplayName(ZMText("ZMTitleHash"));
+    SetApplicationTitle(ZMText("ZMTitleHash"));
     InitSkins();
     InitSystemImageLists();
     auto *window = new TformHashes;

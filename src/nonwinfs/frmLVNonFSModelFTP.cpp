@@ -263,7 +263,11 @@ bool TFTPLocation::IsRelativePath(QString &path, bool mayRewrite)
     // A name on a server may begin or end with a blank: a path of several
     // names is taken as typed; one name as typed, else the first of its forms
     // without the blanks before or after it that names a folder listed here.
-    if (mayRewrite && !path.contains(u'/'))
+    // While the folder's listing has not come, its job asks the server for
+    // those forms in the same order (OpenFolder).
+    const TLocationHost *pane = Host();
+    const bool listed = pane && !pane->HostState().Listing;
+    if (mayRewrite && listed && !path.contains(u'/'))
         for (const QString &form : TypedPathForms(path))
             if (FState->FolderNames.contains(form)) {
                 path = form;
@@ -292,16 +296,15 @@ bool TFTPLocation::OpenFolder(const QString &path)
     const QString folder = ServerPathOf(path, FFolder);
     if (!TZMFTPSend::IsSafeArgument(folder))
         return false;
-    // A whole server path is tried as typed first: a name may end in a blank.
-    // When no folder is named so, the listing tries it without the blanks
-    // around it, as a new connection given the same text does.
+    // A server path, whole or relative to the folder shown, is tried as typed
+    // first: a name may end in a blank. When no folder is named so, the
+    // listing tries it without the blanks around it, as a new connection
+    // given the same text does.
     FTrimmedForms.clear();
-    const qsizetype scheme = path.indexOf(QLatin1String("://"));
-    if ((scheme > 0 && scheme <= 5) || path.startsWith(u'/'))
-        for (const QString &form : TypedPathForms(path))
-            if (const QString trimmed = ServerPathOf(form, FFolder);
-                trimmed != folder && !FTrimmedForms.contains(trimmed) && TZMFTPSend::IsSafeArgument(trimmed))
-                FTrimmedForms << trimmed;
+    for (const QString &form : TypedPathForms(path))
+        if (const QString trimmed = ServerPathOf(form, FFolder);
+            trimmed != folder && !FTrimmedForms.contains(trimmed) && TZMFTPSend::IsSafeArgument(trimmed))
+            FTrimmedForms << trimmed;
     FShownFolder = FFolder;
     FFolder = folder;
     return true;

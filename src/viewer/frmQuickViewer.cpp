@@ -171,12 +171,7 @@ TZMQuickViewer::TZMQuickViewer(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(FFrame);
     FFrame->LoadFromIni(SettingsFilePath, ViewerSection);
     connect(FFrame, &TFrmViewer::FileOpened, this, [this](const QString &path) {
-        const QString name = ZMPathForDisplay(path.mid(path.lastIndexOf(u'/') + 1));
-        // The window system ends a caption with the display name unless the
-        // caption already ends with it: the name first, so that the caption
-        // is the file's name alone rather than the new one before the old.
-        QGuiApplication::setApplicationDisplayName(name);
-        setWindowTitle(name);
+        setWindowTitle(ZMPathForDisplay(path.mid(path.lastIndexOf(u'/') + 1)));
         Trace(QStringLiteral("shown: ") + path);
     });
     connect(FFrame, &TFrmViewer::CloseQuery, this, &QWidget::close);
@@ -356,13 +351,13 @@ int AskForFileThenView()
 
 int RunViewerRole(const QStringList &args)
 {
-    QGuiApplication::setApplicationDisplayName(ZMText("ZMTitleViewer")); // until a file names the window
+    SetApplicationTitle(ZMText("ZMTitleViewer"));
     // "-ZMViewer PATH [skin of the starting tool, unused] [n/m]"
     if (args.size() < 3 || args.at(2).isEmpty())
         return AskForFileThenView();
     const QString path = ZMPathFromBytes(QFile::encodeName(args.at(2)));
     if (!ZMPosix::Exists(path)) {
-        TaskMessageDlg(ZMText("ZMViewInvalidParameters"), QGuiApplication::applicationDisplayName(), CommonButton(cbOK),
+        TaskMessageDlg(ZMText("ZMViewInvalidParameters"), ApplicationTitle(), CommonButton(cbOK),
                        tiError);
         return 1;
     }
@@ -443,11 +438,11 @@ void ShareExifTool(qint64 pid, int toExifTool, int fromExifTool)
 
 int RunViewerIPCRole(const QStringList &args)
 {
-    QGuiApplication::setApplicationDisplayName(ZMText("ZMTitleViewer"));
+    SetApplicationTitle(ZMText("ZMTitleViewer"));
     // -ZMViewerIPC DELETE SERVER TOKEN EMBED [EXIFTOOL-PID TO-EXIFTOOL FROM-EXIFTOOL]
     const qsizetype count = args.size() - 1;
     if ((count != 5 && count != 8) || !IsValidChannelName(args.at(3))) {
-        TaskMessageDlg(ZMText("ZMViewInvalidParameters"), QGuiApplication::applicationDisplayName(),
+        TaskMessageDlg(ZMText("ZMViewInvalidParameters"), ApplicationTitle(),
                        CommonButton(cbOK), tiError);
         return 1;
     }

@@ -603,8 +603,9 @@ TEST_F(CrumbsServerWindow, AServerOpenedFromAnArchiveHasItsOwnColumnsAndSegments
 // new connection and on one already open, and relative to its root: a
 // name's blanks stay, blanks around the whole that no folder there has go,
 // whichever way the server is reached, and whether the listing ends before
-// the pane shows the folder or after. Backspace goes up from the folder
-// shown, focusing it by its own name.
+// the pane shows the folder or after (a relative name is then typed while
+// the root's rows are still coming). Backspace goes up from the folder
+// shown, focusing it by its own name, also once rows that came late are in.
 TEST_F(CrumbsServerWindow, TypedPathsToServerFoldersWithBlanksAtTheirEndsOpenThem)
 {
     ZM_RUN_ON_X_SERVER();
@@ -614,8 +615,6 @@ TEST_F(CrumbsServerWindow, TypedPathsToServerFoldersWithBlanksAtTheirEndsOpenThe
     enum TWay { NewConnection, OpenConnection, Relative };
     for (const int wait : {waitBefore, 0}) {
         for (const TWay way : {NewConnection, OpenConnection, Relative}) {
-            if (wait == 0 && way == Relative)
-                continue; // a name typed relative is matched against the rows shown: only complete ones serve
             TCommonFrmLVModel::DefaultFirstRowsWaitMs = wait;
             std::unique_ptr<TfrmMainGui> window;
             TFrame2 *pane = ServeBlankFolders(window);
@@ -649,10 +648,9 @@ TEST_F(CrumbsServerWindow, TypedPathsToServerFoldersWithBlanksAtTheirEndsOpenThe
                 ASSERT_TRUE(XdoKey(QStringLiteral("BackSpace")));
                 EXPECT_TRUE(QTest::qWaitFor([&] { return NoSlash(pane->ReturnPath()) == server + above && !pane->IsRefreshing(); }, 20000))
                     << pane->ReturnPath().toStdString();
-                if (wait != 0) // rows that come after the pane shows the folder are not focused by it
-                    EXPECT_TRUE(QTest::qWaitFor([&] {
-                        return pane->FocusedItem() && pane->FocusedItem()->DisplayName == folder.section(u'/', -1);
-                    }, 5000)) << (pane->FocusedItem() ? pane->FocusedItem()->DisplayName.toStdString() : std::string("no focus"));
+                EXPECT_TRUE(QTest::qWaitFor([&] {
+                    return pane->FocusedItem() && pane->FocusedItem()->DisplayName == folder.section(u'/', -1);
+                }, 5000)) << (pane->FocusedItem() ? pane->FocusedItem()->DisplayName.toStdString() : std::string("no focus"));
                 EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(u'|').toStdString();
                 Boxes.clear();
             }

@@ -204,7 +204,8 @@ TEST(MainRoles, APortableCopyDropsWhatOlderVersionsLeftWhenAToolEnds)
 
 // Each role started as the desktop starts it, on a private X server: the
 // name the window system shows for its window (what the taskbar and the
-// window list read) carries the role's title.
+// window list read) is the window's own caption, once, with no application
+// name added after it.
 TEST(MainRoles, EachRoleTitlesItsWindowOnX)
 {
     ZMTest::TXvfb xvfb;
@@ -213,7 +214,6 @@ TEST(MainRoles, EachRoleTitlesItsWindowOnX)
     const QString dir = ZMTest::NewTempFolder("titles");
     ZMTest::WriteFile(dir + "a.txt", "alpha\n");
     ZMTest::WriteFile(dir + "b.txt", "beta\n");
-    const QString dash = QStringLiteral(" \u2014 ");
     const auto whole = [](const QString &title) { return QRegularExpression(u'^' + QRegularExpression::escape(title) + u'$'); };
     const struct
     {
@@ -224,9 +224,9 @@ TEST(MainRoles, EachRoleTitlesItsWindowOnX)
         // title, the folder of the focused pane before it once a pane has the keys.
         {{"-New", "-ZMLeft", dir}, QRegularExpression("^(" + QRegularExpression::escape(dir) + " - )?"
                                                       + QRegularExpression::escape(ZMText("ZMTitle")) + "( [0-9.]+)?( \\(.*\\))?$")},
-        {{"-ZMDiff", dir + "a.txt", dir + "b.txt"}, whole("a.txt <> b.txt" + dash + ZMText("ZMTitleDiff"))},
-        {{"-ZMHash", dir + "a.txt"}, whole(ZMText("ZMHashCaption") + dash + ZMText("ZMTitleHash"))},
-        {{"-ZMDupFinder", dir}, whole(ZMText("ZMDupFinderTitle") + dash + ZMText("ZMTitleDupFinder"))},
+        {{"-ZMDiff", dir + "a.txt", dir + "b.txt"}, whole("a.txt <> b.txt")},
+        {{"-ZMHash", dir + "a.txt"}, whole(ZMText("ZMHashCaption"))},
+        {{"-ZMDupFinder", dir}, whole(ZMText("ZMDupFinderTitle"))},
         // The viewer's window is named by the file it shows.
         {{"-ZMViewer", dir + "a.txt"}, whole("a.txt")},
         // The runner with nothing to run says so in a box of its own title.

@@ -138,12 +138,12 @@ TEST(ConfirmDialog, ShowsTheButtonsOfTheSetAndTurnsTheApplyBoxIntoToAllAnswers)
     }
     {
         // Its caption is the application's title, not the program's name before it once more.
-        const QString before = QGuiApplication::applicationDisplayName();
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Zelmarosh 9.8.7"));
+        const QString before = ApplicationTitle();
+        SetApplicationTitle(QStringLiteral("Zelmarosh 9.8.7"));
         TfrmConfirmDialog titled;
         titled.Design(ZMButtons::Ok, dtInformation, QStringLiteral("text"));
         EXPECT_EQ(titled.windowTitle(), QStringLiteral("Zelmarosh 9.8.7"));
-        QGuiApplication::setApplicationDisplayName(before);
+        SetApplicationTitle(before);
     }
     // A question may give Enter to another button (No, for deleting for good).
     {

@@ -6,8 +6,11 @@
 #include "frmDiff/uFormDiffs.h"
 #include "platform/TZMIniFile.h"
 #include "zmTestEnv.h"
+#include "zmTestProcess.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QImage>
 #include <QDockWidget>
@@ -16,6 +19,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <QLayout>
 #include <QPushButton>
 #include <QTest>
@@ -204,4 +208,41 @@ TEST(FormDiffs, WithoutSettingsTheWindowTakesItsDefaultPlace)
     const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(window.size(), QSize(desktop.width() * 3 / 4, desktop.height() * 3 / 4));
     EXPECT_EQ(window.pos(), desktop.topLeft());
+}
+
+// The report's save dialog and the file choosers start on the desktop while
+// no folder is known yet; where the user has no desktop folder, in the home
+// folder (not wherever the program was started from).
+TEST(FormDiffs, ChoosersWithoutAFolderStartOnTheDesktopElseAtHome)
+{
+    InitSettingsPaths();
+    const QString home = ZMTest::NewTempFolder(QStringLiteral("home"));
+    ZMTest::TScopedEnv homeEnv("HOME", QFile::encodeName(home));
+    ZMTest::TScopedEnv configEnv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral(".config")));
+    const QString desktop = home + QStringLiteral("Desktop");
+    for (const bool hasDesktop : {false, true}) {
+        SCOPED_TRACE(hasDesktop ? "with a desktop folder" : "without one");
+        if (hasDesktop)
+            ASSERT_TRUE(QDir().mkpath(desktop));
+        const QString expected = QDir(hasDesktop ? desktop : home).canonicalPath();
+        TFormDiffs window{QStringList()};
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (const char *name : {"actSaveDiffReport", "actSelectFileA"}) {
+            QAction *action = window.findChild<QAction *>(QLatin1String(name));
+            ASSERT_NE(action, nullptr) << name;
+            QString started;
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                    started = QDir(dialog->directory().absolutePath()).canonicalPath();
+                    dialog->reject();
+                }
+            });
+            answer.start(20);
+            action->trigger(); // returns once the dialog was answered
+            answer.stop();
+            EXPECT_EQ(started.toStdString(), expected.toStdString()) << name;
+        }
+    }
 }

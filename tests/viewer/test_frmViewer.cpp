@@ -1339,24 +1339,19 @@ TEST(ViewerProcess, SearchedValuesJoinTheHistoryWhenTheViewerCloses)
     EXPECT_TRUE(TZMIniFile(SettingsFilePath).ReadString("Files", "ContentStrings", QString()).contains("zebra"));
 }
 
-// The window system ends a caption with the application's display name
-// unless the caption already ends with it. After the list moves on, the
-// caption names the file shown, not the new one before the old.
+// After the list moves on, the caption names the file shown alone (what the
+// window system shows of it is checked on X with the roles' titles).
 TEST(ViewerProcess, TheTitleNamesOnlyTheFileShownAfterTheListMovesOn)
 {
     TFakeQuestions questions;
     SetUserQuestions(&questions);
-    const QString displayName = QGuiApplication::applicationDisplayName();
     const QString dir = ZMTest::NewTempFolder();
     ZMTest::WriteFile(dir + "s1.txt", "one\n");
     ZMTest::WriteFile(dir + "s2.txt", "two\n");
     {
         TZMQuickViewer window;
         QString shown;
-        QObject::connect(&window, &QWidget::windowTitleChanged, &window, [&shown](const QString &title) {
-            const QString name = QGuiApplication::applicationDisplayName();
-            shown = name.isEmpty() || title.endsWith(name) ? title : title + QStringLiteral(" \u2014 ") + name;
-        });
+        QObject::connect(&window, &QWidget::windowTitleChanged, &window, [&shown](const QString &title) { shown = title; });
         window.Filelist = {dir + "s1.txt", dir + "s2.txt"};
         window.ShowAndOpen();
         EXPECT_EQ(shown, QStringLiteral("s1.txt"));
@@ -1375,7 +1370,6 @@ TEST(ViewerProcess, TheTitleNamesOnlyTheFileShownAfterTheListMovesOn)
         EXPECT_EQ(shown, QStringLiteral("s2.txt"));
         window.close();
     }
-    QGuiApplication::setApplicationDisplayName(displayName);
     SetUserQuestions(nullptr);
 }
 
