@@ -1618,9 +1618,13 @@ void TFrmViewer::FinishModeCommand(TZMViewerMode mode, QWidget *viewer)
 void TFrmViewer::RefreshInfoPane()
 {
     // Read once per file, and only while the pane shows. A reader that has
-    // yet to start waits for the first paint; one started ahead is asked at once.
-    const bool readerReady = FPaintedOnce || FInfoPane->Reader().IsStarted();
-    if (readerReady && FInfoPane->isVisibleTo(this) && ZMPosix::IsRegularFile(FLongFilePath))
+    // yet to start waits for the first paint; one started ahead is asked at
+    // once, and so is a plain text file the reader counts itself on a worker
+    // (no helper starts for it): the pane is then filled with the first screen.
+    if (!FInfoPane->isVisibleTo(this) || !ZMPosix::IsRegularFile(FLongFilePath))
+        return;
+    TExifToolStayOpen &reader = FInfoPane->Reader();
+    if (FPaintedOnce || reader.IsStarted() || reader.AnswersItself(FLongFilePath))
         FInfoPane->ShowMetadataAndMapLater(FLongFilePath);
 }
 
