@@ -17,6 +17,8 @@
 #   ZELMAROSH_BEFORE=PATH adds the side "before": that build of ours, as ours
 #   runs (to compare a change with what it replaces, in the same rounds).
 #   ROWS="1m" runs the 1 MiB row alone; PIN_CPUS=2,3 pins every side (see screen_bench_lib.sh).
+#   INFO_PANE=hidden starts ours (and "before") with the Info pane hidden, as
+#   its user may keep it: the text alone, beside the same other sides.
 # The files end in lines full of "M": the check of each run is that the
 # window's picture then holds much ink (at least MIN_INK, 0.12), which an
 # ordinary screen of the file's text does not.
@@ -48,6 +50,13 @@ command -v xterm >/dev/null && command -v less >/dev/null && sides+=(less) || ec
 command -v featherpad >/dev/null && sides+=(featherpad) || echo "featherpad not installed: skipped (apt-get install featherpad)"
 sides+=(floor)
 make_homes
+if [[ ${INFO_PANE:-shown} == hidden ]]; then
+    for side in zelmarosh before; do
+        [[ -n ${homes[$side]:-} ]] || continue
+        mkdir -p "${homes[$side]}/.config/Zelmarosh/Ini"
+        printf '[QuickView]\nMMShowMetadataPane=0\n' >"${homes[$side]}/.config/Zelmarosh/Ini/Zelmarosh.ini"
+    done
+fi
 
 side_command() { # side file
     local file=$2 name

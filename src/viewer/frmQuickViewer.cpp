@@ -67,7 +67,7 @@ void SnapshotWhenShown(TZMQuickViewer &window)
                     lines += frame->EmptyText();
                 if (frame->CurrentViewer() == frame->BinHex())
                     lines += frame->BinHex()->VisibleLines();
-                if (frame->CurrentViewer() == frame->DocumentHost()) {
+                if (frame->IsShowing(frame->DocumentHost())) {
                     const TfrmDocumentHost *host = frame->DocumentHost();
                     lines += host->IsLoaded() ? QStringLiteral("pages %1").arg(host->PageCount()) : host->ErrorText();
                 }

@@ -561,12 +561,9 @@ void TFrmViewer::BuildUi()
         FIni.SetBool(QStringLiteral("MMAudioVisShowPresetName"), player.ShowPresetName);
     });
     ZMRegisterModuleDocumentFormats(); // the readers load with their module, on first use
-    FDocHost = new TfrmDocumentHost(FViewers);
-    FPrevHdlr = new TFrmPrevHdlr(FViewers);
     // The first view added shows at once: the empty one, so that no other
     // view is laid out and styled before a file shows in it.
-    for (QWidget *w : {static_cast<QWidget *>(FNothing), static_cast<QWidget *>(FBinHex),
-                       static_cast<QWidget *>(FDocHost), static_cast<QWidget *>(FPrevHdlr)})
+    for (QWidget *w : {static_cast<QWidget *>(FNothing), static_cast<QWidget *>(FBinHex)})
         FViewers->addWidget(w);
     FViewers->setCurrentWidget(FNothing);
     // The desktop's media keys reach the player while the media mode shows,
@@ -626,6 +623,24 @@ QTextEdit *TFrmViewer::MakeRichEdit()
         FViewers->addWidget(FRichEdit);
     }
     return FRichEdit;
+}
+
+TfrmDocumentHost *TFrmViewer::MakeDocumentHost()
+{
+    if (!FDocHost) {
+        FDocHost = new TfrmDocumentHost(FViewers);
+        FViewers->addWidget(FDocHost);
+    }
+    return FDocHost;
+}
+
+TFrmPrevHdlr *TFrmViewer::MakePreviewFrame()
+{
+    if (!FPrevHdlr) {
+        FPrevHdlr = new TFrmPrevHdlr(FViewers);
+        FViewers->addWidget(FPrevHdlr);
+    }
+    return FPrevHdlr;
 }
 
 QTextBrowser *TFrmViewer::MakeWebView()
@@ -767,7 +782,7 @@ void TFrmViewer::BuildMenus()
             FBinHex->SelectAll();
         else if (IsShowing(FRichEdit))
             FRichEdit->selectAll();
-        else if (CurrentViewer() == FDocHost)
+        else if (IsShowing(FDocHost))
             FDocHost->SelectAll();
     });
     FActEditSaveSelection =
@@ -1138,9 +1153,9 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
         FWeb->clear();
     if (FPicture && keep != FPictureArea)
         FPicture->clear();
-    if (keep != FDocHost)
+    if (FDocHost && keep != FDocHost)
         FDocHost->Close();
-    if (keep != FPrevHdlr)
+    if (FPrevHdlr && keep != FPrevHdlr)
         FPrevHdlr->Close();
     if (FCodeView && keep != FCodeView) {
         if (FCodeView->CurrentLanguage() != NullLanguage)
@@ -1222,8 +1237,11 @@ bool TFrmViewer::OpenPath(QString path)
         TZMViewerMode mode = FModeToUse;
         if (forced >= 0 || detect)
             mode = ChooseViewerMode(path, ReadHead(path, 4096), FFileSize, FIni, detect, forced);
-        // A provider's preview stands in for bytes and web pages, never for plain text.
-        const bool preview = detect && forced < 0 && FPrevHdlr->FileSupported(path)
+        // A provider's preview stands in for bytes and web pages, never for
+        // plain text: it is looked for only where it may take a file's place.
+        const bool preview = detect && forced < 0
+                             && (mode == vZMmodeBinary || mode == vZMmodeWeb || mode == vZMmodeUnicode)
+                             && MakePreviewFrame()->FileSupported(path)
                              && FPrevHdlr->LastCheckedPreviewType() == ptPreviewHandler;
         if (preview && (mode == vZMmodeBinary || mode == vZMmodeWeb))
             mode = vZMmodeOLE;
@@ -1313,7 +1331,7 @@ void TFrmViewer::ShowMode(TZMViewerMode mode, bool fromButton)
         ShowDocument();
         break;
     case vZMmodeOLE:
-        CloseViewersExcept(FPrevHdlr);
+        CloseViewersExcept(MakePreviewFrame());
         FPrevHdlr->Open(FLongFilePath);
         FinishModeCommand(vZMmodeOLE, FPrevHdlr);
         break;
@@ -1579,7 +1597,7 @@ bool TFrmViewer::ShowImage()
 
 void TFrmViewer::ShowDocument()
 {
-    CloseViewersExcept(FDocHost);
+    CloseViewersExcept(MakeDocumentHost());
     FDocHost->open(FLongFilePath);
     FinishModeCommand(vZMmodeSumatra, FDocHost);
 }
@@ -1600,9 +1618,13 @@ void TFrmViewer::FinishModeCommand(TZMViewerMode mode, QWidget *viewer)
 void TFrmViewer::RefreshInfoPane()
 {
     // Read once per file, and only while the pane shows. A reader that has
-    // yet to start waits for the first paint; one started ahead is asked at once.
-    const bool readerReady = FPaintedOnce || FInfoPane->Reader().IsStarted();
-    if (readerReady && FInfoPane->isVisibleTo(this) && ZMPosix::IsRegularFile(FLongFilePath))
+    // yet to start waits for the first paint; one started ahead is asked at
+    // once, and so is a plain text file the reader counts itself on a worker
+    // (no helper starts for it): the pane is then filled with the first screen.
+    if (!FInfoPane->isVisibleTo(this) || !ZMPosix::IsRegularFile(FLongFilePath))
+        return;
+    TExifToolStayOpen &reader = FInfoPane->Reader();
+    if (FPaintedOnce || reader.IsStarted() || reader.AnswersItself(FLongFilePath))
         FInfoPane->ShowMetadataAndMapLater(FLongFilePath);
 }
 
@@ -2021,8 +2043,8 @@ void TFrmViewer::OpenSearchPane(const QString &value, bool findNext)
 {
     EnsureSearchPane();
     // A document's pages hold text, not bytes: no marks, no hexadecimal.
-    FFindHighlight->setVisible(CurrentViewer() != FDocHost);
-    FFindHexa->setVisible(CurrentViewer() != FDocHost);
+    FFindHighlight->setVisible(!IsShowing(FDocHost));
+    FFindHexa->setVisible(!IsShowing(FDocHost));
     // The option buttons share one width, the widest caption's.
     int optionWidth = 0;
     for (QToolButton *option : {FFindHexa, FFindCase, FFindWord, FFindHighlight}) {
@@ -2036,7 +2058,7 @@ void TFrmViewer::OpenSearchPane(const QString &value, bool findNext)
         FSearch->SetViewerObject(FCodeView);
     else if (CurrentViewer() == FBinHex)
         FSearch->SetViewerObject(FBinHex);
-    else if (CurrentViewer() == FDocHost && FDocHost->IsLoaded())
+    else if (IsShowing(FDocHost) && FDocHost->IsLoaded())
         FSearch->SetViewerObject(FDocHost);
     else
         return;
@@ -2246,7 +2268,7 @@ void TFrmViewer::CopySelection()
         FWeb->copy();
         return;
     }
-    if (CurrentViewer() == FDocHost) {
+    if (IsShowing(FDocHost)) {
         FDocHost->CopySelection();
         return;
     }
@@ -2347,7 +2369,7 @@ void TFrmViewer::UpdateEditMenu()
     FMenuCodePage->setTitle(ZMText("ZMViewMenuCodePage").arg(QString::fromLatin1(FBinHex->Decoder().CodePage())));
     const bool codeView = FCodeView && CurrentViewer() == FCodeView;
     FMenuEdit->setEnabled(textView || codeView || IsShowing(FRichEdit) || IsShowing(FWeb)
-                          || CurrentViewer() == FDocHost);
+                          || IsShowing(FDocHost));
     FActExportHtml->setEnabled(codeView && !FFileDoesntExistButKeepIt);
     // The display toggles follow the Edit menu.
     FActNonPrintable->setEnabled(FMenuEdit->isEnabled());
@@ -2357,7 +2379,7 @@ void TFrmViewer::UpdateEditMenu()
     FActSaveAs->setEnabled(!FLongFilePath.isEmpty() && !FFileDoesntExistButKeepIt);
     FActSaveSelection->setEnabled(textView || codeView || IsShowing(FRichEdit));
     FActPrint->setEnabled(textView || codeView || IsShowing(FRichEdit)
-                          || (CurrentViewer() == FDocHost && !FLongFilePath.isEmpty()));
+                          || (IsShowing(FDocHost) && !FLongFilePath.isEmpty()));
 }
 
 bool TFrmViewer::PrintTo(QPagedPaintDevice *printer, bool selectionOnly, QString *error)
@@ -2417,7 +2439,7 @@ bool TFrmViewer::PrintTo(QPagedPaintDevice *printer, bool selectionOnly, QString
 
 void TFrmViewer::AskPrint()
 {
-    if (CurrentViewer() == FDocHost) {
+    if (IsShowing(FDocHost)) {
         FDocHost->Print();
         return;
     }

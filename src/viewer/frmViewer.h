@@ -214,6 +214,7 @@ public:
     QLabel *Picture() const { return FPicture; }
     TFrmMetadataPane *InfoPane() const { return FInfoPane; }
     QListView *PlaylistView() const { return FPlaylistView; }
+    // Made when a file first shows in them: null until then.
     TfrmDocumentHost *DocumentHost() const { return FDocHost; }
     TFrmPrevHdlr *PreviewFrame() const { return FPrevHdlr; }
     QAction *InfoAction() const { return FActInfo; }
@@ -279,6 +280,8 @@ private:
     void AttachTextMenu(QWidget *view);
     QTextBrowser *MakeWebView();
     QScrollArea *MakePictureView();
+    TfrmDocumentHost *MakeDocumentHost();
+    TFrmPrevHdlr *MakePreviewFrame();
     void ApplyViewColors();
     bool ShowTextFamily(TZMViewerMode mode);
     void ShowRtf();

@@ -174,6 +174,10 @@ void TZMMapPanel::HideMap()
     FWaitingForKeys = false;
     FRequester->Cancel();
     FShown = QImage();
+    // Already hidden and empty (every file without a place): clearing the
+    // picture again would lay the whole window out once more.
+    if (isHidden() && FPicture->pixmap().isNull() && FPicture->text().isEmpty())
+        return;
     FPicture->clear();
     hide();
 }

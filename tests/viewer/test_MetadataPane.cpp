@@ -248,6 +248,45 @@ TEST_F(InfoPane, TheViewerStartsItsReaderOnceItsFirstScreenIsPainted)
     window.close();
 }
 
+// A plain text file's lines and words are counted by the reader itself once
+// it knows exiftool's words: that starts nothing beside the window, so the
+// pane is filled with the first screen instead of after it (here a frame
+// never painted).
+TEST_F(InfoPane, APlainTextsPaneFillsWithoutWaitingForTheFirstPaint)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("ownfirst"));
+    const QString teacher = folder + QStringLiteral("teacher.txt"), file = folder + QStringLiteral("shown.txt");
+    ZMTest::WriteFile(teacher, "one line\n");
+    ZMTest::WriteFile(file, "alpha beta\ngamma\n");
+    TExifToolStayOpen reader;
+    reader.SetExifToolPath(ExifToolPath());
+    reader.SetSelectedGroups(ZMMetadataReader().SelectedGroups());
+    ASSERT_TRUE(reader.GetExifInfo(teacher)) << "the first plain text teaches the words";
+    reader.CloseExifTool();
+    ASSERT_TRUE(reader.AnswersItself(file));
+
+    TFrmViewer frame;
+    frame.InfoPane()->SetReader(&reader);
+    frame.InfoAction()->setChecked(true);
+    frame.resize(800, 600);
+    ASSERT_TRUE(frame.OpenPath(file));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.InfoPane()->ShownPath() == file; }, 10000))
+        << "filled without a first paint";
+    EXPECT_FALSE(reader.IsStarted()) << "no exiftool for it";
+    const TZMMetadataList lines = frame.InfoPane()->Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const TZMMetadataLine &line) {
+        return line.Name.trimmed() == QLatin1String("Line Count") && line.Value == QLatin1String("2");
+    }));
+
+    // Anything else is asked of exiftool, which still waits for the first
+    // paint: opening the file asks nothing yet.
+    const QString log = folder + QStringLiteral("other.log");
+    ZMTest::WriteFile(log, "alpha\n");
+    ASSERT_TRUE(frame.OpenPath(log));
+    EXPECT_FALSE(frame.InfoPane()->IsReading());
+    EXPECT_FALSE(reader.IsStarted());
+}
+
 // A text file larger than exiftool's first look: the viewer window's pane
 // shows the lines exiftool gives when it reads the whole file (its lines,
 // words and the encoding of the part past 64 KiB), counted by the reader.

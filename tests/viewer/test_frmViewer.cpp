@@ -267,11 +267,22 @@ TEST(ViewerFrame, AFolderSaysItIsAFolderInEveryMode)
         EXPECT_EQ(f.Frame.CurrentViewer(), nullptr) << mode;
         EXPECT_TRUE(saysFolder()) << mode;
     }
+    // The commands that act on the shown view find none (the document view
+    // is not even made yet) and leave the frame as it is.
+    f.Frame.CopySelection();
+    f.Frame.ShowSearchPane(QStringLiteral("alpha"));
+    f.Frame.FindNext();
+    EXPECT_EQ(f.Frame.CurrentViewer(), nullptr);
+    EXPECT_TRUE(saysFolder());
     EXPECT_TRUE(f.Questions.Texts.isEmpty()) << qPrintable(f.Questions.Texts.join(u'|'));
     // A file shown next: the frame's own words come back when it closes.
     ASSERT_TRUE(f.Frame.OpenPath(f.File("a.txt", "alpha\n")));
     EXPECT_NE(f.Frame.CurrentViewer(), nullptr);
     EXPECT_FALSE(saysFolder());
+    // Text needs neither the document view nor the preview frame: they are
+    // made when a file first shows in them.
+    EXPECT_EQ(f.Frame.DocumentHost(), nullptr);
+    EXPECT_EQ(f.Frame.PreviewFrame(), nullptr);
 }
 
 // Hexa and U-Hex start at the left edge, whatever the text view was scrolled to.
