@@ -13,10 +13,12 @@
 // to set it beside is a plain `diff FILE1 FILE2`.
 //
 // Usage:
-//   zmbench_textdiff make FOLDER [lines] [percent]
+//   zmbench_textdiff make FOLDER [lines] [percent] [run]
 //       writes FOLDER/a.txt and FOLDER/b.txt: source-like lines, of which the
 //       given percentage (default 100,000 lines, 1 %) is changed in b.txt
-//       (a third replaced, a third deleted, a third inserted)
+//       (a third replaced, a third deleted, a third inserted); with run > 1
+//       the changed lines come clustered, in runs of that many lines in a
+//       row (default 1: spread)
 //   zmbench_textdiff [--plain] FILE1 FILE2
 //       compares and writes the differences as diff does by default
 //       (stdout), the counters and the time of each step (stderr); exit
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,17 +51,22 @@ QByteArray RandomLine(QRandomGenerator &random)
     return line;
 }
 
-int Make(const char *folder, int lines, double percent)
+int Make(const char *folder, int lines, double percent, int run)
 {
     QRandomGenerator random(20261213);
     QByteArray a, b;
+    run = std::max(run, 1);
+    int inRun = 0; // changed lines still to come in the current run
     for (int i = 0; i < lines; ++i) {
         const QByteArray line = RandomLine(random);
         a += line + '\n';
-        if (random.bounded(1.0) * 100 >= percent) {
+        if (inRun == 0 && random.bounded(1.0) * 100 * run < percent)
+            inRun = run;
+        if (inRun == 0) {
             b += line + '\n';
             continue;
         }
+        --inRun;
         switch (random.bounded(3)) {
         case 0: b += RandomLine(random) + '\n'; break;            // replaced
         case 1: break;                                              // deleted
@@ -160,11 +168,12 @@ int Compare(const char *path1, const char *path2, bool plain)
 int main(int argc, char **argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "make") == 0)
-        return Make(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000, argc > 4 ? std::atof(argv[4]) : 1.0);
+        return Make(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000, argc > 4 ? std::atof(argv[4]) : 1.0,
+                    argc > 5 ? std::atoi(argv[5]) : 1);
     if (argc == 3)
         return Compare(argv[1], argv[2], false);
     if (argc == 4 && std::strcmp(argv[1], "--plain") == 0)
         return Compare(argv[2], argv[3], true);
-    std::fprintf(stderr, "usage: zmbench_textdiff make FOLDER [lines] [percent] | [--plain] FILE1 FILE2\n");
+    std::fprintf(stderr, "usage: zmbench_textdiff make FOLDER [lines] [percent] [run] | [--plain] FILE1 FILE2\n");
     return 2;
 }

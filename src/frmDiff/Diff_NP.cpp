@@ -82,29 +82,59 @@ void TNPDiff::MiddleSnake(const TSubProblem &r)
     const std::uint32_t *const keys2 = FKeys2 + r.Offset2;
     const long long len1 = r.Len1, len2 = r.Len2;
     // The furthest point of diagonal k going forward (from the start) and
-    // backward (from the end); true once the two searches met there and the
-    // sub-problem was split.
-    const auto forward = [&](int k) {
-        long long y = diagF[k - 1] < diagF[k + 1] ? diagF[k + 1] : diagF[k - 1] + 1LL;
+    // backward (from the end), from the values of its two neighbours; true
+    // once the two searches met there and the sub-problem was split. The
+    // value stored is handed back in reached: a sweep passes it on to the
+    // next diagonal in a register rather than reading it back.
+    const auto forward = [&](int k, std::int32_t below, std::int32_t above, std::int32_t &reached) {
+        long long y = below < above ? above : below + 1LL;
         long long x = y - k;
-        if (x >= -1 && y >= -1)
-            while (x < len1 - 1 && y < len2 - 1 && keys1[x + 1] == keys2[y + 1]) {
-                ++x;
-                ++y;
-            }
-        diagF[k] = std::int32_t(std::clamp<long long>(y, DiagUnreachedF, DiagUnreachedB));
+        if (x >= -1 && y >= -1) {
+            const long long room = std::min(len1 - 1 - x, len2 - 1 - y);
+            const std::uint32_t *const a = keys1 + x + 1;
+            const std::uint32_t *const b = keys2 + y + 1;
+            long long run = 0;
+            while (run < room && a[run] == b[run])
+                ++run;
+            x += run;
+            y += run;
+        }
+        reached = diagF[k] = std::int32_t(std::clamp<long long>(y, DiagUnreachedF, DiagUnreachedB));
         return y >= diagB[k] && Split(r, x, y);
     };
-    const auto backward = [&](int k) {
-        long long y = diagB[k + 1] > diagB[k - 1] ? diagB[k - 1] : diagB[k + 1] - 1LL;
+    const auto backward = [&](int k, std::int32_t below, std::int32_t above, std::int32_t &reached) {
+        long long y = above > below ? below : above - 1LL;
         long long x = y - k;
-        if (x < len1 && y < len2)
-            while (x >= 0 && y >= 0 && keys1[x] == keys2[y]) {
-                --x;
-                --y;
-            }
-        diagB[k] = std::int32_t(std::clamp<long long>(y, DiagUnreachedF, DiagUnreachedB));
+        if (x < len1 && y < len2) {
+            const long long room = std::min(x, y) + 1;
+            long long run = 0;
+            while (run < room && keys1[x - run] == keys2[y - run])
+                ++run;
+            x -= run;
+            y -= run;
+        }
+        reached = diagB[k] = std::int32_t(std::clamp<long long>(y, DiagUnreachedF, DiagUnreachedB));
         return y <= diagF[k] && Split(r, x, y);
+    };
+    // One direction's diagonals first .. last (inclusive, first <= last or
+    // first >= last as step says); each takes the value just stored on the
+    // diagonal before it.
+    const auto sweep = [](auto snake, std::int32_t *diag, int first, int last, int step) {
+        if ((last - first) * step < 0)
+            return false;
+        std::int32_t reached = diag[first - step];
+        for (int k = first;; k += step) {
+            const bool met = step > 0 ? snake(k, reached, diag[k + 1], reached)
+                                      : snake(k, diag[k - 1], reached, reached);
+            if (met)
+                return true;
+            if (k == last)
+                return false;
+        }
+    };
+    const auto single = [](auto snake, std::int32_t *diag, int k) {
+        std::int32_t reached;
+        return snake(k, diag[k - 1], diag[k + 1], reached);
     };
     // Every stage widens both searches by one diagonal each way; the two meet
     // before the stage count passes the longer side.
@@ -113,33 +143,15 @@ void TNPDiff::MiddleSnake(const TSubProblem &r)
         if (p % StagesPerPump == StagesPerPump - 1 && !Pump())
             return;
         if (delta >= 0) {
-            for (int k = -p; k <= delta - 1; ++k)
-                if (forward(k))
-                    return;
-            for (int k = delta + p; k >= delta + 1; --k)
-                if (forward(k))
-                    return;
-            for (int k = delta + p; k >= 1; --k)
-                if (backward(k))
-                    return;
-            for (int k = -p; k <= -1; ++k)
-                if (backward(k))
-                    return;
+            if (sweep(forward, diagF, -p, delta - 1, 1) || sweep(forward, diagF, delta + p, delta + 1, -1) ||
+                sweep(backward, diagB, delta + p, 1, -1) || sweep(backward, diagB, -p, -1, 1))
+                return;
         } else {
-            for (int k = p; k >= delta + 1; --k)
-                if (forward(k))
-                    return;
-            for (int k = delta - p; k <= delta - 1; ++k)
-                if (forward(k))
-                    return;
-            for (int k = delta - p; k <= -1; ++k)
-                if (backward(k))
-                    return;
-            for (int k = p; k >= 1; --k)
-                if (backward(k))
-                    return;
+            if (sweep(forward, diagF, p, delta + 1, -1) || sweep(forward, diagF, delta - p, delta - 1, 1) ||
+                sweep(backward, diagB, delta - p, -1, 1) || sweep(backward, diagB, p, 1, -1))
+                return;
         }
-        if (forward(delta) || backward(0))
+        if (single(forward, diagF, delta) || single(backward, diagB, 0))
             return;
     }
     // Not reached for consistent input; never loop or lose elements.
