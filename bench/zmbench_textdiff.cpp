@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,6 +84,19 @@ int Make(const char *folder, int lines, double percent, int run)
     return 0;
 }
 
+// One line, its mark before it and its break after it, added to the output
+// in UTF-8 without a temporary copy.
+void AppendLine(QByteArray &out, const char *mark, const QString &line, QStringEncoder &utf8)
+{
+    const qsizetype at = out.size();
+    out.resize(at + 2 + utf8.requiredSpace(line.size()) + 1);
+    char *p = out.data() + at;
+    std::memcpy(p, mark, 2);
+    p = utf8.appendToBuffer(p + 2, line);
+    *p++ = '\n';
+    out.truncate(p - out.constData());
+}
+
 // The differences as diff writes them by default ("2,3c2", "< old", "---",
 // "> new"), so that both sides write the same: rows that differ only in
 // letter case or white space are no difference here, as for diff -i -w; a
@@ -95,10 +109,14 @@ QByteArray NormalHunks(const TCompareList &rows, const QStringList &lines1, cons
                || (row.Kind == ckModify && hashes1[size_t(row.oldIndex1)] != hashes2[size_t(row.oldIndex2)]);
     };
     QByteArray out;
-    const auto range = [](int first, int last) { // 1-based, inclusive
-        return first == last ? QByteArray::number(first) : QByteArray::number(first) + ',' + QByteArray::number(last);
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    const auto range = [&](int first, int last) { // 1-based, inclusive
+        out += QByteArray::number(first);
+        if (first != last)
+            out += ',' + QByteArray::number(last);
     };
     int done1 = 0, done2 = 0; // lines of each file before the next row
+    std::vector<int> deleted, added;
     for (size_t r = 0; r < rows.size();) {
         if (!differs(rows[r])) {
             ++done1; // a row without a difference holds a line of each file
@@ -106,7 +124,8 @@ QByteArray NormalHunks(const TCompareList &rows, const QStringList &lines1, cons
             ++r;
             continue;
         }
-        std::vector<int> deleted, added;
+        deleted.clear();
+        added.clear();
         for (; r < rows.size() && differs(rows[r]); ++r) {
             if (rows[r].Kind != ckAdd)
                 deleted.push_back(rows[r].oldIndex1);
@@ -116,18 +135,25 @@ QByteArray NormalHunks(const TCompareList &rows, const QStringList &lines1, cons
         const int first1 = done1 + 1, first2 = done2 + 1;
         done1 += int(deleted.size());
         done2 += int(added.size());
-        if (added.empty())
-            out += range(first1, done1) + 'd' + QByteArray::number(done2) + '\n';
-        else if (deleted.empty())
-            out += QByteArray::number(done1) + 'a' + range(first2, done2) + '\n';
-        else
-            out += range(first1, done1) + 'c' + range(first2, done2) + '\n';
+        if (added.empty()) {
+            range(first1, done1);
+            out += 'd' + QByteArray::number(done2) + '\n';
+        } else if (deleted.empty()) {
+            out += QByteArray::number(done1) + 'a';
+            range(first2, done2);
+            out += '\n';
+        } else {
+            range(first1, done1);
+            out += 'c';
+            range(first2, done2);
+            out += '\n';
+        }
         for (int line : deleted)
-            out += "< " + lines1[line].toUtf8() + '\n';
+            AppendLine(out, "< ", lines1[line], utf8);
         if (!deleted.empty() && !added.empty())
             out += "---\n";
         for (int line : added)
-            out += "> " + lines2[line].toUtf8() + '\n';
+            AppendLine(out, "> ", lines2[line], utf8);
     }
     return out;
 }
