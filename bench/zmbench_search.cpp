@@ -1,8 +1,9 @@
 // A file search in a search pane, for a whole-process timer beside find and
 // grep, up to the finished list shown in its final order. A probe timer of 2 ms on the UI thread measures the longest stall
 // while results arrive.
-// Usage: zmbench_search --make ROOT N       N files in folders of 500, a line of
-//                                           text each; one in 50 holds "needle"
+// Usage: zmbench_search --make ROOT N [BYTES] N files in folders of 500, a line
+//                                           of text each (about BYTES each when
+//                                           given); one in 50 holds "needle"
 //        zmbench_search ROOT name MASK      (masks ignore case, as find -iname)
 //        zmbench_search ROOT content PHRASE (case-sensitive, as grep -rlF)
 //        zmbench_search ROOT icontent PHRASE (ignoring case, as grep -rliF)
@@ -32,7 +33,7 @@
 #include <functional>
 #include <utility>
 
-static int MakeTree(const QString &root, int count)
+static int MakeTree(const QString &root, int count, qsizetype bytes)
 {
     for (int i = 0; i < count; ++i) {
         const QString folder = QStringLiteral("%1/d%2/e%3").arg(root).arg(i / 5000).arg(i / 500);
@@ -42,7 +43,8 @@ static int MakeTree(const QString &root, int count)
         if (!f.open(QIODevice::WriteOnly))
             return 1;
         QByteArray line = "line of plain text number " + QByteArray::number(i) + " with some words in it\n";
-        f.write(i % 50 == 0 ? "an old needle here\n" + line : line.repeated(1 + i % 8));
+        const QByteArray text = line.repeated(bytes > 0 ? 1 + bytes / line.size() : 1 + i % 8);
+        f.write(i % 50 == 0 ? "an old needle here\n" + (bytes > 0 ? text : line) : text);
     }
     return 0;
 }
@@ -69,10 +71,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == QLatin1String("--make"))
-        return MakeTree(args[2], args[3].toInt());
+    if ((args.size() == 4 || args.size() == 5) && args[1] == QLatin1String("--make"))
+        return MakeTree(args[2], args[3].toInt(), args.size() == 5 ? args[4].toLongLong() : 0);
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: zmbench_search ROOT name|content|icontent TEXT  |  --make ROOT N\n");
+        std::fprintf(stderr, "usage: zmbench_search ROOT name|content|icontent TEXT  |  --make ROOT N [BYTES]\n");
         return 2;
     }
     InitSpecialFolderPIDLs();

@@ -13,10 +13,12 @@
 // to set it beside is a plain `diff FILE1 FILE2`.
 //
 // Usage:
-//   zmbench_textdiff make FOLDER [lines] [percent]
+//   zmbench_textdiff make FOLDER [lines] [percent] [run]
 //       writes FOLDER/a.txt and FOLDER/b.txt: source-like lines, of which the
 //       given percentage (default 100,000 lines, 1 %) is changed in b.txt
-//       (a third replaced, a third deleted, a third inserted)
+//       (a third replaced, a third deleted, a third inserted); with run > 1
+//       the changed lines come clustered, in runs of that many lines in a
+//       row (default 1: spread)
 //   zmbench_textdiff [--plain] FILE1 FILE2
 //       compares and writes the differences as diff does by default
 //       (stdout), the counters and the time of each step (stderr); exit
@@ -26,7 +28,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,17 +52,22 @@ QByteArray RandomLine(QRandomGenerator &random)
     return line;
 }
 
-int Make(const char *folder, int lines, double percent)
+int Make(const char *folder, int lines, double percent, int run)
 {
     QRandomGenerator random(20261213);
     QByteArray a, b;
+    run = std::max(run, 1);
+    int inRun = 0; // changed lines still to come in the current run
     for (int i = 0; i < lines; ++i) {
         const QByteArray line = RandomLine(random);
         a += line + '\n';
-        if (random.bounded(1.0) * 100 >= percent) {
+        if (inRun == 0 && random.bounded(1.0) * 100 * run < percent)
+            inRun = run;
+        if (inRun == 0) {
             b += line + '\n';
             continue;
         }
+        --inRun;
         switch (random.bounded(3)) {
         case 0: b += RandomLine(random) + '\n'; break;            // replaced
         case 1: break;                                              // deleted
@@ -75,6 +84,19 @@ int Make(const char *folder, int lines, double percent)
     return 0;
 }
 
+// One line, its mark before it and its break after it, added to the output
+// in UTF-8 without a temporary copy.
+void AppendLine(QByteArray &out, const char *mark, const QString &line, QStringEncoder &utf8)
+{
+    const qsizetype at = out.size();
+    out.resize(at + 2 + utf8.requiredSpace(line.size()) + 1);
+    char *p = out.data() + at;
+    std::memcpy(p, mark, 2);
+    p = utf8.appendToBuffer(p + 2, line);
+    *p++ = '\n';
+    out.truncate(p - out.constData());
+}
+
 // The differences as diff writes them by default ("2,3c2", "< old", "---",
 // "> new"), so that both sides write the same: rows that differ only in
 // letter case or white space are no difference here, as for diff -i -w; a
@@ -87,10 +109,14 @@ QByteArray NormalHunks(const TCompareList &rows, const QStringList &lines1, cons
                || (row.Kind == ckModify && hashes1[size_t(row.oldIndex1)] != hashes2[size_t(row.oldIndex2)]);
     };
     QByteArray out;
-    const auto range = [](int first, int last) { // 1-based, inclusive
-        return first == last ? QByteArray::number(first) : QByteArray::number(first) + ',' + QByteArray::number(last);
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    const auto range = [&](int first, int last) { // 1-based, inclusive
+        out += QByteArray::number(first);
+        if (first != last)
+            out += ',' + QByteArray::number(last);
     };
     int done1 = 0, done2 = 0; // lines of each file before the next row
+    std::vector<int> deleted, added;
     for (size_t r = 0; r < rows.size();) {
         if (!differs(rows[r])) {
             ++done1; // a row without a difference holds a line of each file
@@ -98,7 +124,8 @@ QByteArray NormalHunks(const TCompareList &rows, const QStringList &lines1, cons
             ++r;
             continue;
         }
-        std::vector<int> deleted, added;
+        deleted.clear();
+        added.clear();
         for (; r < rows.size() && differs(rows[r]); ++r) {
             if (rows[r].Kind != ckAdd)
                 deleted.push_back(rows[r].oldIndex1);
@@ -108,18 +135,25 @@ QByteArray NormalHunks(const TCompareList &rows, const QStringList &lines1, cons
         const int first1 = done1 + 1, first2 = done2 + 1;
         done1 += int(deleted.size());
         done2 += int(added.size());
-        if (added.empty())
-            out += range(first1, done1) + 'd' + QByteArray::number(done2) + '\n';
-        else if (deleted.empty())
-            out += QByteArray::number(done1) + 'a' + range(first2, done2) + '\n';
-        else
-            out += range(first1, done1) + 'c' + range(first2, done2) + '\n';
+        if (added.empty()) {
+            range(first1, done1);
+            out += 'd' + QByteArray::number(done2) + '\n';
+        } else if (deleted.empty()) {
+            out += QByteArray::number(done1) + 'a';
+            range(first2, done2);
+            out += '\n';
+        } else {
+            range(first1, done1);
+            out += 'c';
+            range(first2, done2);
+            out += '\n';
+        }
         for (int line : deleted)
-            out += "< " + lines1[line].toUtf8() + '\n';
+            AppendLine(out, "< ", lines1[line], utf8);
         if (!deleted.empty() && !added.empty())
             out += "---\n";
         for (int line : added)
-            out += "> " + lines2[line].toUtf8() + '\n';
+            AppendLine(out, "> ", lines2[line], utf8);
     }
     return out;
 }
@@ -160,11 +194,12 @@ int Compare(const char *path1, const char *path2, bool plain)
 int main(int argc, char **argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "make") == 0)
-        return Make(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000, argc > 4 ? std::atof(argv[4]) : 1.0);
+        return Make(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000, argc > 4 ? std::atof(argv[4]) : 1.0,
+                    argc > 5 ? std::atoi(argv[5]) : 1);
     if (argc == 3)
         return Compare(argv[1], argv[2], false);
     if (argc == 4 && std::strcmp(argv[1], "--plain") == 0)
         return Compare(argv[2], argv[3], true);
-    std::fprintf(stderr, "usage: zmbench_textdiff make FOLDER [lines] [percent] | [--plain] FILE1 FILE2\n");
+    std::fprintf(stderr, "usage: zmbench_textdiff make FOLDER [lines] [percent] [run] | [--plain] FILE1 FILE2\n");
     return 2;
 }

@@ -308,6 +308,13 @@ bool DecidedWithoutEntry(const TSearchCriteria &c)
 // Whether the criteria decide a plain file or folder by its name and kind alone.
 bool DecidedByNameAndKind(const TSearchCriteria &c) { return DecidedWithoutEntry(c) && c.Content.IsEmpty(); }
 
+// The find data read elsewhere of the same entry, its name kept.
+void TakeAllButName(FindData &from, FindData &data)
+{
+    std::swap(from.cFileName, data.cFileName);
+    data = std::move(from);
+}
+
 // The find data of a plain file or folder as far as its name and kind give it.
 void FillFromNameAndKind(const char *name, bool folder, FindData &data)
 {
@@ -581,7 +588,11 @@ std::vector<QByteArray> TFindFileW::VisitFolder(TWalk &walk, TFolderVisit &visit
                 const bool nameLater = readLater && walk.NameAfterContent;
                 if (!nameLater)
                     data.cFileName = ZMPathFromBytes(rawName);
-                if (AcceptsFile(walk, visit, folder, name, data) && (!readLater || folder.Stat(name, data))) {
+                // The entry of a file whose content was read is the one the
+                // reader opened: no second look at it.
+                std::optional<FindData> opened;
+                if (AcceptsFile(walk, visit, folder, name, data, readLater ? &opened : nullptr)
+                    && (!readLater || (opened ? (TakeAllButName(*opened, data), true) : folder.Stat(name, data)))) {
                     if (nameLater)
                         data.cFileName = ZMPathFromBytes(rawName);
                     ReportMatch(walk, visit, rawName, data);
@@ -602,7 +613,7 @@ std::vector<QByteArray> TFindFileW::VisitFolder(TWalk &walk, TFolderVisit &visit
 }
 
 bool TFindFileW::AcceptsFile(TWalk &walk, const TFolderVisit &visit, TZMFolderScan &folder, const char *name,
-                             const FindData &data)
+                             const FindData &data, std::optional<FindData> *opened)
 {
     if (walk.Job->IsCancelled())
         return false;
@@ -617,9 +628,14 @@ bool TFindFileW::AcceptsFile(TWalk &walk, const TFolderVisit &visit, TZMFolderSc
         return true;
     TZMReadFile file; // outlives the reader, which so needs no allocation
     const auto open = [&](TContentReader &reader) {
-        file = folder.OpenFile(name);
-        if (!file.IsOpen())
+        if (opened)
+            opened->emplace();
+        file = folder.OpenFile(name, opened ? &**opened : nullptr);
+        if (!file.IsOpen()) {
+            if (opened)
+                opened->reset();
             return false;
+        }
         reader = [&file](char *buffer, qint64 size) { return file.Read(buffer, size); };
         return true;
     };

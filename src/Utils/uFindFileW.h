@@ -40,6 +40,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TZMFolderScan;
@@ -223,8 +224,10 @@ private:
     void SearchFolder(TWalk &walk, int target, TZMFolderScan &folder, const QByteArray &path, int level);
     // Lists one folder and reports its matches; gives the subfolders to walk.
     std::vector<QByteArray> VisitFolder(TWalk &walk, TFolderVisit &visit, TZMFolderScan &folder);
+    // With opened, a file whose content was read leaves there its find data
+    // as it was opened (cFileName left alone).
     bool AcceptsFile(TWalk &walk, const TFolderVisit &visit, TZMFolderScan &folder, const char *name,
-                     const FindData &data);
+                     const FindData &data, std::optional<FindData> *opened = nullptr);
     TFolderIgnore AskFolderIgnore(TWalk &walk, const QString &folder);
     void EndSearch(const TZMJobResult &result);
 

@@ -1,13 +1,157 @@
 #include "frmDiff/Diff_NP.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <type_traits>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 constexpr std::int32_t DiagUnreachedF = -std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t DiagUnreachedB = std::numeric_limits<std::int32_t>::max();
 constexpr int StagesPerPump = 1024; // stages of a search between two check points
+
+// What a block of diagonals needs of the sub-problem: its elements, and the
+// diagonals of both directions (own: the sweep's, other: the one it meets).
+struct TSweepData
+{
+    const std::uint32_t *Keys1, *Keys2;
+    std::int32_t Len1, Len2;
+    std::int32_t *Own;
+    const std::int32_t *Other;
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZM_DIAG_BLOCKS 1
+bool DiagBlocksAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+std::atomic<bool> DiagBlocksWanted{true};
+
+// Eight diagonals of a sweep at once, k, k + step, ... k + 7 step. Without
+// a snake the furthest points follow from the neighbours alone: going
+// forward y(k) = max(y(previous) + 1, y'(k + 1)) ascending and
+// max(y(previous), y'(k - 1) + 1) descending; going backward
+// min(y(previous), y'(k + 1) - 1) ascending and min(y(previous) - 1,
+// y'(k - 1)) descending (y' the last stage's value). That is a running
+// maximum (minimum), taken in three steps across the eight lanes. The
+// diagonals are settled up to the first one where a snake could start
+// (its two next elements are equal) or the other search is reached: that
+// one is left to the diagonal-by-diagonal step, which splits there.
+// Returns how many diagonals were settled, the last one's value in carried.
+#define ZM_DIAG_TARGET __attribute__((target("avx2")))
+
+// Lane j holds diagonal k + j * Step: a descending block's memory order reversed.
+template <int Step>
+ZM_DIAG_TARGET inline __m256i InSweepOrder(__m256i v)
+{
+    if constexpr (Step > 0)
+        return v;
+    return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+}
+
+// The furthest of two points: forward the larger y, backward the smaller.
+template <bool Forward>
+ZM_DIAG_TARGET inline __m256i Furthest(__m256i a, __m256i b)
+{
+    if constexpr (Forward)
+        return _mm256_max_epi32(a, b);
+    return _mm256_min_epi32(a, b);
+}
+
+template <bool Forward, int Step>
+ZM_DIAG_TARGET int SettleDiagonalBlock(const TSweepData &d, int k, std::int32_t &carried)
+{
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const int low = Step > 0 ? k : k - 7; // the block in memory order
+    // The neighbour from the last stage (ascending: k + 1, descending: k - 1).
+    __m256i y = InSweepOrder<Step>(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(d.Own + low + Step)));
+    // The change from one lane to the next along a run of inserted or deleted elements.
+    constexpr int Inc = Forward ? (Step > 0 ? 1 : 0) : (Step > 0 ? 0 : -1);
+    if constexpr (Forward && Step < 0)
+        y = _mm256_add_epi32(y, _mm256_set1_epi32(1));
+    if constexpr (!Forward && Step > 0)
+        y = _mm256_sub_epi32(y, _mm256_set1_epi32(1));
+    // Each lane takes the lane 1, 2 and 4 before it (lane 0 stays).
+    const auto fromBefore = [&](__m256i from, int shift, __m256i reaches) ZM_DIAG_TARGET {
+        const __m256i moved =
+            _mm256_add_epi32(_mm256_permutevar8x32_epi32(y, from), _mm256_set1_epi32(shift * Inc));
+        y = _mm256_blendv_epi8(y, Furthest<Forward>(y, moved), reaches);
+    };
+    fromBefore(_mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6), 1, _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1));
+    fromBefore(_mm256_setr_epi32(0, 0, 0, 1, 2, 3, 4, 5), 2, _mm256_setr_epi32(0, 0, -1, -1, -1, -1, -1, -1));
+    fromBefore(_mm256_setr_epi32(0, 0, 0, 0, 0, 1, 2, 3), 4, _mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1));
+    y = Furthest<Forward>(y, _mm256_add_epi32(_mm256_set1_epi32(carried),
+                                    _mm256_mullo_epi32(_mm256_add_epi32(lane, _mm256_set1_epi32(1)),
+                                                       _mm256_set1_epi32(Inc))));
+    const __m256i diagonal = _mm256_add_epi32(_mm256_set1_epi32(k), _mm256_mullo_epi32(lane, _mm256_set1_epi32(Step)));
+    // x wraps only where y lies far outside the texts; such lanes are masked.
+    const __m256i x = _mm256_sub_epi32(y, diagonal);
+    const __m256i one = _mm256_set1_epi32(1);
+    __m256i inside, at1, at2;
+    if constexpr (Forward) { // the next elements, x + 1 and y + 1, exist
+        const __m256i minusTwo = _mm256_set1_epi32(-2);
+        inside = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(y, minusTwo), _mm256_cmpgt_epi32(x, minusTwo)),
+            _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(d.Len1 - 1), x),
+                             _mm256_cmpgt_epi32(_mm256_set1_epi32(d.Len2 - 1), y)));
+        at1 = _mm256_add_epi32(x, one);
+        at2 = _mm256_add_epi32(y, one);
+    } else { // the elements x and y exist
+        const __m256i minusOne = _mm256_set1_epi32(-1);
+        inside = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(y, minusOne), _mm256_cmpgt_epi32(x, minusOne)),
+            _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(d.Len1), x),
+                             _mm256_cmpgt_epi32(_mm256_set1_epi32(d.Len2), y)));
+        at1 = x;
+        at2 = y;
+    }
+    // The elements one by one (a gather is slower on many processors); a
+    // lane outside the texts reads element 0 of each and is masked.
+    alignas(32) std::int32_t index1[8], index2[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(index1), _mm256_and_si256(at1, inside));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(index2), _mm256_and_si256(at2, inside));
+    alignas(32) std::uint32_t next1[8], next2[8];
+    for (int j = 0; j < 8; ++j) {
+        next1[j] = d.Keys1[index1[j]];
+        next2[j] = d.Keys2[index2[j]];
+    }
+    const __m256i snake = _mm256_and_si256(
+        inside, _mm256_cmpeq_epi32(_mm256_load_si256(reinterpret_cast<const __m256i *>(next1)),
+                                   _mm256_load_si256(reinterpret_cast<const __m256i *>(next2))));
+    const __m256i other = InSweepOrder<Step>(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(d.Other + low)));
+    // Forward meets backward where y >= y(backward); backward where y <= y(forward).
+    const __m256i meets = Forward ? _mm256_cmpgt_epi32(y, _mm256_sub_epi32(other, one))
+                                  : _mm256_cmpgt_epi32(_mm256_add_epi32(other, one), y);
+    const unsigned events = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(snake, meets))));
+    const int settled = events == 0 ? 8 : __builtin_ctz(events);
+    if (settled == 0)
+        return 0;
+    const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(settled), lane); // sweep positions < settled
+    _mm256_maskstore_epi32(d.Own + low, InSweepOrder<Step>(keep), InSweepOrder<Step>(y));
+    alignas(32) std::int32_t values[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(values), y);
+    carried = values[settled - 1];
+    return settled;
+}
+#endif
 } // namespace
+
+bool TNPDiff::UseDiagonalBlocks(bool use)
+{
+#ifdef ZM_DIAG_BLOCKS
+    DiagBlocksWanted = use;
+    return use && DiagBlocksAvailable();
+#else
+    (void)use;
+    return false;
+#endif
+}
 
 void TNPDiff::Search(int len1, int len2)
 {
@@ -82,66 +226,110 @@ void TNPDiff::MiddleSnake(const TSubProblem &r)
     const std::uint32_t *const keys2 = FKeys2 + r.Offset2;
     const long long len1 = r.Len1, len2 = r.Len2;
     // The furthest point of diagonal k going forward (from the start) and
-    // backward (from the end); true once the two searches met there and the
-    // sub-problem was split.
-    const auto forward = [&](int k) {
-        long long y = diagF[k - 1] < diagF[k + 1] ? diagF[k + 1] : diagF[k - 1] + 1LL;
+    // backward (from the end), from the values of its two neighbours; true
+    // once the two searches met there and the sub-problem was split. The
+    // value stored is handed back in reached: a sweep passes it on to the
+    // next diagonal in a register rather than reading it back.
+    const auto forward = [&](int k, std::int32_t below, std::int32_t above, std::int32_t &reached) {
+        long long y = below < above ? above : below + 1LL;
         long long x = y - k;
-        if (x >= -1 && y >= -1)
-            while (x < len1 - 1 && y < len2 - 1 && keys1[x + 1] == keys2[y + 1]) {
-                ++x;
-                ++y;
-            }
-        diagF[k] = std::int32_t(std::clamp<long long>(y, DiagUnreachedF, DiagUnreachedB));
+        if (x >= -1 && y >= -1) {
+            const long long room = std::min(len1 - 1 - x, len2 - 1 - y);
+            const std::uint32_t *const a = keys1 + x + 1;
+            const std::uint32_t *const b = keys2 + y + 1;
+            long long run = 0;
+            while (run < room && a[run] == b[run])
+                ++run;
+            x += run;
+            y += run;
+        }
+        reached = diagF[k] = std::int32_t(std::clamp<long long>(y, DiagUnreachedF, DiagUnreachedB));
         return y >= diagB[k] && Split(r, x, y);
     };
-    const auto backward = [&](int k) {
-        long long y = diagB[k + 1] > diagB[k - 1] ? diagB[k - 1] : diagB[k + 1] - 1LL;
+    const auto backward = [&](int k, std::int32_t below, std::int32_t above, std::int32_t &reached) {
+        long long y = above > below ? below : above - 1LL;
         long long x = y - k;
-        if (x < len1 && y < len2)
-            while (x >= 0 && y >= 0 && keys1[x] == keys2[y]) {
-                --x;
-                --y;
-            }
-        diagB[k] = std::int32_t(std::clamp<long long>(y, DiagUnreachedF, DiagUnreachedB));
+        if (x < len1 && y < len2) {
+            const long long room = std::min(x, y) + 1;
+            long long run = 0;
+            while (run < room && keys1[x - run] == keys2[y - run])
+                ++run;
+            x -= run;
+            y -= run;
+        }
+        reached = diagB[k] = std::int32_t(std::clamp<long long>(y, DiagUnreachedF, DiagUnreachedB));
         return y <= diagF[k] && Split(r, x, y);
+    };
+    // One direction's diagonals first .. last (inclusive, first <= last or
+    // first >= last as step says); each takes the value just stored on the
+    // diagonal before it. Where the processor can, runs of diagonals without
+    // a snake or a meeting are settled eight at a time (block), the others
+    // one by one.
+    const auto sweep = [](auto snake, auto block, std::int32_t *diag, int first, int last, int step) {
+        if ((last - first) * step < 0)
+            return false;
+        std::int32_t reached = diag[first - step];
+        for (int k = first;; k += step) {
+            if constexpr (!std::is_same_v<decltype(block), std::nullptr_t>) {
+                while ((last - k) * step >= 7) {
+                    const int settled = block(k, reached);
+                    k += settled * step;
+                    if (settled < 8)
+                        break;
+                }
+                if ((last - k) * step < 0)
+                    return false;
+            }
+            const bool met = step > 0 ? snake(k, reached, diag[k + 1], reached)
+                                      : snake(k, diag[k - 1], reached, reached);
+            if (met)
+                return true;
+            if (k == last)
+                return false;
+        }
+    };
+    const auto single = [](auto snake, std::int32_t *diag, int k) {
+        std::int32_t reached;
+        return snake(k, diag[k - 1], diag[k + 1], reached);
     };
     // Every stage widens both searches by one diagonal each way; the two meet
     // before the stage count passes the longer side.
-    const int lastStage = std::max(r.Len1, r.Len2) + 1;
-    for (int p = 0; p <= lastStage; ++p) {
-        if (p % StagesPerPump == StagesPerPump - 1 && !Pump())
-            return;
-        if (delta >= 0) {
-            for (int k = -p; k <= delta - 1; ++k)
-                if (forward(k))
-                    return;
-            for (int k = delta + p; k >= delta + 1; --k)
-                if (forward(k))
-                    return;
-            for (int k = delta + p; k >= 1; --k)
-                if (backward(k))
-                    return;
-            for (int k = -p; k <= -1; ++k)
-                if (backward(k))
-                    return;
-        } else {
-            for (int k = p; k >= delta + 1; --k)
-                if (forward(k))
-                    return;
-            for (int k = delta - p; k <= delta - 1; ++k)
-                if (forward(k))
-                    return;
-            for (int k = delta - p; k <= -1; ++k)
-                if (backward(k))
-                    return;
-            for (int k = p; k >= 1; --k)
-                if (backward(k))
-                    return;
+    const auto stages = [&](auto forwardUp, auto forwardDown, auto backwardUp, auto backwardDown) {
+        const int lastStage = std::max(r.Len1, r.Len2) + 1;
+        for (int p = 0; p <= lastStage; ++p) {
+            if (p % StagesPerPump == StagesPerPump - 1 && !Pump())
+                return true;
+            if (delta >= 0) {
+                if (sweep(forward, forwardUp, diagF, -p, delta - 1, 1) ||
+                    sweep(forward, forwardDown, diagF, delta + p, delta + 1, -1) ||
+                    sweep(backward, backwardDown, diagB, delta + p, 1, -1) ||
+                    sweep(backward, backwardUp, diagB, -p, -1, 1))
+                    return true;
+            } else {
+                if (sweep(forward, forwardDown, diagF, p, delta + 1, -1) ||
+                    sweep(forward, forwardUp, diagF, delta - p, delta - 1, 1) ||
+                    sweep(backward, backwardUp, diagB, delta - p, -1, 1) ||
+                    sweep(backward, backwardDown, diagB, p, 1, -1))
+                    return true;
+            }
+            if (single(forward, diagF, delta) || single(backward, diagB, 0))
+                return true;
         }
-        if (forward(delta) || backward(0))
+        return false;
+    };
+#ifdef ZM_DIAG_BLOCKS
+    if (DiagBlocksWanted && DiagBlocksAvailable()) {
+        const TSweepData toward{keys1, keys2, r.Len1, r.Len2, diagF, diagB};
+        const TSweepData back{keys1, keys2, r.Len1, r.Len2, diagB, diagF};
+        if (stages([&](int k, std::int32_t &v) { return SettleDiagonalBlock<true, 1>(toward, k, v); },
+                   [&](int k, std::int32_t &v) { return SettleDiagonalBlock<true, -1>(toward, k, v); },
+                   [&](int k, std::int32_t &v) { return SettleDiagonalBlock<false, 1>(back, k, v); },
+                   [&](int k, std::int32_t &v) { return SettleDiagonalBlock<false, -1>(back, k, v); }))
             return;
-    }
+    } else
+#endif
+        if (stages(nullptr, nullptr, nullptr, nullptr))
+        return;
     // Not reached for consistent input; never loop or lose elements.
     AppendChange(r.Offset1, r.Len1, ckDelete);
     AppendChange(r.Offset1 + r.Len1, r.Len2, ckAdd);

@@ -6,6 +6,12 @@
 
 class TNPDiff : public TDiffEngine
 {
+public:
+    // Whether the search settles runs of diagonals eight at a time where the
+    // processor can (the default) or always one by one; the rows are the same
+    // either way. False when the processor cannot.
+    static bool UseDiagonalBlocks(bool use);
+
 protected:
     void Search(int len1, int len2) override;
 

@@ -146,6 +146,16 @@ bool ModeWritableBy(quint32 mode, quint32 owner, quint32 group, quint32 euid, co
 
 bool GetFindDataAt(int folderFd, const char *name, FindData &data) { return ReadEntry(folderFd, name, false, data); }
 
+bool GetFindDataOfOpenFile(int fd, const char *name, FindData &data)
+{
+    struct statx sx{};
+    if (statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, KStatxMask, &sx) != 0)
+        return false;
+    // No folder to look up a link's target in: an open descriptor is never a link.
+    FillFindData(-1, name, sx, false, data);
+    return true;
+}
+
 bool GetFindData(const QString &path, FindData &data) { return GetFindDataOfBytes(ZMPathToBytes(path), data); }
 
 bool GetFindDataOfBytes(const QByteArray &path, FindData &data)

@@ -53,6 +53,9 @@ bool GetFindData(const QString &path, FindData &data);
 bool GetFindDataOfBytes(const QByteArray &path, FindData &data);
 // The same for an entry of an open folder (a file descriptor); cFileName is left alone.
 bool GetFindDataAt(int folderFd, const char *name, FindData &data);
+// The same for a file open as fd (named name in its folder), read from the
+// descriptor: what was opened, in the one look a reader takes anyway.
+bool GetFindDataOfOpenFile(int fd, const char *name, FindData &data);
 
 // Lists a folder (readdir + statx relative to the folder, no symlink followed)
 // and calls onEntry for every entry but "." and ".."; onEntry returns false to

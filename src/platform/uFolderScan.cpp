@@ -112,12 +112,19 @@ std::unique_ptr<TZMFolderScan> TZMFolderScan::OpenChild(const char *name) const
     return FromDescriptor(openat(FFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-TZMReadFile TZMFolderScan::OpenFile(const char *name) const
+TZMReadFile TZMFolderScan::OpenFile(const char *name, FindData *data) const
 {
     // Non-blocking, so that a FIFO never holds the walk; refused below.
     const int fd = openat(FFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return TZMReadFile();
+    if (data) { // the whole find data in the one look the open takes anyway
+        if (!GetFindDataOfOpenFile(fd, name, *data) || (data->dwUnixMode & S_IFMT) != S_IFREG) {
+            close(fd);
+            return TZMReadFile();
+        }
+        return TZMReadFile(fd, qint64(data->nFileSize));
+    }
     struct stat st{};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);

@@ -63,8 +63,9 @@ public:
     // A subfolder of this one; null when it is not a folder (a symlink never is).
     std::unique_ptr<TZMFolderScan> OpenChild(const char *name) const;
     // A regular file of this folder for reading; not open when the entry is
-    // no regular file (a FIFO, a device, a symlink) or cannot be read.
-    TZMReadFile OpenFile(const char *name) const;
+    // no regular file (a FIFO, a device, a symlink) or cannot be read. With
+    // data, the file's find data as opened go there (cFileName left alone).
+    TZMReadFile OpenFile(const char *name, FindData *data = nullptr) const;
 
 private:
     explicit TZMFolderScan(void *dir);

@@ -622,6 +622,61 @@ TEST_F(FindFileWalk, WalkersSideBySideReportEachFolderOnOneThreadAndStopOnAFailu
     EXPECT_FALSE(engine.Busy());
 }
 
+// A content match is reported with the entry's find data as a look at the
+// entry gives them: a read-only file, one with two links, one with set
+// times, on one walker and side by side.
+TEST_F(FindFileWalk, ContentMatchesCarryTheirEntrysFindData)
+{
+    const QString folder = Root + QStringLiteral("content/");
+    ASSERT_TRUE(ZMTest::WriteFile(folder + QStringLiteral("kept.txt"), "a log kept"));
+    ASSERT_EQ(chmod(ZMPathToBytes(folder + QStringLiteral("kept.txt")).constData(), 0444), 0);
+    ASSERT_EQ(link(ZMPathToBytes(folder + QStringLiteral("kept.txt")).constData(),
+                   ZMPathToBytes(folder + QStringLiteral("twin.txt")).constData()),
+              0);
+    const struct timespec times[2] = {{1000000000, 5}, {1200000000, 700}};
+    ASSERT_EQ(utimensat(AT_FDCWD, ZMPathToBytes(folder + QStringLiteral("log.txt")).constData(), times, 0), 0);
+    for (const int walkers : {1, 4}) {
+        SCOPED_TRACE(walkers);
+        TFindFileWZM engine;
+        engine.Criteria.Files.Location = folder;
+        engine.Criteria.Content.SetPhrase(QStringLiteral("log"));
+        engine.Threaded = walkers > 1;
+        engine.Walkers = walkers;
+        QMutex lock;
+        QMap<QString, FindData> found;
+        engine.OnMatchBatch = [&](TFoundBatch &batch) {
+            QMutexLocker locked(&lock);
+            for (const TFoundEntry &e : batch.Entries)
+                found[batch.Folder + e.Data.cFileName] = e.Data;
+        };
+        int finished = 0;
+        engine.OnSearchFinish = [&] { ++finished; };
+        engine.Execute();
+        QElapsedTimer clock;
+        clock.start();
+        while (finished == 0 && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(finished, 1);
+        EXPECT_EQ(QStringList(found.keys()), Paths({QStringLiteral("content/catalog.txt"), QStringLiteral("content/kept.txt"),
+                                                    QStringLiteral("content/log.txt"), QStringLiteral("content/twin.txt")}))
+            << QStringList(found.keys()).join(u' ').toStdString();
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            FindData entry;
+            ASSERT_TRUE(GetFindData(it.key(), entry));
+            const FindData &d = it.value();
+            EXPECT_EQ(d.dwFileAttributes, entry.dwFileAttributes);
+            EXPECT_EQ(d.ftCreationTime, entry.ftCreationTime);
+            EXPECT_EQ(d.ftLastWriteTime, entry.ftLastWriteTime);
+            EXPECT_EQ(d.nFileSize, entry.nFileSize);
+            EXPECT_EQ(d.nNumberOfLinks, entry.nNumberOfLinks);
+            EXPECT_EQ(d.dwUnixMode, entry.dwUnixMode);
+        }
+        EXPECT_EQ(found.value(folder + QStringLiteral("twin.txt")).nNumberOfLinks, 2U);
+        EXPECT_EQ(found.value(folder + QStringLiteral("log.txt")).ftLastWriteTime, UnixTimeToFileTime(1200000000, 700));
+    }
+}
+
 TEST_F(FindFileWalk, BatchesCarryTheirFolderAndReadOnlyWhatTheCriteriaNeed)
 {
     struct TFound

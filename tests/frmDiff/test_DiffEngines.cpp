@@ -12,6 +12,7 @@
 
 #include <random>
 #include <sstream>
+#include <string>
 
 #include <zlib.h>
 
@@ -240,6 +241,49 @@ TEST(DiffEngine, RecordsTurnRandomFirstSequencesIntoTheSecond)
             const TDiffStats s = diff.DiffStats();
             EXPECT_LE(s.adds + s.deletes + s.modifies, 60);
         }
+    }
+}
+
+// The search settles runs of diagonals eight at a time where the processor
+// can; its rows must be those of the search one diagonal at a time. Second
+// sequences made from the first with many edits (long searches over wide
+// stages, either side the longer), over few distinct elements (snakes start
+// on most diagonals) or unique ones (on hardly any), and unrelated pairs.
+TEST(DiffEngine, DiagonalBlocksAlignAsOneDiagonalAtATime)
+{
+    struct TRestore
+    {
+        ~TRestore() { TNPDiff::UseDiagonalBlocks(true); }
+    } restore;
+    if (!TNPDiff::UseDiagonalBlocks(true))
+        GTEST_SKIP() << "this processor settles the diagonals one by one only";
+    std::mt19937 random(83);
+    for (int round = 0; round < 400; ++round) {
+        const std::uint32_t alphabet = round % 3 == 0 ? 3 : round % 3 == 1 ? 40 : 1u << 30;
+        TValues a(std::size_t(20 + random() % 700));
+        for (auto &v : a)
+            v = 1 + random() % alphabet;
+        TValues b;
+        const std::uint32_t percent = round % 5 == 4 ? 100 : 5 + random() % 60; // 100: unrelated
+        for (std::uint32_t v : a) {
+            if (random() % 100 >= percent) {
+                b.push_back(v);
+                continue;
+            }
+            switch (random() % (round % 2 == 0 ? 3 : 4)) { // odd rounds delete more: b the shorter
+            case 0: b.push_back(1 + random() % alphabet); break;
+            case 1: b.push_back(1 + random() % alphabet); b.push_back(v); break;
+            default: break;
+            }
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        TDiff blocks, single;
+        TNPDiff::UseDiagonalBlocks(true);
+        ASSERT_TRUE(blocks.Execute(a, b));
+        TNPDiff::UseDiagonalBlocks(false);
+        ASSERT_TRUE(single.Execute(a, b));
+        ASSERT_EQ(Describe(blocks.CompareList()), Describe(single.CompareList()));
+        ASSERT_NO_FATAL_FAILURE(ExpectValidValues(blocks, a, b));
     }
 }
 
