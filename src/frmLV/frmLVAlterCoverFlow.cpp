@@ -254,8 +254,15 @@ void TfrmLVAlterCoverFlow::EndUpdate()
 {
     if (!fc)
         return;
-    if (fc->UpdateDepth() == 1 && FListCount > 0)
+    if (fc->UpdateDepth() == 1 && FListCount > 0) {
         ShowWindowAround(qBound(0, FListCurrent, FListCount - 1));
+        // The items in view get their pictures (or placeholders) before the
+        // bracket's end frame, centre first: the row shows whole in that
+        // frame instead of filling one picture a frame while the window
+        // draws. Those further out are still asked for one at a time.
+        for (const int row : fc->MissingInView())
+            PictureWanted(row);
+    }
     fc->EndUpdate();
     FIsUpdating = fc->InUpdate();
 }
