@@ -8,6 +8,7 @@
 #include "Utils/uSettings.h"
 #include "Utils/uThumbnails.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -259,9 +260,16 @@ void TfrmLVAlterCoverFlow::EndUpdate()
         // The items in view get their pictures (or placeholders) before the
         // bracket's end frame, centre first: the row shows whole in that
         // frame instead of filling one picture a frame while the window
-        // draws. Those further out are still asked for one at a time.
-        for (const int row : fc->MissingInView())
+        // draws. Within a few milliseconds, so that a listing that fills the
+        // row again and again holds the window up no longer; the items left,
+        // and those further out, are asked for one at a time.
+        QElapsedTimer spent;
+        spent.start();
+        for (const int row : fc->MissingInView()) {
+            if (spent.elapsed() >= RowFillBudgetMs)
+                break;
             PictureWanted(row);
+        }
     }
     fc->EndUpdate();
     FIsUpdating = fc->InUpdate();

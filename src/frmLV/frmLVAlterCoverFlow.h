@@ -61,6 +61,8 @@ public:
     TFlyingCow *Renderer() const { return fc.get(); }
     int WindowStart() const { return FWindowStart; }
     static constexpr int WindowItems = 400;
+    // How long filling the row in view at the end of an update may take.
+    static constexpr int RowFillBudgetMs = 8;
     QWidget *Surface() const { return pnlCoverFlow; }
     QLabel *NameLabel() const { return lblItemName; }
     QToolButton *CloseButton() const { return btnClose; }
