@@ -11,9 +11,13 @@
 # XDG folders); rounds rotate the order of the sides. Prints per row each
 # side's median and range and ours over each other side, round by round.
 #   bench/mainwin_startup.sh LEFT RIGHT [ROUNDS]
+# Every window opens at three quarters of the screen, as ours and the floors
+# do on a fresh configuration (the peers' configurations are set to it), so
+# each side paints the same area.
 # Checks per run: the window with the side's title mapped, the screen quiet
-# in time, and the picture of the window not blank (ink: the share of pixels
-# not of its commonest colour, at least MIN_INK, 0.02).
+# in time, the picture of the window not blank (ink: the share of pixels
+# not of its commonest colour, at least MIN_INK, 0.02), and the window of
+# that size.
 set -u
 left=$1 right=$2 rounds=${3:-5}
 source "$(dirname "$0")/screen_bench_lib.sh"
@@ -33,6 +37,7 @@ run_side() { # side round (0: the untimed first run)
     watch_run "$label" --title "$title" --quiet "$quiet" -- "${henv[@]}" "${cmd[@]}" || return
     ((round == 0)) && return
     check "$label" "the window is blank (ink $W_ink)" ink_at_least "$W_ink" "$min_ink" || return
+    check "$label" "the window is $W_size, not the size every side opens at" same_window_size || return
     record mapped "$side" "$round" "$W_mapped"
     record painted "$side" "$round" "$W_painted"
 }

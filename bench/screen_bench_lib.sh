@@ -54,16 +54,53 @@ bench_display() {
     echo "display $DISPLAY, load before: $(cut -d' ' -f1-3 /proc/loadavg)${PIN_CPUS:+, sides pinned to processors $PIN_CPUS}"
 }
 
+# The size every side's main window opens at, in window_width and
+# window_height: three quarters of the screen, as ours and the floors open
+# on a fresh configuration, centred.
+window_size() {
+    local dims
+    dims=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ { print $2; exit }')
+    if [[ $dims != *x* ]]; then
+        echo "error: the size of the screen of $DISPLAY is not known (xdpyinfo)" >&2
+        exit 2
+    fi
+    window_width=$((${dims%x*} * 3 / 4)) window_height=$((${dims#*x} * 3 / 4))
+    window_left=$(((${dims%x*} - window_width) / 2)) window_top=$(((${dims#*x} - window_height) / 2))
+}
+
 # A fresh home for one side: HOME and the XDG folders point into it.
 fresh_home() { # name
     local home=$work/home-$1
     mkdir -p "$home/.config" "$home/.local/share" "$home/.cache"
     mkdir -p -m 700 "$home/runtime"
     # What Krusader keeps once its first run (the welcome box and the set-up
-    # window) is over; without it that first run is what would be timed.
-    [[ $1 == krusader ]] && printf 'First Time=false\nVersion=2.8.0\n' >"$home/.config/krusaderrc"
+    # window) is over; without it that first run is what would be timed. Its
+    # window opens at the size every side opens at, not its own smaller one.
+    if [[ $1 == krusader ]]; then
+        window_size
+        printf 'First Time=false\nVersion=2.8.0\n\n[Private]\nStart Size=%d,%d\nStart Position=%d,%d\n' \
+            "$window_width" "$window_height" "$window_left" "$window_top" >"$home/.config/krusaderrc"
+    fi
     echo "$home"
 }
+
+# Double Commander writes its configuration on its first run, its window at
+# 833x500 and maximised (which, without a window manager, it is not): once
+# that run is over, its window is given the size every side opens at.
+size_peer_windows() {
+    local config=${homes[doublecmd]:-}/dc/doublecmd.xml
+    [[ -n ${homes[doublecmd]:-} ]] || return 0
+    if [[ ! -f $config ]]; then
+        echo "error: Double Commander wrote no configuration on its first run ($config)"
+        errors=$((errors + 1))
+        return
+    fi
+    window_size
+    sed -i "/<MainWindow>/,/<\/MainWindow>/{s|<Left>[0-9-]*</Left>|<Left>$window_left</Left>|;s|<Top>[0-9-]*</Top>|<Top>$window_top</Top>|;s|<Width>[0-9]*</Width>|<Width>$window_width</Width>|;s|<Height>[0-9]*</Height>|<Height>$window_height</Height>|;s|<Maximized>True</Maximized>|<Maximized>False</Maximized>|}" "$config"
+}
+
+# Whether a run's window (W_size) has the size every side opens at.
+same_window_size() { window_size; [[ $W_size == "${window_width}x$window_height" ]]; }
 
 # The start of a command line that runs in that home, in the array henv.
 home_env() { # home
@@ -119,17 +156,18 @@ make_homes() {
 run_rounds() { # rounds
     local side round i n=${#sides[@]}
     for side in "${sides[@]}"; do run_side "$side" 0; done
+    size_peer_windows
     for ((round = 1; round <= $1; ++round)); do
         for ((i = 0; i < n; ++i)); do run_side "${sides[(i + round) % n]}" "$round"; done
     done
 }
 
 # Runs the watcher; its figures land in W_mapped, W_key, W_painted, W_idle,
-# W_settled, W_ink. False (and an error printed) when a step did not happen.
+# W_settled, W_ink, W_size. False (and an error printed) when a step did not happen.
 watch_run() { # label watcher-options... -- command...
     local label=$1 out rc arg
     shift
-    W_mapped= W_key= W_painted= W_idle= W_settled= W_ink=
+    W_mapped= W_key= W_painted= W_idle= W_settled= W_ink= W_size=
     local args=() pinned=0
     for arg in "$@"; do
         args+=("$arg")
@@ -144,7 +182,7 @@ watch_run() { # label watcher-options... -- command...
     while read -r key value; do
         case $key in
         mapped) W_mapped=$value ;; key) W_key=$value ;; painted) W_painted=$value ;;
-        idle) W_idle=$value ;; settled) W_settled=$value ;; ink) W_ink=$value ;;
+        idle) W_idle=$value ;; settled) W_settled=$value ;; ink) W_ink=$value ;; size) W_size=$value ;;
         esac
     done <<<"$out"
     if ((rc != 0)); then

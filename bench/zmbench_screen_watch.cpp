@@ -12,6 +12,7 @@
 //   idle N        the start of the CPU-quiet stretch, never before painted (--cpu)
 //   settled N     the last change of the screen of any part (--aside)
 //   ink F         the share of the window's pixels not of its commonest colour
+//   size WxH      the window's size when the screen was quiet
 // then ends the command's process group. Exit status: 0 when every step
 // happened, 3 when one did not (no window, no change of the screen after the
 // key, the time limit), 2 for bad arguments.
@@ -470,6 +471,15 @@ int main(int argc, char **argv)
         poll(&pfd, 1, 10);
     }
     const double ink = window ? Ink(c, window) : -1;
+    int width = 0, height = 0;
+    if (window) {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> g(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &std::free);
+        if (g) {
+            width = g->width;
+            height = g->height;
+        }
+    }
     kill(-pid, SIGTERM);
     for (int i = 0; i < 200 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
         usleep(10000);
@@ -500,5 +510,7 @@ int main(int argc, char **argv)
             std::printf("settled %.0f\n", std::max(lastDamage, mapped));
     }
     std::printf("ink %.3f\n", ink);
+    if (window)
+        std::printf("size %dx%d\n", width, height);
     return ok ? 0 : 3;
 }

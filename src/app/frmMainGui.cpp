@@ -26,6 +26,7 @@
 #include "UtilsUI/uFormPlacement.h"
 #include "UtilsUI/uFirstPaint.h"
 #include "UtilsUI/uSkins.h"
+#include "UtilsUI/uSteadyTabWidget.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
 #include "UtilsUI/uWindowServices.h"
@@ -201,13 +202,15 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     FSplitter->setChildrenCollapsible(false);
     FSplitter->setHandleWidth(4);
     // Each tab control stands in a dock of its own, under its pane toolbar.
+    // A status text or a tab name changing size in a pane repaints that text,
+    // not the whole pane (see TSteadyTabWidget).
     for (const bool left : {true, false}) {
         auto *dock = new QWidget(FSplitter);
         dock->setObjectName(left ? QStringLiteral("TBXDockListL") : QStringLiteral("TBXDockListR"));
         auto *column = new QVBoxLayout(dock);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        auto *tabs = new QTabWidget(dock);
+        auto *tabs = new TSteadyTabWidget(dock);
         tabs->setObjectName(left ? QStringLiteral("PCLeft") : QStringLiteral("PcRight"));
         column->addWidget(tabs, 1);
         (left ? FPcLeft : FPcRight) = tabs;

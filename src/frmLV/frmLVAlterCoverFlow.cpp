@@ -5,9 +5,11 @@
 #include "platform/IconRegistry.h"
 #include "platform/uPathBytes.h"
 #include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uFirstPaint.h"
 #include "Utils/uSettings.h"
 #include "Utils/uThumbnails.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -254,10 +256,44 @@ void TfrmLVAlterCoverFlow::EndUpdate()
 {
     if (!fc)
         return;
-    if (fc->UpdateDepth() == 1 && FListCount > 0)
+    if (fc->UpdateDepth() == 1 && FListCount > 0) {
         ShowWindowAround(qBound(0, FListCurrent, FListCount - 1));
+        // The items in view get their pictures (or placeholders) before the
+        // bracket's end frame: the row shows whole in that frame instead of
+        // filling one picture a frame while the window draws. A flow not on
+        // the screen yet (made with the window) fills its row once it has
+        // been painted, so that making the placeholders and the thumbnails
+        // does not hold up the window's showing.
+        if (pnlCoverFlow->isVisible())
+            FillRowInView();
+        else if (!FRowFillAwaitsPaint) {
+            FRowFillAwaitsPaint = true;
+            ZMAfterFirstPaint(pnlCoverFlow, [this] {
+                FRowFillAwaitsPaint = false;
+                if (!fc || fc->InUpdate() || FListCount == 0)
+                    return;
+                fc->BeginUpdate();
+                FillRowInView();
+                fc->EndUpdate();
+            });
+        }
+    }
     fc->EndUpdate();
     FIsUpdating = fc->InUpdate();
+}
+
+// Centre first, within a few milliseconds, so that a listing that fills the
+// row again and again holds the window up no longer; the items left, and
+// those further out, are asked for one at a time.
+void TfrmLVAlterCoverFlow::FillRowInView()
+{
+    QElapsedTimer spent;
+    spent.start();
+    for (const int row : fc->MissingInView()) {
+        if (spent.elapsed() >= RowFillBudgetMs)
+            break;
+        PictureWanted(row);
+    }
 }
 
 void TfrmLVAlterCoverFlow::PictureWanted(int rowIndex)

@@ -61,6 +61,8 @@ public:
     TFlyingCow *Renderer() const { return fc.get(); }
     int WindowStart() const { return FWindowStart; }
     static constexpr int WindowItems = 400;
+    // How long filling the row in view at the end of an update may take.
+    static constexpr int RowFillBudgetMs = 8;
     QWidget *Surface() const { return pnlCoverFlow; }
     QLabel *NameLabel() const { return lblItemName; }
     QToolButton *CloseButton() const { return btnClose; }
@@ -71,6 +73,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    void FillRowInView();
     void PictureWanted(int rowIndex);
     PFSItem ItemAt(int index) const;
     // Puts the list's item index in the row, refilling the row around it when
@@ -91,6 +94,7 @@ private:
     std::unique_ptr<TFlyingCow> fc;
     QImage FolderIcon, FileIcon;
     bool FIsUpdating = false;
+    bool FRowFillAwaitsPaint = false; // the row in view fills once the flow is painted
     int FListCount = 0;   // items of the list the row stands for
     int FWindowStart = 0; // the list's index of the row's first item
     int FListCurrent = 0; // the list's index of the row's current item

@@ -36,6 +36,58 @@ void SetTarget(TItemState &s, int index, int current)
     s.TargetDepth = index == current ? 1.0 : 0.0;
 }
 
+// Where the scene lands on a surface of a given size: the perspective
+// projection, and which items a frame draws and in what order it asks for
+// their missing pictures.
+class TProjection
+{
+public:
+    explicit TProjection(const QSize &viewport) : W(viewport.width()), H(viewport.height())
+    {
+        Mvp.perspective(45.0f, float(W) / float(qMax(1, H)), 0.1f, 100.0f);
+        Mvp.translate(0.0f, -0.1f, -3.0f);
+    }
+
+    QPointF Project(double x, double y, double z) const
+    {
+        const QVector3D ndc = Mvp.map(QVector3D(float(x), float(y), float(z)));
+        return QPointF((ndc.x() + 1.0) / 2.0 * W, (1.0 - ndc.y()) / 2.0 * H);
+    }
+
+    // Side items are tested by their far edge; those near the centre count as shown.
+    double ScreenX(double x, double angle) const
+    {
+        if (x < -2)
+            return Project(x + std::cos(angle), 0, -3 * std::abs(std::sin(angle))).x();
+        if (x > 2)
+            return Project(x - std::cos(angle), 0, -3 * std::abs(std::sin(angle))).x();
+        return W / 2.0;
+    }
+
+    bool Drawn(const TItemState &s) const
+    {
+        const double px = ScreenX(s.X, s.Angle);
+        return px >= -W / 2.0 && px < 1.5 * W;
+    }
+
+    // The order missing pictures are asked for: nearest the centre where the
+    // item is heading; the items near the centre all project there, so the
+    // one closest in the row comes first among them.
+    std::pair<double, double> AskOrder(const TItemState &s) const
+    {
+        return {std::abs(ScreenX(s.TargetX, s.TargetAngle) - W / 2.0), std::abs(s.TargetX)};
+    }
+
+    // Beyond this distance from the centre an item is off any surface of this
+    // shape (its far edge projects past one and a half widths).
+    double Reach() const { return 5.0 * (H > 0 ? double(W) / H : 1.0) + 5.0; }
+
+    const int W, H;
+
+private:
+    QMatrix4x4 Mvp;
+};
+
 // One picture quad as it lands on the screen, for picking.
 struct TDrawnQuad
 {
@@ -282,10 +334,7 @@ void TFlyingCow::TRenderThread::DrawFrame()
         snap.Current = S->Current;
         snap.Viewport = S->Viewport;
         snap.Back = S->Back;
-        // Beyond this distance from the centre an item is off any surface of this
-        // shape (its far edge projects past one and a half widths).
-        const double aspect = S->Viewport.height() > 0 ? double(S->Viewport.width()) / S->Viewport.height() : 1.0;
-        const double reach = 5.0 * aspect + 5.0;
+        const double reach = TProjection(S->Viewport).Reach();
         for (int i = 0; i < S->States.size(); ++i)
             if (std::abs(S->States[i].X) < reach) {
                 snap.States << S->States[i];
@@ -328,7 +377,14 @@ void TFlyingCow::TRenderThread::DrawFrame()
         QMetaObject::invokeMethod(
             owner,
             [owner, shared = S, wanted] {
-                emit owner->PictureWanted(wanted);
+                bool missing;
+                {
+                    // The owner may have handed it in since the frame was drawn.
+                    QMutexLocker check(&shared->Mutex);
+                    missing = wanted < shared->States.size() && shared->States[wanted].Picture.isNull();
+                }
+                if (missing)
+                    emit owner->PictureWanted(wanted);
                 shared->PendingPreview = false;
                 QMutexLocker again(&shared->Mutex);
                 // The next missing picture is looked for at once: a row of
@@ -351,21 +407,8 @@ QImage TFlyingCow::TRenderThread::Render(const TSnapshot &snap, QVector<TDrawnQu
     QPainter p(&frame);
     p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
 
-    QMatrix4x4 mvp;
-    mvp.perspective(45.0f, float(w) / float(h), 0.1f, 100.0f);
-    mvp.translate(0.0f, -0.1f, -3.0f);
-    auto project = [&](double x, double y, double z) {
-        const QVector3D ndc = mvp.map(QVector3D(float(x), float(y), float(z)));
-        return QPointF((ndc.x() + 1.0) / 2.0 * w, (1.0 - ndc.y()) / 2.0 * h);
-    };
-    // Side items are tested by their far edge; those near the centre count as shown.
-    auto screenX = [&](double x, double a) {
-        if (x < -2)
-            return project(x + std::cos(a), 0, -3 * std::abs(std::sin(a))).x();
-        if (x > 2)
-            return project(x - std::cos(a), 0, -3 * std::abs(std::sin(a))).x();
-        return w / 2.0;
-    };
+    const TProjection view(snap.Viewport);
+    auto project = [&](double x, double y, double z) { return view.Project(x, y, z); };
 
     // Back to front: the items before the current one from the left, those after
     // it from the right, the current one last.
@@ -380,22 +423,16 @@ QImage TFlyingCow::TRenderThread::Render(const TSnapshot &snap, QVector<TDrawnQu
         if (snap.Index[k] == c)
             order << k;
 
-    double nearest = 0, nearestRow = 0;
+    std::pair<double, double> nearest;
     for (int k : std::as_const(order)) {
         const TItemState &s = snap.States[k];
         const int i = snap.Index[k];
-        const double px = screenX(s.X, s.Angle);
-        if (px < -w / 2.0 || px >= 1.5 * w)
+        if (!view.Drawn(s))
             continue;
         if (s.Picture.isNull()) {
-            // Nearest the centre where the item is heading; the items near the
-            // centre all project there, so the one closest in the row wins among them.
-            const double target = std::abs(screenX(s.TargetX, s.TargetAngle) - w / 2.0);
-            const double row = std::abs(s.TargetX);
-            if (wanted < 0 || target < nearest || (target == nearest && row < nearestRow)) {
+            if (const auto ask = view.AskOrder(s); wanted < 0 || ask < nearest) {
                 wanted = i;
-                nearest = target;
-                nearestRow = row;
+                nearest = ask;
             }
             continue;
         }
@@ -579,9 +616,32 @@ bool TFlyingCow::SetPreview(int index, const QImage &picture)
     FShared->UploadAlpha = FItems[index].Kind == QLatin1String("2");
     FShared->UploadIndex = index;
     FShared->Poke();
+    // Inside an update bracket too: the thread takes the picture, and the
+    // bracket's end draws it.
+    FShared->Wake.wakeAll();
     while (FShared->UploadIndex >= 0 && !FShared->Terminate)
         FShared->Served.wait(&FShared->Mutex);
     return true;
+}
+
+QVector<int> TFlyingCow::MissingInView() const
+{
+    QMutexLocker lock(&FShared->Mutex);
+    const TProjection view(FShared->Viewport);
+    if (view.W <= 0 || view.H <= 0)
+        return {};
+    QVector<std::pair<std::pair<double, double>, int>> missing;
+    for (int i = 0; i < FShared->States.size(); ++i)
+        if (const TItemState &s = FShared->States[i];
+            s.Picture.isNull() && std::abs(s.X) < view.Reach() && view.Drawn(s))
+            missing.append({view.AskOrder(s), i});
+    std::stable_sort(missing.begin(), missing.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QVector<int> rows;
+    rows.reserve(missing.size());
+    for (const auto &entry : std::as_const(missing))
+        rows << entry.second;
+    return rows;
 }
 
 int TFlyingCow::ItemUnderMouse() const

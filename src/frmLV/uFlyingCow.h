@@ -21,6 +21,7 @@
 #include <QPoint>
 #include <QSizeF>
 #include <QString>
+#include <QVector>
 #include <memory>
 
 struct TFlyingCowItem
@@ -61,7 +62,11 @@ public:
     // Makes picture the item's picture (its Kind says whether alpha counts);
     // returns once the render thread took it over. An index outside the items
     // or a picture without width or height is refused (false).
+    // Inside an update bracket the picture is drawn at the bracket's end.
     bool SetPreview(int index, const QImage &picture);
+    // The items a frame drawn now would show without a picture, in the order
+    // it would ask for them (the centre outwards).
+    QVector<int> MissingInView() const;
 
     // The item drawn last under the mouse position, -1 on the background.
     int ItemUnderMouse() const;

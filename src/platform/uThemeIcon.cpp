@@ -342,8 +342,11 @@ public:
 
     // The picture of one file for drawing at a size, read once. A PNG file
     // more than twice as big as the size (a theme's 512 px picture drawn as a
-    // 100 px thumbnail) is kept only as drawn at that size: the picture at
-    // its full size would stay in memory for nothing.
+    // 100 px thumbnail) is kept as drawn at that size, and at its full size
+    // only among the last few read so: the same picture is often drawn at
+    // two such sizes in a row (a folder's placeholder in the Thumb Flow, then
+    // its icon as the thumbnail), and reading it again costs as much as the
+    // first time.
     QIcon Picture(const TIconFile &file, const QSize &size)
     {
         const bool shrunk = !file.Scalable && file.Dir.Size * file.Dir.Scale > 2 * qMax(size.width(), size.height());
@@ -356,9 +359,7 @@ public:
         if (file.Scalable) {
             picture = QIcon(file.FileName); // the SVG icon engine, as the theme's own icons use
         } else {
-            QImageReader reader(file.FileName, "png");
-            reader.setAutoDetectImageFormat(false);
-            const QImage image = reader.read();
+            const QImage image = FullPicture(file.FileName, shrunk);
             if (!image.isNull()) {
                 QIcon full;
                 full.addPixmap(QPixmap::fromImage(image));
@@ -368,6 +369,32 @@ public:
         }
         FPictures.insert(key, picture);
         return picture;
+    }
+
+    // How many pictures read at their full size for drawing smaller are kept.
+    static constexpr int KeptFullPictures = 2;
+
+    static QImage ReadPng(const QString &fileName)
+    {
+        QImageReader reader(fileName, "png");
+        reader.setAutoDetectImageFormat(false);
+        return reader.read();
+    }
+
+    // The file's picture at its full size: one of those kept, else read (and
+    // kept when it is drawn smaller).
+    QImage FullPicture(const QString &fileName, bool keep)
+    {
+        for (const auto &[name, image] : FFullPictures)
+            if (name == fileName)
+                return image;
+        const QImage image = ReadPng(fileName);
+        if (image.isNull() || !keep)
+            return image;
+        FFullPictures.prepend({fileName, image});
+        while (FFullPictures.size() > KeptFullPictures)
+            FFullPictures.removeLast();
+        return image;
     }
 
     // Which themes icons were looked up in; moves on when the theme, the
@@ -392,6 +419,7 @@ private:
         FThemes.clear();
         FIcons.clear();
         FPictures.clear();
+        FFullPictures.clear();
     }
 
     TTheme &Theme(const QString &name)
@@ -465,6 +493,7 @@ private:
     std::map<QString, TTheme> FThemes;
     QHash<QString, std::shared_ptr<const TIconInfo>> FIcons;
     QHash<QString, QIcon> FPictures;
+    QList<std::pair<QString, QImage>> FFullPictures; // the last read first
 };
 
 // The icon of a name: looked up when first asked about, read when drawn.

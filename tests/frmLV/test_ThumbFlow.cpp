@@ -313,6 +313,59 @@ TEST(FlyingCow, MissingPicturesAreAskedForOneAfterTheOtherAsEachIsHandedIn)
         EXPECT_GT(framesAtRequest[i], framesAtRequest[i - 1]) << "request " << i << " came from no new frame";
 }
 
+// The owner may hand in the pictures of the row in view at once, before the
+// renderer asks: the items it names are those the renderer would ask for, in
+// the same order, and pictures handed in inside an update bracket show in the
+// bracket's end frame.
+TEST(FlyingCow, TheMissingPicturesInViewAreThoseAskedForInTheirOrder)
+{
+    auto fc = RowWithoutPicturesAroundTen();
+    const QVector<int> missing = fc->MissingInView();
+    ASSERT_FALSE(missing.isEmpty());
+    EXPECT_EQ(missing.first(), 10);
+    EXPECT_FALSE(missing.contains(0)) << "items far off screen are not in view";
+    QVector<int> asked;
+    QEventLoop loop;
+    QObject::connect(fc.get(), &TFlyingCow::PictureWanted, fc.get(), [&](int index) {
+        asked << index;
+        fc->SetPreview(index, Solid(40, 40, Qt::blue));
+        if (asked.size() == missing.size())
+            loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit); // only a fault gets here
+    loop.exec();
+    EXPECT_EQ(asked, missing);
+    EXPECT_TRUE(fc->MissingInView().isEmpty());
+}
+
+TEST(FlyingCow, PicturesHandedInInsideAnUpdateShowInItsEndFrame)
+{
+    auto fc = RowWithoutPicturesAroundTen();
+    const QVector<int> missing = fc->MissingInView();
+    ASSERT_GE(missing.size(), 3);
+    QVector<int> asked;
+    QObject::connect(fc.get(), &TFlyingCow::PictureWanted, fc.get(), [&](int index) { asked << index; });
+    const quint64 drawn = fc->FrameCount();
+    fc->BeginUpdate();
+    for (const int index : missing)
+        ASSERT_TRUE(fc->SetPreview(index, Solid(40, 40, Qt::red)));
+    EXPECT_EQ(fc->FrameCount(), drawn) << "nothing is drawn inside the bracket";
+    fc->EndUpdate();
+    EXPECT_GT(fc->FrameCount(), drawn);
+    for (const int index : missing)
+        EXPECT_TRUE(fc->HasPicture(index)) << index;
+    EXPECT_TRUE(fc->MissingInView().isEmpty());
+    // The end frame shows the current item's picture down the middle.
+    const QImage frame = fc->Frame();
+    int red = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        red += frame.pixelColor(frame.width() / 2, y) == QColor(Qt::red);
+    EXPECT_GT(red, 10);
+    ASSERT_TRUE(WaitForFrame(*fc));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(asked.isEmpty()) << "no item in view is asked for";
+}
+
 // ---------------------------------------------------------------- the view in a pane
 
 namespace {
@@ -343,6 +396,28 @@ protected:
     }
     int IndexOf(const QString &name) { return Pane->Controler()->ModelInUse()->FindLVIndexByFileName(name); }
 
+    // Opens a folder of many items whose last, a photo of the given name,
+    // lies far out of view: the flow asks for its picture only once the row
+    // glides to it. Its index, -1 when it is in view.
+    int OpenFolderWithFarPhoto(const QString &name)
+    {
+        const QString folder = Root + QStringLiteral("many/");
+        QDir().mkpath(folder + QStringLiteral("album"));
+        for (int i = 0; i < 40; ++i) {
+            QFile note(folder + QStringLiteral("note%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+            if (!note.open(QIODevice::WriteOnly) || note.write("x") != 1)
+                return -1;
+        }
+        if (!Solid(64, 48, Qt::darkCyan).save(folder + name))
+            return -1;
+        Pane->ChangePath(folder);
+        TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
+        if (!QTest::qWaitFor([&] { return model->Count() >= 42 && Flow->Renderer()->Count() == model->Count(); }, 5000))
+            return -1;
+        const int index = IndexOf(name);
+        return Flow->Renderer()->HasPicture(index) ? -1 : index;
+    }
+
     QString Root;
     std::unique_ptr<QMainWindow> Window;
     TFrame2 *Pane = nullptr;
@@ -358,7 +433,8 @@ TEST_F(ThumbFlowPane, ShowsAPlaceholderAtOnceAndTheThumbnailWhenItArrives)
     TFlyingCow *fc = Flow->Renderer();
     QMap<int, QStringList> kinds; // the kinds each item had, in order
     QObject::connect(fc, &TFlyingCow::PictureWanted, Flow, [&](int i) { kinds[i] << fc->getItem(i).Kind; });
-    const int photo = IndexOf(QStringLiteral("photo0.png"));
+    const int photo = OpenFolderWithFarPhoto(QStringLiteral("photo0.png"));
+    ASSERT_GE(photo, 0);
     Pane->Controler()->ModelInUse()->SetFocusedItem(photo, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fc->getItem(photo).Kind == QLatin1String("1"); }, 8000))
         << fc->getItem(photo).Kind.toStdString();
@@ -476,10 +552,33 @@ TEST_F(ThumbFlowPane, TheCloseButtonAsksThePaneWhichClosesIt)
     EXPECT_FALSE(Pane->ThumbFlowShown());
 }
 
+// A folder opened with the flow shown: the row in view has its pictures
+// (placeholders until the thumbnails come) in the frame the listing ends
+// with, not one more per frame while the window draws.
+TEST_F(ThumbFlowPane, AFolderOpenedShowsTheRowInViewWholeInItsFirstFrame)
+{
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(Solid(48, 64, QColor::fromHsv(i * 70, 180, 200))
+                        .save(Root + QStringLiteral("album/shot%1.png").arg(i)));
+    TFlyingCow *fc = Flow->Renderer();
+    int asked = 0;
+    QObject::connect(fc, &TFlyingCow::PictureWanted, Flow, [&] { ++asked; });
+    Pane->ChangePath(Root + QStringLiteral("album"));
+    TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->Count() >= 4 && fc->Count() == model->Count(); }, 5000));
+    EXPECT_TRUE(fc->MissingInView().isEmpty());
+    for (int i = 0; i < fc->Count(); ++i)
+        EXPECT_TRUE(fc->HasPicture(i)) << i;
+    ASSERT_TRUE(WaitForFrame(*fc));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 0) << "the renderer had nothing left to ask for";
+}
+
 TEST_F(ThumbFlowPane, AnItemWithoutAThumbnailKeepsItsPlaceholderAndIsAskedForOnce)
 {
     TFlyingCow *fc = Flow->Renderer();
-    const int none = IndexOf(QStringLiteral("photo4.png"));
+    const int none = OpenFolderWithFarPhoto(QStringLiteral("photo4.png"));
+    ASSERT_GE(none, 0);
     const PFSItem item = Pane->Controler()->ModelInUse()->GetFSItem(none);
     item->ThumbExtractionStatus = tesExtractedIfAny; // made, but nothing came of it
     item->ThumbRqstFrmt.reset();

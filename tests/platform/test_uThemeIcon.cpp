@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,6 +126,42 @@ TEST(ThemeIcon, FixtureThemeChoosesTheFileQtChooses)
     QIcon::setThemeSearchPaths(savedPaths);
     QIcon::setThemeName(savedTheme);
     EXPECT_TRUE(made.isNull() == QIcon::fromTheme("edit").isNull());
+}
+
+// A big picture drawn at two small sizes in a row is read from its file
+// once; each size still draws as Qt draws it, and a picture not read lately
+// is read again.
+TEST(ThemeIcon, ABigPictureDrawnAtTwoSmallSizesIsReadOnce)
+{
+    const QString root = ZMTest::NewTempFolder("bigicons");
+    const QString theme = root + "zmbig/";
+    ASSERT_TRUE(ZMTest::WriteFile(theme + "index.theme", "[Icon Theme]\nName=big\nDirectories=512x512/places\n\n"
+                                                          "[512x512/places]\nSize=512\nType=Threshold\n"));
+    const QStringList names = {"cave", "den", "nest", "burrow"};
+    for (const QString &name : names)
+        ASSERT_TRUE(ZMTest::WriteFile(theme + "512x512/places/" + name + ".png", Png(Qt::red, 512)));
+    const QStringList savedPaths = QIcon::themeSearchPaths();
+    const QString savedTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({root});
+    QIcon::setThemeName("zmbig");
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeSearchPaths(savedPaths);
+        QIcon::setThemeName(savedTheme);
+    });
+    const auto colourAt = [](const QString &name, int size) {
+        const QImage drawn = Drawn(ZMThemeIcon(name), size);
+        return drawn.size() == QSize(size, size) ? drawn.pixelColor(size / 2, size / 2) : QColor();
+    };
+    EXPECT_EQ(colourAt("cave", 100), QColor(Qt::red));
+    // The file changes on disk: the picture read for 100 px serves 256 px too.
+    ASSERT_TRUE(ZMTest::WriteFile(theme + "512x512/places/cave.png", Png(Qt::blue, 512)));
+    EXPECT_EQ(colourAt("cave", 256), QColor(Qt::red)) << "read again for the second size";
+    EXPECT_EQ(Drawn(ZMThemeIcon("den"), 100), Drawn(QIcon::fromTheme("den"), 100));
+    EXPECT_EQ(Drawn(ZMThemeIcon("den"), 256), Drawn(QIcon::fromTheme("den"), 256));
+    // Others read since: the changed file is read for a new size.
+    EXPECT_EQ(colourAt("nest", 100), QColor(Qt::red));
+    EXPECT_EQ(colourAt("burrow", 100), QColor(Qt::red));
+    EXPECT_EQ(colourAt("cave", 128), QColor(Qt::blue)) << "only the last few pictures read are kept";
 }
 
 // Drawing theme icons loads no image-format plug-in: the PNG files are read
