@@ -505,9 +505,11 @@ void TtrdFileOperations::GatherFolder(const QString &srcFolder, const QString &d
     // enough to find the folders to go into, and each entry is looked at
     // again as it is deleted. A copy or a move counts the bytes.
     const bool byKind = OperationKind == okKill || OperationKind == okRecycle;
+    // A copy or a move reads each entry's size through the folder it lists.
     QList<QByteArray> names;
     QList<mode_t> kinds;
-    ListNames(srcFolder, names, byKind ? &kinds : nullptr);
+    QList<TEntry> entries;
+    ListNames(srcFolder, names, byKind ? &kinds : nullptr, byKind ? nullptr : &entries);
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (Stopped())
             return;
@@ -516,7 +518,9 @@ void TtrdFileOperations::GatherFolder(const QString &srcFolder, const QString &d
         const QString dst = byKind ? src : Join(dstFolder, QStringView(src).sliced(src.lastIndexOf(u'/') + 1));
         const mode_t kind = byKind ? kinds.value(i) : 0;
         TEntry e;
-        if (kind != 0 && !S_ISDIR(kind)) {
+        if (!byKind) {
+            e = entries[i];
+        } else if (kind != 0 && !S_ISDIR(kind)) {
             e.Exists = true;
             e.St.st_mode = kind;
         } else {

@@ -803,11 +803,13 @@ bool MakePath(const QString &path)
     return true;
 }
 
-bool ListNames(const QString &folder, QList<QByteArray> &names, QList<mode_t> *types)
+bool ListNames(const QString &folder, QList<QByteArray> &names, QList<mode_t> *types, QList<TEntry> *entries)
 {
     names.clear();
     if (types)
         types->clear();
+    if (entries)
+        entries->clear();
     TPathAt at;
     if (!ResolveAt(folder, at))
         return false;
@@ -824,6 +826,10 @@ bool ListNames(const QString &folder, QList<QByteArray> &names, QList<mode_t> *t
         names.append(QByteArray(n));
         if (types)
             types->append(e->d_type == DT_UNKNOWN ? mode_t(0) : mode_t(DTTOIF(e->d_type)));
+        if (entries) {
+            TEntry &entry = entries->emplace_back();
+            entry.Exists = fstatat(fd, n, &entry.St, AT_SYMLINK_NOFOLLOW) == 0;
+        }
     }
     closedir(dir);
     return true;

@@ -145,8 +145,11 @@ bool MakePath(const QString &path);
 
 // Raw names of a folder's entries except "." and ".."; false when unreadable.
 // With types, the kind of each name as the folder tells it (S_IFREG,
-// S_IFDIR...), or 0 where the file system does not say.
-bool ListNames(const QString &folder, QList<QByteArray> &names, QList<mode_t> *types = nullptr);
+// S_IFDIR...), or 0 where the file system does not say. With entries, each
+// name's lstat, read through the folder opened for the listing (Exists false
+// for a name gone meanwhile): a walk that needs them finds no folder again.
+bool ListNames(const QString &folder, QList<QByteArray> &names, QList<mode_t> *types = nullptr,
+               QList<TEntry> *entries = nullptr);
 
 // The system's text for an errno value.
 QString ErrorText(int code);

@@ -79,6 +79,33 @@ TEST_F(HeldFolder, BelowItNoCallPassesThroughALink)
     EXPECT_TRUE(IsFolder(Base + "in/sub/a/b"));
 }
 
+// A folder's listing with each name's entry, as the copy's count of sizes
+// reads it: the entry of a link is the link, and a linked folder below the
+// held one is not listed at all.
+TEST_F(HeldFolder, AListingGivesEachNameItsOwnEntryWithoutFollowingLinks)
+{
+    QList<QByteArray> names;
+    QList<TEntry> entries;
+    ASSERT_TRUE(ListNames(Base + "in", names, nullptr, &entries));
+    ASSERT_EQ(names.size(), 2);
+    ASSERT_EQ(entries.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const TEntry expected = Entry(Base + "in/" + ZMPathFromBytes(names[i]));
+        EXPECT_TRUE(entries[i].Exists) << names[i].constData();
+        EXPECT_EQ(entries[i].St.st_ino, expected.St.st_ino) << names[i].constData();
+        EXPECT_EQ(entries[i].IsLink(), names[i] == "lsub") << names[i].constData();
+        EXPECT_EQ(entries[i].IsDir(), names[i] == "sub") << names[i].constData();
+    }
+    ASSERT_TRUE(ListNames(Base + "in/sub", names, nullptr, &entries));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(entries[0].IsFile());
+    EXPECT_EQ(entries[0].St.st_size, 2);
+
+    EXPECT_FALSE(ListNames(Base + "in/lsub", names, nullptr, &entries));
+    EXPECT_TRUE(names.isEmpty());
+    EXPECT_TRUE(entries.isEmpty());
+}
+
 // Paths in the folders asked for last are resolved from what was held for
 // them: a folder the walk renamed or removed is looked up anew afterwards.
 TEST_F(HeldFolder, AFolderRenamedOrRemovedInTheWalkIsLookedUpAgain)
