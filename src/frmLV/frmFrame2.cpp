@@ -31,6 +31,7 @@
 #include "Utils/uThreadManager.h"
 #include "Utils/uThreadRequests.h"
 #include "Utils/uThumbnails.h"
+#include "Utils/uZMJob.h"
 #include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
@@ -58,6 +59,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSet>
 #include <QShortcut>
 #include <QStyle>
 #include <QTabBar>
@@ -65,6 +67,8 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 TFrame2::TFrame2(QWidget *parent) : QWidget(parent)
 {
@@ -1239,18 +1243,50 @@ bool TFrame2::ReReadChangesOnly()
     return true;
 }
 
+// The names of a saved selection. Their set, which a whole big folder makes
+// costly, is built on a pool thread; the selection waits for it when it comes
+// back, which is seldom before the folder has been read again.
+struct TSavedSelection
+{
+    QString Folder;
+    std::mutex Lock;
+    std::condition_variable Built;
+    bool Ready = false;
+    QSet<QString> Names;
+
+    const QSet<QString> &Wait()
+    {
+        std::unique_lock lock(Lock);
+        Built.wait(lock, [this] { return Ready; });
+        return Names;
+    }
+};
+
 bool TFrame2::SaveCurrentSelection()
 {
     TCommonFrmLVModel *shown = Shown();
-    QStringList list{u'%' + FPath};
+    QStringList names;
     for (int i = 0; i < shown->Count(); ++i)
         if (const PFSItem it = shown->GetFSItem(i); it && it->Selected && !it->IsUpDir)
-            list << shown->GetItemName(i, false);
-    const bool any = list.size() >= 2;
+            names << shown->GetItemName(i, false);
+    const bool any = !names.isEmpty();
     if (any) {
-        list.removeDuplicates();
-        list.sort(Qt::CaseSensitive);
-        FSavSelectionBeforeOperation = list;
+        auto saved = std::make_shared<TSavedSelection>();
+        saved->Folder = FPath;
+        RunInBackground(this, [saved, names = std::move(names)]() mutable {
+            QSet<QString> set;
+            set.reserve(names.size());
+            for (QString &name : names)
+                set.insert(std::move(name));
+            {
+                const std::lock_guard lock(saved->Lock);
+                saved->Names = std::move(set);
+                saved->Ready = true;
+            }
+            saved->Built.notify_all();
+            return QVariant();
+        }, nullptr);
+        FSavSelectionBeforeOperation = std::move(saved);
     }
     shown->DeselectAll();
     FViews->RepaintAll();
@@ -1261,11 +1297,12 @@ void TFrame2::RestoreSelection()
 {
     TCommonFrmLVModel *shown = Shown();
     shown->DeselectAll();
-    if (!FSavSelectionBeforeOperation.contains(u'%' + FPath))
+    if (!FSavSelectionBeforeOperation || FSavSelectionBeforeOperation->Folder != FPath)
         return;
+    const QSet<QString> &names = FSavSelectionBeforeOperation->Wait();
     for (int i = 0; i < shown->Count(); ++i)
         if (const PFSItem it = shown->GetFSItem(i); it && !it->IsUpDir)
-            it->Selected = FSavSelectionBeforeOperation.contains(shown->GetItemName(i, false));
+            it->Selected = names.contains(shown->GetItemName(i, false));
     FViews->RepaintAll();
     SetAppHintToSelectionState();
 }

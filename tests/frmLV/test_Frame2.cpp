@@ -40,6 +40,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
+#include <QSet>
 #include <QTreeView>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -754,6 +755,61 @@ TEST_F(Frame2Test, RefreshAndOutsideChangesKeepFocusAndSelection)
     Pane->ChangePath(Root + QStringLiteral("alpha"));
     Pane->RestoreSelection();
     EXPECT_EQ(Pane->Controler()->ModelInUse()->ReturnSelectionStats().NbShellItems, 0);
+}
+
+TEST_F(Frame2Test, AManyNamesSelectionFollowsItsNamesThroughReReadsAndTheFilter)
+{
+    // Every other file selected; then one selected file goes, a file comes,
+    // and the folder is read again, through a name filter, and without it.
+    const QString many = Root + QStringLiteral("many/");
+    QDir().mkpath(many);
+    const auto name = [](int i) { return QStringLiteral("n%1.txt").arg(i, 4, 10, QChar(u'0')); };
+    for (int i = 0; i < 1500; ++i)
+        ZMTest::WriteFile(many + name(i), "x");
+    TCommonFrmLVModel *model = nullptr;
+    const auto settled = [&] {
+        model = Pane->Controler()->ModelInUse();
+        return !model->IsListingInProgress() && !model->IsSortPending() && !Pane->IsRefreshing();
+    };
+    Pane->ChangePath(many);
+    ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
+    const auto selectedNames = [&] {
+        QSet<QString> names;
+        for (int i = 0; i < model->Count(); ++i)
+            if (model->GetFSItem(i)->Selected)
+                names.insert(model->GetItemName(i, false));
+        return names;
+    };
+    QSet<QString> expected;
+    for (int i = 0; i < model->Count(); ++i)
+        if (const PFSItem it = model->GetFSItem(i); !it->IsUpDir && it->FileData.cFileName.mid(1, 4).toInt() % 2 == 0) {
+            it->Selected = true;
+            expected.insert(it->FileData.cFileName);
+        }
+    ASSERT_EQ(expected.size(), 750);
+    ASSERT_TRUE(QFile::remove(many + name(0)));
+    expected.remove(name(0));
+    ZMTest::WriteFile(many + name(1500), "x");
+
+    const struct { const char *Step; QString Mask; int Rows; } steps[] = {
+        {"re-read", QString(), 1500},
+        {"filter *1*", QStringLiteral("*1*"), 0},
+        {"filter off", QString(), 1500},
+    };
+    for (const auto &step : steps) {
+        TFilterAttributes filter;
+        filter.CurFilterFN = step.Mask;
+        filter.bFilterOnFN = !step.Mask.isEmpty();
+        Pane->ResetFilter(filter);
+        Pane->tbToolRefreshClick(true);
+        ASSERT_TRUE(QTest::qWaitFor(settled, 10000)) << step.Step;
+        if (!step.Mask.isEmpty()) // what the filter hides is not selected any more
+            expected.removeIf([](const QString &n) { return !n.contains(u'1'); });
+        else
+            EXPECT_EQ(model->Count(), step.Rows + 1) << step.Step; // with the ".." row
+        EXPECT_EQ(selectedNames(), expected) << step.Step;
+    }
+    EXPECT_FALSE(expected.contains(name(1500)));
 }
 
 TEST_F(Frame2Test, AFileWrittenInPlaceShowsItsNewSize)
