@@ -2,9 +2,11 @@
 # The largest UI-thread gap of each step over several runs, seen from inside
 # (zmbench_ui_stall: a 2 ms timer in an offscreen pane) and from outside
 # (zmbench_ui_stall_outside: _NET_WM_PING to the real main window under the X
-# server of DISPLAY). Each run is a process of its own; the two sort steps of
-# a run count as one cell, its larger gap. The steps: list (the big folder
-# listed and sorted), sort, reread, leave. Prints per cell the median and the
+# server of DISPLAY). Each run is a process of its own; steps of a run with
+# one name (the filter set and taken off, the view modes) count as one cell,
+# their larger gap. The steps: list (the big folder listed and sorted), a sort
+# by each column (sort-size, sort-type, sort-date, sort-name), reread, select
+# (all), typeahead, filter and view (inside only: no key reaches them), leave. Prints per cell the median and the
 # range in ms over the runs, the aim (a stall under 100 ms) and the median's
 # ratio to it, and the load average before and after. There is no peer here:
 # the probe drives our window's own steps (the header's clicks, the folder
@@ -13,6 +15,8 @@
 # change not shown, the pane not gone up) is an error, not a figure: it is
 # printed, left out of the summary, and the script exits 1. Each run's own
 # output stays in KEEP_DIR when that is set.
+# With PIN_CPUS (e.g. 2,3) the inside probe and the outside probe's program run
+# on those processors (pin the X server there too), the outside probe as started.
 #   bench/ui_stall_runs.sh BIN_DIR FOLDER COUNT RUNS [inside|outside|both]
 # FOLDER's parent should hold little else: leaving goes up to it.
 set -euo pipefail
@@ -28,7 +32,7 @@ fi
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((i = 1; i <= runs; ++i)); do
     if [[ $which != outside ]]; then
-        "$bin/zmbench_ui_stall" "$folder" "$count" >"$out/inside.$i" 2>/dev/null || echo "inside run $i: status $?"
+        ${PIN_CPUS:+taskset -c "$PIN_CPUS"} "$bin/zmbench_ui_stall" "$folder" "$count" >"$out/inside.$i" 2>/dev/null || echo "inside run $i: status $?"
     fi
     if [[ $which != inside ]]; then
         "$bin/zmbench_ui_stall_outside" "$bin/zelmarosh" "$folder" "$count" >"$out/outside.$i" 2>/dev/null \
@@ -41,7 +45,7 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 # error); then the median and range per cell.
 errors=0
 cells() { # file
-    awk '$1 ~ /^(list|sort|reread|leave)$/ {
+    awk '$1 ~ /^(list|sort(-[a-z]+)?|reread|select|typeahead|filter|view|leave)$/ {
              if ($0 ~ /unchanged|timed out|not shown/) { print "error", $0; next }
              for (i = 2; i <= NF; ++i) if ($(i + 1) == "ms") { v = $i; break }
              if (!($1 in m) || v > m[$1]) m[$1] = v
@@ -60,7 +64,7 @@ summary() {
             for (c in n) {
                 k = n[c]
                 med = k % 2 ? v[c, (k + 1) / 2] : (v[c, k / 2] + v[c, k / 2 + 1]) / 2
-                printf "%-7s %-7s median %6.1f ms  range %6.1f-%6.1f  runs %d  aim < 100 ms  ratio %.2fx\n",
+                printf "%-7s %-9s median %6.1f ms  range %6.1f-%6.1f  runs %d  aim < 100 ms  ratio %.2fx\n",
                        side, c, med, v[c, 1], v[c, k], k, med / 100
             }
         }' | sort

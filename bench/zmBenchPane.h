@@ -80,11 +80,45 @@ inline bool WaitPaneListed(TFrame2 &pane, int timeoutMs)
     return true;
 }
 
+// With SLOW_EVENTS_MS set, every event that kept the UI thread that long or
+// longer is printed on the error output: its receiver's class and name, the
+// event's type, and the milliseconds (a timer's or a posted call's handler is
+// told by its receiver). For finding what makes a gap.
+class TPaneBenchApplication : public QApplication
+{
+public:
+    TPaneBenchApplication(int &argc, char **argv) : QApplication(argc, argv)
+    {
+        if (qEnvironmentVariableIsSet("SLOW_EVENTS_MS"))
+            FSlowMs = qEnvironmentVariableIntValue("SLOW_EVENTS_MS");
+    }
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (FSlowMs < 0 || FDepth > 0)
+            return QApplication::notify(receiver, event);
+        ++FDepth;
+        QElapsedTimer spent;
+        spent.start();
+        const QEvent::Type type = event->type(); // the event may be gone afterwards
+        const QByteArray what = QByteArray(receiver->metaObject()->className()) + " \"" + receiver->objectName().toUtf8() + '"';
+        const bool done = QApplication::notify(receiver, event);
+        --FDepth;
+        if (spent.elapsed() >= FSlowMs)
+            std::fprintf(stderr, "slow event: %s, type %d, %lld ms\n", what.constData(), int(type), qlonglong(spent.elapsed()));
+        return done;
+    }
+
+private:
+    int FSlowMs = -1;
+    int FDepth = 0;
+};
+
 inline int RunPaneBench(int argc, char *argv[], const char *usageTail,
                         const std::function<int(TFrame2 &, const TPaneBenchArgs &)> &body)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TPaneBenchApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FOLDER [COUNT]%s\n", argv[0], usageTail);
         return 2;

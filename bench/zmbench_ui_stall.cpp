@@ -6,12 +6,19 @@
 // (SETTLE_MS, 1500 by default) in which what follows it (a background sort,
 // records freed on a pool thread) shows up in the gap:
 //   list    ChangePath to FOLDER until the listing and its sort have ended;
-//   sort    a mouse click on the size column's header, then one on the name
-//           column's (two steps);
+//   sort-size, sort-type, sort-date, sort-name
+//           a mouse click on that column's header;
 //   reread  another program appends to a listed file; the folder watch sees
 //           it and the pane re-reads the folder; until the re-read has ended
 //           (the step says "change not shown" when the file's record kept its
 //           old size);
+//   select  all items selected, as Ctrl+A does in the window;
+//   typeahead  the keys "file0099" typed in the list, each its own event (the
+//           list's search jumps to the first name that starts so);
+//   filter  the display filter set to "*9*" and the folder shown through it,
+//           then the filter taken off again (two steps);
+//   view    the list, icons, thumbnails, large details and details views in
+//           turn (one step each);
 //   leave   Backspace in the list: the pane goes up to FOLDER's parent (keep
 //           that folder small: its own listing is timed too) and frees the
 //           big folder's records.
@@ -65,11 +72,11 @@ void ClickHeader(TFrame2 &pane, int column)
     }
 }
 
-void PressKey(TFrame2 &pane, Qt::Key key)
+void PressKey(TFrame2 &pane, Qt::Key key, const QString &text = {})
 {
     QWidget *list = pane.Views()->CurrentListView();
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent e(type, key, Qt::NoModifier);
+        QKeyEvent e(type, key, Qt::NoModifier, text);
         QCoreApplication::sendEvent(list, &e);
     }
 }
@@ -104,8 +111,10 @@ int main(int argc, char *argv[])
         const QString changed = QFile::decodeName(PaneBenchFile(folder, 1)).section(u'/', -1);
         step("list", [&] { pane.ChangePath(folder); });
         std::printf("        %lld items\n", qlonglong(pane.Controler()->ModelInUse()->Count()));
-        step("sort", [&] { ClickHeader(pane, dcSize); });
-        step("sort", [&] { ClickHeader(pane, dcName); });
+        step("sort-size", [&] { ClickHeader(pane, dcSize); });
+        step("sort-type", [&] { ClickHeader(pane, dcType); });
+        step("sort-date", [&] { ClickHeader(pane, dcModified); });
+        step("sort-name", [&] { ClickHeader(pane, dcName); });
         const qint64 before = ShownSize(pane, changed);
         probe.Start();
         const int fd = ::open(PaneBenchFile(folder, 1).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -120,6 +129,29 @@ int main(int argc, char *argv[])
         std::printf("%-7s largest UI gap %5lld ms%s%s\n", "reread", qlonglong(gap), ok ? "" : " (timed out)",
                     seen ? "" : " (change not shown)");
         std::fflush(stdout);
+        step("select", [&] { pane.SelectAll(true); });
+        step("typeahead", [&] {
+            for (const QChar c : QStringLiteral("file0099")) {
+                PressKey(pane, Qt::Key(c.toUpper().unicode()), QString(c));
+                QCoreApplication::processEvents();
+            }
+        });
+        TFilterAttributes filter;
+        filter.CurFilterFN = QStringLiteral("*9*");
+        filter.bFilterOnFN = true;
+        step("filter", [&] {
+            pane.ResetFilter(filter);
+            pane.tbToolRefreshClick(true);
+        });
+        const int filtered = pane.Controler()->ModelInUse()->Count();
+        step("filter", [&] {
+            pane.ResetFilter(TFilterAttributes());
+            pane.tbToolRefreshClick(true);
+        });
+        std::printf("        %d items through the filter, %lld without\n", filtered,
+                    qlonglong(pane.Controler()->ModelInUse()->Count()));
+        for (const TLVViewMode mode : {vmList, vmIcon, vmThumbs, vmReportLarge, vmReport})
+            step("view", [&] { pane.SetViewMode(mode); });
         const QString from = pane.Controler()->ModelInUse()->Path;
         step("leave", [&] { PressKey(pane, Qt::Key_Backspace); });
         const bool left = pane.Controler()->ModelInUse()->Path != from;

@@ -8,12 +8,16 @@
 // that starts it until the program's CPU time has stayed quiet for 400 ms:
 //   list    from the start of the program (its window found) until the
 //           folder is listed and sorted;
-//   sort    a click on the size column's header, then one on the name
-//           column's (SIZE_XY and NAME_XY, window coordinates; the height is
-//           found in the window's picture when they are not given);
+//   sort-size, sort-type, sort-date, sort-name
+//           a click on that column's header (SIZE_XY, TYPE_XY, DATE_XY and
+//           NAME_XY, window coordinates; the height is found in the window's
+//           picture when they are not given);
 //   reread  another program (this one) appends to a file on the first
 //           screen; the folder watch sees it and the pane re-reads the folder
 //           (its row shows the new size);
+//   select  Ctrl+A: every item selected;
+//   typeahead  the keys "file0099" typed in the list, one event each (the
+//           list's search jumps down to file0099000.txt);
 //   leave   Backspace: the pane goes up to FOLDER's parent (keep that folder
 //           small: its listing is in the step) and frees the big folder's
 //           records; the window's title must then name the parent.
@@ -22,8 +26,12 @@
 // answer is taken when it arrives. The exit status is 3 when a step changed
 // nothing or the pane did not go up.
 //   zmbench_ui_stall_outside EXECUTABLE FOLDER [COUNT]
-// FOLDER is filled with COUNT empty files (100000) when it holds fewer.
+// FOLDER is filled with COUNT empty files (100000) when it holds fewer. With
+// PIN_CPUS (e.g. 2,3) the program runs on those processors, this probe as it
+// was started.
 #include <xcb/xcb.h>
+
+#include <sched.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -380,7 +388,7 @@ void Click(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, int x, int y)
     xcb_flush(c);
 }
 
-void PressKey(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, uint32_t keysym)
+void PressKey(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, uint32_t keysym, uint16_t state = 0)
 {
     const xcb_setup_t *setup = xcb_get_setup(c);
     const int first = setup->min_keycode, count = setup->max_keycode - setup->min_keycode + 1;
@@ -405,6 +413,7 @@ void PressKey(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, uint32_t k
         ev.root = root;
         ev.event = w;
         ev.child = XCB_NONE;
+        ev.state = state;
         ev.same_screen = 1;
         xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
     }
@@ -433,9 +442,10 @@ int main(int argc, char *argv[])
     // Where the columns' headers are across the window (the left pane laid out
     // at first); their height is looked up in the window's picture unless
     // SIZE_XY and NAME_XY give both.
-    int sizeX = 340, sizeY = -1, nameX = 150, nameY = -1;
-    if (!ParseXY("SIZE_XY", sizeX, sizeY) || !ParseXY("NAME_XY", nameX, nameY)) {
-        std::fprintf(stderr, "SIZE_XY and NAME_XY are X,Y\n");
+    int sizeX = 340, sizeY = -1, nameX = 150, nameY = -1, typeX = 450, typeY = -1, dateX = 590, dateY = -1;
+    if (!ParseXY("SIZE_XY", sizeX, sizeY) || !ParseXY("NAME_XY", nameX, nameY) || !ParseXY("TYPE_XY", typeX, typeY)
+        || !ParseXY("DATE_XY", dateX, dateY)) {
+        std::fprintf(stderr, "SIZE_XY, TYPE_XY, DATE_XY and NAME_XY are X,Y\n");
         return 2;
     }
     FillFolder(folder, count);
@@ -476,6 +486,21 @@ int main(int argc, char *argv[])
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL); // the program goes with a benchmark that is stopped
+        if (const char *pin = std::getenv("PIN_CPUS")) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (const char *p = pin; *p;) {
+                char *end = nullptr;
+                const long cpu = std::strtol(p, &end, 10);
+                if (end == p)
+                    break;
+                if (cpu >= 0 && cpu < CPU_SETSIZE)
+                    CPU_SET(int(cpu), &set);
+                p = *end == ',' ? end + 1 : end;
+            }
+            if (CPU_COUNT(&set) == 0 || ::sched_setaffinity(0, sizeof set, &set) != 0)
+                ::_exit(126);
+        }
         ::setenv("HOME", home, 1);
         for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
             ::unsetenv(var);
@@ -526,19 +551,26 @@ int main(int argc, char *argv[])
             ::waitpid(pid, nullptr, 0);
             return 1;
         }
-        sizeY = nameY = (headerTop + headerBottom) / 2;
+        sizeY = nameY = typeY = dateY = (headerTop + headerBottom) / 2;
     } else {
-        headerTop = std::min(sizeY, nameY) - 4;
-        headerBottom = std::max(sizeY, nameY) + 4;
+        headerTop = std::min({sizeY, nameY, typeY, dateY}) - 4;
+        headerBottom = std::max({sizeY, nameY, typeY, dateY}) + 4;
     }
-    step("sort", 300, [&] { Click(c, root, window, sizeX, sizeY); }, headerTop, headerBottom);
-    step("sort", 300, [&] { Click(c, root, window, nameX, nameY); }, headerTop, headerBottom);
+    step("sort-size", 300, [&] { Click(c, root, window, sizeX, sizeY); }, headerTop, headerBottom);
+    step("sort-type", 300, [&] { Click(c, root, window, typeX, typeY); }, headerTop, headerBottom);
+    step("sort-date", 300, [&] { Click(c, root, window, dateX, dateY); }, headerTop, headerBottom);
+    step("sort-name", 300, [&] { Click(c, root, window, nameX, nameY); }, headerTop, headerBottom);
     step("reread", 1000, [&] {
         const int fd = ::open(BenchFile(folder, 1).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd >= 0) {
             (void)!::write(fd, "appended\n", 9);
             ::close(fd);
         }
+    });
+    step("select", 300, [&] { PressKey(c, root, window, 'a', XCB_MOD_MASK_CONTROL); });
+    step("typeahead", 300, [&] {
+        for (const char key : std::string("file0099"))
+            PressKey(c, root, window, uint32_t(key));
     });
     step("leave", 300, [&] { PressKey(c, root, window, 0xff08 /* BackSpace */); });
     // Left for the parent: the title names the parent folder, no longer the big one.

@@ -31,6 +31,7 @@
 #include "Utils/uThreadManager.h"
 #include "Utils/uThreadRequests.h"
 #include "Utils/uThumbnails.h"
+#include "Utils/uZMJob.h"
 #include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
@@ -64,7 +65,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <bit>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 TFrame2::TFrame2(QWidget *parent) : QWidget(parent)
 {
@@ -1161,7 +1166,14 @@ void TFrame2::RefreshListIfChangeInFolder()
         if (!found && shown->Count() > 0) {
             shown->SetFocusedItem(int(qMin<qint64>(focusedIndex, shown->Count() - 1)), false);
         }
-        if (saved)
+        // A big folder is still being sorted: its selection comes back in
+        // the final order, where the saved names are met in turn.
+        if (saved && shown->IsSortPending())
+            shown->RunWhenSorted(this, [this, shown] {
+                if (FControler && Shown() == shown)
+                    RestoreSelection();
+            });
+        else if (saved)
             RestoreSelection();
         FViews->SetOffsetXY(offset);
         // The focus may rest on another item now (the old one went): its commands follow it.
@@ -1239,18 +1251,79 @@ bool TFrame2::ReReadChangesOnly()
     return true;
 }
 
+// The names of a saved selection in the list's order, and where each of them
+// is in it. That look-up, which a whole big folder makes costly, is built on a
+// pool thread; the selection waits for it when it comes back, which is seldom
+// before the folder has been read again. It keeps each name's hash beside its
+// position, so that a name that is not there (most rows, when a few were
+// selected) is told from one place in memory, without reading other names.
+struct TSavedSelection
+{
+    QString Folder;
+    QStringList Names;
+    std::mutex Lock;
+    std::condition_variable Built;
+    bool Ready = false;
+    struct TSlot
+    {
+        size_t Hash = 0;
+        qsizetype Position = -1; // -1: empty
+    };
+    std::vector<TSlot> Slots; // open addressing, a power of two, at most half full
+    size_t Mask = 0;
+
+    void BuildPositions()
+    {
+        std::vector<TSlot> table(std::bit_ceil(size_t(std::max<qsizetype>(8, Names.size() * 2))));
+        const size_t mask = table.size() - 1;
+        for (qsizetype i = 0; i < Names.size(); ++i) {
+            const size_t hash = qHash(Names.at(i));
+            size_t at = hash & mask;
+            while (table[at].Position >= 0)
+                at = (at + 1) & mask;
+            table[at] = {hash, i};
+        }
+        {
+            const std::lock_guard lock(Lock);
+            Slots = std::move(table);
+            Mask = mask;
+            Ready = true;
+        }
+        Built.notify_all();
+    }
+
+    // Where the name is among the saved ones, -1 when it is not.
+    qsizetype PositionOf(const QString &name)
+    {
+        {
+            std::unique_lock lock(Lock);
+            Built.wait(lock, [this] { return Ready; });
+        }
+        const size_t hash = qHash(name);
+        for (size_t at = hash & Mask; Slots[at].Position >= 0; at = (at + 1) & Mask)
+            if (Slots[at].Hash == hash && Names.at(Slots[at].Position) == name)
+                return Slots[at].Position;
+        return -1;
+    }
+};
+
 bool TFrame2::SaveCurrentSelection()
 {
     TCommonFrmLVModel *shown = Shown();
-    QStringList list{u'%' + FPath};
+    QStringList names;
     for (int i = 0; i < shown->Count(); ++i)
         if (const PFSItem it = shown->GetFSItem(i); it && it->Selected && !it->IsUpDir)
-            list << shown->GetItemName(i, false);
-    const bool any = list.size() >= 2;
+            names << shown->GetItemName(i, false);
+    const bool any = !names.isEmpty();
     if (any) {
-        list.removeDuplicates();
-        list.sort(Qt::CaseSensitive);
-        FSavSelectionBeforeOperation = list;
+        auto saved = std::make_shared<TSavedSelection>();
+        saved->Folder = FPath;
+        saved->Names = std::move(names);
+        RunInBackground(this, [saved] {
+            saved->BuildPositions();
+            return QVariant();
+        }, nullptr);
+        FSavSelectionBeforeOperation = std::move(saved);
     }
     shown->DeselectAll();
     FViews->RepaintAll();
@@ -1261,11 +1334,24 @@ void TFrame2::RestoreSelection()
 {
     TCommonFrmLVModel *shown = Shown();
     shown->DeselectAll();
-    if (!FSavSelectionBeforeOperation.contains(u'%' + FPath))
+    if (!FSavSelectionBeforeOperation || FSavSelectionBeforeOperation->Folder != FPath)
         return;
-    for (int i = 0; i < shown->Count(); ++i)
-        if (const PFSItem it = shown->GetFSItem(i); it && !it->IsUpDir)
-            it->Selected = FSavSelectionBeforeOperation.contains(shown->GetItemName(i, false));
+    TSavedSelection &saved = *FSavSelectionBeforeOperation;
+    const QStringList &names = saved.Names;
+    // The rows mostly come in the order their names were saved in (the
+    // folder read again, or shown through a filter): the name after the last
+    // one found is tried first, then the look-up.
+    qsizetype next = 0;
+    for (int i = 0; i < shown->Count(); ++i) {
+        const PFSItem it = shown->GetFSItem(i);
+        if (!it || it->IsUpDir)
+            continue;
+        const QString name = shown->GetItemName(i, false);
+        const qsizetype found = next < names.size() && names.at(next) == name ? next : saved.PositionOf(name);
+        it->Selected = found >= 0;
+        if (found >= 0)
+            next = found + 1;
+    }
     FViews->RepaintAll();
     SetAppHintToSelectionState();
 }

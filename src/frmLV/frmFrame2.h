@@ -443,7 +443,9 @@ private:
     qint64 FLastRefreshTime = -1; // steady clock, in ms; -1 none
     int FColumnToSort = 0;
     bool FSortOrderAsc = true;
-    QStringList FSavSelectionBeforeOperation;
+    // The names selected before a re-read or an operation, and the folder they
+    // were in; their set is built off the UI thread while the folder is read.
+    std::shared_ptr<struct TSavedSelection> FSavSelectionBeforeOperation;
     // Focus, selection and scroll of a re-read, applied once the folder is complete.
     std::function<void()> FPendingRestore;
     // The renamed item, found again by its ID list after a re-read.

@@ -16,6 +16,11 @@ TZMListView::TZMListView(TfrmLVListViewSync *owner, TLVViewHost *frame, QWidget 
     setWrapping(true);
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
+    // Each entry's width is its name's: measuring a big folder's names at
+    // once held the window for seconds. The entries are placed in parts
+    // between events instead, the first part at once.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(1000);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
@@ -48,6 +53,12 @@ void TZMListView::paintEvent(QPaintEvent *e)
                                                      : qMin(count - 1, first.row() + perColumn * visibleColumns));
     }
     QListView::paintEvent(e);
+}
+
+void TZMListView::timerEvent(QTimerEvent *e)
+{
+    QListView::timerEvent(e); // a part of the layout, among others
+    FOwner->ShowAwaitedEntry();
 }
 
 // ---------------------------------------------------------------- delegate
@@ -105,6 +116,8 @@ TfrmLVListViewSync::TfrmLVListViewSync(TLVViewHost *frame, QWidget *parent, TLVI
     FDelegate = new TLVListDelegate(this, FList);
     FList->setItemDelegate(FDelegate);
     SetView(FList);
+    // Another list's rows: the entry awaited in the old one is not awaited any more.
+    QObject::connect(model, &QAbstractItemModel::modelReset, FList, [this] { FAwaitedVisible = -1; });
 }
 
 void TfrmLVListViewSync::ApplyViewMode(TLVViewMode mode)
@@ -168,8 +181,28 @@ QRect TfrmLVListViewSync::GetLabelRect(int index) const
 
 void TfrmLVListViewSync::MakeVisible(int index, bool partial)
 {
+    FAwaitedVisible = -1;
+    if (!InRange(index))
+        return;
+    // Not placed yet (the layout goes on in parts): scrolled to when it is.
+    if (!FList->visualRect(FModel->index(index, 0)).isValid()) {
+        FAwaitedVisible = index;
+        return;
+    }
     // An entry partly in sight is enough when the caller allows it.
-    if (partial && InRange(index) && FList->viewport()->rect().intersects(GetDisplayRect(index)))
+    if (partial && FList->viewport()->rect().intersects(GetDisplayRect(index)))
         return;
     TLVItemViewSync::MakeVisible(index, partial);
+}
+
+void TfrmLVListViewSync::ShowAwaitedEntry()
+{
+    if (FAwaitedVisible < 0)
+        return;
+    if (!InRange(FAwaitedVisible)) {
+        FAwaitedVisible = -1;
+        return;
+    }
+    if (FList->visualRect(FModel->index(FAwaitedVisible, 0)).isValid())
+        MakeVisible(FAwaitedVisible, false);
 }

@@ -18,6 +18,7 @@ public:
 protected:
     bool OwnKey(QKeyEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
+    void timerEvent(QTimerEvent *e) override;
 
 private:
     TfrmLVListViewSync *FOwner;
@@ -54,6 +55,9 @@ public:
     int RowHeight() const;
     // Scrolls by pixels, as Ctrl and an arrow key do.
     void ScrollBy(int dx, int dy);
+    // The entry asked to be brought into sight before the layout reached it
+    // is scrolled to once it has a place.
+    void ShowAwaitedEntry();
 
 private:
     // The entry's label: its bounds past the indentation and the icon.
@@ -61,4 +65,5 @@ private:
     TZMListView *FList;
     TLVListDelegate *FDelegate;
     int FIndentation = 2;
+    int FAwaitedVisible = -1;
 };

@@ -40,6 +40,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
+#include <QSet>
 #include <QTreeView>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -754,6 +755,72 @@ TEST_F(Frame2Test, RefreshAndOutsideChangesKeepFocusAndSelection)
     Pane->ChangePath(Root + QStringLiteral("alpha"));
     Pane->RestoreSelection();
     EXPECT_EQ(Pane->Controler()->ModelInUse()->ReturnSelectionStats().NbShellItems, 0);
+}
+
+TEST_F(Frame2Test, AManyNamesSelectionFollowsItsNamesThroughReReadsAndTheFilter)
+{
+    // Every other file selected; then one selected file goes, a file comes,
+    // and the folder is read again, through a name filter, and without it.
+    // Sorted at once, and sorted in the background (the selection then comes
+    // back once the rows are in order).
+    const QString many = Root + QStringLiteral("many/");
+    QDir().mkpath(many);
+    const auto name = [](int i) { return QStringLiteral("n%1.txt").arg(i, 4, 10, QChar(u'0')); };
+    for (int i = 0; i < 1500; ++i)
+        ZMTest::WriteFile(many + name(i), "x");
+    TCommonFrmLVModel *model = nullptr;
+    const auto settled = [&] {
+        model = Pane->Controler()->ModelInUse();
+        return !model->IsListingInProgress() && !model->IsSortPending() && !Pane->IsRefreshing();
+    };
+    const auto selectedNames = [&] {
+        QSet<QString> names;
+        for (int i = 0; i < model->Count(); ++i)
+            if (model->GetFSItem(i)->Selected)
+                names.insert(model->GetItemName(i, false));
+        return names;
+    };
+    const struct { const char *Sort; int BackgroundFrom; int Gone; int Added; } rounds[] = {
+        {"sorted at once", 1000000, 0, 1500},
+        {"sorted in the background", 100, 2, 1501},
+    };
+    for (const auto &round : rounds) {
+        SCOPED_TRACE(round.Sort);
+        Pane->Controler()->ModelInUse()->BackgroundSortThreshold = round.BackgroundFrom;
+        Pane->ChangePath(Root);
+        Pane->ChangePath(many);
+        ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
+        QSet<QString> expected;
+        for (int i = 0; i < model->Count(); ++i)
+            if (const PFSItem it = model->GetFSItem(i); !it->IsUpDir && it->FileData.cFileName.mid(1, 4).toInt() % 2 == 0) {
+                it->Selected = true;
+                expected.insert(it->FileData.cFileName);
+            }
+        ASSERT_EQ(expected.size(), 750);
+        ASSERT_TRUE(QFile::remove(many + name(round.Gone)));
+        expected.remove(name(round.Gone));
+        ZMTest::WriteFile(many + name(round.Added), "x");
+
+        const struct { const char *Step; QString Mask; } steps[] = {
+            {"re-read", QString()},
+            {"filter *1*", QStringLiteral("*1*")},
+            {"filter off", QString()},
+        };
+        for (const auto &step : steps) {
+            TFilterAttributes filter;
+            filter.CurFilterFN = step.Mask;
+            filter.bFilterOnFN = !step.Mask.isEmpty();
+            Pane->ResetFilter(filter);
+            Pane->tbToolRefreshClick(true);
+            if (!step.Mask.isEmpty()) // what the filter hides is not selected any more
+                expected.removeIf([](const QString &n) { return !n.contains(u'1'); });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return settled() && selectedNames() == expected; }, 10000))
+                << step.Step << ": " << selectedNames().size() << " selected, " << expected.size() << " expected";
+            if (step.Mask.isEmpty())
+                EXPECT_EQ(model->Count(), 1501) << step.Step; // with the ".." row
+        }
+        EXPECT_FALSE(expected.contains(name(round.Added)));
+    }
 }
 
 TEST_F(Frame2Test, AFileWrittenInPlaceShowsItsNewSize)

@@ -703,6 +703,29 @@ TEST_F(ViewFrame, ListScrollsToAnEntryPartlyInSightOnlyWhenAskedWhole)
     }
 }
 
+TEST_F(ViewFrame, AListTooLongToPlaceAtOnceComesInPartsAndReachesTheFocusedEntry)
+{
+    // Far more entries than one part of the layout places, the focus near the end.
+    const int count = 20000, focused = count - 50;
+    Pane.Fill(Frame, count);
+    Frame.SetFocusedItemIndex(focused);
+    Frame.SetViewMode(vmList);
+    QAbstractItemView *list = Frame.CurrentListView();
+    const QRect client = list->viewport()->rect();
+    // The switch returns before the last entries have their places...
+    EXPECT_FALSE(list->visualRect(list->model()->index(count - 1, 0)).isValid());
+    EXPECT_TRUE(client.intersects(Frame.GetDisplayRect(0)));
+    // ...which come while events flow, and the focused entry is brought into sight.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->visualRect(list->model()->index(count - 1, 0)).isValid(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.intersects(Frame.GetDisplayRect(focused)); }, 5000));
+    EXPECT_EQ(Frame.FocusedItemIndex(), focused);
+    // Placed top to bottom in columns, as a list laid out at once.
+    const QRect first = Frame.GetDisplayRect(0), second = Frame.GetDisplayRect(1), last = Frame.GetDisplayRect(count - 1);
+    EXPECT_EQ(second.left(), first.left());
+    EXPECT_GT(second.top(), first.top());
+    EXPECT_GT(last.left(), first.left());
+}
+
 TEST_F(ViewFrame, LargeDetailsRowsDescribeTheItemByThePanesTextOrItsColumns)
 {
     Frame.OnLVQueryGetTooltip = [](int i, QString &hint) {
