@@ -533,7 +533,8 @@ void T7zInArchive::ReadEntries()
     FEntries.reserve(int(count));
     QString method, hostOS;
     for (quint32 i = 0; i < count; ++i) {
-        TArcEntry entry;
+        // Filled where it is kept: the list holds room for every entry.
+        TArcEntry &entry = FEntries.emplaceBack();
         PROPVARIANT v;
         auto number = [&](quint32 prop, bool *has = nullptr) {
             quint64 result = 0;
@@ -587,7 +588,6 @@ void T7zInArchive::ReadEntries()
         entry.HardLinkTarget = path(kpidHardLink);
         entry.IsFifo = (mode & 0170000) == 0010000;
         entry.IsDevice = (mode & 0170000) == 0020000 || (mode & 0170000) == 0060000;
-        FEntries.append(std::move(entry));
     }
 }
 
