@@ -4,7 +4,8 @@
 # (zmbench_ui_stall_outside: _NET_WM_PING to the real main window under the X
 # server of DISPLAY). Each run is a process of its own; the two sort steps of
 # a run count as one cell, its larger gap. The steps: list (the big folder
-# listed and sorted), sort, reread, leave. Prints per cell the median and the
+# listed and sorted), sort, reread, leave, arrive (10,000 files written into
+# the folder shown, as an extraction into it does). Prints per cell the median and the
 # range in ms over the runs, the aim (a stall under 100 ms) and the median's
 # ratio to it, and the load average before and after. There is no peer here:
 # the probe drives our window's own steps (the header's clicks, the folder
@@ -41,7 +42,7 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 # error); then the median and range per cell.
 errors=0
 cells() { # file
-    awk '$1 ~ /^(list|sort|reread|leave)$/ {
+    awk '$1 ~ /^(list|sort|reread|leave|arrive)$/ {
              if ($0 ~ /unchanged|timed out|not shown/) { print "error", $0; next }
              for (i = 2; i <= NF; ++i) if ($(i + 1) == "ms") { v = $i; break }
              if (!($1 in m) || v > m[$1]) m[$1] = v
