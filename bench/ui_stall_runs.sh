@@ -6,7 +6,9 @@
 # one name (the filter set and taken off, the view modes) count as one cell,
 # their larger gap. The steps: list (the big folder listed and sorted), a sort
 # by each column (sort-size, sort-type, sort-date, sort-name), reread, select
-# (all), typeahead, filter and view (inside only: no key reaches them), leave. Prints per cell the median and the
+# (all), typeahead, filter and view (inside only: no key reaches them), leave,
+# arrive (10,000 files written into the folder shown, as an extraction into it
+# does). Prints per cell the median and the
 # range in ms over the runs, the aim (a stall under 100 ms) and the median's
 # ratio to it, and the load average before and after. There is no peer here:
 # the probe drives our window's own steps (the header's clicks, the folder
@@ -45,7 +47,7 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 # error); then the median and range per cell.
 errors=0
 cells() { # file
-    awk '$1 ~ /^(list|sort(-[a-z]+)?|reread|select|typeahead|filter|view|leave)$/ {
+    awk '$1 ~ /^(list|sort(-[a-z]+)?|reread|select|typeahead|filter|view|leave|arrive)$/ {
              if ($0 ~ /unchanged|timed out|not shown/) { print "error", $0; next }
              for (i = 2; i <= NF; ++i) if ($(i + 1) == "ms") { v = $i; break }
              if (!($1 in m) || v > m[$1]) m[$1] = v

@@ -21,10 +21,17 @@
 //           turn (one step each);
 //   leave   Backspace in the list: the pane goes up to FOLDER's parent (keep
 //           that folder small: its own listing is timed too) and frees the
-//           big folder's records.
-//   zmbench_ui_stall FOLDER [COUNT]
+//           big folder's records;
+//   arrive  the pane shows an empty folder beside FOLDER (FOLDER.arrive),
+//           into which another thread writes ARRIVE small files (10000), as
+//           an extraction into the other pane's folder does; the folder
+//           watch sees them and the pane re-reads the folder; until every
+//           file is shown (the step says "files not shown" otherwise). The
+//           files and the folder are removed at the end.
+//   zmbench_ui_stall FOLDER [COUNT [ARRIVE]]
 // FOLDER is filled with COUNT empty files (100000) when it holds fewer. The
-// exit status is 3 when the change was not shown or the pane did not go up.
+// exit status is 3 when the change was not shown, the pane did not go up or
+// the arrived files were not shown.
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "zmBenchPane.h"
@@ -38,6 +45,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -157,6 +165,36 @@ int main(int argc, char *argv[])
         const bool left = pane.Controler()->ModelInUse()->Path != from;
         if (!left)
             std::printf("        the pane did not leave the folder\n");
-        return seen && left ? 0 : 3;
+
+        const int arriving = args.More.isEmpty() ? 10000 : args.More.first().toInt();
+        const QString arrive = folder + QStringLiteral(".arrive");
+        QDir(arrive).removeRecursively();
+        QDir().mkpath(arrive);
+        pane.ChangePath(arrive);
+        WaitListed(pane, 300);
+        probe.Start();
+        std::thread writer([&] {
+            for (int i = 0; i < arriving; ++i) {
+                const int fd = ::open(PaneBenchFile(arrive, i).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (fd >= 0) {
+                    (void)!::write(fd, "extracted\n", 10);
+                    ::close(fd);
+                }
+            }
+        });
+        QElapsedTimer waited;
+        waited.start();
+        bool arrived = false;
+        while (!(arrived = pane.Controler()->ModelInUse()->Count() >= arriving) && waited.elapsed() < 120000)
+            WaitListed(pane, 20);
+        writer.join();
+        RunFor(settle);
+        std::printf("%-7s largest UI gap %5lld ms%s\n", "arrive", qlonglong(probe.Stop()),
+                    arrived ? "" : " (files not shown)");
+        std::fflush(stdout);
+        pane.ChangePath(folder);
+        WaitListed(pane, 0);
+        QDir(arrive).removeRecursively();
+        return seen && left && arrived ? 0 : 3;
     });
 }

@@ -20,12 +20,16 @@
 //           list's search jumps down to file0099000.txt);
 //   leave   Backspace: the pane goes up to FOLDER's parent (keep that folder
 //           small: its listing is in the step) and frees the big folder's
-//           records; the window's title must then name the parent.
+//           records; the window's title must then name the parent;
+//   arrive  another thread of this program writes ARRIVE (10000) small files
+//           into FOLDER's parent, now shown, as an extraction into the other
+//           pane's folder does; the folder watch sees them and the pane reads
+//           them in. The files are removed at the end.
 // Each step also says whether the window's picture changed, so a click or a
 // key that did nothing is seen. The probe waits on the X connection, so an
 // answer is taken when it arrives. The exit status is 3 when a step changed
 // nothing or the pane did not go up.
-//   zmbench_ui_stall_outside EXECUTABLE FOLDER [COUNT]
+//   zmbench_ui_stall_outside EXECUTABLE FOLDER [COUNT [ARRIVE]]
 // FOLDER is filled with COUNT empty files (100000) when it holds fewer. With
 // PIN_CPUS (e.g. 2,3) the program runs on those processors, this probe as it
 // was started.
@@ -431,7 +435,7 @@ bool ParseXY(const char *env, int &x, int &y)
 int main(int argc, char *argv[])
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s EXECUTABLE FOLDER [COUNT]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s EXECUTABLE FOLDER [COUNT [ARRIVE]]\n", argv[0]);
         return 2;
     }
     const std::string exe = argv[1];
@@ -439,6 +443,7 @@ int main(int argc, char *argv[])
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     const int count = argc > 3 ? std::atoi(argv[3]) : 100000;
+    const int arrive = argc > 4 ? std::atoi(argv[4]) : 10000;
     // Where the columns' headers are across the window (the left pane laid out
     // at first); their height is looked up in the window's picture unless
     // SIZE_XY and NAME_XY give both.
@@ -578,6 +583,24 @@ int main(int argc, char *argv[])
     const bool left = title.find(folder) == std::string::npos && title.rfind(parent.empty() ? "/" : parent, 0) == 0;
     if (!left)
         std::printf("        the pane did not go up: the title is \"%s\"\n", title.c_str());
+    std::vector<std::string> arrived;
+    std::thread writer;
+    if (left && arrive > 0) {
+        for (int i = 0; i < arrive; ++i)
+            arrived.push_back(parent + "/arrived" + std::to_string(1000000 + i) + ".txt");
+        step("arrive", 1000, [&] {
+            writer = std::thread([&arrived] {
+                for (const std::string &path : arrived) {
+                    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                    if (fd >= 0) {
+                        (void)!::write(fd, "extracted\n", 10);
+                        ::close(fd);
+                    }
+                }
+            });
+        });
+        writer.join();
+    }
 
     ::kill(pid, SIGTERM);
     for (int i = 0; i < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
@@ -587,6 +610,8 @@ int main(int argc, char *argv[])
         ::waitpid(pid, &status, 0);
     }
     xcb_disconnect(c);
+    for (const std::string &path : arrived)
+        ::unlink(path.c_str());
     std::string rm = std::string("rm -rf '") + home + "'";
     (void)!std::system(rm.c_str());
     return allChanged && left ? 0 : 3;

@@ -311,22 +311,44 @@ void TCommonFrmLVModel::FinishDiffReRead()
         d->Done(applied);
 }
 
+bool TCommonFrmLVModel::ShowsListedItem(PFSItem item)
+{
+    const bool hidden = item->FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
+    return (!hidden || bShowHiddenSystem) && ItemPassesFilter(item->FileData, FilterAttrs);
+}
+
+void TCommonFrmLVModel::CountListedItem(PFSItem item, int sign)
+{
+    (item->IsFolder ? NbrOfFolders : NbrOfFiles) += sign;
+    if (!(item->FileData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && item->FileData.dwFileAttributes != 0)
+        TotFileSize += sign * qint64(item->FileData.nFileSize);
+}
+
+void TCommonFrmLVModel::TakeAddedRecords(const std::vector<PFSItem> &added, std::vector<PFSItem> &into)
+{
+    for (PFSItem item : added) {
+        if (ShowsListedItem(item)) {
+            CountListedItem(item, +1);
+            into.push_back(item);
+        } else {
+            delete item;
+        }
+    }
+}
+
 bool TCommonFrmLVModel::ApplyDifference(TListingDiff &diff)
 {
-    // Row by row only while that is cheaper than listing the folder again, and
-    // only into a list that stands in its order.
+    // Row by row while that is cheaper than placing every row again, and
+    // only into a list that stands in its order; many changes at once.
     const size_t limit = 256;
-    if (FSortPending || diff.Added.size() + diff.Removed.size() + diff.Changed.size() > limit)
+    if (FSortPending)
         return false;
-    const auto shows = [this](PFSItem item) {
-        const bool hidden = item->FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
-        return (!hidden || bShowHiddenSystem) && ItemPassesFilter(item->FileData, FilterAttrs);
-    };
-    const auto count = [this](PFSItem item, int sign) {
-        (item->IsFolder ? NbrOfFolders : NbrOfFiles) += sign;
-        if (!(item->FileData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && item->FileData.dwFileAttributes != 0)
-            TotFileSize += sign * qint64(item->FileData.nFileSize);
-    };
+    if (diff.Added.size() + diff.Removed.size() + diff.Changed.size() > limit) {
+        ApplyDifferenceAtOnce(diff);
+        return true;
+    }
+    const auto shows = [this](PFSItem item) { return ShowsListedItem(item); };
+    const auto count = [this](PFSItem item, int sign) { CountListedItem(item, sign); };
     std::vector<PFSItem> out = std::move(diff.Removed); // rows to take out
     std::vector<PFSItem> back;                          // of those, changed records to put in again
     QList<PFSItem> freed;
@@ -367,14 +389,7 @@ bool TCommonFrmLVModel::ApplyDifference(TListingDiff &diff)
     if (!out.empty())
         renumberFrom = RemoveRows(out);
     std::vector<PFSItem> in = std::move(back);
-    for (PFSItem item : diff.Added) {
-        if (shows(item)) {
-            count(item, +1);
-            in.push_back(item);
-        } else {
-            delete item;
-        }
-    }
+    TakeAddedRecords(diff.Added, in);
     for (PFSItem item : in)
         renumberFrom = std::min(renumberFrom, InsertSorted(item));
     for (qsizetype i = renumberFrom; i < FItems.size(); ++i)
@@ -392,6 +407,66 @@ bool TCommonFrmLVModel::ApplyDifference(TListingDiff &diff)
     if (FAlternativeView && FAlternativeView->CurrentSource() == this)
         UpdateAlternativeView();
     return true;
+}
+
+void TCommonFrmLVModel::ApplyDifferenceAtOnce(TListingDiff &diff)
+{
+    // Thousands of files an extraction wrote, or a folder emptied: the
+    // records the worker read take their places in one pass and the list is
+    // sorted again as at the end of a listing (a big one in the background).
+    // The folder is not read a second time, and the window never waits for
+    // its reading.
+    const int focusedRow = LVSync ? LVSync->FocusedItemIndex() : FocusedIndex;
+    PFSItem focused = focusedRow >= 0 && focusedRow < Count() ? FItems.at(focusedRow) : nullptr;
+    std::vector<bool> gone(size_t(FItems.size()), false);
+    QList<PFSItem> freed;
+    for (PFSItem item : diff.Removed) {
+        gone[size_t(item->IndexInList)] = true;
+        CountListedItem(item, -1);
+        freed << item;
+    }
+    for (const auto &[old, now] : diff.Changed) {
+        CountListedItem(old, -1);
+        freed << old;
+        if (ShowsListedItem(now)) {
+            // The fresh record takes the old one's place and what the user set on it.
+            now->Selected = old->Selected;
+            now->Focused = old->Focused;
+            FItems[old->IndexInList] = now;
+            CountListedItem(now, +1);
+            if (focused == old)
+                focused = now;
+        } else {
+            gone[size_t(old->IndexInList)] = true;
+            delete now;
+        }
+    }
+    if (focused && freed.contains(focused))
+        focused = nullptr;
+    std::vector<PFSItem> items;
+    items.reserve(size_t(FItems.size()) + diff.Added.size());
+    for (qsizetype i = 0; i < FItems.size(); ++i)
+        if (!gone[size_t(i)])
+            items.push_back(FItems[i]);
+    TakeAddedRecords(diff.Added, items);
+    diff = {}; // the list owns the fresh records now
+    FItems = QList<PFSItem>(items.cbegin(), items.cend());
+    for (qsizetype i = 0; i < FItems.size(); ++i)
+        FItems[i]->IndexInList = int(i);
+    if (freed.contains(BoldedListItem))
+        BoldedListItem = nullptr;
+    if (LVSync)
+        LVSync->SetItemsCount(Count());
+    // The focus stays on its record; when that is gone, on the row it was on.
+    const int row = focused ? focused->IndexInList : std::min(focusedRow, int(Count()) - 1);
+    FocusedIndex = row;
+    if (row >= 0)
+        SetFocusedItem(row, false);
+    if (Count() > 1)
+        SortList(SortColumnIndex()); // keeps the focused item focused
+    FreeRecords(freed);
+    if (FAlternativeView && FAlternativeView->CurrentSource() == this)
+        UpdateAlternativeView();
 }
 
 qsizetype TCommonFrmLVModel::RemoveRows(const std::vector<PFSItem> &gone)

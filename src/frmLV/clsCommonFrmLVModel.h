@@ -571,6 +571,12 @@ private:
     };
     void FinishDiffReRead();
     bool ApplyDifference(TListingDiff &diff);
+    void ApplyDifferenceAtOnce(TListingDiff &diff);
+    bool ShowsListedItem(PFSItem item); // not hidden from view, and through the filter
+    void CountListedItem(PFSItem item, int sign); // into the folder's counts and size (sign -1: out)
+    // The fresh records of new names that are shown go into the list, counted;
+    // the others are freed.
+    void TakeAddedRecords(const std::vector<PFSItem> &added, std::vector<PFSItem> &into);
     // Both give the first row whose number changed.
     qsizetype RemoveRows(const std::vector<PFSItem> &gone);
     qsizetype InsertSorted(PFSItem item);

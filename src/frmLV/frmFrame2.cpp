@@ -1223,8 +1223,9 @@ bool TFrame2::ReReadChangesOnly()
         });
         return true;
     }
-    // A small folder is read again whole, unless a new name is being typed:
-    // the comparison keeps the editor and its text, as in a big folder.
+    // Any folder is compared on a worker, a small one too: files arriving by
+    // the thousand (an extraction into it) are then read without the window
+    // waiting, and the comparison keeps a rename editor and its text.
     const bool started = shell->ReReadByDifference([this, shell](bool applied) {
         if (!applied) {
             FChangeInFolder = true;
@@ -1243,7 +1244,7 @@ bool TFrame2::ReReadChangesOnly()
         emit QueryFocusedItemChanged();
         if (FChangeInFolder)
             WatchChanged(); // changed again meanwhile
-    }, FViews->IsEditing());
+    }, true);
     if (!started)
         return false;
     FChangeInFolder = false;

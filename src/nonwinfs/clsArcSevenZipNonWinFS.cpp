@@ -521,7 +521,7 @@ void TArcSevenZipNonWinFS::BuildItems(TArchiveType type, const QString &path)
         item->FileData.ftLastWriteTime = archived.FileTime;
         item->ImageIndex = item->OpenImageIndex = item->ClosedImageIndex = item->OverlayIndex = -1;
         item->IsFileSystem = true;
-        FReaderIndex.insert(AppendItem(std::move(item)), index);
+        FReaderIndex.emplace_back(AppendItem(std::move(item)), index);
     }
 }
 
@@ -568,10 +568,10 @@ void TArcSevenZipNonWinFS::ThreadExtract(TTrdNonFS *thread, const QStringList *s
     std::vector<const TFSItem *> items(std::size_t(FReader->Entries().size()), nullptr);
     QList<int> indexes;
     indexes.reserve(FReaderIndex.size());
-    for (auto it = FReaderIndex.cbegin(); it != FReaderIndex.cend(); ++it) {
-        if (everything || chosen.contains(it.key()->FullPath()) || chosenFolders.contains(it.key()->FullPath())) {
-            items[std::size_t(it.value())] = it.key();
-            indexes.append(it.value());
+    for (const auto &[item, index] : FReaderIndex) {
+        if (everything || chosen.contains(item->FullPath()) || chosenFolders.contains(item->FullPath())) {
+            items[std::size_t(index)] = item;
+            indexes.append(index);
         }
     }
     if (indexes.isEmpty() && lFileList.isEmpty())

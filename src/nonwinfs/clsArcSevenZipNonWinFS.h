@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TTrdNonFS;
 
@@ -82,8 +83,10 @@ private:
     void ListOpenReader(TArchiveType type, const QString &path);
 
     std::unique_ptr<TArcReader> FReader;
-    // The reader's index of each listed item (some entries are not listed).
-    QHash<const TFSItem *, int> FReaderIndex;
+    // The reader's index of each listed item, in the order they were listed
+    // (some entries are not listed): a pair appended per entry costs less
+    // than a hashed one, and only an update looks an item up.
+    std::vector<std::pair<const TFSItem *, int>> FReaderIndex;
     // The archive file as it was when the reader opened it.
     std::optional<ZMPosix::TZMFileVersion> FReaderVersion;
     QString FDstExtractDirectory;

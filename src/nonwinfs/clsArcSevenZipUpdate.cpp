@@ -138,10 +138,10 @@ QList<int> TArcSevenZipNonWinFS::IndexesOf(const QString &fullPath) const
 {
     QList<int> indexes;
     const QString below = fullPath + FDelimiter;
-    for (auto it = FReaderIndex.cbegin(); it != FReaderIndex.cend(); ++it) {
-        const QString path = it.key()->FullPath();
+    for (const auto &[item, index] : FReaderIndex) {
+        const QString path = item->FullPath();
         if (path == fullPath || path.startsWith(below))
-            indexes << it.value();
+            indexes << index;
     }
     std::sort(indexes.begin(), indexes.end());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
@@ -163,9 +163,9 @@ void TArcSevenZipNonWinFS::WriteUpdate(TTrdNonFS *thread, const T7zBatchList &ba
         const bool sevenZip = bLastCheckedArcType == at7z;
         if (sevenZip || bLastCheckedArcType == atZip) {
             QStringList methods;
-            for (auto it = FReaderIndex.cbegin(); it != FReaderIndex.cend(); ++it)
-                if (!it.key()->IsFolder)
-                    methods << it.key()->Extra().Method;
+            for (const auto &[item, index] : FReaderIndex)
+                if (!item->IsFolder)
+                    methods << item->Extra().Method;
             const TArchivePacking packing = PackingOfMethods(methods, sevenZip);
             if (packing.Level != OptionUnset)
                 writer.SetProperty(QStringLiteral("x"), packing.Level);
@@ -253,8 +253,7 @@ void TArcSevenZipNonWinFS::ThreadRename(TTrdNonFS *thread, const QString &oldPat
     const bool folder = !single || single->IsFolder;
     T7zBatchList batch(FReader->Entries().size());
     int made = 0;
-    for (auto it = FReaderIndex.cbegin(); it != FReaderIndex.cend(); ++it) {
-        const TFSItem *item = it.key();
+    for (const auto &[item, index] : FReaderIndex) {
         const QString path = item->FullPath();
         QString target;
         if (path == from)
@@ -263,7 +262,7 @@ void TArcSevenZipNonWinFS::ThreadRename(TTrdNonFS *thread, const QString &oldPat
             target = newName + path.mid(from.size());
         else
             continue;
-        T7zBatchItem &entry = batch[size_t(it.value())];
+        T7zBatchItem &entry = batch[size_t(index)];
         entry.SourceMode = smStream;
         entry.Attributes = item->FileData.dwFileAttributes;
         entry.CreationTime = entry.LastWriteTime = item->Extra().FileTime;
@@ -347,12 +346,13 @@ void TArcSevenZipNonWinFS::ThreadAddOrCreateDir(TTrdNonFS *thread, const QString
                 break;
             }
             // The new data takes the place of the existing entry.
-            const auto at = FReaderIndex.constFind(there);
+            const auto at = std::find_if(FReaderIndex.cbegin(), FReaderIndex.cend(),
+                                         [there](const auto &listed) { return listed.first == there; });
             if (at == FReaderIndex.cend()) {
                 dropped[i] = true;
                 break;
             }
-            batch[size_t(at.value())] = entry;
+            batch[size_t(at->second)] = entry;
             dropped[i] = true;
             break;
         }

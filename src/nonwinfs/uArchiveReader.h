@@ -10,30 +10,32 @@
 
 #include <functional>
 
+// The fields a listing reads come first and the flags share one word: a
+// listing walks thousands of these in a row.
 struct TArcEntry
 {
     QString Path; // as stored, delimiter "/"
-    bool IsFolder = false;
-    bool HasAttributes = false;
-    quint32 Attributes = 0; // the archive's attribute word (0x8000: POSIX mode in the high 16 bits)
-    bool HasPosixMode = false;
-    quint32 PosixMode = 0;
-    quint64 Size = 0;
-    quint64 PackSize = 0;
-    bool HasCrc = false;
-    quint32 Crc = 0;
-    quint64 FileTime = 0; // UTC FILETIME; 0 when the archive has none
     QString Method;
     QString HostOS;
+    quint64 Size = 0;
+    quint64 PackSize = 0;
+    quint64 FileTime = 0; // UTC FILETIME; 0 when the archive has none
     qint64 UnpVer = 0;
+    quint32 Attributes = 0; // the archive's attribute word (0x8000: POSIX mode in the high 16 bits)
+    quint32 PosixMode = 0;
+    quint32 Crc = 0;
+    bool IsFolder = false;
+    bool HasAttributes = false;
+    bool HasPosixMode = false;
+    bool HasCrc = false;
     bool IsLink = false;
-    QByteArray LinkTarget; // when the archive keeps it apart from the data
-    QString HardLinkTarget; // a second name of an entry stored before it: that entry's path
     bool IsFifo = false;
     bool IsDevice = false; // a character or block device node
     // Set by the libarchive reader, which refuses what it cannot decrypt; the
     // archive library asks for a password itself as it meets encrypted data.
     bool Encrypted = false;
+    QByteArray LinkTarget; // when the archive keeps it apart from the data
+    QString HardLinkTarget; // a second name of an entry stored before it: that entry's path
 };
 
 // Result of one entry, in the archive library's numbering.

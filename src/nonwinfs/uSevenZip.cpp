@@ -6,8 +6,11 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 using namespace Z7;
@@ -273,6 +276,28 @@ private:
 
 // --- T7zPlugin --------------------------------------------------------------
 
+namespace {
+
+// A library found good stays loaded while the program runs: a pane opens
+// and leaves archives one after another, and mapping and relocating the
+// library each time cost about as much as reading the list of an archive
+// of thousands of entries. A reader's own load then only counts a use.
+// The handles are never closed, not even at exit, when other objects may
+// still release what the library made.
+void KeepLibraryLoaded(const QString &path)
+{
+    static QMutex mutex;
+    static auto *kept = new QHash<QString, TDynamicLibrary *>;
+    const QMutexLocker lock(&mutex);
+    if (kept->contains(path))
+        return;
+    auto library = std::make_unique<TDynamicLibrary>();
+    if (library->Load(path))
+        kept->insert(path, library.release());
+}
+
+} // namespace
+
 T7zPlugin::T7zPlugin(const QString &path)
 {
     if (!FLibrary.Load(path))
@@ -292,6 +317,7 @@ T7zPlugin::T7zPlugin(const QString &path)
     if (!moduleProp || moduleProp(0, &kind) != S_OK || kind.vt != VT_UI4 || kind.ulVal != 0 || !FSysAllocString
         || !FSysFreeString || !FVariantClear)
         throw E7zLibraryError(ZMTextWithName("ZMArcErrNot7zLibrary", path));
+    KeepLibraryLoaded(path);
 }
 
 HRESULT T7zPlugin::CreateObject(const GUID &classId, const GUID &interfaceId, void **object) const
@@ -533,7 +559,8 @@ void T7zInArchive::ReadEntries()
     FEntries.reserve(int(count));
     QString method, hostOS;
     for (quint32 i = 0; i < count; ++i) {
-        TArcEntry entry;
+        // Filled where it is kept: the list holds room for every entry.
+        TArcEntry &entry = FEntries.emplaceBack();
         PROPVARIANT v;
         auto number = [&](quint32 prop, bool *has = nullptr) {
             quint64 result = 0;
@@ -587,7 +614,6 @@ void T7zInArchive::ReadEntries()
         entry.HardLinkTarget = path(kpidHardLink);
         entry.IsFifo = (mode & 0170000) == 0010000;
         entry.IsDevice = (mode & 0170000) == 0020000 || (mode & 0170000) == 0060000;
-        FEntries.append(std::move(entry));
     }
 }
 

@@ -25,7 +25,8 @@ private:
     QString FText;
 };
 
-// The loaded library and its entry points. Each reader holds its own.
+// The loaded library and its entry points. Each reader holds its own; a
+// library found good stays loaded for the program's life.
 class T7zPlugin
 {
 public:

@@ -201,3 +201,54 @@ TEST_F(PaneDiffReRead, AChangeDuringABackgroundSortIsComparedOnceTheOrderIsAppli
             EXPECT_EQ(before.at(name), record) << name.toStdString() << " was made again";
     EXPECT_NE(after.at(Name(200)), before.at(Name(200)));
 }
+
+// Files arriving by the hundred (an extraction into the folder shown) are
+// too many to place row by row: the records the comparison read take their
+// places at once and the list is sorted again, without the folder being
+// read a second time. This holds for a folder below the size that is
+// otherwise compared (DiffReReadFrom) too: the watch compares any folder.
+TEST_F(PaneDiffReRead, ManyArrivingFilesAreTakenAtOnceAndTheUserKeepsHisPlace)
+{
+    for (const int from : {100, 100000}) {
+        SCOPED_TRACE(from);
+        TCommonFrmLVModel::DiffReReadFrom = from;
+        TCommonFrmLVModel *shell = Controler()->ModelInUseForThisFS();
+        const int files = int(shell->NbrOfFiles);
+        const int tag = from; // new names differ between the rounds
+        Controler()->ModelInUse()->GetFSItem(Row(Name(10)))->Selected = true;
+        Controler()->ModelInUse()->SetFocusedItem(Row(Name(250)), false);
+        const std::map<QString, PFSItem> before = Records();
+
+        // 300 files come (some sort before the focus), one goes, one grows.
+        const auto arrived = [tag](int i) { return QStringLiteral("a%1-%2.txt").arg(tag).arg(i, 3, 10, QLatin1Char('0')); };
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(Write(arrived(i), "new", QIODevice::WriteOnly));
+        ASSERT_TRUE(QFile::remove(Root + Name(20 + (from == 100 ? 0 : 1))));
+        ASSERT_TRUE(Write(Name(200), "more", QIODevice::Append));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return Listed() && ChangeHandled() && !shell->IsSortPending() && Row(arrived(299)) >= 0
+                   && Row(arrived(0)) >= 0 && Row(Name(20 + (from == 100 ? 0 : 1))) < 0
+                   && Controler()->ModelInUse()->GetFSItem(Row(Name(200)))->FileData.nFileSize > 1;
+        }, 15000));
+
+        const std::map<QString, PFSItem> after = Records();
+        ASSERT_EQ(after.size(), before.size() + 300 - 1);
+        for (const auto &[name, record] : before) {
+            if (name == Name(200) || !after.count(name))
+                continue;
+            EXPECT_EQ(after.at(name), record) << name.toStdString() << " was made again";
+        }
+        EXPECT_NE(after.at(Name(200)), before.at(Name(200)));
+        for (int i = 1; i < Controler()->ModelInUse()->Count(); ++i) {
+            const PFSItem item = Controler()->ModelInUse()->GetFSItem(i);
+            EXPECT_EQ(item->IndexInList, i);
+            if (i > 1)
+                EXPECT_LT(Controler()->ModelInUse()->GetFSItem(i - 1)->FileData.cFileName, item->FileData.cFileName);
+        }
+        EXPECT_EQ(Pane->Views()->ItemsCount(), Controler()->ModelInUse()->Count());
+        EXPECT_EQ(Pane->Views()->FocusedItemIndex(), Row(Name(250)));
+        EXPECT_EQ(shell->GetFSItemFocused(), Controler()->ModelInUse()->GetFSItem(Row(Name(250))));
+        EXPECT_TRUE(Controler()->ModelInUse()->GetFSItem(Row(Name(10)))->Selected);
+        EXPECT_EQ(shell->NbrOfFiles, files + 300 - 1);
+    }
+}
