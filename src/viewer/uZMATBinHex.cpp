@@ -730,6 +730,17 @@ void TZMATBinHex::SetSelection(qint64 start, qint64 length)
     length = std::clamp<qint64>(length, 0, size - start);
     FAnchor = start;
     PlaceCaret(start + length, true);
+    // Scrolling up to the caret shows its row at the top, which hides the
+    // start of a selection that began on a row above (a match found behind
+    // the caret that crosses a row end): the view goes up to that start as
+    // long as the caret stays on screen.
+    const qint64 startLine = LineStartOf(FSelStart);
+    if (FSelLength > 0 && startLine < FViewPos) {
+        const qint64 caretView = FViewPos;
+        SetViewPosRaw(startLine);
+        if (CaretScreenRow() < 0)
+            SetViewPosRaw(caretView);
+    }
 }
 
 void TZMATBinHex::SelectAll()

@@ -65,6 +65,7 @@
 #include <QToolButton>
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1671,6 +1672,44 @@ TEST(ViewerProcess, FindStartsWithTheWordAtTheCaretAndEnterFindsOn)
     ASSERT_TRUE(viewer.Xdo({"key", "Return"}));
     EXPECT_TRUE(viewer.WaitForStatus(before, {"Row: 3|", "Offset: 27 ", "Selection length: 4"}))
         << "Enter in the text finds the next one\n" << qPrintable(viewer.Trace());
+}
+
+// In the window, hexadecimal view: a match found above the caret that begins
+// at the end of one row of bytes and ends on the next is shown whole, its
+// first row on screen (a click on the top row lands on it), not cut at the
+// caret's row.
+TEST(ViewerProcess, AMatchFoundAboveTheCaretShowsItsFirstRowInTheHexView)
+{
+    QByteArray text;
+    for (int i = 1; i <= 500; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    // "line 100" starts at byte 783 (0x30F), the last of row 49; it ends on row 50.
+    ASSERT_EQ(text.indexOf("line 100"), 783);
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "rows.txt", text);
+    WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeDetect", "0");
+    WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeToUse", QString::number(vZMmodeHex));
+    const auto restore = qScopeGuard([] {
+        WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeDetect", "1");
+        WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeToUse", "0");
+    });
+    TViewerOnX viewer(dir + "rows.txt");
+    if (!viewer.Ready())
+        GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
+    qsizetype before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo(viewer.At(12, 0) << "click" << "1" << "key" << "ctrl+End"));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 275|", "Column: 1|"})) << "the last row, at its start\n"
+                                                                         << qPrintable(viewer.Trace());
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo({"key", "F3"}));
+    ASSERT_TRUE(viewer.Xdo({"key", "ctrl+a", "type", "line 100"}));
+    ASSERT_TRUE(viewer.Xdo({"key", "Return"}));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 50|", "Offset: 792 ", "Selection length: 8"}))
+        << "found, the caret at the end of the match\n" << qPrintable(viewer.Trace());
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo(viewer.At(12, 0) << "click" << "1"));
+    EXPECT_TRUE(viewer.WaitForStatus(before, {"Row: 49|"}))
+        << "the top row is the one the match begins on\n" << qPrintable(viewer.Trace());
 }
 
 } // namespace
