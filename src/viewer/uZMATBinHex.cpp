@@ -298,9 +298,12 @@ qint64 TZMATBinHex::LineStartOf(qint64 pos) const
     qint64 start = pos;
     while (start > 0 && pos - start < reach && !IsBreakAt(start - unit))
         start -= unit;
+    // A trailing part of a unit (an odd last byte in Unicode) starts no row of
+    // its own: the row that ends with the last whole unit holds the end.
+    const qint64 wholeEnd = size - size % unit;
     for (int guard = 0; guard < 4; ++guard) {
         const TLine line = LineAt(start);
-        if (line.Next > pos || line.Next >= size || line.Next == start)
+        if (line.Next > pos || line.Next >= wholeEnd || line.Next == start)
             return start;
         start = line.Next;
     }

@@ -1712,6 +1712,38 @@ TEST(ViewerProcess, AMatchFoundAboveTheCaretShowsItsFirstRowInTheHexView)
         << "the top row is the one the match begins on\n" << qPrintable(viewer.Trace());
 }
 
+// In the window, Unicode view of a file with an odd last byte: End goes to
+// the end of the one line, Ctrl+End to its start (the view's bottom-left); the
+// half character left over makes no second row of its own.
+TEST(ViewerProcess, AnOddLastByteMakesNoRowOfItsOwnInTheUnicodeView)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "odd.txt", QByteArray("h\0e\0l\0l\0o\0X", 11));
+    WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeDetect", "0");
+    WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeToUse", QString::number(vZMmodeUnicode));
+    const auto restore = qScopeGuard([] {
+        WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeDetect", "1");
+        WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeToUse", "0");
+    });
+    TViewerOnX viewer(dir + "odd.txt");
+    if (!viewer.Ready())
+        GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
+    qsizetype before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo(viewer.At(2, 0) << "click" << "1"));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Offset: 3 "})) << qPrintable(viewer.Trace());
+    // From there End, then Ctrl+End from the line's end.
+    const struct
+    {
+        const char *Key;
+        QStringList Wanted;
+    } keys[] = {{"End", {"Row: 1|", "Column: 6|", "Offset: 6 "}}, {"ctrl+End", {"Row: 1|", "Column: 1|", "Offset: 1 "}}};
+    for (const auto &k : keys) {
+        before = viewer.StatusCount();
+        ASSERT_TRUE(viewer.Xdo({"key", k.Key}));
+        EXPECT_TRUE(viewer.WaitForStatus(before, k.Wanted)) << k.Key << "\n" << qPrintable(viewer.Trace());
+    }
+}
+
 } // namespace
 
 namespace {
