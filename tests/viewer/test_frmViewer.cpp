@@ -65,7 +65,6 @@
 #include <QToolButton>
 
 #include <QGuiApplication>
-#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1515,11 +1514,16 @@ namespace {
 class TViewerOnX
 {
 public:
-    explicit TViewerOnX(const QString &file)
+    // With a mode, files open in it (the choice by content switched off).
+    explicit TViewerOnX(const QString &file, int mode = -1) : FForcedMode(mode >= 0)
     {
         if (!FServer.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             return;
         WriteIniStringRetry(SettingsFilePath, "QuickView", "OpenWithMode", QString::number(vZMOpenWithCompact));
+        if (FForcedMode) {
+            WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeDetect", "0");
+            WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeToUse", QString::number(mode));
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
         FProcess.setProcessEnvironment(env);
@@ -1540,6 +1544,10 @@ public:
                 FProcess.kill(), FProcess.waitForFinished(5000);
         }
         WriteIniStringRetry(SettingsFilePath, "QuickView", "OpenWithMode", QString::number(vZMOpenWithAuto));
+        if (FForcedMode) {
+            WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeDetect", "1");
+            WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeToUse", "0");
+        }
     }
     bool Ready() const { return FReady; }
     quint32 WindowId() const { return Window.toUInt(); }
@@ -1581,6 +1589,7 @@ private:
     ZMTest::TViewerTrace FTrace;
     QProcess FProcess;
     bool FReady = false;
+    bool FForcedMode = false;
     QString Window;
     int ViewX = 0, ViewY = 0, CharWidth = 0, LineHeight = 0;
 };
@@ -1687,13 +1696,7 @@ TEST(ViewerProcess, AMatchFoundAboveTheCaretShowsItsFirstRowInTheHexView)
     ASSERT_EQ(text.indexOf("line 100"), 783);
     const QString dir = ZMTest::NewTempFolder();
     ZMTest::WriteFile(dir + "rows.txt", text);
-    WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeDetect", "0");
-    WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeToUse", QString::number(vZMmodeHex));
-    const auto restore = qScopeGuard([] {
-        WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeDetect", "1");
-        WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeToUse", "0");
-    });
-    TViewerOnX viewer(dir + "rows.txt");
+    TViewerOnX viewer(dir + "rows.txt", vZMmodeHex);
     if (!viewer.Ready())
         GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
     qsizetype before = viewer.StatusCount();
@@ -1719,13 +1722,7 @@ TEST(ViewerProcess, AnOddLastByteMakesNoRowOfItsOwnInTheUnicodeView)
 {
     const QString dir = ZMTest::NewTempFolder();
     ZMTest::WriteFile(dir + "odd.txt", QByteArray("h\0e\0l\0l\0o\0X", 11));
-    WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeDetect", "0");
-    WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeToUse", QString::number(vZMmodeUnicode));
-    const auto restore = qScopeGuard([] {
-        WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeDetect", "1");
-        WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeToUse", "0");
-    });
-    TViewerOnX viewer(dir + "odd.txt");
+    TViewerOnX viewer(dir + "odd.txt", vZMmodeUnicode);
     if (!viewer.Ready())
         GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
     qsizetype before = viewer.StatusCount();
