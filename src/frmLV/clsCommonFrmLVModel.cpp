@@ -1166,8 +1166,12 @@ TSelectionStats TCommonFrmLVModel::ReturnSelectionStats()
             FAlternativeView->SetSelectedItem(int(i), item->Selected);
         if (!item->Selected)
             continue;
-        if (item->LVSize == LVSizeNotComputed)
-            InitFSItems(int(i), int(i)); // its size is known once it is initialised; the views do it lazily
+        // Its size is known once it is initialised (the views do it lazily):
+        // a file's, and a folder's whose location sums its entries (an
+        // archive), as the list shows them; a selection kept through a
+        // refresh is counted before the rows are painted again.
+        if (item->Empty)
+            InitFSItems(int(i), int(i));
         ++stats.NbShellItems;
         const TItemCount counts = FLocation ? LocationRows()->CountsAs(item)
                                              : item->IsFolder ? TItemCount::Folder : TItemCount::File;

@@ -298,9 +298,12 @@ qint64 TZMATBinHex::LineStartOf(qint64 pos) const
     qint64 start = pos;
     while (start > 0 && pos - start < reach && !IsBreakAt(start - unit))
         start -= unit;
+    // A trailing part of a unit (an odd last byte in Unicode) starts no row of
+    // its own: the row that ends with the last whole unit holds the end.
+    const qint64 wholeEnd = size - size % unit;
     for (int guard = 0; guard < 4; ++guard) {
         const TLine line = LineAt(start);
-        if (line.Next > pos || line.Next >= size || line.Next == start)
+        if (line.Next > pos || line.Next >= wholeEnd || line.Next == start)
             return start;
         start = line.Next;
     }
@@ -730,6 +733,17 @@ void TZMATBinHex::SetSelection(qint64 start, qint64 length)
     length = std::clamp<qint64>(length, 0, size - start);
     FAnchor = start;
     PlaceCaret(start + length, true);
+    // Scrolling up to the caret shows its row at the top, which hides the
+    // start of a selection that began on a row above (a match found behind
+    // the caret that crosses a row end): the view goes up to that start as
+    // long as the caret stays on screen.
+    const qint64 startLine = LineStartOf(FSelStart);
+    if (FSelLength > 0 && startLine < FViewPos) {
+        const qint64 caretView = FViewPos;
+        SetViewPosRaw(startLine);
+        if (CaretScreenRow() < 0)
+            SetViewPosRaw(caretView);
+    }
 }
 
 void TZMATBinHex::SelectAll()

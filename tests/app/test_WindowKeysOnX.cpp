@@ -687,6 +687,40 @@ TEST_F(KeysOnX, APasteOfArchiveEntriesThatCannotBeExtractedSaysTheUnarchivingFai
     EXPECT_EQ(QDir(FRight).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
+// Inside an archive, Ctrl+A then F5: the selection kept through the refresh
+// still counts the folder's size the list shows beside it.
+TEST_F(KeysOnX, ASelectionInAnArchiveKeepsItsFoldersSizeThroughARefresh)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString tree = ZMTest::NewTempFolder("tree");
+    ASSERT_TRUE(QDir().mkpath(tree + "sub"));
+    ZMTest::WriteFile(tree + "sub/inner.txt", QByteArray(100, 'i'));
+    ZMTest::WriteFile(tree + "top.txt", QByteArray(10, 't'));
+    QProcess packer;
+    packer.setWorkingDirectory(tree);
+    packer.start(QStringLiteral("7z"), {"a", "-tzip", FLeft + "pack.zip", "sub", "top.txt"});
+    ASSERT_TRUE(packer.waitForFinished(20000) && packer.exitStatus() == QProcess::NormalExit && packer.exitCode() == 0);
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_TRUE(ClickItem(left, "pack.zip"));
+    ASSERT_TRUE(PressKeys({"ctrl+Next"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !left->Can(&TLocationCapabilities::LocalPaths) && !left->IsRefreshing()
+               && left->Controler()->ModelInUse()->FindLVIndexByFileName("top.txt") >= 0;
+    }, 15000)) << "the archive opens in the pane";
+    TFitLabel *label = left->StatusBars()->SelectionStats();
+    ASSERT_TRUE(PressKeys({"ctrl+a"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text().startsWith(QStringLiteral("2 items selected")); }, 5000))
+        << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains(QStringLiteral("(110) in selection"))) << label->text().toStdString();
+    label->SetForms({}); // counted again by the refresh
+    ASSERT_TRUE(PressKeys({"F5"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && !label->text().isEmpty(); }, 10000));
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("2 items selected"))) << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains(QStringLiteral("(110) in selection"))) << label->text().toStdString();
+}
+
 // A click on a server pane's log enters that pane, as a click on its list
 // does: its list takes the keys, the window's commands aim at the server,
 // and F5 then re-lists the server rather than the local pane the keys were in.

@@ -1519,11 +1519,16 @@ namespace {
 class TViewerOnX
 {
 public:
-    explicit TViewerOnX(const QString &file)
+    // With a mode, files open in it (the choice by content switched off).
+    explicit TViewerOnX(const QString &file, int mode = -1) : FForcedMode(mode >= 0)
     {
         if (!FServer.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             return;
         WriteIniStringRetry(SettingsFilePath, "QuickView", "OpenWithMode", QString::number(vZMOpenWithCompact));
+        if (FForcedMode) {
+            WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeDetect", "0");
+            WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeToUse", QString::number(mode));
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
         FProcess.setProcessEnvironment(env);
@@ -1544,6 +1549,10 @@ public:
                 FProcess.kill(), FProcess.waitForFinished(5000);
         }
         WriteIniStringRetry(SettingsFilePath, "QuickView", "OpenWithMode", QString::number(vZMOpenWithAuto));
+        if (FForcedMode) {
+            WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeDetect", "1");
+            WriteIniStringRetry(SettingsFilePath, "QuickView", "ModeToUse", "0");
+        }
     }
     bool Ready() const { return FReady; }
     quint32 WindowId() const { return Window.toUInt(); }
@@ -1585,6 +1594,7 @@ private:
     ZMTest::TViewerTrace FTrace;
     QProcess FProcess;
     bool FReady = false;
+    bool FForcedMode = false;
     QString Window;
     int ViewX = 0, ViewY = 0, CharWidth = 0, LineHeight = 0;
 };
@@ -1676,6 +1686,64 @@ TEST(ViewerProcess, FindStartsWithTheWordAtTheCaretAndEnterFindsOn)
     ASSERT_TRUE(viewer.Xdo({"key", "Return"}));
     EXPECT_TRUE(viewer.WaitForStatus(before, {"Row: 3|", "Offset: 27 ", "Selection length: 4"}))
         << "Enter in the text finds the next one\n" << qPrintable(viewer.Trace());
+}
+
+// In the window, hexadecimal view: a match found above the caret that begins
+// at the end of one row of bytes and ends on the next is shown whole, its
+// first row on screen (a click on the top row lands on it), not cut at the
+// caret's row.
+TEST(ViewerProcess, AMatchFoundAboveTheCaretShowsItsFirstRowInTheHexView)
+{
+    QByteArray text;
+    for (int i = 1; i <= 500; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    // "line 100" starts at byte 783 (0x30F), the last of row 49; it ends on row 50.
+    ASSERT_EQ(text.indexOf("line 100"), 783);
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "rows.txt", text);
+    TViewerOnX viewer(dir + "rows.txt", vZMmodeHex);
+    if (!viewer.Ready())
+        GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
+    qsizetype before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo(viewer.At(12, 0) << "click" << "1" << "key" << "ctrl+End"));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 275|", "Column: 1|"})) << "the last row, at its start\n"
+                                                                         << qPrintable(viewer.Trace());
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo({"key", "F3"}));
+    ASSERT_TRUE(viewer.Xdo({"key", "ctrl+a", "type", "line 100"}));
+    ASSERT_TRUE(viewer.Xdo({"key", "Return"}));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 50|", "Offset: 792 ", "Selection length: 8"}))
+        << "found, the caret at the end of the match\n" << qPrintable(viewer.Trace());
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo(viewer.At(12, 0) << "click" << "1"));
+    EXPECT_TRUE(viewer.WaitForStatus(before, {"Row: 49|"}))
+        << "the top row is the one the match begins on\n" << qPrintable(viewer.Trace());
+}
+
+// In the window, Unicode view of a file with an odd last byte: End goes to
+// the end of the one line, Ctrl+End to its start (the view's bottom-left); the
+// half character left over makes no second row of its own.
+TEST(ViewerProcess, AnOddLastByteMakesNoRowOfItsOwnInTheUnicodeView)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "odd.txt", QByteArray("h\0e\0l\0l\0o\0X", 11));
+    TViewerOnX viewer(dir + "odd.txt", vZMmodeUnicode);
+    if (!viewer.Ready())
+        GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
+    qsizetype before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo(viewer.At(2, 0) << "click" << "1"));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Offset: 3 "})) << qPrintable(viewer.Trace());
+    // From there End, then Ctrl+End from the line's end.
+    const struct
+    {
+        const char *Key;
+        QStringList Wanted;
+    } keys[] = {{"End", {"Row: 1|", "Column: 6|", "Offset: 6 "}}, {"ctrl+End", {"Row: 1|", "Column: 1|", "Offset: 1 "}}};
+    for (const auto &k : keys) {
+        before = viewer.StatusCount();
+        ASSERT_TRUE(viewer.Xdo({"key", k.Key}));
+        EXPECT_TRUE(viewer.WaitForStatus(before, k.Wanted)) << k.Key << "\n" << qPrintable(viewer.Trace());
+    }
 }
 
 } // namespace
