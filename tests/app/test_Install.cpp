@@ -79,9 +79,22 @@ QProcessEnvironment WithoutDisplay()
 
 bool ToolAvailable(const char *tool) { return !QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(); }
 
+// `cmake --install` always writes its manifest into the build folder, so a
+// user who may not write there (a plain user running root's build) cannot
+// install from it at all, whatever DESTDIR says.
+class InstalledTree : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo(QStringLiteral(ZM_BIN_DIR "/..")).isWritable())
+            GTEST_SKIP() << "this user may not write into the build folder, where cmake --install writes its manifest";
+    }
+};
+
 } // namespace
 
-TEST(InstalledTree, EveryFileLandsInItsFolderAndNothingOfTheBuildTreeComesAlong)
+TEST_F(InstalledTree, EveryFileLandsInItsFolderAndNothingOfTheBuildTreeComesAlong)
 {
     ASSERT_FALSE(InstalledRoot().isEmpty());
     const QString usr = InstalledRoot() + "usr/";
@@ -115,7 +128,7 @@ TEST(InstalledTree, EveryFileLandsInItsFolderAndNothingOfTheBuildTreeComesAlong)
     EXPECT_TRUE(service.contains("\nExec=/usr/bin/zelmarosh\n"));
 }
 
-TEST(InstalledTree, TheDesktopEntryMetadataAndManualPassTheDesktopsOwnTools)
+TEST_F(InstalledTree, TheDesktopEntryMetadataAndManualPassTheDesktopsOwnTools)
 {
     ASSERT_FALSE(InstalledRoot().isEmpty());
     const QString usr = InstalledRoot() + "usr/";
@@ -149,7 +162,7 @@ TEST(InstalledTree, TheDesktopEntryMetadataAndManualPassTheDesktopsOwnTools)
             << entry.Name;
 }
 
-TEST(InstalledTree, HelpAndVersionAnswerWithoutADisplay)
+TEST_F(InstalledTree, HelpAndVersionAnswerWithoutADisplay)
 {
     ASSERT_FALSE(InstalledRoot().isEmpty());
     const TInstallRun version = RunInstallStep(InstalledExecutable(), {"--version"}, WithoutDisplay());
@@ -219,7 +232,7 @@ TEST(CommandLine, AnUnknownSwitchEndsTheStartAndTheShortFormsAnswer)
     checkAll(env, "with a display");
 }
 
-TEST(InstalledTree, TheInstalledWindowListsAFolderAndAnArchiveThroughItsModule)
+TEST_F(InstalledTree, TheInstalledWindowListsAFolderAndAnArchiveThroughItsModule)
 {
     ASSERT_FALSE(InstalledRoot().isEmpty());
     ZMTest::TXvfb xvfb;
