@@ -6,6 +6,7 @@
 #include "platform/FindData.h"
 #include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uXdgDirs.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QStringListModel>
 #include <QTimer>
 
@@ -28,8 +28,8 @@
 
 QString ChooserStartFolder()
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return ZMPosix::IsFolder(desktop) ? desktop : QDir::homePath();
+    const QString desktop = XdgUserDir(QStringLiteral("DESKTOP"));
+    return ZMPosix::IsFolder(desktop) ? desktop : HomeFolder();
 }
 
 bool BrowseForFolder(const QString &title, QString &path, bool multiSelect, QWidget *parent)

@@ -321,7 +321,7 @@ void TFormDiffs::ApplyCommandLine()
 void TFormDiffs::SelectFile(bool sideA)
 {
     const QString current = sideA ? FPathA : FPathB;
-    const QString start = current.isEmpty() ? ChooserStartFolder() : QFileInfo(current).absolutePath();
+    const QString start = current.isEmpty() ? ChooserStartFolder() : ParentFolderOf(current);
     QFileDialog::Options options;
     QFileDialog dialog(this, Action(QLatin1String(sideA ? "actSelectFileA" : "actSelectFileB"))->text(), start);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -336,7 +336,7 @@ void TFormDiffs::SelectFile(bool sideA)
 void TFormDiffs::SelectFolder(bool sideA)
 {
     const QString current = sideA ? FPathA : FPathB;
-    QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
+    QString folder = current.isEmpty() ? QString() : ParentFolderOf(current);
     if (BrowseForFolder(Action(QLatin1String(sideA ? "actSelectFolderA" : "actSelectFolderB"))->text(), folder, false, this))
         sideA ? SetPathA(folder) : SetPathB(folder);
 }
