@@ -18,6 +18,15 @@
 // their median: the wait a user has in the program's own window.
 // With --filled (first), DESTINATION may hold files already: the kill series
 // copies into the folder a killed copy left, to see its temporaries go.
+// With --runs N --vs-cp, each run is paired with a cp -a of the same sources
+// into a new empty folder DESTINATION/cp<run>, started from this process and
+// timed by the same clock (their order turns from pair to pair), and the
+// medians of the pairs' ratios are printed: wall, user and user + system
+// time. This is the like-for-like figure against cp -a: timed from outside,
+// a copy would also pay this program's start (loading Qt and the engine's
+// libraries, some 8 ms), which a user copying in the running window never
+// pays, while cp -a's own start (about a millisecond) is part of cp's run
+// here as it is for its user.
 #include "zmBenchFileOps.h"
 
 #include <QDir>
@@ -28,9 +37,73 @@
 #include <cstring>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
 namespace {
 
 bool CopyOnce(const QString &dest, const QStringList &sources) { return RunEngineOperation(okCopy, dest, sources); }
+
+// Wall, user and user + system milliseconds of one copy.
+struct TTimes
+{
+    double Wall = 0, User = 0, Cpu = 0;
+};
+
+double Ms(const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; }
+
+// The CPU this process (who: RUSAGE_SELF) or its waited-for children used so far.
+TTimes CpuSoFar(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return {0, Ms(u.ru_utime), Ms(u.ru_utime) + Ms(u.ru_stime)};
+}
+
+// Times work; the CPU is the process's own (who: RUSAGE_SELF) or its children's.
+template <typename TWork>
+bool Timed(int who, TTimes &times, TWork work)
+{
+    const TTimes before = CpuSoFar(who);
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = work();
+    times.Wall = double(timer.nsecsElapsed()) / 1e6;
+    const TTimes after = CpuSoFar(who);
+    times.User = after.User - before.User;
+    times.Cpu = after.Cpu - before.Cpu;
+    return ok;
+}
+
+// cp -a SOURCES... FOLDER/, run and waited for.
+bool CpOnce(const QString &folder, const QStringList &sources)
+{
+    std::vector<QByteArray> args{"cp", "-a"};
+    for (const QString &s : sources)
+        args.push_back(s.toLocal8Bit());
+    args.push_back((folder + '/').toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 } // namespace
 
@@ -38,15 +111,19 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int first = 1, runs = 0;
+    bool vsCp = false;
     const bool filled = argc > 1 && std::strcmp(argv[1], "--filled") == 0;
     if (filled)
         first = 2;
     else if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) {
         runs = std::atoi(argv[2]);
         first = 3;
+        vsCp = argc > 3 && std::strcmp(argv[3], "--vs-cp") == 0;
+        if (vsCp)
+            first = 4;
     }
-    if (argc - first < 2 || (first == 3 && runs < 1)) {
-        fprintf(stderr, "usage: %s [--runs N | --filled] DESTINATION SOURCE...\n", argv[0]);
+    if (argc - first < 2 || (first >= 3 && runs < 1)) {
+        fprintf(stderr, "usage: %s [--runs N [--vs-cp] | --filled] DESTINATION SOURCE...\n", argv[0]);
         return 2;
     }
     const QString dest = QString::fromLocal8Bit(argv[first]);
@@ -60,20 +137,41 @@ int main(int argc, char **argv)
     if (runs == 0)
         return CopyOnce(dest, sources) ? 0 : 1;
 
-    std::vector<double> ms;
+    std::vector<double> ms, wallRatio, userRatio, cpuRatio;
     for (int run = 1; run <= runs; ++run) {
         const QString folder = dest + '/' + QString::number(run);
+        const QString cpFolder = dest + "/cp" + QString::number(run);
         QDir().mkpath(folder);
-        QElapsedTimer timer;
-        timer.start();
-        if (!CopyOnce(folder, sources))
+        TTimes ours, cp;
+        const auto copyOurs = [&] { return Timed(RUSAGE_SELF, ours, [&] { return CopyOnce(folder, sources); }); };
+        const auto copyCp = [&] {
+            QDir().mkpath(cpFolder);
+            return Timed(RUSAGE_CHILDREN, cp, [&] { return CpOnce(cpFolder, sources); });
+        };
+        // Pair by pair the other side goes first, so neither always finds
+        // the caches as the other left them.
+        const bool cpFirst = vsCp && run % 2 == 0;
+        if ((cpFirst && !copyCp()) || !copyOurs() || (vsCp && !cpFirst && !copyCp()))
             return 1;
-        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-        fprintf(stderr, "run %d: %.1f ms\n", run, ms.back());
+        ms.push_back(ours.Wall);
+        if (vsCp) {
+            wallRatio.push_back(ours.Wall / cp.Wall);
+            userRatio.push_back(cp.User > 0 ? ours.User / cp.User : 0);
+            cpuRatio.push_back(cp.Cpu > 0 ? ours.Cpu / cp.Cpu : 0);
+            fprintf(stderr, "run %d: %.1f ms (user %.1f, cpu %.1f), cp -a %.1f ms (user %.1f, cpu %.1f)\n", run,
+                    ours.Wall, ours.User, ours.Cpu, cp.Wall, cp.User, cp.Cpu);
+        } else {
+            fprintf(stderr, "run %d: %.1f ms (user %.1f, cpu %.1f)\n", run, ours.Wall, ours.User, ours.Cpu);
+        }
         QDir(folder).removeRecursively();
+        QDir(cpFolder).removeRecursively();
     }
-    std::sort(ms.begin(), ms.end());
-    fprintf(stderr, "inside the program, %d runs: min %.1f median %.1f max %.1f ms\n", runs, ms.front(),
-            ms[ms.size() / 2], ms.back());
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    fprintf(stderr, "inside the program, %d runs: min %.1f median %.1f max %.1f ms\n", runs, sorted.front(),
+            sorted[sorted.size() / 2], sorted.back());
+    if (vsCp)
+        fprintf(stderr, "against cp -a, medians of %d pairs: wall %.3fx user %.3fx cpu %.3fx\n", runs,
+                Median(wallRatio), Median(userRatio), Median(cpuRatio));
     return 0;
 }

@@ -160,6 +160,18 @@ void TZMJob::SetCurrent(const QString &item, const QString &target)
 
 void TZMJob::SetCurrentSize(qint64 bytes) { FCurrentSize.store(bytes, std::memory_order_relaxed); }
 
+void TZMJob::NameCurrent(const QString &item, const QString &target, qint64 bytes)
+{
+    {
+        std::lock_guard lock(FLock);
+        FProgress.CurrentItem = item;
+        FProgress.CurrentTarget = target;
+        FCurrentSize.store(bytes, std::memory_order_relaxed);
+    }
+    if (FProgressIntervalMs <= 0)
+        emit ProgressChanged();
+}
+
 bool TZMJob::CheckPoint()
 {
     // Called per item by workers: while the job simply runs on, no lock is needed.

@@ -139,6 +139,12 @@ public:
     void AddProcessed(qint64 bytes, qint64 items);
     void SetCurrent(const QString &item, const QString &target = {});
     void SetCurrentSize(qint64 bytes);
+    // SetCurrent and SetCurrentSize at once, without a signal of their own
+    // (and so without reading the clock) unless every change is to be told
+    // (a progress interval of 0): for a worker that counts the item right
+    // after, whose count's signal shows the name too. A progress window also
+    // reads the job on its own timer.
+    void NameCurrent(const QString &item, const QString &target, qint64 bytes);
     // False once cancelled; while paused, waits here until resumed or cancelled.
     bool CheckPoint();
     // Asks the user and waits for the answer (ZMJobAnswerCancel when the job

@@ -596,10 +596,12 @@ void TtrdFileOperations::ProcessItems()
         if (item.OperationStatus != osPending && item.OperationStatus != osElevate)
             continue;
         FMoveCopied = false;
-        FJob->SetCurrent(item.SrcItem, OperationKind == okRecycle ? ZMText("ZMOpsTrdRecycleBin")
-                                       : OperationKind == okKill  ? QString()
-                                                                  : item.DstItem);
-        FJob->SetCurrentSize(item.Size);
+        // Counted as done right after (ItemDone), which tells the window.
+        FJob->NameCurrent(item.SrcItem,
+                          OperationKind == okRecycle ? ZMText("ZMOpsTrdRecycleBin")
+                          : OperationKind == okKill  ? QString()
+                                                     : item.DstItem,
+                          item.Size);
         FItemBytes = 0;
         // A file when the list was gathered: the copy or move looks at the
         // entry itself as it opens or renames it.
@@ -706,8 +708,12 @@ int TtrdFileOperations::CreateDstFolder(const QString &path, QString &created)
     QString target = path;
     bool renamed = false;
     for (;;) {
-        const TEntry e = Entry(target);
-        if (e.IsDir() || (!e.Exists && MakePath(target))) {
+        // In a folder this copy made, the name is free unless another process
+        // took it meanwhile: the folder is made in one call, without a look
+        // at it or at each folder above it first. A failure goes the long way.
+        const bool made = IsFreshFolder(ParentView(target)) && MakeDir(target, 0777);
+        const TEntry e = made ? TEntry{} : Entry(target);
+        if (made || e.IsDir() || (!e.Exists && MakePath(target))) {
             if (!e.Exists) {
                 FFreshFolders.insert(target);
                 FFreshAsked = QString();
@@ -1010,14 +1016,16 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
     qint64 written = 0; // where the last data written ends
     bool reserved = false;
     if (TryClone(srcFd, srcSt, target.Fd, temp)) {
-        FJob->AddProcessed(size, 0);
-        FItemBytes = size;
-        written = size;
+        written = size; // counted with the item when it is placed (ItemDone)
     } else {
         // Only the data is copied and reserved: holes stay holes, as cp -a keeps them.
-        QList<TDataRange> ranges = DataRanges(srcFd, srcSt);
-        if (size == 0)
-            ranges = {{0, 0}}; // a pseudo-file tells its length only by being read
+        // The list is the operation's, kept from file to file.
+        QList<TDataRange> &ranges = FRanges;
+        DataRanges(srcFd, srcSt, ranges);
+        if (size == 0) {
+            ranges.clear();
+            ranges.append({0, 0}); // a pseudo-file tells its length only by being read
+        }
         reserved = size >= KReserveFrom;
         if (reserved && !AllocateRanges(target.Fd, ranges, temp)) {
             const int code = errno;
@@ -1185,8 +1193,12 @@ TtrdFileOperations::TRangeCopy TtrdFileOperations::CopyRanges(int srcFd, int dst
             at += n;
             written = at;
             anyCopied = true;
-            FItemBytes += n;
-            FJob->AddProcessed(n, 0);
+            // The step that ends the file is counted with the item
+            // (ItemDone): a small file reads the progress clock once.
+            if (at < stop || i + 1 < ranges.size()) {
+                FItemBytes += n;
+                FJob->AddProcessed(n, 0);
+            }
         }
     }
     return TRangeCopy::Done;

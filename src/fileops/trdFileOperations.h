@@ -264,6 +264,7 @@ private:
     bool FFreshAnswer = false;
     // Source devices whose files the destination would not share blocks with.
     QSet<quint64> FCloneRefused;
+    QList<ZMFs::TDataRange> FRanges; // the data ranges of the file being copied
     uid_t FUser = 0;                // who files we create belong to
     gid_t FGroup = 0;
     QHash<QString, gid_t> FFolderGroups; // destination folders' groups, by path

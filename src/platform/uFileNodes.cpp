@@ -19,19 +19,22 @@ bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b
 
 } // namespace
 
-QList<TDataRange> DataRanges(int fd, const struct stat &st)
+void DataRanges(int fd, const struct stat &st, QList<TDataRange> &ranges)
 {
+    ranges.clear();
     const qint64 size = st.st_size;
-    if (size > 0 && qint64(st.st_blocks) * 512 >= size)
-        return {{0, size}}; // no room for a hole: spare the look-up
-    QList<TDataRange> ranges;
+    if (size > 0 && qint64(st.st_blocks) * 512 >= size) {
+        ranges.append({0, size}); // no room for a hole: spare the look-up
+        return;
+    }
     qint64 at = 0;
     while (at < size) {
         const off_t data = lseek(fd, at, SEEK_DATA);
         if (data < 0 && errno == ENXIO)
             break; // a hole up to the end
         if (data < 0) {
-            ranges = {{0, size}}; // holes unknown here: all of it is data
+            ranges.clear(); // holes unknown here: all of it is data
+            ranges.append({0, size});
             break;
         }
         if (data >= size)
@@ -43,7 +46,6 @@ QList<TDataRange> DataRanges(int fd, const struct stat &st)
         at = hole;
     }
     lseek(fd, 0, SEEK_SET); // the copy reads from the start without seeking
-    return ranges;
 }
 
 bool AllocateRanges(int fd, const QList<TDataRange> &ranges, const QString &path)

@@ -24,8 +24,9 @@ struct TDataRange
 // The parts of a file (st: its fstat) that hold data, in order, up to its
 // size (SEEK_DATA/SEEK_HOLE); holes are left out. A file whose blocks cover
 // its size, or one on a file system that cannot tell holes, is one range.
-// Leaves the file offset at the start.
-QList<TDataRange> DataRanges(int fd, const struct stat &st);
+// Leaves the file offset at the start. The ranges replace what the list
+// held, in the room it had: a list kept from file to file allocates nothing.
+void DataRanges(int fd, const struct stat &st, QList<TDataRange> &ranges);
 // Reserves the ranges in a new file (posix_fallocate), so that running out of
 // space shows before the copy; a file system without it is not an error.
 bool AllocateRanges(int fd, const QList<TDataRange> &ranges, const QString &path);

@@ -216,7 +216,10 @@ struct TFolderWalk::TImpl
         std::shared_ptr<const int> Fd;
         QString Text;
     };
-    TRecent Recent[2];
+    // Four: a copy that goes into a new folder also asks about the two
+    // folders above its source and its destination, which would push the
+    // two it is about to use out of a pair.
+    TRecent Recent[4];
 
     std::shared_ptr<const int> OpenAnchor(const QByteArray &folder)
     {
@@ -266,7 +269,7 @@ struct TFolderWalk::TImpl
             }
         std::shared_ptr<const int> fd = Find(folder.toByteArray(), anchored);
         if (fd) {
-            Recent[1] = std::move(Recent[0]);
+            std::move_backward(std::begin(Recent), std::end(Recent) - 1, std::end(Recent));
             Recent[0] = {folder.toByteArray(), fd, text.isNull() ? QString() : text.toString()};
         }
         return fd;

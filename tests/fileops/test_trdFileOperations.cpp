@@ -848,6 +848,38 @@ TEST(FileOpsEngine, AFileTurnedFifoAfterGatheringIsNotWaitedOn)
     EXPECT_EQ(ReadTree(dst), (TTree{{"t", "dir"}, {"t/a", "file:a"}, {"t/b", "fifo:0 640"}}));
 }
 
+// A folder made inside a folder the copy made is made in one call; when
+// another process took its name meanwhile (here with a file), the copy asks
+// for another name as it does for a name taken from the start, and the
+// other process's file stays.
+TEST(FileOpsEngine, AFolderNameTakenInAFolderTheCopyMadeIsAskedAboutAndKept)
+{
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, {{"t", "dir"}, {"t/sub", "dir"}, {"t/sub/x", "file:x"}});
+    const QString taken = dst + "t/sub";
+    std::atomic<bool> made{false};
+    const TRun run = RunOperation(
+        okCopy, {src + "t"}, dst,
+        [&](const TZMQuestion &q, TZMJob &) {
+            return q.FileToRenameIfNeeded == taken ? TZMAnswer{dmmrRename, dst + "t/sub2"} : TZMAnswer{dmmrCancel, {}};
+        },
+        [&](TtrdFileOperations &op) {
+            TZMJob &job = op.Job();
+            // Runs on the worker as the folder becomes the current item, before it is made.
+            QObject::connect(&job, &TZMJob::ProgressChanged, &job, [&job, &made, src, taken] {
+                if (made || job.Progress().CurrentItem != src + "t/sub")
+                    return;
+                made = ZMTest::WriteFile(taken, "theirs");
+            }, Qt::DirectConnection);
+        });
+    ASSERT_TRUE(run.Finished);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(run.Questions.size(), 1);
+    EXPECT_EQ(run.Questions[0].Buttons, ZMButtons::CancelRename);
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+    EXPECT_EQ(ReadTree(dst), (TTree{{"t", "dir"}, {"t/sub", "file:theirs"}, {"t/sub2", "dir"}, {"t/sub2/x", "file:x"}}));
+}
+
 // A move into a folder that exists merges the two: what the user chose not to
 // replace stays at both ends, everything else arrives and nothing is lost.
 TEST(FileOpsEngine, AMoveIntoAnExistingFolderMergesAndKeepsWhatWasNotReplaced)
