@@ -9,6 +9,7 @@
 #include "Utils/uColorWord.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uThumbnails.h"
+#include "Utils/uZMJob.h"
 #include "Utils/uSettings.h"
 
 #include <QElapsedTimer>
@@ -46,6 +47,8 @@ TCommonFrmLVModel::TListingJob::~TListingJob()
     Job.Cancel();
     Job.Wait();
     qDeleteAll(Ready);
+    for (qsizetype i = HeldAt; i < Held.size(); ++i)
+        delete Held.at(i);
 }
 
 bool TCommonFrmLVModel::StartListing(const std::function<TZMJob::TWork(TLocationBatchSink)> &makeWork,
@@ -93,7 +96,7 @@ bool TCommonFrmLVModel::StartListing(const std::function<TZMJob::TWork(TLocation
     FListing = std::move(job);
     FListing->CountTold.start();
     bool done = false;
-    TakeListedItems(&done);
+    TakeListedItems(&done, complete); // a folder read whole by now is shown whole
     if (done)
         FListing.reset();
     complete = done;
@@ -144,28 +147,65 @@ void TCommonFrmLVModel::AnnounceCount(TListingJob *job)
     });
 }
 
-void TCommonFrmLVModel::TakeListedItems(bool *done)
+void TCommonFrmLVModel::TakeListedItems(bool *done, bool whole)
 {
-    QList<PFSItem> got;
-    {
+    TListingJob &j = *FListing;
+    if (j.HeldAt >= j.Held.size()) {
         // Copied, not swapped: the worker's list keeps its buffer. Freeing
         // memory the worker allocated would wait here for its allocator's
         // lock, which it holds while it pages in new records.
-        QMutexLocker lock(&FListing->Lock);
-        got = QList<PFSItem>(FListing->Ready.cbegin(), FListing->Ready.cend());
-        FListing->Ready.clear();
-        *done = FListing->Done;
+        QMutexLocker lock(&j.Lock);
+        j.Held = QList<PFSItem>(j.Ready.cbegin(), j.Ready.cend());
+        j.Ready.clear();
+        j.HeldAt = 0;
+        j.HeldAll = j.Done;
     }
+    // Takes that follow each other at once (several posted in one turn of
+    // the event loop) share one slice of time; the rows beyond it wait for
+    // the next turn, after input and painting.
+    const bool sameTurn = j.TurnEnded.isValid() && j.TurnEnded.nsecsElapsed() < 1000000;
+    const qint64 before = sameTurn ? j.TurnSpentMs : 0;
+    QElapsedTimer spent;
+    spent.start();
     const qsizetype from = Count();
-    for (PFSItem item : std::as_const(got)) { // the list grows by doubling, not by batches
+    QList<PFSItem> left; // the filter's rejects: freed where they cost the UI thread nothing
+    qsizetype i = j.HeldAt;
+    for (; i < j.Held.size(); ++i) { // the list grows by doubling, not by batches
+        if (!whole && (i - j.HeldAt) % 256 == 0 && before + spent.elapsed() >= ListingTakeSliceMs)
+            break;
+        const PFSItem item = j.Held.at(i);
         const bool hidden = item->FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
-        if ((hidden && !bShowHiddenSystem) || !ItemPassesFilter(item->FileData, FilterAttrs)) {
-            delete item;
-        } else {
+        if ((hidden && !bShowHiddenSystem) || !ItemPassesFilter(item->FileData, FilterAttrs))
+            left << item;
+        else
             AdoptItem(item);
+    }
+    j.HeldAt = i;
+    FreeRecords(std::move(left));
+    AddListedEntries(from);
+    j.TurnSpentMs = before + spent.elapsed();
+    j.TurnEnded.restart();
+    const bool held = j.HeldAt < j.Held.size();
+    bool more = held; // rows, or the end, wait for a take
+    if (!held) {
+        j.Held.clear();
+        if (!j.HeldAll) {
+            // What the worker told while these rows were adopted (its end
+            // too) found a take on its way: it is taken at the next turn.
+            QMutexLocker lock(&j.Lock);
+            more = !j.Ready.isEmpty() || j.Done;
         }
     }
-    AddListedEntries(from);
+    *done = !held && j.HeldAll;
+    if (more && !j.SliceQueued) {
+        j.SliceQueued = true;
+        RunAfterPendingEvents(FListingNotifier.get(), [this, job = &j] {
+            if (!FListing || FListing.get() != job)
+                return;
+            job->SliceQueued = false;
+            ListingProgress(job, true);
+        });
+    }
 }
 
 void TCommonFrmLVModel::ListingProgress(TListingJob *job, bool due)

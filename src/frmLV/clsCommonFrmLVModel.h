@@ -168,6 +168,9 @@ public:
     // ... unless this many rows wait: a fast listing is then taken in
     // pieces while it runs, not in one long step after its last row.
     static inline int ListingTakeRows = 16384;
+    // What the takes of one turn of the event loop spend at most; the rows
+    // beyond wait for the next turn.
+    static inline int ListingTakeSliceMs = 12;
     bool ItemPassesFilter(const FindData &data, const TFilterAttributes &filter);
     void ThumbGenerated(PFSItem item);
     void IconGenerated(PFSItem item);
@@ -397,11 +400,20 @@ private:
         QElapsedTimer Taken;         // since rows were last taken
         bool TakeQueued = false;     // a later take is on its way
         std::atomic<bool> ManyPending{false}; // a take for ListingTakeRows waiting rows is on its way
+        // Rows taken from the worker, adopted from HeldAt on (the UI thread's own).
+        QList<PFSItem> Held;
+        qsizetype HeldAt = 0;
+        bool HeldAll = false;     // the worker had ended when they were taken
+        bool SliceQueued = false; // the rest of Held is taken at the next turn
+        QElapsedTimer TurnEnded;  // since the last take ended
+        qint64 TurnSpentMs = 0;   // what the takes of its turn cost
         ~TListingJob();
     };
     TLocationBatchSink MakeSink(TListingJob *job);
     void AnnounceCount(TListingJob *job);
-    void TakeListedItems(bool *done);
+    // Adopts the rows the worker has read, as many as a slice of time allows
+    // unless whole; the rest follow at the next turn of the event loop.
+    void TakeListedItems(bool *done, bool whole = false);
     // due: the interval since the last take is over.
     void ListingProgress(TListingJob *job, bool due = false);
     // Lists the folder the location has just moved to (or, when that cannot

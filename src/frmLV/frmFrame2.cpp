@@ -45,6 +45,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHash>
 #include <QKeyEvent>
@@ -777,6 +778,7 @@ void TFrame2::ChangePath(const ItemIdList &pidlToBrowse, const ItemIdList &prese
 
 void TFrame2::ShowItemsSelected(const QString &folder, const QStringList &names)
 {
+    FinishSelectionRestore();
     ChangePath(folder);
     auto select = [this, names] {
         TCommonFrmLVModel *shown = Shown();
@@ -1210,6 +1212,7 @@ bool TFrame2::ReReadChangesOnly()
 {
     if (FIsRefreshing || !FControler || !FControler->InShellModel())
         return false;
+    FinishSelectionRestore(); // the rows compared carry their whole selection
     TCommonFrmLVModel *shell = Shown();
     if (shell->IsReReadingByDifference())
         return true; // the change is read once this re-read has ended
@@ -1310,6 +1313,7 @@ struct TSavedSelection
 
 bool TFrame2::SaveCurrentSelection()
 {
+    FinishSelectionRestore();
     TCommonFrmLVModel *shown = Shown();
     QStringList names;
     for (int i = 0; i < shown->Count(); ++i)
@@ -1331,28 +1335,131 @@ bool TFrame2::SaveCurrentSelection()
     return any;
 }
 
+// A saved selection given back to a big list in slices between events. User
+// input that reaches any widget meanwhile first lets it finish, so that no
+// command acts on a selection given back in part.
+struct TFrame2::TSelectionRestore : QObject
+{
+    TFrame2 *Pane = nullptr;
+    std::shared_ptr<TSavedSelection> Saved;
+    TCommonFrmLVModel *In = nullptr;
+    int Row = 0;          // the next row to give its state
+    qsizetype Next = 0;   // the saved name after the last one found
+    int Count = 0;        // the rows when the restore began or last went on
+    PFSItem Last = nullptr; // the record of row Row - 1
+    bool Queued = false;
+    bool Filtering = false; // it watches the application's input
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::InputMethod:
+            Pane->FinishSelectionRestore();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
 void TFrame2::RestoreSelection()
 {
+    if (FRestoring)
+        qApp->removeEventFilter(FRestoring.get());
+    FRestoring.reset();
     TCommonFrmLVModel *shown = Shown();
-    shown->DeselectAll();
-    if (!FSavSelectionBeforeOperation || FSavSelectionBeforeOperation->Folder != FPath)
+    if (!FSavSelectionBeforeOperation || FSavSelectionBeforeOperation->Folder != FPath) {
+        shown->DeselectAll();
+        FViews->RepaintAll();
+        SetAppHintToSelectionState();
         return;
-    TSavedSelection &saved = *FSavSelectionBeforeOperation;
+    }
+    auto restore = std::make_unique<TSelectionRestore>();
+    restore->Pane = this;
+    restore->Saved = FSavSelectionBeforeOperation;
+    restore->In = shown;
+    restore->Count = shown->Count();
+    FRestoring = std::move(restore);
+    GiveSelectionBack(false);
+}
+
+bool TFrame2::IsRestoringSelection() const { return FRestoring != nullptr; }
+
+void TFrame2::FinishSelectionRestore()
+{
+    if (FRestoring)
+        GiveSelectionBack(true);
+}
+
+void TFrame2::GiveSelectionBack(bool whole)
+{
+    TSelectionRestore &r = *FRestoring;
+    TCommonFrmLVModel *shown = Shown();
+    if (!FControler || shown != r.In) {
+        // Another list is shown: the selection was of the one before.
+        qApp->removeEventFilter(&r);
+        FRestoring.reset();
+        return;
+    }
+    // Rows taken out, put in or ordered anew since the last slice: every row
+    // is given its state again.
+    if (shown->Count() != r.Count || (r.Row > 0 && (r.Row > shown->Count() || shown->GetFSItem(r.Row - 1) != r.Last))) {
+        r.Row = 0;
+        r.Next = 0;
+        r.Count = shown->Count();
+    }
+    TSavedSelection &saved = *r.Saved;
     const QStringList &names = saved.Names;
     // The rows mostly come in the order their names were saved in (the
     // folder read again, or shown through a filter): the name after the last
     // one found is tried first, then the look-up.
-    qsizetype next = 0;
-    for (int i = 0; i < shown->Count(); ++i) {
+    QElapsedTimer spent;
+    spent.start();
+    const int first = r.Row;
+    int i = first;
+    for (; i < r.Count; ++i) {
+        if (!whole && (i - first) % 256 == 0 && i > first && spent.elapsed() >= SelectionRestoreSliceMs)
+            break;
         const PFSItem it = shown->GetFSItem(i);
-        if (!it || it->IsUpDir)
+        if (!it)
             continue;
+        if (it->IsUpDir) {
+            it->Selected = false;
+            continue;
+        }
         const QString name = shown->GetItemName(i, false);
-        const qsizetype found = next < names.size() && names.at(next) == name ? next : saved.PositionOf(name);
+        const qsizetype found = r.Next < names.size() && names.at(r.Next) == name ? r.Next : saved.PositionOf(name);
         it->Selected = found >= 0;
         if (found >= 0)
-            next = found + 1;
+            r.Next = found + 1;
     }
+    r.Row = i;
+    r.Last = i > 0 ? shown->GetFSItem(i - 1) : nullptr;
+    if (i < r.Count) {
+        if (!r.Queued) {
+            r.Queued = true;
+            if (!r.Filtering) {
+                r.Filtering = true;
+                qApp->installEventFilter(&r);
+            }
+            RunAfterPendingEvents(&r, [this] {
+                FRestoring->Queued = false;
+                GiveSelectionBack(false);
+            });
+        }
+        return;
+    }
+    qApp->removeEventFilter(&r);
+    FRestoring.reset();
     FViews->RepaintAll();
     SetAppHintToSelectionState();
 }
@@ -1376,6 +1483,7 @@ QString TFrame2::QueryFocusedFilePath() const
 
 QStringList TFrame2::QuerySelectedFilePathList(bool includeNonSelectedFocusedIfNoHit) const
 {
+    const_cast<TFrame2 *>(this)->FinishSelectionRestore(); // a command asks: it acts on the whole selection
     TCommonFrmLVModel *shown = Shown();
     QStringList list;
     for (int i = 0; i < shown->Count(); ++i)
@@ -1482,6 +1590,7 @@ void TFrame2::RenameFocused()
 
 void TFrame2::SelectAll(bool withFolders)
 {
+    FinishSelectionRestore();
     Shown()->SelectAll(withFolders);
     FViews->RepaintAll();
     SetAppHintToSelectionState();
@@ -1514,6 +1623,7 @@ void TFrame2::ResetSelFilter(const TFilterAttributes &filter) { Shown()->Selecti
 
 void TFrame2::SelectByFilter()
 {
+    FinishSelectionRestore();
     Shown()->SelectByFilter();
     FViews->RepaintAll();
     SetAppHintToSelectionState();
@@ -1521,6 +1631,7 @@ void TFrame2::SelectByFilter()
 
 void TFrame2::DeSelectByFilter()
 {
+    FinishSelectionRestore();
     Shown()->DeselectByFilter();
     FViews->RepaintAll();
     SetAppHintToSelectionState();
@@ -1536,6 +1647,7 @@ void TFrame2::DeselectAll()
 
 void TFrame2::Inverserlaselection()
 {
+    FinishSelectionRestore();
     Shown()->InvertSelection();
     FViews->RepaintAll();
     SetAppHintToSelectionState();

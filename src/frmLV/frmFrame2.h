@@ -104,7 +104,15 @@ public:
     void tbToolRefreshClick(bool forceRefresh) override;
     void RefreshListIfChangeInFolder() override;
     bool SaveCurrentSelection();
+    // Gives the saved selection back: a big list's in slices between events
+    // (IsRestoringSelection meanwhile), finished at once before user input
+    // or a command that reads or changes the selection.
     void RestoreSelection();
+    bool IsRestoringSelection() const;
+    void FinishSelectionRestore();
+    // Rows of a selection given back per turn of the event loop: as many as
+    // this many milliseconds allow (256 at least).
+    static inline int SelectionRestoreSliceMs = 8;
 
     // ---- queries
     QString ReturnPath() const;
@@ -446,6 +454,9 @@ private:
     // The names selected before a re-read or an operation, and the folder they
     // were in; their set is built off the UI thread while the folder is read.
     std::shared_ptr<struct TSavedSelection> FSavSelectionBeforeOperation;
+    struct TSelectionRestore;
+    std::shared_ptr<TSelectionRestore> FRestoring; // a selection being given back
+    void GiveSelectionBack(bool whole);
     // Focus, selection and scroll of a re-read, applied once the folder is complete.
     std::function<void()> FPendingRestore;
     // The renamed item, found again by its ID list after a re-read.

@@ -28,6 +28,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,6 +110,21 @@ protected:
         Pane = nullptr;
     }
     QString Path() const { return NoSlash(Pane->ReturnPath()); }
+    // The listing, its sort and a re-read have ended.
+    bool Settled() const
+    {
+        TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
+        return !model->IsListingInProgress() && !model->IsSortPending() && !Pane->IsRefreshing();
+    }
+    QSet<QString> SelectedNames() const
+    {
+        TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
+        QSet<QString> names;
+        for (int i = 0; i < model->Count(); ++i)
+            if (model->GetFSItem(i)->Selected)
+                names.insert(model->GetItemName(i, false));
+        return names;
+    }
     void Focus(const QString &name) { ASSERT_TRUE(Pane->Controler()->ModelInUse()->SetFocusedByFileName(name)) << name.toStdString(); }
     QString FocusedName() const
     {
@@ -771,14 +787,7 @@ TEST_F(Frame2Test, AManyNamesSelectionFollowsItsNamesThroughReReadsAndTheFilter)
     TCommonFrmLVModel *model = nullptr;
     const auto settled = [&] {
         model = Pane->Controler()->ModelInUse();
-        return !model->IsListingInProgress() && !model->IsSortPending() && !Pane->IsRefreshing();
-    };
-    const auto selectedNames = [&] {
-        QSet<QString> names;
-        for (int i = 0; i < model->Count(); ++i)
-            if (model->GetFSItem(i)->Selected)
-                names.insert(model->GetItemName(i, false));
-        return names;
+        return Settled();
     };
     const struct { const char *Sort; int BackgroundFrom; int Gone; int Added; } rounds[] = {
         {"sorted at once", 1000000, 0, 1500},
@@ -814,12 +823,80 @@ TEST_F(Frame2Test, AManyNamesSelectionFollowsItsNamesThroughReReadsAndTheFilter)
             Pane->tbToolRefreshClick(true);
             if (!step.Mask.isEmpty()) // what the filter hides is not selected any more
                 expected.removeIf([](const QString &n) { return !n.contains(u'1'); });
-            EXPECT_TRUE(QTest::qWaitFor([&] { return settled() && selectedNames() == expected; }, 10000))
-                << step.Step << ": " << selectedNames().size() << " selected, " << expected.size() << " expected";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return settled() && SelectedNames() == expected; }, 10000))
+                << step.Step << ": " << SelectedNames().size() << " selected, " << expected.size() << " expected";
             if (step.Mask.isEmpty())
                 EXPECT_EQ(model->Count(), 1501) << step.Step; // with the ".." row
         }
         EXPECT_FALSE(expected.contains(name(round.Added)));
+    }
+}
+
+TEST_F(Frame2Test, ASelectionComingBackInSlicesIsWholeForWhatActsOnItMeanwhile)
+{
+    // After a re-read a big list's selection comes back a slice per turn of
+    // the event loop (256 rows here). A command or a key meanwhile finds the
+    // whole selection, and what it did to it stays.
+    const QString many = Root + QStringLiteral("slices/");
+    QDir().mkpath(many);
+    const auto name = [](int i) { return QStringLiteral("s%1.txt").arg(i, 4, 10, QChar(u'0')); };
+    for (int i = 0; i < 6000; ++i)
+        ZMTest::WriteFile(many + name(i), "x");
+    const int sliceMs = TFrame2::SelectionRestoreSliceMs;
+    TFrame2::SelectionRestoreSliceMs = 0;
+    const auto restoreSlice = qScopeGuard([sliceMs] { TFrame2::SelectionRestoreSliceMs = sliceMs; });
+    TCommonFrmLVModel *model = nullptr;
+    const auto settled = [&] {
+        model = Pane->Controler()->ModelInUse();
+        return Settled();
+    };
+    Pane->ChangePath(many);
+    ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
+    QSet<QString> saved; // every third file
+    for (int i = 0; i < 6000; i += 3)
+        saved.insert(name(i));
+    const QString last = name(5997); // among the last rows given back
+    ASSERT_TRUE(saved.contains(last));
+
+    enum TMeanwhile { mwNothing, mwPathsAsked, mwInsertOnALateRow };
+    const struct { const char *What; TMeanwhile Meanwhile; } rounds[] = {
+        {"nothing meanwhile", mwNothing},
+        {"a command asks for the selected paths", mwPathsAsked},
+        {"Insert on a row not given back yet", mwInsertOnALateRow},
+    };
+    for (const auto &round : rounds) {
+        SCOPED_TRACE(round.What);
+        ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
+        for (int i = 0; i < model->Count(); ++i)
+            if (const PFSItem it = model->GetFSItem(i); !it->IsUpDir)
+                it->Selected = saved.contains(it->FileData.cFileName);
+        Focus(last);
+        QTest::qWait(600); // the pane reads a folder again at most twice a second
+        Pane->tbToolRefreshClick(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Pane->IsRestoringSelection(); }, 10000));
+        QSet<QString> expected = saved;
+        switch (round.Meanwhile) {
+        case mwNothing:
+            break;
+        case mwPathsAsked: {
+            const QStringList paths = Pane->QuerySelectedFilePathList(false);
+            EXPECT_FALSE(Pane->IsRestoringSelection());
+            QSet<QString> asked;
+            for (const QString &path : paths)
+                asked.insert(path.section(u'/', -1));
+            EXPECT_EQ(asked, saved);
+            break;
+        }
+        case mwInsertOnALateRow:
+            ASSERT_EQ(FocusedName(), last);
+            QTest::keyClick(Pane->Views()->CurrentListView(), Qt::Key_Insert);
+            expected.remove(last); // it was selected: Insert took it out
+            break;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settled() && !Pane->IsRestoringSelection(); }, 10000));
+        const QSet<QString> now = SelectedNames();
+        EXPECT_EQ(now.size(), expected.size());
+        EXPECT_TRUE(now == expected);
     }
 }
 
