@@ -871,9 +871,15 @@ TEST_F(Frame2Test, ASelectionComingBackInSlicesIsWholeForWhatActsOnItMeanwhile)
             if (const PFSItem it = model->GetFSItem(i); !it->IsUpDir)
                 it->Selected = saved.contains(it->FileData.cFileName);
         Focus(last);
-        QTest::qWait(600); // the pane reads a folder again at most twice a second
-        Pane->tbToolRefreshClick(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Pane->IsRestoringSelection(); }, 10000));
+        // The pane drops a refresh within half a second of its last read:
+        // asked again until one is taken and its selection is coming back.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (!Pane->IsRestoringSelection())
+                    Pane->tbToolRefreshClick(true);
+                return Pane->IsRestoringSelection();
+            },
+            10000));
         QSet<QString> expected = saved;
         switch (round.Meanwhile) {
         case mwNothing:
