@@ -331,10 +331,9 @@ void TCommonFrmLVModel::StartDiffReRead(const std::function<TZMJob::TWork(TLocat
     });
 }
 
-bool TCommonFrmLVModel::ReReadByDifference(std::function<void(bool applied)> done, bool anySize)
+bool TCommonFrmLVModel::ReReadByDifference(std::function<void(bool applied)> done)
 {
-    if (!FLocation || !FLocation->Capabilities().ReadsByDifference || (Count() < DiffReReadFrom && !anySize) || IsListingInProgress()
-        || IsSortPending())
+    if (!FLocation || !FLocation->Capabilities().ReadsByDifference || IsListingInProgress() || IsSortPending())
         return false;
     StartDiffReRead([location = FLocation](TLocationBatchSink sink) { return location->ListingWork(std::move(sink)); },
                     std::move(done));

@@ -222,11 +222,11 @@ public:
     TLocationHostState HostState() const override;
 
     // Reads the folder shown again on a worker and applies only what changed
-    // (see StartDiffReRead). False where it must be read again whole (a small
-    // folder, a location that does not read that way, a listing or sort under
-    // way): nothing was started then. anySize compares a small folder too
-    // (while the user types a new name, whose editor a whole re-read closes).
-    bool ReReadByDifference(std::function<void(bool applied)> done, bool anySize = false);
+    // (see StartDiffReRead), whatever its size: files arriving by the thousand
+    // then take their places without the window waiting, and a rename editor
+    // keeps its text. False where it must be read again whole (a location that
+    // does not read that way, a listing or sort under way): nothing was started then.
+    bool ReReadByDifference(std::function<void(bool applied)> done);
     // A re-read by difference compares the shown records on a worker: anything
     // that changes one of them in place stops it first (the watch reports the
     // change and the folder is read again).
@@ -261,8 +261,6 @@ public:
     int FirstRowsWaitMs = DefaultFirstRowsWaitMs;
     bool IsListingInProgress() const { return FListing || FDiffReRead; }
     bool IsReReadingByDifference() const { return bool(FDiffReRead); }
-    // Folders from this many items on are re-read by difference.
-    static inline int DiffReReadFrom = 1000;
     // Told when a listing shown in parts is complete.
     std::function<void()> OnListingComplete;
 

@@ -1226,9 +1226,6 @@ bool TFrame2::ReReadChangesOnly()
         });
         return true;
     }
-    // Any folder is compared on a worker, a small one too: files arriving by
-    // the thousand (an extraction into it) are then read without the window
-    // waiting, and the comparison keeps a rename editor and its text.
     const bool started = shell->ReReadByDifference([this, shell](bool applied) {
         if (!applied) {
             FChangeInFolder = true;
@@ -1247,7 +1244,7 @@ bool TFrame2::ReReadChangesOnly()
         emit QueryFocusedItemChanged();
         if (FChangeInFolder)
             WatchChanged(); // changed again meanwhile
-    }, true);
+    });
     if (!started)
         return false;
     FChangeInFolder = false;

@@ -32,7 +32,6 @@ protected:
 
     void SetUp() override
     {
-        FSavedFrom = std::exchange(TCommonFrmLVModel::DiffReReadFrom, 100);
         Root = ZMTest::NewTempFolder(QStringLiteral("big"));
         for (int i = 0; i < Files; ++i)
             ASSERT_TRUE(Write(Name(i), "x", QIODevice::WriteOnly));
@@ -49,7 +48,6 @@ protected:
             return Pane->DirectoryWatch()->Active() && QDir::cleanPath(Pane->DirectoryWatch()->Directory()) == QDir::cleanPath(Root);
         }, 8000));
     }
-    void TearDown() override { TCommonFrmLVModel::DiffReReadFrom = FSavedFrom; }
 
     TFrmLVControler *Controler() const { return Pane->Controler(); }
     bool Listed() const { return !Controler()->ModelInUseForThisFS()->IsListingInProgress() && !Pane->IsRefreshing(); }
@@ -76,7 +74,6 @@ protected:
         return records;
     }
 
-    int FSavedFrom = 0;
     QString Root;
     QMainWindow Window;
     TFrame2 *Pane = nullptr;
@@ -205,13 +202,11 @@ TEST_F(PaneDiffReRead, AChangeDuringABackgroundSortIsComparedOnceTheOrderIsAppli
 // Files arriving by the hundred (an extraction into the folder shown) are
 // too many to place row by row: the records the comparison read take their
 // places at once and the list is sorted again, without the folder being
-// read a second time. This holds for a folder below the size that is
-// otherwise compared (DiffReReadFrom) too: the watch compares any folder.
+// read a second time; a second arrival in the same folder likewise.
 TEST_F(PaneDiffReRead, ManyArrivingFilesAreTakenAtOnceAndTheUserKeepsHisPlace)
 {
-    for (const int from : {100, 100000}) {
+    for (const int from : {100, 100000}) { // tags the rounds' names
         SCOPED_TRACE(from);
-        TCommonFrmLVModel::DiffReReadFrom = from;
         TCommonFrmLVModel *shell = Controler()->ModelInUseForThisFS();
         const int files = int(shell->NbrOfFiles);
         const int tag = from; // new names differ between the rounds
