@@ -65,7 +65,8 @@ ZM_DIAG_TARGET inline __m256i Furthest(__m256i a, __m256i b)
 }
 
 template <bool Forward, int Step>
-ZM_DIAG_TARGET int SettleDiagonalBlock(const TSweepData &d, int k, std::int32_t &carried)
+ZM_DIAG_TARGET __attribute__((always_inline)) inline int SettleDiagonalBlock(const TSweepData &d, int k,
+                                                                             std::int32_t &carried)
 {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const int low = Step > 0 ? k : k - 7; // the block in memory order
@@ -111,25 +112,25 @@ ZM_DIAG_TARGET int SettleDiagonalBlock(const TSweepData &d, int k, std::int32_t 
         at1 = x;
         at2 = y;
     }
-    // The elements one by one (a gather is slower on many processors); a
-    // lane outside the texts reads element 0 of each and is masked.
-    alignas(32) std::int32_t index1[8], index2[8];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(index1), _mm256_and_si256(at1, inside));
-    _mm256_store_si256(reinterpret_cast<__m256i *>(index2), _mm256_and_si256(at2, inside));
-    alignas(32) std::uint32_t next1[8], next2[8];
-    for (int j = 0; j < 8; ++j) {
-        next1[j] = d.Keys1[index1[j]];
-        next2[j] = d.Keys2[index2[j]];
-    }
-    const __m256i snake = _mm256_and_si256(
-        inside, _mm256_cmpeq_epi32(_mm256_load_si256(reinterpret_cast<const __m256i *>(next1)),
-                                   _mm256_load_si256(reinterpret_cast<const __m256i *>(next2))));
+    // The next elements of the eight diagonals, gathered; a lane outside the
+    // texts reads nothing and is masked.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i next1 = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int *>(d.Keys1), at1, inside, 4);
+    const __m256i next2 = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int *>(d.Keys2), at2, inside, 4);
+    const __m256i snake = _mm256_and_si256(inside, _mm256_cmpeq_epi32(next1, next2));
     const __m256i other = InSweepOrder<Step>(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(d.Other + low)));
     // Forward meets backward where y >= y(backward); backward where y <= y(forward).
     const __m256i meets = Forward ? _mm256_cmpgt_epi32(y, _mm256_sub_epi32(other, one))
                                   : _mm256_cmpgt_epi32(_mm256_add_epi32(other, one), y);
     const unsigned events = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(snake, meets))));
-    const int settled = events == 0 ? 8 : __builtin_ctz(events);
+    if (events == 0) {
+        // The common case: the next block takes the last value straight from
+        // the register, not through the search for the first event.
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d.Own + low), InSweepOrder<Step>(y));
+        carried = _mm256_extract_epi32(y, 7);
+        return 8;
+    }
+    const int settled = __builtin_ctz(events);
     if (settled == 0)
         return 0;
     const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(settled), lane); // sweep positions < settled
@@ -138,6 +139,26 @@ ZM_DIAG_TARGET int SettleDiagonalBlock(const TSweepData &d, int k, std::int32_t 
     _mm256_store_si256(reinterpret_cast<__m256i *>(values), y);
     carried = values[settled - 1];
     return settled;
+}
+
+// Blocks of eight from k toward last while at least eight diagonals are
+// left; stops at the block where an event lies. Returns how many diagonals
+// were settled.
+template <bool Forward, int Step>
+ZM_DIAG_TARGET int SettleDiagonalBlocks(const TSweepData &data, int k, int last, std::int32_t &carried)
+{
+    const TSweepData d = data; // in registers across the stores to the diagonals
+    std::int32_t reached = carried;
+    int done = 0;
+    while ((last - k) * Step >= 7) {
+        const int settled = SettleDiagonalBlock<Forward, Step>(d, k, reached);
+        done += settled;
+        k += settled * Step;
+        if (settled < 8)
+            break;
+    }
+    carried = reached;
+    return done;
 }
 #endif
 } // namespace
@@ -271,12 +292,7 @@ void TNPDiff::MiddleSnake(const TSubProblem &r)
         std::int32_t reached = diag[first - step];
         for (int k = first;; k += step) {
             if constexpr (!std::is_same_v<decltype(block), std::nullptr_t>) {
-                while ((last - k) * step >= 7) {
-                    const int settled = block(k, reached);
-                    k += settled * step;
-                    if (settled < 8)
-                        break;
-                }
+                k += block(k, last, reached) * step;
                 if ((last - k) * step < 0)
                     return false;
             }
@@ -321,10 +337,10 @@ void TNPDiff::MiddleSnake(const TSubProblem &r)
     if (DiagBlocksWanted && DiagBlocksAvailable()) {
         const TSweepData toward{keys1, keys2, r.Len1, r.Len2, diagF, diagB};
         const TSweepData back{keys1, keys2, r.Len1, r.Len2, diagB, diagF};
-        if (stages([&](int k, std::int32_t &v) { return SettleDiagonalBlock<true, 1>(toward, k, v); },
-                   [&](int k, std::int32_t &v) { return SettleDiagonalBlock<true, -1>(toward, k, v); },
-                   [&](int k, std::int32_t &v) { return SettleDiagonalBlock<false, 1>(back, k, v); },
-                   [&](int k, std::int32_t &v) { return SettleDiagonalBlock<false, -1>(back, k, v); }))
+        if (stages([&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocks<true, 1>(toward, k, last, v); },
+                   [&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocks<true, -1>(toward, k, last, v); },
+                   [&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocks<false, 1>(back, k, last, v); },
+                   [&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocks<false, -1>(back, k, last, v); }))
             return;
     } else
 #endif

@@ -246,9 +246,12 @@ TEST(DiffEngine, RecordsTurnRandomFirstSequencesIntoTheSecond)
 
 // The search settles runs of diagonals eight at a time where the processor
 // can; its rows must be those of the search one diagonal at a time. Second
-// sequences made from the first with many edits (long searches over wide
-// stages, either side the longer), over few distinct elements (snakes start
-// on most diagonals) or unique ones (on hardly any), and unrelated pairs.
+// sequences made from the first with many edits, spread or in runs (long
+// searches over wide stages, either side the longer, both parities of the
+// length difference), over few distinct elements (snakes start on most
+// diagonals) or unique ones (on hardly any), and unrelated pairs; short
+// sequences put the ends of the stages inside a block of eight, long ones
+// make stages thousands of diagonals wide.
 TEST(DiffEngine, DiagonalBlocksAlignAsOneDiagonalAtATime)
 {
     struct TRestore
@@ -257,34 +260,51 @@ TEST(DiffEngine, DiagonalBlocksAlignAsOneDiagonalAtATime)
     } restore;
     if (!TNPDiff::UseDiagonalBlocks(true))
         GTEST_SKIP() << "this processor settles the diagonals one by one only";
+    struct TShape
+    {
+        const char *Name;
+        int Rounds, MinLength, MaxLength;
+    };
+    const TShape shapes[] = {{"short", 600, 1, 40}, {"medium", 400, 20, 720}, {"long", 16, 2000, 6000}};
     std::mt19937 random(83);
-    for (int round = 0; round < 400; ++round) {
-        const std::uint32_t alphabet = round % 3 == 0 ? 3 : round % 3 == 1 ? 40 : 1u << 30;
-        TValues a(std::size_t(20 + random() % 700));
-        for (auto &v : a)
-            v = 1 + random() % alphabet;
-        TValues b;
-        const std::uint32_t percent = round % 5 == 4 ? 100 : 5 + random() % 60; // 100: unrelated
-        for (std::uint32_t v : a) {
-            if (random() % 100 >= percent) {
-                b.push_back(v);
-                continue;
+    int deltaParities[2] = {};
+    for (const TShape &shape : shapes) {
+        for (int round = 0; round < shape.Rounds; ++round) {
+            const std::uint32_t alphabet = round % 3 == 0 ? 3 : round % 3 == 1 ? 40 : 1u << 30;
+            TValues a(std::size_t(shape.MinLength) + random() % std::uint32_t(shape.MaxLength - shape.MinLength + 1));
+            for (auto &v : a)
+                v = 1 + random() % alphabet;
+            TValues b;
+            const std::uint32_t percent = round % 5 == 4 ? 100 : 5 + random() % 60; // 100: unrelated
+            const int run = round % 4 == 3 ? 2 + int(random() % 12) : 1; // edited lines in a row
+            int inRun = 0;
+            for (std::uint32_t v : a) {
+                if (inRun == 0 && random() % (100 * std::uint32_t(run)) < percent)
+                    inRun = run;
+                if (inRun == 0) {
+                    b.push_back(v);
+                    continue;
+                }
+                --inRun;
+                switch (random() % (round % 2 == 0 ? 3 : 4)) { // odd rounds delete more: b the shorter
+                case 0: b.push_back(1 + random() % alphabet); break;
+                case 1: b.push_back(1 + random() % alphabet); b.push_back(v); break;
+                default: break;
+                }
             }
-            switch (random() % (round % 2 == 0 ? 3 : 4)) { // odd rounds delete more: b the shorter
-            case 0: b.push_back(1 + random() % alphabet); break;
-            case 1: b.push_back(1 + random() % alphabet); b.push_back(v); break;
-            default: break;
-            }
+            ++deltaParities[(b.size() - a.size()) % 2];
+            SCOPED_TRACE(std::string(shape.Name) + " round " + std::to_string(round));
+            TDiff blocks, single;
+            TNPDiff::UseDiagonalBlocks(true);
+            ASSERT_TRUE(blocks.Execute(a, b));
+            TNPDiff::UseDiagonalBlocks(false);
+            ASSERT_TRUE(single.Execute(a, b));
+            ASSERT_EQ(Describe(blocks.CompareList()), Describe(single.CompareList()));
+            ASSERT_NO_FATAL_FAILURE(ExpectValidValues(blocks, a, b));
         }
-        SCOPED_TRACE("round " + std::to_string(round));
-        TDiff blocks, single;
-        TNPDiff::UseDiagonalBlocks(true);
-        ASSERT_TRUE(blocks.Execute(a, b));
-        TNPDiff::UseDiagonalBlocks(false);
-        ASSERT_TRUE(single.Execute(a, b));
-        ASSERT_EQ(Describe(blocks.CompareList()), Describe(single.CompareList()));
-        ASSERT_NO_FATAL_FAILURE(ExpectValidValues(blocks, a, b));
     }
+    EXPECT_GT(deltaParities[0], 0);
+    EXPECT_GT(deltaParities[1], 0);
 }
 
 TEST(DiffEngine, CharacterRunsOfRandomStringsAreValid)
