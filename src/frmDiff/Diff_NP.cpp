@@ -26,12 +26,19 @@ struct TSweepData
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZM_DIAG_BLOCKS 1
-bool DiagBlocksAvailable()
+// The widest block of diagonals the processor settles at once: 16 with
+// AVX-512, 8 with AVX2, else 0 (one diagonal at a time).
+int DiagBlockLanesAvailable()
 {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
+    static const int lanes = __builtin_cpu_supports("avx512f") ? 16 : __builtin_cpu_supports("avx2") ? 8 : 0;
+    return lanes;
 }
-std::atomic<bool> DiagBlocksWanted{true};
+std::atomic<int> DiagBlockLanesWanted{16};
+int DiagBlockLanes(int wanted)
+{
+    const int available = DiagBlockLanesAvailable();
+    return wanted >= 16 && available >= 16 ? 16 : wanted >= 8 && available >= 8 ? 8 : 0;
+}
 
 // Eight diagonals of a sweep at once, k, k + step, ... k + 7 step. Without
 // a snake the furthest points follow from the neighbours alone: going
@@ -160,17 +167,125 @@ ZM_DIAG_TARGET int SettleDiagonalBlocks(const TSweepData &data, int k, int last,
     carried = reached;
     return done;
 }
+
+// The same sixteen diagonals at a time, with AVX-512: the running maximum
+// (minimum) takes four steps, the masks are the processor's own.
+// (GCC 12's AVX-512 header starts results from a value it leaves undefined
+// on purpose, and warns about its own code once inlined.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define ZM_WIDE_TARGET __attribute__((target("avx2,avx512f")))
+
+template <int Step>
+ZM_WIDE_TARGET inline __m512i InSweepOrder16(__m512i v)
+{
+    if constexpr (Step > 0)
+        return v;
+    return _mm512_permutexvar_epi32(_mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), v);
+}
+
+template <bool Forward, int Step>
+ZM_WIDE_TARGET __attribute__((always_inline)) inline int SettleDiagonalBlock16(const TSweepData &d, int k,
+                                                                               std::int32_t &carried)
+{
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const int low = Step > 0 ? k : k - 15;
+    __m512i y = InSweepOrder16<Step>(_mm512_loadu_si512(d.Own + low + Step));
+    constexpr int Inc = Forward ? (Step > 0 ? 1 : 0) : (Step > 0 ? 0 : -1);
+    if constexpr (Forward && Step < 0)
+        y = _mm512_add_epi32(y, _mm512_set1_epi32(1));
+    if constexpr (!Forward && Step > 0)
+        y = _mm512_sub_epi32(y, _mm512_set1_epi32(1));
+    // The furthest of y and a point in the lanes given (forward the larger
+    // y, backward the smaller).
+    const auto furthest = [&](__mmask16 lanes, __m512i point) ZM_WIDE_TARGET {
+        y = Forward ? _mm512_mask_max_epi32(y, lanes, y, point) : _mm512_mask_min_epi32(y, lanes, y, point);
+    };
+    // Each lane from shift on takes the lane shift before it.
+    for (int shift = 1; shift < 16; shift *= 2)
+        furthest(__mmask16(0xFFFFu << shift),
+                 _mm512_add_epi32(_mm512_permutexvar_epi32(
+                                      _mm512_max_epi32(_mm512_sub_epi32(lane, _mm512_set1_epi32(shift)), _mm512_setzero_si512()), y),
+                                  _mm512_set1_epi32(shift * Inc)));
+    furthest(0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(carried),
+                                      _mm512_mullo_epi32(_mm512_add_epi32(lane, _mm512_set1_epi32(1)), _mm512_set1_epi32(Inc))));
+    const __m512i diagonal = _mm512_add_epi32(_mm512_set1_epi32(k), _mm512_mullo_epi32(lane, _mm512_set1_epi32(Step)));
+    const __m512i x = _mm512_sub_epi32(y, diagonal);
+    const __m512i one = _mm512_set1_epi32(1);
+    __mmask16 inside;
+    __m512i at1, at2;
+    if constexpr (Forward) { // the next elements, x + 1 and y + 1, exist
+        const __m512i minusTwo = _mm512_set1_epi32(-2);
+        inside = _mm512_cmpgt_epi32_mask(y, minusTwo);
+        inside = _mm512_mask_cmpgt_epi32_mask(inside, x, minusTwo);
+        inside = _mm512_mask_cmpgt_epi32_mask(inside, _mm512_set1_epi32(d.Len1 - 1), x);
+        inside = _mm512_mask_cmpgt_epi32_mask(inside, _mm512_set1_epi32(d.Len2 - 1), y);
+        at1 = _mm512_add_epi32(x, one);
+        at2 = _mm512_add_epi32(y, one);
+    } else { // the elements x and y exist
+        const __m512i minusOne = _mm512_set1_epi32(-1);
+        inside = _mm512_cmpgt_epi32_mask(y, minusOne);
+        inside = _mm512_mask_cmpgt_epi32_mask(inside, x, minusOne);
+        inside = _mm512_mask_cmpgt_epi32_mask(inside, _mm512_set1_epi32(d.Len1), x);
+        inside = _mm512_mask_cmpgt_epi32_mask(inside, _mm512_set1_epi32(d.Len2), y);
+        at1 = x;
+        at2 = y;
+    }
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i next1 = _mm512_mask_i32gather_epi32(zero, inside, at1, d.Keys1, 4);
+    const __m512i next2 = _mm512_mask_i32gather_epi32(zero, inside, at2, d.Keys2, 4);
+    const __mmask16 snake = _mm512_mask_cmpeq_epi32_mask(inside, next1, next2);
+    const __m512i other = InSweepOrder16<Step>(_mm512_loadu_si512(d.Other + low));
+    // As the eight-lane block: y >= y(backward) forward, y <= y(forward) backward.
+    const __mmask16 meets = Forward ? _mm512_cmpgt_epi32_mask(y, _mm512_sub_epi32(other, one))
+                                    : _mm512_cmpgt_epi32_mask(_mm512_add_epi32(other, one), y);
+    const unsigned events = unsigned(snake | meets);
+    if (events == 0) {
+        _mm512_storeu_si512(d.Own + low, InSweepOrder16<Step>(y));
+        carried = _mm_extract_epi32(_mm512_extracti32x4_epi32(y, 3), 3);
+        return 16;
+    }
+    const int settled = __builtin_ctz(events);
+    if (settled == 0)
+        return 0;
+    const unsigned keep = (1u << settled) - 1; // sweep positions < settled
+    _mm512_mask_storeu_epi32(d.Own + low, __mmask16(Step > 0 ? keep : keep << (16 - settled)), InSweepOrder16<Step>(y));
+    carried = _mm_cvtsi128_si32(_mm512_castsi512_si128(_mm512_permutexvar_epi32(_mm512_set1_epi32(settled - 1), y)));
+    return settled;
+}
+
+template <bool Forward, int Step>
+ZM_WIDE_TARGET int SettleDiagonalBlocksWide(const TSweepData &data, int k, int last, std::int32_t &carried)
+{
+    const TSweepData d = data;
+    std::int32_t reached = carried;
+    int done = 0;
+    while ((last - k) * Step >= 15) {
+        const int settled = SettleDiagonalBlock16<Forward, Step>(d, k, reached);
+        done += settled;
+        k += settled * Step;
+        if (settled < 16) {
+            carried = reached;
+            return done;
+        }
+    }
+    if ((last - k) * Step >= 7)
+        done += SettleDiagonalBlock<Forward, Step>(d, k, reached);
+    carried = reached;
+    return done;
+}
+#pragma GCC diagnostic pop
 #endif
 } // namespace
 
-bool TNPDiff::UseDiagonalBlocks(bool use)
+int TNPDiff::UseDiagonalBlocks(int lanes)
 {
 #ifdef ZM_DIAG_BLOCKS
-    DiagBlocksWanted = use;
-    return use && DiagBlocksAvailable();
+    DiagBlockLanesWanted = lanes;
+    return DiagBlockLanes(lanes);
 #else
-    (void)use;
-    return false;
+    (void)lanes;
+    return 0;
 #endif
 }
 
@@ -334,9 +449,16 @@ void TNPDiff::MiddleSnake(const TSubProblem &r)
         return false;
     };
 #ifdef ZM_DIAG_BLOCKS
-    if (DiagBlocksWanted && DiagBlocksAvailable()) {
-        const TSweepData toward{keys1, keys2, r.Len1, r.Len2, diagF, diagB};
-        const TSweepData back{keys1, keys2, r.Len1, r.Len2, diagB, diagF};
+    const int lanes = DiagBlockLanes(DiagBlockLanesWanted);
+    const TSweepData toward{keys1, keys2, r.Len1, r.Len2, diagF, diagB};
+    const TSweepData back{keys1, keys2, r.Len1, r.Len2, diagB, diagF};
+    if (lanes == 16) {
+        if (stages([&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocksWide<true, 1>(toward, k, last, v); },
+                   [&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocksWide<true, -1>(toward, k, last, v); },
+                   [&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocksWide<false, 1>(back, k, last, v); },
+                   [&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocksWide<false, -1>(back, k, last, v); }))
+            return;
+    } else if (lanes == 8) {
         if (stages([&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocks<true, 1>(toward, k, last, v); },
                    [&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocks<true, -1>(toward, k, last, v); },
                    [&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocks<false, 1>(back, k, last, v); },

@@ -7,10 +7,11 @@
 class TNPDiff : public TDiffEngine
 {
 public:
-    // Whether the search settles runs of diagonals eight at a time where the
-    // processor can (the default) or always one by one; the rows are the same
-    // either way. False when the processor cannot.
-    static bool UseDiagonalBlocks(bool use);
+    // How many diagonals the search settles at once in runs without an
+    // event: 16 or 8 where the processor can (16 the default), 0 one by one;
+    // the rows are the same either way. Returns the number the processor
+    // allows of those asked for (16 falls back to 8, 8 to 0).
+    static int UseDiagonalBlocks(int lanes);
 
 protected:
     void Search(int len1, int len2) override;

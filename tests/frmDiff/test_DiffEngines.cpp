@@ -244,8 +244,9 @@ TEST(DiffEngine, RecordsTurnRandomFirstSequencesIntoTheSecond)
     }
 }
 
-// The search settles runs of diagonals eight at a time where the processor
-// can; its rows must be those of the search one diagonal at a time. Second
+// The search settles runs of diagonals sixteen or eight at a time where the
+// processor can; its rows must be those of the search one diagonal at a
+// time, for each width the processor has. Second
 // sequences made from the first with many edits, spread or in runs (long
 // searches over wide stages, either side the longer, both parities of the
 // length difference), over few distinct elements (snakes start on most
@@ -256,9 +257,13 @@ TEST(DiffEngine, DiagonalBlocksAlignAsOneDiagonalAtATime)
 {
     struct TRestore
     {
-        ~TRestore() { TNPDiff::UseDiagonalBlocks(true); }
+        ~TRestore() { TNPDiff::UseDiagonalBlocks(16); }
     } restore;
-    if (!TNPDiff::UseDiagonalBlocks(true))
+    std::vector<int> widths;
+    for (int lanes : {16, 8})
+        if (TNPDiff::UseDiagonalBlocks(lanes) == lanes)
+            widths.push_back(lanes);
+    if (widths.empty())
         GTEST_SKIP() << "this processor settles the diagonals one by one only";
     struct TShape
     {
@@ -294,13 +299,17 @@ TEST(DiffEngine, DiagonalBlocksAlignAsOneDiagonalAtATime)
             }
             ++deltaParities[(b.size() - a.size()) % 2];
             SCOPED_TRACE(std::string(shape.Name) + " round " + std::to_string(round));
-            TDiff blocks, single;
-            TNPDiff::UseDiagonalBlocks(true);
-            ASSERT_TRUE(blocks.Execute(a, b));
-            TNPDiff::UseDiagonalBlocks(false);
+            TDiff single;
+            TNPDiff::UseDiagonalBlocks(0);
             ASSERT_TRUE(single.Execute(a, b));
-            ASSERT_EQ(Describe(blocks.CompareList()), Describe(single.CompareList()));
-            ASSERT_NO_FATAL_FAILURE(ExpectValidValues(blocks, a, b));
+            ASSERT_NO_FATAL_FAILURE(ExpectValidValues(single, a, b));
+            for (int lanes : widths) {
+                SCOPED_TRACE(std::to_string(lanes) + " lanes");
+                TDiff blocks;
+                TNPDiff::UseDiagonalBlocks(lanes);
+                ASSERT_TRUE(blocks.Execute(a, b));
+                ASSERT_EQ(Describe(blocks.CompareList()), Describe(single.CompareList()));
+            }
         }
     }
     EXPECT_GT(deltaParities[0], 0);
