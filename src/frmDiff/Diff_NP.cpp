@@ -341,13 +341,37 @@ void TNPDiff::DiffRange(TSubProblem r)
 
 void TNPDiff::InitDiagonals(int len1, int len2)
 {
-    // Diagonals -(len1 + 1) .. len2 + 1 are the ones a sub-problem can touch.
+    // Diagonals -(len1 + 1) .. len2 + 1 are the ones a sub-problem can touch;
+    // stage p of its search touches only those from min(0, delta) - p - 1 to
+    // max(0, delta) + p + 1, so the entries are set as the stages reach
+    // them (WidenDiagonals), those of stage 0 here.
+    const int delta = len2 - len1;
     FDiagF = FDiagBufferF.data() + len1 + 1;
     FDiagB = FDiagBufferB.data() + len1 + 1;
-    std::fill(FDiagF - (len1 + 1), FDiagF + len2 + 2, DiagUnreachedF);
-    std::fill(FDiagB - (len1 + 1), FDiagB + len2 + 2, DiagUnreachedB);
+    FDiagLowest = -(len1 + 1);
+    FDiagHighest = len2 + 1;
+    FDiagLow = std::min(0, delta) - 1;
+    FDiagHigh = std::max(0, delta) + 1;
+    std::fill(FDiagF + FDiagLow, FDiagF + FDiagHigh + 1, DiagUnreachedF);
+    std::fill(FDiagB + FDiagLow, FDiagB + FDiagHigh + 1, DiagUnreachedB);
     FDiagF[1] = -1;
-    FDiagB[len2 - len1 + 1] = len2;
+    FDiagB[delta + 1] = len2;
+}
+
+// Sets the entries of the diagonals stage p adds on either side.
+void TNPDiff::WidenDiagonals(int p)
+{
+    const int delta = FDiagHighest + FDiagLowest; // len2 - len1
+    const int low = std::max(std::min(0, delta) - p - 1, FDiagLowest);
+    const int high = std::min(std::max(0, delta) + p + 1, FDiagHighest);
+    for (; FDiagLow > low; --FDiagLow) {
+        FDiagF[FDiagLow - 1] = DiagUnreachedF;
+        FDiagB[FDiagLow - 1] = DiagUnreachedB;
+    }
+    for (; FDiagHigh < high; ++FDiagHigh) {
+        FDiagF[FDiagHigh + 1] = DiagUnreachedF;
+        FDiagB[FDiagHigh + 1] = DiagUnreachedB;
+    }
 }
 
 void TNPDiff::MiddleSnake(const TSubProblem &r)
@@ -428,6 +452,7 @@ void TNPDiff::MiddleSnake(const TSubProblem &r)
     const auto stages = [&](auto forwardUp, auto forwardDown, auto backwardUp, auto backwardDown) {
         const int lastStage = std::max(r.Len1, r.Len2) + 1;
         for (int p = 0; p <= lastStage; ++p) {
+            WidenDiagonals(p);
             if (p % StagesPerPump == StagesPerPump - 1 && !Pump())
                 return true;
             if (delta >= 0) {

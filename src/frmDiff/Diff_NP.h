@@ -25,10 +25,14 @@ private:
     void DiffRange(TSubProblem range);
     void MiddleSnake(const TSubProblem &range);
     void InitDiagonals(int len1, int len2);
+    void WidenDiagonals(int p);
     bool Split(const TSubProblem &range, long long x, long long y);
 
     std::vector<TSubProblem> FDiffList; // the work stack
     std::vector<std::int32_t> FDiagBufferF, FDiagBufferB;
     std::int32_t *FDiagF = nullptr; // indexed by diagonal k = y - x
     std::int32_t *FDiagB = nullptr;
+    // The diagonals the buffers hold for the sub-problem (lowest .. highest)
+    // and those whose entries were set so far (low .. high).
+    int FDiagLowest = 0, FDiagHighest = 0, FDiagLow = 0, FDiagHigh = 0;
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <sstream>
 #include <string>
@@ -244,16 +245,105 @@ TEST(DiffEngine, RecordsTurnRandomFirstSequencesIntoTheSecond)
     }
 }
 
-// The search settles runs of diagonals sixteen or eight at a time where the
-// processor can; its rows must be those of the search one diagonal at a
-// time, for each width the processor has. Second
+// The search as the design gives it, without the engine's shortcuts: every
+// sub-problem gets diagonal arrays of its own over its whole range, and the
+// snakes run one diagonal at a time in the given order. (Like the engine it
+// follows a snake only from a point inside the texts, and splits only where
+// both halves are smaller, so that it never reads outside the lists or
+// loops.)
+class TPlainNPDiff : public TDiffEngine
+{
+protected:
+    void Search(int len1, int len2) override
+    {
+        std::vector<std::array<int, 4>> stack{{0, 0, len1, len2}};
+        while (!stack.empty()) {
+            auto [o1, o2, l1, l2] = stack.back();
+            stack.pop_back();
+            if (FCancelled)
+                continue;
+            l1 = std::min(l1, FCount1 - o1);
+            l2 = std::min(l2, FCount2 - o2);
+            for (; l1 > 0 && l2 > 0 && Same(o1, o2); --l1, --l2)
+                ++o1, ++o2;
+            for (; l1 > 0 && l2 > 0 && Same(o1 + l1 - 1, o2 + l2 - 1); --l1, --l2) {
+            }
+            if (l1 == 0) {
+                AppendChange(o1, l2, ckAdd);
+            } else if (l2 == 0) {
+                AppendChange(o1, l1, ckDelete);
+            } else if (l1 == 1 && l2 == 1) {
+                AppendChange(o1, 1, ckDelete);
+                AppendChange(o1, 1, ckAdd);
+            } else if (!MiddleSnake(stack, o1, o2, l1, l2)) {
+                AppendChange(o1, l1, ckDelete);
+                AppendChange(o1 + l1, l2, ckAdd);
+            }
+        }
+    }
+
+private:
+    bool MiddleSnake(std::vector<std::array<int, 4>> &stack, int o1, int o2, long long l1, long long l2)
+    {
+        const long long delta = l2 - l1, margin = l1 + l2 + 4;
+        std::vector<long long> bufferF(std::size_t(2 * margin + 1), -2147483647LL);
+        std::vector<long long> bufferB(std::size_t(2 * margin + 1), 2147483647LL);
+        long long *const f = bufferF.data() + margin, *const b = bufferB.data() + margin;
+        f[1] = -1;
+        b[delta + 1] = l2;
+        const auto same = [&](long long x, long long y) { return FKeys1[o1 + x] == FKeys2[o2 + y]; };
+        const auto split = [&](long long x, long long y) {
+            if (x < -1 || y < -1 || x >= l1 || y >= l2 || x + y + 2 >= l1 + l2 || x + y <= -2)
+                return false;
+            stack.push_back({o1 + int(x) + 1, o2 + int(y) + 1, int(l1 - x - 1), int(l2 - y - 1)});
+            stack.push_back({o1, o2, int(x) + 1, int(y) + 1});
+            return true;
+        };
+        const auto forward = [&](long long k) {
+            long long y = f[k - 1] < f[k + 1] ? f[k + 1] : f[k - 1] + 1, x = y - k;
+            for (; x >= -1 && y >= -1 && x < l1 - 1 && y < l2 - 1 && same(x + 1, y + 1); ++x, ++y) {
+            }
+            f[k] = y;
+            return y >= b[k] && split(x, y);
+        };
+        const auto backward = [&](long long k) {
+            long long y = b[k + 1] > b[k - 1] ? b[k - 1] : b[k + 1] - 1, x = y - k;
+            for (; x >= 0 && y >= 0 && x < l1 && y < l2 && same(x, y); --x, --y) {
+            }
+            b[k] = y;
+            return y <= f[k] && split(x, y);
+        };
+        const auto run = [](auto snake, long long first, long long last, int step) {
+            for (long long k = first; (last - k) * step >= 0; k += step)
+                if (snake(k))
+                    return true;
+            return false;
+        };
+        for (long long p = 0; p <= std::max(l1, l2) + 1; ++p) {
+            if (p % 1024 == 1023 && !Pump())
+                return true;
+            const bool met = delta >= 0 ? run(forward, -p, delta - 1, 1) || run(forward, delta + p, delta + 1, -1) ||
+                                              run(backward, delta + p, 1, -1) || run(backward, -p, -1, 1)
+                                        : run(forward, p, delta + 1, -1) || run(forward, delta - p, delta - 1, 1) ||
+                                              run(backward, delta - p, -1, 1) || run(backward, p, 1, -1);
+            if (met || forward(delta) || backward(0))
+                return true;
+        }
+        return false;
+    }
+};
+
+// The engine sets the diagonals of a sub-problem as its stages reach them,
+// and settles runs of diagonals sixteen or eight at a time where the
+// processor can: its rows, with every width the processor has and one
+// diagonal at a time, must be those of the plain search. Second
 // sequences made from the first with many edits, spread or in runs (long
 // searches over wide stages, either side the longer, both parities of the
 // length difference), over few distinct elements (snakes start on most
 // diagonals) or unique ones (on hardly any), and unrelated pairs; short
 // sequences put the ends of the stages inside a block of eight, long ones
 // make stages thousands of diagonals wide.
-TEST(DiffEngine, DiagonalBlocksAlignAsOneDiagonalAtATime)
+TEST(DiffEngine, RowsAreThoseOfThePlainSearch)
 {
     struct TRestore
     {
@@ -263,8 +353,7 @@ TEST(DiffEngine, DiagonalBlocksAlignAsOneDiagonalAtATime)
     for (int lanes : {16, 8})
         if (TNPDiff::UseDiagonalBlocks(lanes) == lanes)
             widths.push_back(lanes);
-    if (widths.empty())
-        GTEST_SKIP() << "this processor settles the diagonals one by one only";
+    widths.push_back(0);
     struct TShape
     {
         const char *Name;
@@ -299,16 +388,16 @@ TEST(DiffEngine, DiagonalBlocksAlignAsOneDiagonalAtATime)
             }
             ++deltaParities[(b.size() - a.size()) % 2];
             SCOPED_TRACE(std::string(shape.Name) + " round " + std::to_string(round));
-            TDiff single;
-            TNPDiff::UseDiagonalBlocks(0);
-            ASSERT_TRUE(single.Execute(a, b));
-            ASSERT_NO_FATAL_FAILURE(ExpectValidValues(single, a, b));
+            TPlainNPDiff plain;
+            ASSERT_TRUE(plain.Execute(a, b));
+            const std::string rows = Describe(plain.CompareList());
             for (int lanes : widths) {
                 SCOPED_TRACE(std::to_string(lanes) + " lanes");
-                TDiff blocks;
+                TDiff engine;
                 TNPDiff::UseDiagonalBlocks(lanes);
-                ASSERT_TRUE(blocks.Execute(a, b));
-                ASSERT_EQ(Describe(blocks.CompareList()), Describe(single.CompareList()));
+                ASSERT_TRUE(engine.Execute(a, b));
+                ASSERT_EQ(Describe(engine.CompareList()), rows);
+                ASSERT_NO_FATAL_FAILURE(ExpectValidValues(engine, a, b));
             }
         }
     }
