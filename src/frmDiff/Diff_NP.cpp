@@ -22,7 +22,13 @@ struct TSweepData
     std::int32_t Len1, Len2;
     std::int32_t *Own;
     const std::int32_t *Other;
+    // Sixteen at a time only: per diagonal of Own, the element of the side
+    // that stays when a diagonal of the next stage takes this point over
+    // unchanged, and the point it was read for (NoPoint: none).
+    std::uint32_t *Kept;
+    std::int32_t *KeptFor;
 };
+constexpr std::int32_t NoPoint = std::numeric_limits<std::int32_t>::min(); // no diagonal holds it
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZM_DIAG_BLOCKS 1
@@ -190,12 +196,14 @@ ZM_WIDE_TARGET __attribute__((always_inline)) inline int SettleDiagonalBlock16(c
 {
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const int low = Step > 0 ? k : k - 15;
-    __m512i y = InSweepOrder16<Step>(_mm512_loadu_si512(d.Own + low + Step));
+    const __m512i neighbour = InSweepOrder16<Step>(_mm512_loadu_si512(d.Own + low + Step));
+    __m512i y = neighbour;
     constexpr int Inc = Forward ? (Step > 0 ? 1 : 0) : (Step > 0 ? 0 : -1);
     if constexpr (Forward && Step < 0)
         y = _mm512_add_epi32(y, _mm512_set1_epi32(1));
     if constexpr (!Forward && Step > 0)
         y = _mm512_sub_epi32(y, _mm512_set1_epi32(1));
+    const __m512i takenOver = y; // the neighbour's point moved onto this diagonal
     // The furthest of y and a point in the lanes given (forward the larger
     // y, backward the smaller).
     const auto furthest = [&](__mmask16 lanes, __m512i point) ZM_WIDE_TARGET {
@@ -231,10 +239,28 @@ ZM_WIDE_TARGET __attribute__((always_inline)) inline int SettleDiagonalBlock16(c
         at1 = x;
         at2 = y;
     }
+    // Taking the neighbour's point over moves it along one side only
+    // (forward ascending and backward descending along the first, the others
+    // along the second); the element of the side that stays is the one the
+    // neighbour kept, where it kept it for that point. Most lanes do, and
+    // then only the moving side's elements are gathered.
+    constexpr bool Stays2 = Forward == (Step > 0);
+    const __m512i keptFor = InSweepOrder16<Step>(_mm512_loadu_si512(d.KeptFor + low + Step));
+    const __m512i kept = InSweepOrder16<Step>(_mm512_loadu_si512(d.Kept + low + Step));
+    const __mmask16 reuse =
+        _mm512_mask_cmpeq_epi32_mask(_mm512_cmpeq_epi32_mask(y, takenOver), keptFor, neighbour);
+    const __mmask16 gather = inside & __mmask16(~reuse);
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i next1 = _mm512_mask_i32gather_epi32(zero, inside, at1, d.Keys1, 4);
-    const __m512i next2 = _mm512_mask_i32gather_epi32(zero, inside, at2, d.Keys2, 4);
-    const __mmask16 snake = _mm512_mask_cmpeq_epi32_mask(inside, next1, next2);
+    __m512i still = kept;
+    if (gather != 0)
+        still = Stays2 ? _mm512_mask_i32gather_epi32(kept, gather, at2, d.Keys2, 4)
+                       : _mm512_mask_i32gather_epi32(kept, gather, at1, d.Keys1, 4);
+    const __m512i moving = Stays2 ? _mm512_mask_i32gather_epi32(zero, inside, at1, d.Keys1, 4)
+                                  : _mm512_mask_i32gather_epi32(zero, inside, at2, d.Keys2, 4);
+    const __mmask16 snake = _mm512_mask_cmpeq_epi32_mask(inside, still, moving);
+    // What this block keeps: its points' elements of the side that stays,
+    // for the points inside the texts.
+    const __m512i keepFor = _mm512_mask_blend_epi32(inside, _mm512_set1_epi32(NoPoint), y);
     const __m512i other = InSweepOrder16<Step>(_mm512_loadu_si512(d.Other + low));
     // As the eight-lane block: y >= y(backward) forward, y <= y(forward) backward.
     const __mmask16 meets = Forward ? _mm512_cmpgt_epi32_mask(y, _mm512_sub_epi32(other, one))
@@ -242,6 +268,8 @@ ZM_WIDE_TARGET __attribute__((always_inline)) inline int SettleDiagonalBlock16(c
     const unsigned events = unsigned(snake | meets);
     if (events == 0) {
         _mm512_storeu_si512(d.Own + low, InSweepOrder16<Step>(y));
+        _mm512_storeu_si512(d.Kept + low, InSweepOrder16<Step>(still));
+        _mm512_storeu_si512(d.KeptFor + low, InSweepOrder16<Step>(keepFor));
         carried = _mm_extract_epi32(_mm512_extracti32x4_epi32(y, 3), 3);
         return 16;
     }
@@ -249,7 +277,10 @@ ZM_WIDE_TARGET __attribute__((always_inline)) inline int SettleDiagonalBlock16(c
     if (settled == 0)
         return 0;
     const unsigned keep = (1u << settled) - 1; // sweep positions < settled
-    _mm512_mask_storeu_epi32(d.Own + low, __mmask16(Step > 0 ? keep : keep << (16 - settled)), InSweepOrder16<Step>(y));
+    const __mmask16 stored = __mmask16(Step > 0 ? keep : keep << (16 - settled));
+    _mm512_mask_storeu_epi32(d.Own + low, stored, InSweepOrder16<Step>(y));
+    _mm512_mask_storeu_epi32(d.Kept + low, stored, InSweepOrder16<Step>(still));
+    _mm512_mask_storeu_epi32(d.KeptFor + low, stored, InSweepOrder16<Step>(keepFor));
     carried = _mm_cvtsi128_si32(_mm512_castsi512_si128(_mm512_permutexvar_epi32(_mm512_set1_epi32(settled - 1), y)));
     return settled;
 }
@@ -294,6 +325,15 @@ void TNPDiff::Search(int len1, int len2)
     const std::size_t diagonals = std::size_t(len1) + std::size_t(len2) + 3;
     FDiagBufferF.assign(diagonals, 0);
     FDiagBufferB.assign(diagonals, 0);
+#ifdef ZM_DIAG_BLOCKS
+    FLanes = DiagBlockLanes(DiagBlockLanesWanted);
+#endif
+    if (FLanes == 16) {
+        FKeptBufferF.assign(diagonals, 0);
+        FKeptBufferB.assign(diagonals, 0);
+        FKeptForBufferF.assign(diagonals, 0);
+        FKeptForBufferB.assign(diagonals, 0);
+    }
     FDiffList.clear();
     FDiffList.reserve(FBase == 0 ? 64 : 1024);
     FDiffList.push_back({FBase, FBase, len1, len2});
@@ -308,6 +348,10 @@ void TNPDiff::Search(int len1, int len2)
     }
     FDiagBufferF = {};
     FDiagBufferB = {};
+    FKeptBufferF = {};
+    FKeptBufferB = {};
+    FKeptForBufferF = {};
+    FKeptForBufferB = {};
     FDiagF = FDiagB = nullptr;
 }
 
@@ -348,14 +392,30 @@ void TNPDiff::InitDiagonals(int len1, int len2)
     const int delta = len2 - len1;
     FDiagF = FDiagBufferF.data() + len1 + 1;
     FDiagB = FDiagBufferB.data() + len1 + 1;
+    if (FLanes == 16) {
+        FKeptF = FKeptBufferF.data() + len1 + 1;
+        FKeptB = FKeptBufferB.data() + len1 + 1;
+        FKeptForF = FKeptForBufferF.data() + len1 + 1;
+        FKeptForB = FKeptForBufferB.data() + len1 + 1;
+    }
     FDiagLowest = -(len1 + 1);
     FDiagHighest = len2 + 1;
     FDiagLow = std::min(0, delta) - 1;
     FDiagHigh = std::max(0, delta) + 1;
-    std::fill(FDiagF + FDiagLow, FDiagF + FDiagHigh + 1, DiagUnreachedF);
-    std::fill(FDiagB + FDiagLow, FDiagB + FDiagHigh + 1, DiagUnreachedB);
+    for (int k = FDiagLow; k <= FDiagHigh; ++k)
+        SetUnreached(k);
     FDiagF[1] = -1;
     FDiagB[delta + 1] = len2;
+}
+
+// A diagonal no search of the sub-problem has reached; what the blocks kept
+// for it belongs to another sub-problem.
+void TNPDiff::SetUnreached(int k)
+{
+    FDiagF[k] = DiagUnreachedF;
+    FDiagB[k] = DiagUnreachedB;
+    if (FLanes == 16)
+        FKeptForF[k] = FKeptForB[k] = NoPoint;
 }
 
 // Sets the entries of the diagonals stage p adds on either side.
@@ -364,14 +424,10 @@ void TNPDiff::WidenDiagonals(int p)
     const int delta = FDiagHighest + FDiagLowest; // len2 - len1
     const int low = std::max(std::min(0, delta) - p - 1, FDiagLowest);
     const int high = std::min(std::max(0, delta) + p + 1, FDiagHighest);
-    for (; FDiagLow > low; --FDiagLow) {
-        FDiagF[FDiagLow - 1] = DiagUnreachedF;
-        FDiagB[FDiagLow - 1] = DiagUnreachedB;
-    }
-    for (; FDiagHigh < high; ++FDiagHigh) {
-        FDiagF[FDiagHigh + 1] = DiagUnreachedF;
-        FDiagB[FDiagHigh + 1] = DiagUnreachedB;
-    }
+    for (; FDiagLow > low; --FDiagLow)
+        SetUnreached(FDiagLow - 1);
+    for (; FDiagHigh < high; ++FDiagHigh)
+        SetUnreached(FDiagHigh + 1);
 }
 
 void TNPDiff::MiddleSnake(const TSubProblem &r)
@@ -474,16 +530,15 @@ void TNPDiff::MiddleSnake(const TSubProblem &r)
         return false;
     };
 #ifdef ZM_DIAG_BLOCKS
-    const int lanes = DiagBlockLanes(DiagBlockLanesWanted);
-    const TSweepData toward{keys1, keys2, r.Len1, r.Len2, diagF, diagB};
-    const TSweepData back{keys1, keys2, r.Len1, r.Len2, diagB, diagF};
-    if (lanes == 16) {
+    const TSweepData toward{keys1, keys2, r.Len1, r.Len2, diagF, diagB, FKeptF, FKeptForF};
+    const TSweepData back{keys1, keys2, r.Len1, r.Len2, diagB, diagF, FKeptB, FKeptForB};
+    if (FLanes == 16) {
         if (stages([&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocksWide<true, 1>(toward, k, last, v); },
                    [&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocksWide<true, -1>(toward, k, last, v); },
                    [&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocksWide<false, 1>(back, k, last, v); },
                    [&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocksWide<false, -1>(back, k, last, v); }))
             return;
-    } else if (lanes == 8) {
+    } else if (FLanes == 8) {
         if (stages([&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocks<true, 1>(toward, k, last, v); },
                    [&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocks<true, -1>(toward, k, last, v); },
                    [&](int k, int last, std::int32_t &v) { return SettleDiagonalBlocks<false, 1>(back, k, last, v); },

@@ -26,6 +26,7 @@ private:
     void MiddleSnake(const TSubProblem &range);
     void InitDiagonals(int len1, int len2);
     void WidenDiagonals(int p);
+    void SetUnreached(int k);
     bool Split(const TSubProblem &range, long long x, long long y);
 
     std::vector<TSubProblem> FDiffList; // the work stack
@@ -35,4 +36,11 @@ private:
     // The diagonals the buffers hold for the sub-problem (lowest .. highest)
     // and those whose entries were set so far (low .. high).
     int FDiagLowest = 0, FDiagHighest = 0, FDiagLow = 0, FDiagHigh = 0;
+    int FLanes = 0; // diagonals settled at once in this run
+    // With sixteen at once, per diagonal: the element the blocks kept, and
+    // the point they kept it for.
+    std::vector<std::uint32_t> FKeptBufferF, FKeptBufferB;
+    std::vector<std::int32_t> FKeptForBufferF, FKeptForBufferB;
+    std::uint32_t *FKeptF = nullptr, *FKeptB = nullptr;
+    std::int32_t *FKeptForF = nullptr, *FKeptForB = nullptr;
 };
