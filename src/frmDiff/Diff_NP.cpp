@@ -209,12 +209,15 @@ ZM_WIDE_TARGET __attribute__((always_inline)) inline int SettleDiagonalBlock16(c
     const auto furthest = [&](__mmask16 lanes, __m512i point) ZM_WIDE_TARGET {
         y = Forward ? _mm512_mask_max_epi32(y, lanes, y, point) : _mm512_mask_min_epi32(y, lanes, y, point);
     };
-    // Each lane from shift on takes the lane shift before it.
-    for (int shift = 1; shift < 16; shift *= 2)
+    // Each lane from shift on takes the lane shift before it (1, 2, 4, 8).
+    const auto fromBefore = [&](int shift, __m512i from) ZM_WIDE_TARGET {
         furthest(__mmask16(0xFFFFu << shift),
-                 _mm512_add_epi32(_mm512_permutexvar_epi32(
-                                      _mm512_max_epi32(_mm512_sub_epi32(lane, _mm512_set1_epi32(shift)), _mm512_setzero_si512()), y),
-                                  _mm512_set1_epi32(shift * Inc)));
+                 _mm512_add_epi32(_mm512_permutexvar_epi32(from, y), _mm512_set1_epi32(shift * Inc)));
+    };
+    fromBefore(1, _mm512_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14));
+    fromBefore(2, _mm512_setr_epi32(0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13));
+    fromBefore(4, _mm512_setr_epi32(0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11));
+    fromBefore(8, _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7));
     furthest(0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(carried),
                                       _mm512_mullo_epi32(_mm512_add_epi32(lane, _mm512_set1_epi32(1)), _mm512_set1_epi32(Inc))));
     const __m512i diagonal = _mm512_add_epi32(_mm512_set1_epi32(k), _mm512_mullo_epi32(lane, _mm512_set1_epi32(Step)));
