@@ -4,7 +4,7 @@
 #include "platform/uFolderScan.h"
 #include "platform/uMounts.h"
 #include "platform/uPathBytes.h"
-#include "platform/uTrash.h"
+#include "platform/uPaths.h"
 #include "platform/uXdgDirs.h"
 
 #include <QDir>
@@ -275,6 +275,9 @@ struct TFindFileW::TWalk
     // Where a volume starts (with a trailing "/"), as the walk began: a
     // subfolder there has no list of its parent's.
     QSet<QByteArray> MountPoints;
+    // Per target: whether its path is clean (no "//", "." or ".." part), so
+    // that its folders' paths compare with the mount points as they are.
+    std::vector<char> CleanTargets;
 };
 
 // The folder one walking thread lists.
@@ -402,9 +405,12 @@ TZMJob::TWork TFindFileW::WalkWork()
             walk->Targets = walk->Criteria.Files.TargetPaths(HomeFolder());
             for (const TTargetPath &target : walk->Targets)
                 walk->Masks.emplace_back(target.FileMasks.join(u';'));
-            if (WantsFolderIDs())
+            if (WantsFolderIDs()) {
                 for (const TMountEntry &mount : VisibleMounts())
                     walk->MountPoints.insert(ZMPathToBytes(mount.MountPoint));
+                for (const TTargetPath &target : walk->Targets)
+                    walk->CleanTargets.push_back(QDir::cleanPath(target.Folder) + u'/' == IncludeTrailingSlash(target.Folder));
+            }
             if (walk->Walkers > 1)
                 SearchTargetsSideBySide(*walk);
             else
@@ -486,9 +492,14 @@ void TFindFileW::MakeFolderID(TWalk &walk, TFolderVisit &visit)
     if (!visit.FolderID.IsNone())
         return;
     // A subfolder's list is its parent's with its name added, but where a
-    // volume or an item of a trash begins.
-    if (!visit.ParentID.IsNone() && !visit.Name.isEmpty() && !walk.MountPoints.contains(visit.Path)
-        && TrashDirHolding(visit.FolderText).isEmpty())
+    // volume begins, and in and around a trash (its items' lists are of
+    // their own kind): a path that names one is looked up whole.
+    const size_t target = size_t(&visit.Target - walk.Targets.constData());
+    const QString &text = visit.FolderText;
+    const bool nearTrash = text.contains(QLatin1String("/files/"))
+                           && (text.contains(QLatin1String("/Trash/")) || text.contains(QLatin1String("/.Trash")));
+    if (!visit.ParentID.IsNone() && !visit.Name.isEmpty() && target < walk.CleanTargets.size()
+        && walk.CleanTargets[target] && !walk.MountPoints.contains(visit.Path) && !nearTrash)
         visit.FolderID = visit.ParentID.AppendedEntries(visit.Name);
     if (visit.FolderID.IsNone())
         visit.FolderID = AbsoluteListOfPath(visit.FolderText, false);

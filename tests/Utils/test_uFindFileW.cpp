@@ -759,7 +759,8 @@ TEST_F(FindFileWalk, EveryBatchCarriesTheListOfItsFoldersPathOnEveryWalk)
     const QString trashFiles = HomeTrashDir() + QStringLiteral("files/");
     for (const QString &f : {Root + QStringLiteral("sub/deeper/deepest/e.txt"), trashFiles + QStringLiteral("gone/inner/f.txt")})
         ASSERT_TRUE(ZMTest::WriteFile(f, "x"));
-    for (const QString &target : {Root, HomeTrashDir()})
+    // A target named with "." and ".." parts is walked by its clean path.
+    for (const QString &target : {Root, HomeTrashDir(), Root + QStringLiteral("sub/.././")})
         for (const int walkers : {1, 3}) {
             SCOPED_TRACE(target.toStdString() + " walkers " + std::to_string(walkers));
             TFindFileWZM engine;
@@ -772,7 +773,8 @@ TEST_F(FindFileWalk, EveryBatchCarriesTheListOfItsFoldersPathOnEveryWalk)
                 lists[batch.Folder] = batch.FolderID;
             };
             ASSERT_EQ(ExecuteToItsEnd(engine, walkers), 1);
-            const QString deepest = target == Root ? Root + QStringLiteral("sub/deeper/deepest/") : trashFiles + QStringLiteral("gone/inner/");
+            const QString deepest = target == HomeTrashDir() ? trashFiles + QStringLiteral("gone/inner/")
+                                                             : Root + QStringLiteral("sub/deeper/deepest/");
             ASSERT_TRUE(lists.contains(deepest)) << QStringList(lists.keys()).join(u' ').toStdString();
             for (auto it = lists.cbegin(); it != lists.cend(); ++it) {
                 EXPECT_FALSE(it.value().IsNone()) << it.key().toStdString();
