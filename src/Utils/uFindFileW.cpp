@@ -2,10 +2,13 @@
 
 #include "platform/ShellFolder.h"
 #include "platform/uFolderScan.h"
+#include "platform/uMounts.h"
 #include "platform/uPathBytes.h"
+#include "platform/uPaths.h"
 #include "platform/uXdgDirs.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <condition_variable>
 #include <cstring>
@@ -269,6 +272,12 @@ struct TFindFileW::TWalk
     quint32 SubfolderOffAttrs = 0;
     QList<TTargetPath> Targets;
     std::vector<TZMMask> Masks; // one per target
+    // Where a volume starts (with a trailing "/"), as the walk began: a
+    // subfolder there has no list of its parent's.
+    QSet<QByteArray> MountPoints;
+    // Per target: whether its path is clean (no "//", "." or ".." part), so
+    // that its folders' paths compare with the mount points as they are.
+    std::vector<char> CleanTargets;
 };
 
 // The folder one walking thread lists.
@@ -278,7 +287,11 @@ struct TFindFileW::TFolderVisit
     const TZMMask &Masks;
     QByteArray Path; // with a trailing "/"
     QString FolderText;
-    ItemIdList FolderID; // made for its first match
+    ItemIdList FolderID; // made for its first match, or for its subfolders'
+    // The parent folder's list when it was made, and this folder's name in
+    // it: its own list is made from them (none for a target folder).
+    ItemIdList ParentID;
+    QByteArray Name;
     bool MatchRead = true; // the match being reported had its entry read
     // Matches not yet handed over: the walking thread's own buffer, empty
     // between folders, which keeps its room from one folder to the next.
@@ -392,6 +405,12 @@ TZMJob::TWork TFindFileW::WalkWork()
             walk->Targets = walk->Criteria.Files.TargetPaths(HomeFolder());
             for (const TTargetPath &target : walk->Targets)
                 walk->Masks.emplace_back(target.FileMasks.join(u';'));
+            if (WantsFolderIDs()) {
+                for (const TMountEntry &mount : VisibleMounts())
+                    walk->MountPoints.insert(ZMPathToBytes(mount.MountPoint));
+                for (const TTargetPath &target : walk->Targets)
+                    walk->CleanTargets.push_back(QDir::cleanPath(target.Folder) + u'/' == IncludeTrailingSlash(target.Folder));
+            }
             if (walk->Walkers > 1)
                 SearchTargetsSideBySide(*walk);
             else
@@ -447,20 +466,43 @@ void TFindFileW::SearchAllTargets(TWalk &walk)
             return;
         const QByteArray path = ZMPathToBytes(walk.Targets[t].Folder);
         if (auto scan = TZMFolderScan::Open(path, !walk.IgnoreTargetLinks))
-            SearchFolder(walk, t, *scan, path, 1);
+            SearchFolder(walk, t, *scan, path, 1, {}, {});
     }
 }
 
-void TFindFileW::SearchFolder(TWalk &walk, int target, TZMFolderScan &folder, const QByteArray &path, int level)
+void TFindFileW::SearchFolder(TWalk &walk, int target, TZMFolderScan &folder, const QByteArray &path, int level,
+                              const ItemIdList &parentID, const QByteArray &name)
 {
     tLevel = level;
-    TFolderVisit visit{walk.Targets[target], walk.Masks[size_t(target)], path.endsWith('/') ? path : path + '/', {}, {}};
-    for (const QByteArray &sub : VisitFolder(walk, visit, folder)) {
+    TFolderVisit visit{walk.Targets[target], walk.Masks[size_t(target)], path.endsWith('/') ? path : path + '/', {}, {},
+                       parentID, name};
+    const std::vector<QByteArray> subfolders = VisitFolder(walk, visit, folder);
+    if (!subfolders.empty() && WantsFolderIDs())
+        MakeFolderID(walk, visit);
+    for (const QByteArray &sub : subfolders) {
         if (!walk.Job->CheckPoint())
             return;
         if (auto child = folder.OpenChild(sub.constData()))
-            SearchFolder(walk, target, *child, visit.Path + sub, level + 1);
+            SearchFolder(walk, target, *child, visit.Path + sub, level + 1, visit.FolderID, sub);
     }
+}
+
+void TFindFileW::MakeFolderID(TWalk &walk, TFolderVisit &visit)
+{
+    if (!visit.FolderID.IsNone())
+        return;
+    // A subfolder's list is its parent's with its name added, but where a
+    // volume begins, and in and around a trash (its items' lists are of
+    // their own kind): a path that names one is looked up whole.
+    const size_t target = size_t(&visit.Target - walk.Targets.constData());
+    const QString &text = visit.FolderText;
+    const bool nearTrash = text.contains(QLatin1String("/files/"))
+                           && (text.contains(QLatin1String("/Trash/")) || text.contains(QLatin1String("/.Trash")));
+    if (!visit.ParentID.IsNone() && !visit.Name.isEmpty() && target < walk.CleanTargets.size()
+        && walk.CleanTargets[target] && !walk.MountPoints.contains(visit.Path) && !nearTrash)
+        visit.FolderID = visit.ParentID.AppendedEntries(visit.Name);
+    if (visit.FolderID.IsNone())
+        visit.FolderID = AbsoluteListOfPath(visit.FolderText, false);
 }
 
 void TFindFileW::SearchTargetsSideBySide(TWalk &walk)
@@ -475,6 +517,7 @@ void TFindFileW::SearchTargetsSideBySide(TWalk &walk)
         QByteArray Path;                       // with a trailing "/" but for a target
         QByteArray Name;
         int Level;
+        ItemIdList ParentID; // none for a target folder, or when the parent made none
     };
     std::mutex lock;
     std::condition_variable changed;
@@ -483,7 +526,7 @@ void TFindFileW::SearchTargetsSideBySide(TWalk &walk)
     bool stop = false;
     std::exception_ptr failure;
     for (int t = int(walk.Targets.size()) - 1; t >= 0; --t) // the first target comes first
-        tasks.push_back({t, nullptr, ZMPathToBytes(walk.Targets[t].Folder), {}, 1});
+        tasks.push_back({t, nullptr, ZMPathToBytes(walk.Targets[t].Folder), {}, 1, {}});
 
     const auto walkOne = [&](TTask &task) {
         std::shared_ptr<TZMFolderScan> folder(task.Parent ? task.Parent->OpenChild(task.Name.constData())
@@ -492,11 +535,13 @@ void TFindFileW::SearchTargetsSideBySide(TWalk &walk)
             return;
         tLevel = task.Level;
         TFolderVisit visit{walk.Targets[task.Target], walk.Masks[size_t(task.Target)],
-                           task.Path.endsWith('/') ? task.Path : task.Path + '/', {}, {}};
+                           task.Path.endsWith('/') ? task.Path : task.Path + '/', {}, {}, task.ParentID, task.Name};
         std::vector<QByteArray> subfolders = VisitFolder(walk, visit, *folder);
+        if (!subfolders.empty() && WantsFolderIDs())
+            MakeFolderID(walk, visit);
         std::lock_guard guard(lock);
         for (auto sub = subfolders.rbegin(); sub != subfolders.rend(); ++sub)
-            tasks.push_back({task.Target, folder, visit.Path + *sub + '/', *sub, task.Level + 1});
+            tasks.push_back({task.Target, folder, visit.Path + *sub + '/', *sub, task.Level + 1, visit.FolderID});
     };
     const auto walker = [&](int number) {
         tWalker = number;
@@ -686,8 +731,7 @@ void TFindFileWZM::HandOver(TWalk &walk, TFolderVisit &visit)
 {
     if (visit.Found.empty() || !OnMatchBatch || walk.Job->IsCancelled())
         return;
-    if (visit.FolderID.IsNone())
-        visit.FolderID = AbsoluteListOfPath(visit.FolderText, false);
+    MakeFolderID(walk, visit);
     TFoundBatch batch{visit.FolderText, visit.FolderID, visit.Found};
     OnMatchBatch(batch);
     visit.Found.clear();

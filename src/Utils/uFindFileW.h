@@ -215,13 +215,18 @@ protected:
     // Whether a match that the criteria decide by its name and kind alone
     // may be reported without its entry being read (see TFoundEntry).
     virtual bool TakesUnreadMatches() const { return false; }
+    // Whether the folders' absolute item-ID lists are wanted: each is then
+    // made from its parent's, once per folder.
+    virtual bool WantsFolderIDs() const { return false; }
+    static void MakeFolderID(TWalk &walk, TFolderVisit &visit);
     // Local times cost a time-zone lookup each: only when they are wanted.
     static TFileDetails MakeDetails(const QString &folder, const FindData &data, bool withLocalTimes);
 
 private:
     void SearchAllTargets(TWalk &walk);
     void SearchTargetsSideBySide(TWalk &walk);
-    void SearchFolder(TWalk &walk, int target, TZMFolderScan &folder, const QByteArray &path, int level);
+    void SearchFolder(TWalk &walk, int target, TZMFolderScan &folder, const QByteArray &path, int level,
+                      const ItemIdList &parentID, const QByteArray &name);
     // Lists one folder and reports its matches; gives the subfolders to walk.
     std::vector<QByteArray> VisitFolder(TWalk &walk, TFolderVisit &visit, TZMFolderScan &folder);
     // With opened, a file whose content was read leaves there its find data
@@ -278,6 +283,7 @@ protected:
     void ReportMatch(TWalk &walk, TFolderVisit &visit, QByteArrayView name, const FindData &data) override;
     void EndFolderVisit(TWalk &walk, TFolderVisit &visit) override;
     bool TakesUnreadMatches() const override { return ReportUnreadMatches; }
+    bool WantsFolderIDs() const override { return bool(OnMatchBatch); }
 
 private:
     void HandOver(TWalk &walk, TFolderVisit &visit);

@@ -49,11 +49,16 @@ TZMBlockPool::~TZMBlockPool()
     }
 }
 
-TZMBlockPool::TSlab *TZMBlockPool::NewSlab()
+void *TZMBlockPool::NewSlabMemory()
 {
     void *memory = AllocatePresentSlab(SlabBytes);
     if (!memory)
         throw std::bad_alloc();
+    return memory;
+}
+
+TZMBlockPool::TSlab *TZMBlockPool::AdoptSlab(void *memory)
+{
     auto *slab = new (memory) TSlab;
     slab->Unused = slab->First();
     slab->End = slab->First() + FBlocksPerSlab * FBlockSize;
@@ -82,24 +87,43 @@ void TZMBlockPool::UnlinkWithRoom(TSlab *slab)
 
 void *TZMBlockPool::Allocate()
 {
-    std::lock_guard lock(FLock);
-    TSlab *slab = FWithRoom;
-    if (!slab) {
-        slab = FKept ? std::exchange(FKept, nullptr) : NewSlab();
-        LinkWithRoom(slab);
-    }
-    void *block;
-    if (slab->FreeList) {
-        block = slab->FreeList;
-        slab->FreeList = *static_cast<void **>(block);
-    } else {
-        block = slab->Unused;
-        slab->Unused += FBlockSize;
-    }
-    ++slab->Live;
-    if (!slab->FreeList && slab->Unused == slab->End)
-        UnlinkWithRoom(slab);
+    void *block = nullptr;
+    AllocateMany(&block, 1);
     return block;
+}
+
+size_t TZMBlockPool::AllocateMany(void **blocks, size_t count)
+{
+    std::unique_lock lock(FLock);
+    size_t taken = 0;
+    while (taken < count) {
+        TSlab *slab = FWithRoom;
+        if (!slab && FKept) {
+            slab = std::exchange(FKept, nullptr);
+            LinkWithRoom(slab);
+        } else if (!slab) {
+            if (taken > 0)
+                break; // what is at hand serves; the next call makes the slab
+            lock.unlock();
+            void *memory = NewSlabMemory(); // may throw: nothing taken yet
+            lock.lock();
+            slab = AdoptSlab(memory);
+            LinkWithRoom(slab);
+        }
+        while (taken < count && slab->FreeList) {
+            blocks[taken++] = slab->FreeList;
+            slab->FreeList = *static_cast<void **>(slab->FreeList);
+            ++slab->Live;
+        }
+        while (taken < count && slab->Unused != slab->End) {
+            blocks[taken++] = slab->Unused;
+            slab->Unused += FBlockSize;
+            ++slab->Live;
+        }
+        if (!slab->FreeList && slab->Unused == slab->End)
+            UnlinkWithRoom(slab);
+    }
+    return taken;
 }
 
 void TZMBlockPool::Free(void *block)

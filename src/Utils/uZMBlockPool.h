@@ -22,6 +22,10 @@ public:
     TZMBlockPool &operator=(const TZMBlockPool &) = delete;
 
     void *Allocate(); // throws std::bad_alloc when no slab can be had
+    // Up to count blocks at once, under one lock (a thread that makes many
+    // records keeps a few at hand): gives how many it wrote to blocks, at
+    // least one; throws std::bad_alloc when not even one can be had.
+    size_t AllocateMany(void **blocks, size_t count);
     void Free(void *block);
 
     // Slabs held now, in use or kept.
@@ -31,7 +35,10 @@ public:
 
 private:
     struct TSlab;
-    TSlab *NewSlab();
+    // A new slab's pages are made present before the lock is taken, so that
+    // other threads go on taking blocks meanwhile.
+    static void *NewSlabMemory();
+    TSlab *AdoptSlab(void *memory);
     void LinkWithRoom(TSlab *slab);
     void UnlinkWithRoom(TSlab *slab);
 

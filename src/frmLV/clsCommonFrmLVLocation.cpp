@@ -170,9 +170,15 @@ void TCommonFrmLVModel::TakeListedItems(bool *done, bool whole)
     const qsizetype from = Count();
     QList<PFSItem> left; // the filter's rejects: freed where they cost the UI thread nothing
     qsizetype i = j.HeldAt;
+    constexpr qsizetype ahead = 8; // records were made on other threads: each is asked for some rows ahead
     for (; i < j.Held.size(); ++i) { // the list grows by doubling, not by batches
         if (!whole && (i - j.HeldAt) % 256 == 0 && before + spent.elapsed() >= ListingTakeSliceMs)
             break;
+        if (i + ahead < j.Held.size()) {
+            const PFSItem next = j.Held.at(i + ahead);
+            __builtin_prefetch(&next->FileData);
+            __builtin_prefetch(&next->IndexInList, 1);
+        }
         const PFSItem item = j.Held.at(i);
         const bool hidden = item->FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
         if ((hidden && !bShowHiddenSystem) || !ItemPassesFilter(item->FileData, FilterAttrs))

@@ -1160,7 +1160,10 @@ TSelectionStats TCommonFrmLVModel::ReturnSelectionStats()
 {
     TSelectionStats stats;
     const bool altShowsThis = FAlternativeView && FAlternativeView->CurrentSource() == this;
+    constexpr qsizetype ahead = 16; // a long list's records are asked for some rows ahead
     for (qsizetype i = 0; i < FItems.size(); ++i) {
+        if (i + ahead < FItems.size())
+            __builtin_prefetch(&FItems.at(i + ahead)->IndexInList);
         const PFSItem item = FItems.at(i);
         if (altShowsThis)
             FAlternativeView->SetSelectedItem(int(i), item->Selected);

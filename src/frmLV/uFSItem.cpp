@@ -31,6 +31,33 @@ TZMBlockPool &FSItemPool()
     static TZMBlockPool *pool = new TZMBlockPool(sizeof(TFSItem));
     return *pool;
 }
+
+// Each thread takes its records' blocks a few dozen at a time: walkers that
+// make records side by side do not meet at the pool's lock for each one. The
+// blocks a thread has not used yet go back when it ends.
+struct TFSItemBlocksAtHand
+{
+    static constexpr size_t Most = 64;
+    void *Blocks[Most];
+    size_t Next = 0;
+    size_t Count = 0;
+
+    void *Take()
+    {
+        if (Next == Count) {
+            Count = FSItemPool().AllocateMany(Blocks, Most);
+            Next = 0;
+        }
+        return Blocks[Next++];
+    }
+    ~TFSItemBlocksAtHand()
+    {
+        for (; Next < Count; ++Next)
+            FSItemPool().Free(Blocks[Next]);
+    }
+};
+
+thread_local TFSItemBlocksAtHand tFSItemBlocks;
 #endif
 
 } // namespace
@@ -42,7 +69,7 @@ void *TFSItem::operator new(size_t size)
 #else
     if (size != sizeof(TFSItem))
         return ::operator new(size);
-    return FSItemPool().Allocate();
+    return tFSItemBlocks.Take();
 #endif
 }
 

@@ -145,7 +145,9 @@ void TUnreadEntries::ReadInBackground(TItemsNow items, std::function<void(const 
     reads->ItemsNow = std::move(items);
     reads->Done = std::move(done);
     FSlices = std::make_unique<QObject>();
-    TakeNames(reads);
+    // The first slice too waits for the events pending now: the list just
+    // ordered is painted first.
+    RunAfterPendingEvents(FSlices.get(), [this, reads] { TakeNames(reads); });
 }
 
 void TUnreadEntries::TakeNames(const std::shared_ptr<TReads> &reads)
@@ -164,6 +166,8 @@ void TUnreadEntries::TakeNames(const std::shared_ptr<TReads> &reads)
     for (; i < items->size(); ++i) {
         if (i - reads->Next >= NamesSliceRows || (i > reads->Next && (i & 255) == 0 && spent.elapsed() >= NamesSliceMs))
             break;
+        if (i + 8 < items->size()) // records lie apart: each is asked for some rows ahead
+            __builtin_prefetch(&items->at(i + 8)->IndexInList);
         const PFSItem item = items->at(i);
         if (item->EntryUnread && item->Parent) {
             reads->Items.push_back(item);

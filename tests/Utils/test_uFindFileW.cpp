@@ -3,6 +3,7 @@
 
 #include "platform/ShellFolder.h"
 #include "platform/uPathBytes.h"
+#include "platform/uTrash.h"
 #include "zmTestEnv.h"
 
 #include <QCoreApplication>
@@ -293,6 +294,22 @@ struct TRun
     int Finished = 0;
     QStringList Errors;
 };
+
+// Runs a search set up by the caller until it has ended, with walkers > 1
+// side by side; gives how many times its end was told.
+int ExecuteToItsEnd(TFindFileW &engine, int walkers)
+{
+    engine.Threaded = walkers > 1;
+    engine.Walkers = walkers;
+    int finished = 0;
+    engine.OnSearchFinish = [&] { ++finished; };
+    engine.Execute();
+    QElapsedTimer clock;
+    clock.start();
+    while (finished == 0 && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return finished;
+}
 
 // A whole search: on the caller's thread, or with walkers > 1 on that many
 // threads side by side.
@@ -640,8 +657,6 @@ TEST_F(FindFileWalk, ContentMatchesCarryTheirEntrysFindData)
         TFindFileWZM engine;
         engine.Criteria.Files.Location = folder;
         engine.Criteria.Content.SetPhrase(QStringLiteral("log"));
-        engine.Threaded = walkers > 1;
-        engine.Walkers = walkers;
         QMutex lock;
         QMap<QString, FindData> found;
         engine.OnMatchBatch = [&](TFoundBatch &batch) {
@@ -649,14 +664,7 @@ TEST_F(FindFileWalk, ContentMatchesCarryTheirEntrysFindData)
             for (const TFoundEntry &e : batch.Entries)
                 found[batch.Folder + e.Data.cFileName] = e.Data;
         };
-        int finished = 0;
-        engine.OnSearchFinish = [&] { ++finished; };
-        engine.Execute();
-        QElapsedTimer clock;
-        clock.start();
-        while (finished == 0 && clock.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_EQ(finished, 1);
+        ASSERT_EQ(ExecuteToItsEnd(engine, walkers), 1);
         EXPECT_EQ(QStringList(found.keys()), Paths({QStringLiteral("content/catalog.txt"), QStringLiteral("content/kept.txt"),
                                                     QStringLiteral("content/log.txt"), QStringLiteral("content/twin.txt")}))
             << QStringList(found.keys()).join(u' ').toStdString();
@@ -743,3 +751,34 @@ TEST_F(FindFileWalk, BatchesCarryTheirFolderAndReadOnlyWhatTheCriteriaNeed)
 }
 
 } // namespace
+
+// Each folder's list is made from its parent's as the walk goes down; it must
+// be the very list its path gives, also where an item of a trash begins.
+TEST_F(FindFileWalk, EveryBatchCarriesTheListOfItsFoldersPathOnEveryWalk)
+{
+    const QString trashFiles = HomeTrashDir() + QStringLiteral("files/");
+    for (const QString &f : {Root + QStringLiteral("sub/deeper/deepest/e.txt"), trashFiles + QStringLiteral("gone/inner/f.txt")})
+        ASSERT_TRUE(ZMTest::WriteFile(f, "x"));
+    // A target named with "." and ".." parts is walked by its clean path.
+    for (const QString &target : {Root, HomeTrashDir(), Root + QStringLiteral("sub/.././")})
+        for (const int walkers : {1, 3}) {
+            SCOPED_TRACE(target.toStdString() + " walkers " + std::to_string(walkers));
+            TFindFileWZM engine;
+            engine.Criteria.Files.Location = target;
+            engine.Criteria.Files.FileName = QStringLiteral("*");
+            QMutex lock;
+            QMap<QString, ItemIdList> lists;
+            engine.OnMatchBatch = [&](TFoundBatch &batch) {
+                QMutexLocker locked(&lock);
+                lists[batch.Folder] = batch.FolderID;
+            };
+            ASSERT_EQ(ExecuteToItsEnd(engine, walkers), 1);
+            const QString deepest = target == HomeTrashDir() ? trashFiles + QStringLiteral("gone/inner/")
+                                                             : Root + QStringLiteral("sub/deeper/deepest/");
+            ASSERT_TRUE(lists.contains(deepest)) << QStringList(lists.keys()).join(u' ').toStdString();
+            for (auto it = lists.cbegin(); it != lists.cend(); ++it) {
+                EXPECT_FALSE(it.value().IsNone()) << it.key().toStdString();
+                EXPECT_EQ(it.value(), AbsoluteListOfPath(it.key(), false)) << it.key().toStdString();
+            }
+        }
+}

@@ -110,3 +110,42 @@ TEST(ZMBlockPool, BlocksMadeOnSeveralThreadsAreFreedOnAnother)
     }).join();
     EXPECT_EQ(pool.SlabCount(), 1u);
 }
+
+TEST(ZMBlockPool, BlocksTakenManyAtOnceOnSeveralThreadsAreApartAndAllGoBack)
+{
+    TZMBlockPool pool(216);
+    constexpr int Threads = 4;
+    constexpr size_t AtOnce = 50; // no divisor of a slab's blocks: runs cross slab ends
+    const size_t perThread = pool.BlocksPerSlab() * 2;
+    std::vector<std::vector<void *>> made(Threads);
+    std::vector<std::thread> makers;
+    for (int t = 0; t < Threads; ++t)
+        makers.emplace_back([&, t] {
+            std::vector<void *> &mine = made[size_t(t)];
+            void *run[AtOnce];
+            while (mine.size() < perThread) {
+                const size_t got = pool.AllocateMany(run, AtOnce);
+                ASSERT_GE(got, 1u);
+                ASSERT_LE(got, AtOnce);
+                mine.insert(mine.end(), run, run + got);
+            }
+        });
+    for (std::thread &maker : makers)
+        maker.join();
+
+    std::vector<void *> all;
+    for (const auto &blocks : made)
+        all.insert(all.end(), blocks.begin(), blocks.end());
+    EXPECT_EQ(std::set<void *>(all.begin(), all.end()).size(), all.size());
+    ExpectBlocksApart(all, 216);
+
+    // A hole is filled first, also when taken in a run.
+    pool.Free(all[7]);
+    void *one[3];
+    ASSERT_EQ(pool.AllocateMany(one, 1), 1u);
+    EXPECT_EQ(one[0], all[7]);
+
+    for (void *block : all)
+        pool.Free(block);
+    EXPECT_EQ(pool.SlabCount(), 1u) << "every block taken in a run was counted, and freed";
+}
