@@ -66,29 +66,40 @@ QString ParentOf(const QString &path) { return ParentView(path).toString(); }
 
 QString NameOf(const QString &path) { return path.mid(path.lastIndexOf('/') + 1); }
 
-// One allocation: two paths are joined for every file listed. TText is
-// anything QString appends (a view, Latin-1 text).
-template <typename TText>
-QString JoinText(const QString &folder, TText name)
+// The path of name in folder, made at its final size in one allocation and
+// filled in place: two are made for every entry a copy lists. Returns where
+// the name goes, count units long, for the caller to fill.
+QChar *JoinedPath(const QString &folder, qsizetype count, QString &path)
 {
     const bool slash = !folder.endsWith(u'/');
-    QString path;
-    path.reserve(folder.size() + (slash ? 1 : 0) + name.size());
-    path.append(folder);
+    path = QString(folder.size() + (slash ? 1 : 0) + count, Qt::Uninitialized);
+    QChar *out = path.data();
+    std::copy_n(folder.constData(), folder.size(), out);
+    out += folder.size();
     if (slash)
-        path.append(u'/');
-    path.append(name);
+        *out++ = u'/';
+    return out;
+}
+
+QString Join(const QString &folder, QStringView name)
+{
+    QString path;
+    std::copy_n(name.data(), name.size(), JoinedPath(folder, name.size(), path));
     return path;
 }
 
-QString Join(const QString &folder, QStringView name) { return JoinText(folder, name); }
-
 // Join for a name as the folder listed it: an ASCII name is converted as it
-// is appended.
-QString JoinListed(const QString &folder, const QByteArray &name)
+// is copied in.
+QString JoinListed(const QString &folder, QByteArrayView name)
 {
     const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
-    return ascii ? JoinText(folder, QLatin1String(name)) : Join(folder, ZMPathFromBytes(name));
+    if (!ascii)
+        return Join(folder, ZMPathFromBytes(name.toByteArray()));
+    QString path;
+    QChar *out = JoinedPath(folder, name.size(), path);
+    for (const char c : name)
+        *out++ = QLatin1Char(c);
+    return path;
 }
 
 bool IsInside(const QString &path, const QString &folder)
@@ -505,21 +516,28 @@ void TtrdFileOperations::GatherFolder(const QString &srcFolder, const QString &d
     // enough to find the folders to go into, and each entry is looked at
     // again as it is deleted. A copy or a move counts the bytes.
     const bool byKind = OperationKind == okKill || OperationKind == okRecycle;
-    // A copy or a move reads each entry's size through the folder it lists.
+    // A copy or a move reads each entry's size through the folder it lists,
+    // its names in one block.
     QList<QByteArray> names;
     QList<mode_t> kinds;
-    QList<TEntry> entries;
-    ListNames(srcFolder, names, byKind ? &kinds : nullptr, byKind ? nullptr : &entries);
-    for (qsizetype i = 0; i < names.size(); ++i) {
+    TFolderListing listing;
+    if (byKind)
+        ListNames(srcFolder, names, &kinds);
+    else
+        ListFolder(srcFolder, listing);
+    const qsizetype count = byKind ? names.size() : listing.Count();
+    // Where each name starts in the path JoinListed makes of it.
+    const qsizetype nameAt = srcFolder.size() + (srcFolder.endsWith(u'/') ? 0 : 1);
+    for (qsizetype i = 0; i < count; ++i) {
         if (Stopped())
             return;
-        const QString src = JoinListed(srcFolder, names[i]);
+        const QString src = JoinListed(srcFolder, byKind ? QByteArrayView(names[i]) : listing.Name(i));
         // An item deleted goes nowhere: it is its own destination.
-        const QString dst = byKind ? src : Join(dstFolder, QStringView(src).sliced(src.lastIndexOf(u'/') + 1));
+        const QString dst = byKind ? src : Join(dstFolder, QStringView(src).sliced(nameAt));
         const mode_t kind = byKind ? kinds.value(i) : 0;
         TEntry e;
         if (!byKind) {
-            e = entries[i];
+            e = listing.Entries[i];
         } else if (kind != 0 && !S_ISDIR(kind)) {
             e.Exists = true;
             e.St.st_mode = kind;
@@ -741,7 +759,7 @@ int TtrdFileOperations::CreateDstFolder(const QString &path, QString &created)
 bool TtrdFileOperations::IsFreshFolder(QStringView folder)
 {
     // Files come folder after folder: mostly the last folder is asked about again.
-    if (FFreshAsked.isNull() || folder != FFreshAsked) {
+    if (FFreshAsked.isNull() || !ZMSamePath(folder, FFreshAsked)) {
         FFreshAsked = folder.toString();
         FFreshAnswer = FFreshFolders.contains(FFreshAsked);
     }
@@ -882,9 +900,14 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
     for (int attempt = 0; attempt < 3; ++attempt) {
         bool overwrite = false;
         TOperationStatus status = osPending;
-        const bool mayExist = attempt > 0 || !IsFreshFolder(ParentView(dst));
-        if (se.Exists && mayExist && !ResolveCollision(src, se.St, dst, overwrite, status))
-            return status;
+        // Asked once for the file: its folder is looked at again only when
+        // a question gave it another name.
+        bool fresh = IsFreshFolder(ParentView(dst));
+        if (se.Exists && (attempt > 0 || !fresh)) {
+            if (!ResolveCollision(src, se.St, dst, overwrite, status))
+                return status;
+            fresh = IsFreshFolder(ParentView(dst)); // a new name may be in another folder
+        }
 
         if (se.IsLink()) {
             status = CopyLink(src, se.St, dst, overwrite);
@@ -937,14 +960,14 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
             if (!shown || dst != asked)
                 FJob->SetCurrent(src, dst);
             FJob->SetCurrentSize(st.st_size);
-            const int folder = EnsureParentFolder(dst);
+            const int folder = fresh ? dmmrOK : EnsureParentFolder(dst);
             if (folder == dmmrCancel)
                 return osErrorCancel;
             if (folder == dmmrIgnore) {
                 NoteFailure(src);
                 return SkipItem(st.st_size);
             }
-            status = CopyData(fd, st, src, dst, overwrite);
+            status = CopyData(fd, st, src, dst, overwrite, fresh);
             if (status == osDone)
                 RememberCopy(st, dst);
         }
@@ -957,21 +980,24 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
 }
 
 TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcSt, const QString &src,
-                                              const QString &dst, bool overwrite)
+                                              const QString &dst, bool overwrite, bool freshFolder)
 {
-    RemoveDeadTemporaries(ParentView(dst));
+    const QStringView folder = ParentView(dst);
+    if (!freshFolder)
+        RemoveDeadTemporaries(folder);
     constexpr int KAttempts = 3;
     for (int attempt = 1;; ++attempt) {
         bool lost = false;
-        const TOperationStatus status = CopyThroughTemporary(srcFd, srcSt, src, dst, overwrite, attempt == KAttempts, lost);
+        const TOperationStatus status =
+            CopyThroughTemporary(srcFd, srcSt, src, dst, folder, overwrite, attempt == KAttempts, lost);
         if (!lost || !SeekTo(srcFd, 0))
             return status;
     }
 }
 
 TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struct stat &srcSt, const QString &src,
-                                                          const QString &dst, bool overwrite, bool lastAttempt,
-                                                          bool &lost)
+                                                          const QString &dst, QStringView dstFolder, bool overwrite,
+                                                          bool lastAttempt, bool &lost)
 {
     QString temp;
     bool unnamed = false;
@@ -1058,7 +1084,7 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
     // went beyond what was copied (the source shrank).
     if (((reserved && end != size) || written != end) && !Truncate(target.Fd, end))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
-    if (!CopyMetaToFd(srcSt, srcFd, target.Fd, temp, CreatedWithOwnerOf(srcSt, ParentView(dst))))
+    if (!CopyMetaToFd(srcSt, srcFd, target.Fd, temp, CreatedWithOwnerOf(srcSt, dstFolder)))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
     // A replaced file must not turn empty after a crash: its data first.
     if (overwrite && !Sync(target.Fd))
@@ -1123,7 +1149,7 @@ bool TtrdFileOperations::CreatedWithOwnerOf(const struct stat &srcSt, QStringVie
         return false;
     // A new file takes our group, or the folder's where the folder hands its
     // group down: when that is ours too, it is ours either way.
-    if (FGroupAsked.isNull() || folder != FGroupAsked) {
+    if (FGroupAsked.isNull() || !ZMSamePath(folder, FGroupAsked)) {
         FGroupAsked = folder.toString();
         auto it = FFolderGroups.constFind(FGroupAsked);
         if (it == FFolderGroups.cend()) {
@@ -1297,7 +1323,7 @@ TOperationStatus TtrdFileOperations::LinkToEarlierCopy(const struct stat &srcSt,
 
 void TtrdFileOperations::RemoveDeadTemporaries(QStringView folderView)
 {
-    if (IsFreshFolder(folderView) || folderView == FSweptLast)
+    if (IsFreshFolder(folderView) || (!FSweptLast.isNull() && ZMSamePath(folderView, FSweptLast)))
         return;
     const QString folder = folderView.toString();
     FSweptLast = folder;

@@ -154,13 +154,15 @@ private:
     TOperationStatus CopyOneFile(const QString &src, QString dst, const ZMFs::TEntry *known = nullptr,
                                  bool likelyFile = false, bool shown = false);
     // The open source's data and attributes into dst through a temporary
-    // beside it, renamed into place when complete.
+    // beside it, renamed into place when complete. freshFolder: dst's folder
+    // was made by this operation (IsFreshFolder), so no leftovers are looked for.
     TOperationStatus CopyData(int srcFd, const struct stat &srcSt, const QString &src, const QString &dst,
-                              bool overwrite);
+                              bool overwrite, bool freshFolder);
     // One attempt of CopyData; lost set (with osRetryItem) when the temporary
-    // was gone at the rename, unless this was the last attempt.
+    // was gone at the rename, unless this was the last attempt. dstFolder:
+    // the folder part of dst.
     TOperationStatus CopyThroughTemporary(int srcFd, const struct stat &srcSt, const QString &src, const QString &dst,
-                                          bool overwrite, bool lastAttempt, bool &lost);
+                                          QStringView dstFolder, bool overwrite, bool lastAttempt, bool &lost);
     enum class TRangeCopy { Done, Cancelled, ReadFailed, WriteFailed }; // errno set on a failure
     // Copies the data ranges into the target at their own offsets, leaving the
     // holes between them unwritten, up to the size measured; end: where the

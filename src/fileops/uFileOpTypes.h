@@ -23,6 +23,9 @@ struct TOperationItem
     qint64 Size = 0;
     TOperationStatus OperationStatus = osPending;
 };
+// A work list of many thousand entries grows by moving its memory, not by
+// copying each entry's strings.
+Q_DECLARE_TYPEINFO(TOperationItem, Q_RELOCATABLE_TYPE);
 
 // Buttons a question offers: a bit set, bit = 1 << ordinal.
 enum TBtnType : quint8 {

@@ -279,7 +279,7 @@ struct TFolderWalk::TImpl
     const TRecent *RecentByText(QStringView text) const
     {
         for (const TRecent &r : Recent)
-            if (r.Fd && !r.Text.isNull() && text == r.Text)
+            if (r.Fd && !r.Text.isNull() && ZMSamePath(text, r.Text))
                 return &r;
         return nullptr;
     }
@@ -371,7 +371,6 @@ bool ResolveAt(const QString &path, TPathAt &at)
     at.Dir = AT_FDCWD;
     at.Name.clear();
     at.Walked = false;
-    at.Folder.clear();
     at.Hold.reset();
     if (!CurrentWalk) {
         at.Name = B(path);
@@ -388,11 +387,19 @@ bool ResolveAt(const QString &path, TPathAt &at)
     if (plain) {
         if (const auto *recent = CurrentWalk->D->RecentByText(folderText)) {
             const QStringView name = QStringView(path).sliced(textSlash + 1);
-            qsizetype n = 0;
-            if (name.size() < qsizetype(sizeof at.ShortName))
-                for (; n < name.size() && name[n].unicode() < 0x80; ++n)
-                    at.ShortName[n] = char(name[n].unicode());
-            if (n == name.size()) {
+            const qsizetype n = name.size();
+            // Copied unit by unit and checked for ASCII once at the end: a
+            // loop without an early exit the compiler can widen.
+            char16_t any = 0x80;
+            if (n < qsizetype(sizeof at.ShortName)) {
+                const char16_t *units = name.utf16();
+                any = 0;
+                for (qsizetype i = 0; i < n; ++i) {
+                    any |= units[i];
+                    at.ShortName[i] = char(units[i]);
+                }
+            }
+            if (any < 0x80) {
                 at.ShortName[n] = '\0';
                 at.Name = QByteArray::fromRawData(at.ShortName, n);
             } else {
@@ -400,7 +407,6 @@ bool ResolveAt(const QString &path, TPathAt &at)
             }
             at.Hold = recent->Fd;
             at.Dir = *at.Hold;
-            at.Folder = recent->Folder;
             at.Walked = true;
             return true;
         }
@@ -419,7 +425,6 @@ bool ResolveAt(const QString &path, TPathAt &at)
         return false;
     at.Dir = *at.Hold;
     at.Name = b.mid(slash + 1);
-    at.Folder = slash == 0 ? QByteArray("/") : b.left(slash);
     at.Walked = true;
     return true;
 }
@@ -427,10 +432,12 @@ bool ResolveAt(const QString &path, TPathAt &at)
 namespace {
 
 // Our own rename or removal of a folder: what was cached below it is stale.
-void ForgetFolder(const QString &path, const TPathAt &at)
+// (A walked path's folder and name are its own bytes without trailing
+// slashes, so the key is the path's either way.)
+void ForgetFolder(const QString &path)
 {
     if (CurrentWalk)
-        CurrentWalk->D->Forget(at.Walked ? at.WholePath() : FolderKey(path));
+        CurrentWalk->D->Forget(FolderKey(path));
 }
 
 } // namespace
@@ -603,8 +610,8 @@ bool Rename(const QString &from, const QString &to, bool noReplace)
         return false;
     if (renameat2(src.Dir, src.Name.constData(), dst.Dir, dst.Name.constData(), noReplace ? RENAME_NOREPLACE : 0) != 0)
         return false;
-    ForgetFolder(from, src);
-    ForgetFolder(to, dst);
+    ForgetFolder(from);
+    ForgetFolder(to);
     return true;
 }
 
@@ -630,7 +637,7 @@ bool RemoveDir(const QString &path)
     TPathAt at;
     if (!ResolveAt(path, at) || unlinkat(at.Dir, at.Name.constData(), AT_REMOVEDIR) != 0)
         return false;
-    ForgetFolder(path, at);
+    ForgetFolder(path);
     return true;
 }
 
@@ -806,6 +813,47 @@ bool MakePath(const QString &path)
     return true;
 }
 
+namespace {
+
+// Calls onEntry(folderFd, entry) for each entry of folder except "." and
+// "..". The entries come in blocks straight from the system, into a block on
+// the stack: a walk lists every folder, and a DIR stream would cost each one
+// a look at the descriptor's flags and a large buffer from the heap. A
+// failure partway ends the listing as the end of the folder would.
+template <typename TOnEntry>
+bool ReadFolder(const QString &folder, TOnEntry onEntry)
+{
+    TPathAt at;
+    if (!ResolveAt(folder, at))
+        return false;
+    const TFd dir(openat(at.Dir, at.Name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (at.Walked ? O_NOFOLLOW : 0)));
+    if (dir.Fd < 0)
+        return false;
+    alignas(dirent64) char block[16384];
+    for (;;) {
+        const ssize_t got = getdents64(dir.Fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t off = 0; off < got;) {
+            const auto *e = reinterpret_cast<const dirent64 *>(block + off);
+            off += e->d_reclen;
+            const char *n = e->d_name;
+            if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))))
+                onEntry(dir.Fd, e);
+        }
+    }
+    return true;
+}
+
+bool StatListedEntry(int dirFd, const char *name, TEntry &entry)
+{
+    return entry.Exists = fstatat(dirFd, name, &entry.St, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+} // namespace
+
 bool ListNames(const QString &folder, QList<QByteArray> &names, QList<mode_t> *types, QList<TEntry> *entries)
 {
     names.clear();
@@ -813,29 +861,25 @@ bool ListNames(const QString &folder, QList<QByteArray> &names, QList<mode_t> *t
         types->clear();
     if (entries)
         entries->clear();
-    TPathAt at;
-    if (!ResolveAt(folder, at))
-        return false;
-    const int fd = openat(at.Dir, at.Name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (at.Walked ? O_NOFOLLOW : 0));
-    DIR *dir = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!dir) {
-        Close(fd);
-        return false;
-    }
-    while (dirent *e = readdir(dir)) {
-        const char *n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        names.append(QByteArray(n));
+    return ReadFolder(folder, [&](int dirFd, const dirent64 *e) {
+        names.append(QByteArray(e->d_name));
         if (types)
             types->append(e->d_type == DT_UNKNOWN ? mode_t(0) : mode_t(DTTOIF(e->d_type)));
-        if (entries) {
-            TEntry &entry = entries->emplace_back();
-            entry.Exists = fstatat(fd, n, &entry.St, AT_SYMLINK_NOFOLLOW) == 0;
-        }
-    }
-    closedir(dir);
-    return true;
+        if (entries)
+            StatListedEntry(dirFd, e->d_name, entries->emplace_back());
+    });
+}
+
+bool ListFolder(const QString &folder, TFolderListing &listing)
+{
+    listing.Names.clear();
+    listing.Ends.clear();
+    listing.Entries.clear();
+    return ReadFolder(folder, [&](int dirFd, const dirent64 *e) {
+        listing.Names.append(e->d_name, qsizetype(std::strlen(e->d_name)) + 1);
+        listing.Ends.append(listing.Names.size() - 1);
+        StatListedEntry(dirFd, e->d_name, listing.Entries.emplace_back());
+    });
 }
 
 bool IsFolder(const QString &path)

@@ -151,6 +151,24 @@ bool MakePath(const QString &path);
 bool ListNames(const QString &folder, QList<QByteArray> &names, QList<mode_t> *types = nullptr,
                QList<TEntry> *entries = nullptr);
 
+// A folder's listing for a walk that lists many: the names in one block, one
+// after another, each ended by a NUL (no allocation per name), and each
+// name's lstat read through the folder opened for the listing, as ListNames
+// gives them.
+struct TFolderListing
+{
+    QByteArray Names;
+    QList<qsizetype> Ends; // where each name ends in Names (at its NUL)
+    QList<TEntry> Entries;
+    qsizetype Count() const { return Ends.size(); }
+    QByteArrayView Name(qsizetype i) const
+    {
+        const qsizetype from = i == 0 ? 0 : Ends[i - 1] + 1;
+        return QByteArrayView(Names).sliced(from, Ends[i] - from);
+    }
+};
+bool ListFolder(const QString &folder, TFolderListing &listing);
+
 // The system's text for an errno value.
 QString ErrorText(int code);
 
@@ -228,10 +246,7 @@ struct TPathAt
     int Dir = -100; // AT_FDCWD
     QByteArray Name;
     bool Walked = false;
-    QByteArray Folder; // when walked: the folder's path
     std::shared_ptr<const int> Hold;
-    // When walked: the whole path, without trailing slashes.
-    QByteArray WholePath() const { return Folder == "/" ? Folder + Name : Folder + '/' + Name; }
     // A short ASCII name of a walked path, NUL-terminated: Name points here
     // instead of holding a copy of its own.
     char ShortName[256];

@@ -19,10 +19,22 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstring>
+
 QByteArray ZMPathToBytes(const QString &path);
 // The same for a part of a path (a name, a folder), without copying it first.
 QByteArray ZMPathToBytes(QStringView path);
 QString ZMPathFromBytes(const QByteArray &bytes);
+
+// Whether two paths are the same text, unit for unit, as == compares them.
+// Paths asked about file after file differ, if at all, mostly at their end
+// (sibling folders), so the last unit is looked at first.
+inline bool ZMSamePath(QStringView a, QStringView b)
+{
+    const qsizetype n = a.size();
+    return n == b.size()
+        && (n == 0 || (a[n - 1] == b[n - 1] && std::memcmp(a.data(), b.data(), size_t(n) * sizeof(QChar)) == 0));
+}
 
 // True when the path holds bytes that are not valid UTF-8.
 bool ZMPathHasRawBytes(const QString &path);

@@ -6,6 +6,7 @@
 #include "zmTestEnv.h"
 
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -104,6 +105,52 @@ TEST_F(HeldFolder, AListingGivesEachNameItsOwnEntryWithoutFollowingLinks)
     EXPECT_FALSE(ListNames(Base + "in/lsub", names, nullptr, &entries));
     EXPECT_TRUE(names.isEmpty());
     EXPECT_TRUE(entries.isEmpty());
+}
+
+// The listing a copy's walk reads, names in one block: every name of a
+// folder too large for one read from the system, each with its own entry,
+// as ListNames gives them; a name that is not UTF-8 keeps its bytes.
+TEST_F(HeldFolder, AListingInOneBlockHasEveryNameOfALargeFolder)
+{
+    const QString folder = Base + "in/many";
+    ASSERT_TRUE(MakeDir(folder, 0755));
+    QSet<QByteArray> made;
+    for (int i = 0; i < 600; ++i) {
+        const QByteArray name = QByteArray("a-long-name-so-that-the-folder-needs-several-reads-") + QByteArray::number(i);
+        ASSERT_TRUE(ZMTest::WriteFile(folder + '/' + QString::fromLatin1(name), QByteArray::number(i)));
+        made.insert(name);
+    }
+    const QByteArray raw("caf\xe9");
+    const int rawFile = open(B(folder + '/').append(raw).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(rawFile, 0);
+    close(rawFile);
+    made.insert(raw);
+    ASSERT_TRUE(MakeDir(folder + "/sub", 0755));
+    made.insert("sub");
+
+    TFolderListing listing;
+    ASSERT_TRUE(ListFolder(folder, listing));
+    QList<QByteArray> names;
+    QList<TEntry> entries;
+    ASSERT_TRUE(ListNames(folder, names, nullptr, &entries));
+    ASSERT_EQ(listing.Count(), made.size());
+    ASSERT_EQ(listing.Entries.size(), listing.Count());
+    ASSERT_EQ(names.size(), made.size());
+    QSet<QByteArray> listed;
+    for (qsizetype i = 0; i < listing.Count(); ++i) {
+        const QByteArray name = listing.Name(i).toByteArray();
+        listed.insert(name);
+        EXPECT_EQ(name, names[i]);
+        const TEntry expected = Entry(folder + '/' + ZMPathFromBytes(name));
+        EXPECT_TRUE(listing.Entries[i].Exists) << name.constData();
+        EXPECT_EQ(listing.Entries[i].St.st_ino, expected.St.st_ino) << name.constData();
+        EXPECT_EQ(listing.Entries[i].IsDir(), name == "sub") << name.constData();
+        EXPECT_EQ(entries[i].St.st_ino, expected.St.st_ino) << name.constData();
+    }
+    EXPECT_EQ(listed, made);
+
+    EXPECT_FALSE(ListFolder(Base + "in/lsub", listing));
+    EXPECT_EQ(listing.Count(), 0);
 }
 
 // Paths in the folders asked for last are resolved from what was held for
