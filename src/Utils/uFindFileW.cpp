@@ -5,9 +5,9 @@
 #include "platform/uMounts.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPaths.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uXdgDirs.h"
 
-#include <QDir>
 #include <QSet>
 
 #include <condition_variable>
@@ -64,7 +64,7 @@ TFolderEntry ParseFolderEntry(const QString &entry, const QString &home, const T
         text = home + text.mid(2);
     else if (!text.startsWith(u'/'))
         text = home + text;
-    text = QDir::cleanPath(text);
+    text = ZMPosix::CleanPath(text);
     out.Folder = text.endsWith(u'/') ? text : text + u'/';
     return out;
 }
@@ -409,7 +409,7 @@ TZMJob::TWork TFindFileW::WalkWork()
                 for (const TMountEntry &mount : VisibleMounts())
                     walk->MountPoints.insert(ZMPathToBytes(mount.MountPoint));
                 for (const TTargetPath &target : walk->Targets)
-                    walk->CleanTargets.push_back(QDir::cleanPath(target.Folder) + u'/' == IncludeTrailingSlash(target.Folder));
+                    walk->CleanTargets.push_back(ZMPosix::CleanPath(target.Folder) + u'/' == IncludeTrailingSlash(target.Folder));
             }
             if (walk->Walkers > 1)
                 SearchTargetsSideBySide(*walk);
