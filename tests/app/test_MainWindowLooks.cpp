@@ -237,6 +237,54 @@ TEST_F(MainWindowLooks, TheFontInTheSettingsDressesTheWholeWindow)
     EXPECT_EQ(file->palette().color(QPalette::ButtonText), QColor(Qt::white));
 }
 
+// A skin chosen in the Themes menu leaves the captions that are bold bold:
+// the favourites bar, the status bar and the folder tabs (setting the skin's
+// style sheet again gave them their inherited font back).
+TEST_F(MainWindowLooks, AChangeOfSkinKeepsTheBoldBars)
+{
+    TZMSkinManager &skins = TZMSkinManager::Instance();
+    const QString previous = skins.CurrentSkinName();
+    const auto restore = qScopeGuard([&] { skins.SetCurrentSkin(previous); });
+    // As the program starts: the skin with its style sheet, then the window.
+    InitSkins();
+    ASSERT_FALSE(qApp->styleSheet().isEmpty());
+    auto window = Open();
+    ClickRibbonTab(window.get(), 5); // Tools, where the Themes button is
+    QMenu *themes = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        themes = window->findChild<QMenu *>(QStringLiteral("popMenuThemes"));
+        return themes != nullptr;
+    }, 5000));
+    const auto boldParts = [&] {
+        QStringList bold;
+        if (window->Favorites()->Bar()->font().bold())
+            bold << "favourites bar";
+        if (const QToolButton *button = window->Favorites()->Bar()->findChild<QToolButton *>(); button && button->font().bold())
+            bold << "favourite";
+        if (window->statusBar()->font().bold())
+            bold << "status bar";
+        for (TFrame2 *pane : {window->Frame21(), window->Frame22()})
+            if (pane->TabBar()->font().bold())
+                bold << pane->objectName();
+        return bold;
+    };
+    const QStringList before = boldParts();
+    ASSERT_EQ(before.size(), 5) << before.join(u',').toStdString();
+    for (const QString skin : {QStringLiteral("Eos"), previous}) {
+        SCOPED_TRACE(skin.toStdString());
+        themes->popup(window->mapToGlobal(QPoint(40, 40)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(themes));
+        QAction *entry = nullptr;
+        for (QAction *a : themes->actions())
+            if (a->text() == skin)
+                entry = a;
+        ASSERT_NE(entry, nullptr);
+        QTest::mouseClick(themes, Qt::LeftButton, {}, themes->actionGeometry(entry).center());
+        ASSERT_EQ(skins.CurrentSkinName(), skin);
+        EXPECT_EQ(boldParts().join(u',').toStdString(), before.join(u',').toStdString());
+    }
+}
+
 // Under a dark skin a disabled ribbon command fades: its picture stands out
 // from the bar far less than when it is enabled.
 TEST_F(MainWindowLooks, DisabledRibbonButtonsFadeUnderADarkSkin)
