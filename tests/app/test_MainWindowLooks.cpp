@@ -296,6 +296,17 @@ TEST_F(MainWindowLooks, AChangeOfSkinKeepsTheBoldBars)
         ASSERT_TRUE(ChooseSkin(window.get(), skin));
         EXPECT_EQ(boldParts().join(u',').toStdString(), before.join(u',').toStdString());
     }
+    // A favourite added now (the list's "Add to favourites") shows in bold as the others do.
+    emit window->Frame21()->QueryAddToFavorites(window->Frame21()->FullPIDL(), QStringLiteral("here"));
+    QToolBar *bar = window->Favorites()->Bar();
+    int favourites = 0;
+    for (QAction *action : bar->actions())
+        if (action->objectName().startsWith(QLatin1String("fav"))) {
+            ++favourites;
+            ASSERT_NE(bar->widgetForAction(action), nullptr);
+            EXPECT_TRUE(bar->widgetForAction(action)->font().bold()) << action->text().toStdString();
+        }
+    EXPECT_GE(favourites, 2);
 }
 
 // The user's own list colours hold under every skin: the background the
