@@ -31,11 +31,13 @@ QPalette::ColorRole RoleOfSystemColor(int index)
 
 } // namespace
 
-QColor ColorWordToQColor(TColor color)
+QColor ColorWordToQColor(TColor color) { return ColorWordToQColor(color, QGuiApplication::palette()); }
+
+QColor ColorWordToQColor(TColor color, const QPalette &systemColors)
 {
     const quint32 word = static_cast<quint32>(color);
     if (IsSystemColorWord(color))
-        return QGuiApplication::palette().color(RoleOfSystemColor(static_cast<int>(word & 0xFF)));
+        return systemColors.color(RoleOfSystemColor(static_cast<int>(word & 0xFF)));
     return QColor(word & 0xFF, (word >> 8) & 0xFF, (word >> 16) & 0xFF);
 }
 

@@ -3,6 +3,7 @@
 // colour, 0xFF0000nn for system colour nn (written as the negative decimal of
 // that 32-bit pattern).
 #include <QColor>
+#include <QPalette>
 #include <QtGlobal>
 
 using TColor = qint32;
@@ -27,6 +28,7 @@ constexpr TColor clHighlight = SystemColorWord(13);
 constexpr TColor clHighlightText = SystemColorWord(14);
 constexpr TColor clBtnFace = SystemColorWord(15);
 
-// System colours come from the application palette.
+// System colours come from the application palette, or from the palette given.
 QColor ColorWordToQColor(TColor color);
+QColor ColorWordToQColor(TColor color, const QPalette &systemColors);
 TColor QColorToColorWord(const QColor &color);

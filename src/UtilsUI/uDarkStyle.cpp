@@ -79,8 +79,11 @@ QColor UserColorOf(int kind)
     using namespace ZMSettings;
     const TColor userColors[] = {ColorTexte, ColorBackground, ColorSelection, ColorBackgrSelection,
                                  ColorCurrTexte, ColorCurrBckGrTexte, ColorCompressed, ColorOdd};
+    // A system colour among them (the defaults) is the system's, as the
+    // scheme's own column shows it: never the skin's, which would mix a dark
+    // skin's light text with the user's light background.
     if (kind <= skOddLines)
-        return ColorWordToQColor(userColors[kind]);
+        return ColorWordToQColor(userColors[kind], TZMSkinManager::Instance().SystemPalette());
     if (kind == skButtonFace || kind == skButtonBorder)
         return SystemColor(kind);
     return {};

@@ -173,6 +173,8 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, [this] {
         const QString skin = TZMSkinManager::Instance().CurrentSkinName();
         FListerManager->UpdateSkin(skin);
+        // The skin's style sheet, set again, gave the bars their inherited font back.
+        ShowBarsInBold();
         // Kept at once, as the language is: the choice survives a crash.
         if (skin != ZMSettings::LastTheme) {
             ZMSettings::LastTheme = skin;
@@ -561,6 +563,11 @@ void TfrmMainGui::ApplyGuiFont()
         for (QMenu *menu : findChildren<QMenu *>())
             menu->setFont(font);
     }
+    ShowBarsInBold();
+}
+
+void TfrmMainGui::ShowBarsInBold()
+{
     QFont bold = font();
     bold.setBold(true);
     SetFontOfBar(statusBar(), bold);

@@ -247,6 +247,7 @@ private:
     void UpdateItemCommandStates(TFrame2 *pane);
     void UpdateTitle();
     void ApplyGuiFont();
+    void ShowBarsInBold(); // the favourites bar and the status bar
     void HideToTray();
     void RestoreFromTray();
     void ApplyPreferences();

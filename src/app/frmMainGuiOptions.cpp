@@ -7,6 +7,7 @@
 #include "app/frmOptions.h"
 #include "app/frmRibbon.h"
 #include "frmLV/frmFrame2.h"
+#include "frmLV/frmLVSyncsManager.h"
 #include "lang/uLang.h"
 
 #include <QAction>
@@ -64,6 +65,7 @@ void TfrmMainGui::ApplyPreferences()
         TFrame2 *pane = side == 0 ? FFrame21 : FFrame22;
         pane->SetFormatSizeSetting(FormatSize);
         pane->SetShowSystemAndHidden(ShowHiddenSystem);
+        pane->Views()->SetShowGridLineInReport(GridLine);
         // The flow shows over the details view.
         SetViewMode(pane, side == 0 && styles[side] > 4 ? 0 : std::clamp(styles[side], 0, 4));
         if (flows[side])

@@ -155,6 +155,10 @@ void TFavoritesBar::TbFavTabsUpdate()
         button->setData(i);
         button->setIcon(ZMThemeIcon(QStringLiteral("folder")));
         connect(button, &QAction::triggered, this, [this, i] { OpenFavorite(i); });
+        // In the bar's font (bold): under the skin's style sheet a button made
+        // now does not take it from the bar.
+        if (QWidget *shown = FBar->widgetForAction(button))
+            shown->setFont(FBar->font());
     }
 }
 

@@ -62,10 +62,15 @@ void TFolderTabBar::paintEvent(QPaintEvent *event)
 
 TTabFolder::TTabFolder(QTabBar *tabControl, QObject *parent) : QObject(parent), FTabControl(tabControl)
 {
-    // Every tab's caption is bold.
-    QFont font = FTabControl->font();
-    font.setBold(true);
-    FTabControl->setFont(font);
+    // Every tab's caption is bold, also after a change of skin: setting the
+    // skin's style sheet again gives the strip its inherited font back.
+    const auto bold = [this] {
+        QFont font = FTabControl->font();
+        font.setBold(true);
+        FTabControl->setFont(font);
+    };
+    bold();
+    connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, bold);
     SetTabAutoFit(FTabAutoFit);
     connect(FTabControl, &QTabBar::currentChanged, this, [this](int index) {
         if (!FMuted && index >= 0)

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCollator>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -128,14 +129,12 @@ QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool 
         QAction *self = sub->addAction(caption);
         connect(self, &QAction::triggered, sub, [sub, pidl, path] { emit sub->Chosen(pidl, path); });
         sub->addSeparator();
-        connect(sub, &QMenu::aboutToShow, sub, [this, sub, entry, pidl, path] {
+        sub->FFill = [sub, pidl, path] { return pidl.IsNone() ? sub->SetRootPath(path) : sub->SetRootPIDL(pidl); };
+        connect(sub, &QMenu::aboutToShow, sub, [this, sub, entry] {
             // Beside its entry, no higher than this list.
             sub->FTop = mapToGlobal(actionGeometry(entry).topLeft()).y();
             sub->setMaximumHeight(maximumHeight());
-            if (sub->property("filled").toBool())
-                return;
-            sub->setProperty("filled", true);
-            if (pidl.IsNone() ? sub->SetRootPath(path) : sub->SetRootPIDL(pidl))
+            if (sub->Filled())
                 return;
             // No sub-folder after all: the list does not open and the entry
             // loses its arrow, a plain choice again.
@@ -184,8 +183,38 @@ void TPopupComboVT::showEvent(QShowEvent *e)
     }
 }
 
+bool TPopupComboVT::Filled()
+{
+    if (!FFilledYet) {
+        FFilledYet = true;
+        FHasEntries = FFill && FFill();
+    }
+    return FHasEntries;
+}
+
+void TPopupComboVT::ChoosableAsPlainEntry(QAction *entry)
+{
+    // The entry's sub-list is filled now, before the menu acts on the click
+    // or the key: an entry without sub-folders after all is a plain entry,
+    // chosen by them (a menu would open its empty sub-list instead).
+    auto *sub = entry ? qobject_cast<TPopupComboVT *>(entry->menu()) : nullptr;
+    if (!sub || sub->Filled())
+        return;
+    sub->hide();
+    entry->setMenu(static_cast<QMenu *>(nullptr));
+}
+
+void TPopupComboVT::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton)
+        ChoosableAsPlainEntry(actionAt(e->position().toPoint()));
+    QMenu::mouseReleaseEvent(e);
+}
+
 void TPopupComboVT::keyPressEvent(QKeyEvent *e)
 {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        ChoosableAsPlainEntry(activeAction());
     // Left Arrow closes a level as Escape does, the first list too (a menu
     // closes only the lists opened from another with it).
     if (e->key() == Qt::Key_Left && e->modifiers() == Qt::NoModifier && !qobject_cast<QMenu *>(parentWidget())) {

@@ -9,6 +9,8 @@
 
 #include <QMenu>
 
+#include <functional>
+
 class TCommonFrmLVModel;
 
 class TPopupComboVT : public QMenu
@@ -46,13 +48,21 @@ signals:
 protected:
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
     QAction *MakeEntry(const QString &text, bool hasSubFolders, bool bold, const ItemIdList &pidl, const QString &path);
     TPopupComboVT *MakeSubList(QAction *entry);
+    // A sub-list fills itself once, when it first opens or is chosen; false
+    // when the folder had no sub-folder to list.
+    bool Filled();
+    void ChoosableAsPlainEntry(QAction *entry);
 
     TCommonFrmLVModel *FModel;
     int FMaxWidth = 0;
     QAction *FBolded = nullptr; // the first entry on the way to the location shown
     int FTop = 0;               // where the list's top goes on the screen
+    std::function<bool()> FFill; // a sub-list's filling, from its entry's folder
+    bool FFilledYet = false;
+    bool FHasEntries = false;
 };

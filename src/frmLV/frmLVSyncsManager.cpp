@@ -285,6 +285,12 @@ void TfrmLVSyncsManager::SetViewsPaletteColor(QPalette::ColorRole role, const QC
         QPalette pal = view->Control()->palette();
         pal.setColor(role, c);
         view->Control()->setPalette(pal);
+        // The viewport too: under the skin's style sheet it holds a palette of
+        // its own, and the list's part below its rows kept that colour.
+        QWidget *viewport = view->Control()->viewport();
+        QPalette inside = viewport->palette();
+        inside.setColor(role, c);
+        viewport->setPalette(inside);
     }
 }
 

@@ -667,13 +667,16 @@ quint32 ShellFolder::DropEffect(const ItemIdList &child, Qt::KeyboardModifiers k
         return DROPEFFECT_COPY;
     if (shift)
         return DROPEFFECT_MOVE;
-    // Without keys: move within a volume, copy across volumes.
+    // Without keys: move within a volume, copy across volumes. An item that
+    // cannot leave its folder (a folder the user may not write) is copied:
+    // a move there would only be refused.
     const QString target = PathOfAbsoluteList(AbsoluteList().Appended(child));
     const QString source = PathOfAbsoluteList(draggedFrom);
     if (target.isEmpty() || source.isEmpty())
         return DROPEFFECT_COPY;
     const dev_t targetDev = DeviceOf(target);
-    return targetDev != dev_t(-1) && targetDev == DeviceOf(source) ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+    const bool sameVolume = targetDev != dev_t(-1) && targetDev == DeviceOf(source);
+    return sameVolume && FolderWritable(PathOfAbsoluteList(draggedFrom.Parent())) ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
 }
 
 ShellFolderPtr DesktopShellFolder()

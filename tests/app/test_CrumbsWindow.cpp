@@ -396,6 +396,27 @@ TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
     ASSERT_TRUE(XdoKey(QStringLiteral("Escape")));
 }
 
+// A click on a folder of the list, straight away, opens that folder in the
+// pane, also when the folder turns out to have no sub-folder after all (the
+// list had marked it as having some): the click is not spent on opening its
+// empty sub-list.
+TEST_F(CrumbsWindow, AClickOnAFolderWhoseSubFoldersWentOpensIt)
+{
+    ZM_RUN_ON_X_SERVER();
+    QDir().mkpath(FLeft + "cascade/gone/inner");
+    auto window = Window(FLeft + "cascade");
+    TFrame2 *pane = window->Frame21();
+    TZMCrumbBar *bar = pane->CrumbBar();
+    TPopupComboVT *list = OpenSegmentList(bar, 1, "cascade");
+    ASSERT_NE(list, nullptr);
+    QAction *gone = Entry(list, "gone");
+    ASSERT_TRUE(gone && gone->menu());
+    ASSERT_TRUE(QDir(FLeft + "cascade/gone/inner").removeRecursively());
+    ASSERT_TRUE(XdoClick(list, list->actionGeometry(gone).center()));
+    EXPECT_TRUE(Shows(pane, "cascade/gone")) << pane->ReturnPath().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->OpenDropDown(); }, 10000)) << "the list closes with the choice";
+}
+
 // A long folder list stays under its arrow at its maximum height and
 // scrolls, the folder on the way to the location shown in view; every entry
 // can be reached, and the keys close it one level at a time.

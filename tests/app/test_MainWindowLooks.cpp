@@ -4,12 +4,16 @@
 #include "zmXvfb.h"
 
 #include "Utils/libFileUtils.h"
+#include "Utils/uColorWord.h"
+#include "Utils/uSettings.h"
 #include "platform/TZMIniFile.h"
 #include "Utils/uThumbnails.h"
 #include "UtilsUI/uFirstPaint.h"
 #include "UtilsUI/uSkins.h"
 #include "app/frmRibbon.h"
 #include "app/uFavoritesBar.h"
+#include "frmLV/clsCommonFrmLVModel.h"
+#include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
@@ -46,6 +50,29 @@ protected:
         for (TFrame2 *pane : {window->Frame21(), window->Frame22()})
             EXPECT_TRUE(QTest::qWaitFor([pane] { return !pane->IsRefreshing() && !pane->ReturnPath().isEmpty(); }, 5000));
         return window;
+    }
+
+    // A skin chosen as the user chooses it: the Themes menu of the ribbon's
+    // Tools tab, its entry clicked. False when the entry was not there.
+    static bool ChooseSkin(TfrmMainGui *window, const QString &skin)
+    {
+        ClickRibbonTab(window, 5);
+        QMenu *themes = nullptr;
+        if (!QTest::qWaitFor([&] {
+                themes = window->findChild<QMenu *>(QStringLiteral("popMenuThemes"));
+                return themes != nullptr;
+            }, 5000))
+            return false;
+        themes->popup(window->mapToGlobal(QPoint(40, 40)));
+        if (!QTest::qWaitForWindowExposed(themes))
+            return false;
+        for (QAction *entry : themes->actions())
+            if (entry->text() == skin) {
+                QTest::mouseClick(themes, Qt::LeftButton, {}, themes->actionGeometry(entry).center());
+                return TZMSkinManager::Instance().CurrentSkinName() == skin;
+            }
+        themes->close();
+        return false;
     }
 };
 
@@ -235,6 +262,83 @@ TEST_F(MainWindowLooks, TheFontInTheSettingsDressesTheWholeWindow)
     // The File button: white text.
     QToolButton *file = ribbon->FileButton();
     EXPECT_EQ(file->palette().color(QPalette::ButtonText), QColor(Qt::white));
+}
+
+// A skin chosen in the Themes menu leaves the captions that are bold bold:
+// the favourites bar, the status bar and the folder tabs (setting the skin's
+// style sheet again gave them their inherited font back).
+TEST_F(MainWindowLooks, AChangeOfSkinKeepsTheBoldBars)
+{
+    TZMSkinManager &skins = TZMSkinManager::Instance();
+    const QString previous = skins.CurrentSkinName();
+    const auto restore = qScopeGuard([&] { skins.SetCurrentSkin(previous); });
+    // As the program starts: the skin with its style sheet, then the window.
+    InitSkins();
+    ASSERT_FALSE(qApp->styleSheet().isEmpty());
+    auto window = Open();
+    const auto boldParts = [&] {
+        QStringList bold;
+        if (window->Favorites()->Bar()->font().bold())
+            bold << "favourites bar";
+        if (const QToolButton *button = window->Favorites()->Bar()->findChild<QToolButton *>(); button && button->font().bold())
+            bold << "favourite";
+        if (window->statusBar()->font().bold())
+            bold << "status bar";
+        for (TFrame2 *pane : {window->Frame21(), window->Frame22()})
+            if (pane->TabBar()->font().bold())
+                bold << pane->objectName();
+        return bold;
+    };
+    const QStringList before = boldParts();
+    ASSERT_EQ(before.size(), 5) << before.join(u',').toStdString();
+    for (const QString skin : {QStringLiteral("Eos"), previous}) {
+        SCOPED_TRACE(skin.toStdString());
+        ASSERT_TRUE(ChooseSkin(window.get(), skin));
+        EXPECT_EQ(boldParts().join(u',').toStdString(), before.join(u',').toStdString());
+    }
+    // A favourite added now (the list's "Add to favourites") shows in bold as the others do.
+    emit window->Frame21()->QueryAddToFavorites(window->Frame21()->FullPIDL(), QStringLiteral("here"));
+    QToolBar *bar = window->Favorites()->Bar();
+    int favourites = 0;
+    for (QAction *action : bar->actions())
+        if (action->objectName().startsWith(QLatin1String("fav"))) {
+            ++favourites;
+            ASSERT_NE(bar->widgetForAction(action), nullptr);
+            EXPECT_TRUE(bar->widgetForAction(action)->font().bold()) << action->text().toStdString();
+        }
+    EXPECT_GE(favourites, 2);
+}
+
+// The user's own list colours hold under every skin: the background the
+// user chose fills the whole list, below its rows too, and the colours the
+// user left at the system's (the text) are the system's, not a dark skin's
+// light text on the user's light background.
+TEST_F(MainWindowLooks, TheUsersListColoursHoldUnderEverySkin)
+{
+    TZMSkinManager &skins = TZMSkinManager::Instance();
+    const QString previous = skins.CurrentSkinName();
+    const auto restore = qScopeGuard([&] { skins.SetCurrentSkin(previous); });
+    ZMSettings::UserColor = true;
+    ZMSettings::ImmersiveSkin = false;
+    ZMSettings::ColorBackground = RGBColorWord(0xFF, 0xFF, 0xC0);
+    ZMSettings::ColorTexte = clWindowText;
+    ZMTest::WriteFile(FRight + "plain.txt", "p");
+    InitSkins(); // as the program starts: the skin with its style sheet, then the window
+    auto window = Open();
+    TFrame2 *right = window->Frame22();
+    TCommonFrmLVModel *model = right->Controler()->ModelInUse();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->FindLVIndexByFileName("plain.txt") > 0; }, 5000));
+    const int plain = model->FindLVIndexByFileName("plain.txt"); // neither focused nor selected
+    QAbstractItemView *list = right->Views()->CurrentListView();
+    for (const QString skin : {QStringLiteral("Eos"), QStringLiteral("Default")}) {
+        SCOPED_TRACE(skin.toStdString());
+        ASSERT_TRUE(ChooseSkin(window.get(), skin));
+        const QImage shown = list->viewport()->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(5, shown.height() - 5), QColor(0xFF, 0xFF, 0xC0)) << "below the rows";
+        ASSERT_NE(model->FocusedIndex, plain);
+        const QColor text = right->Views()->ItemLook(plain, false, list->font(), false).Text;
+        EXPECT_EQ(text, skins.SystemPalette().color(QPalette::Text)) << text.name().toStdString();
+    }
 }
 
 // Under a dark skin a disabled ribbon command fades: its picture stands out

@@ -123,6 +123,28 @@ protected:
         CtrlKey(left, key);
     }
     static QAbstractItemView *List(TFrame2 *pane) { return pane->Views()->CurrentListView(); }
+    // "Preferences" of the window, a box of the File exploration page set as
+    // a click sets it, and OK; false when the box was not there to set.
+    bool SetInPreferences(const char *boxName, bool checked)
+    {
+        bool answered = false;
+        QTimer poll;
+        poll.callOnTimeout([&] {
+            auto *dialog = qobject_cast<TZMOptions *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            dialog->SelectPage(TZMOptions::pgExploration);
+            auto *box = dialog->findChild<QCheckBox *>(QString::fromLatin1(boxName));
+            if (box && box->isChecked() != checked)
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+            answered = box && box->isChecked() == checked;
+            QTest::mouseClick(dialog->findChild<QPushButton *>("BtnOK"), Qt::LeftButton);
+        });
+        poll.start(20);
+        Window->Action(TActionId::Preferences)->trigger();
+        return answered;
+    }
     static void FocusList(TFrame2 *pane)
     {
         // A dialog that closed may have left the window inactive.
@@ -637,23 +659,7 @@ TEST_F(PaneCommands, PaneToolBarsActOnTheirPaneAndShowAsTheUserLeftThem)
     // The options' "Display pane toolbar" shows or hides both.
     for (const bool shown : {false, true}) {
         SCOPED_TRACE(shown);
-        bool answered = false;
-        QTimer poll;
-        poll.callOnTimeout([&] {
-            auto *dialog = qobject_cast<TZMOptions *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll.stop();
-            dialog->SelectPage(TZMOptions::pgExploration);
-            auto *box = dialog->findChild<QCheckBox *>("ZMPrefsListToolbar");
-            if (box && box->isChecked() != shown)
-                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-            answered = box && box->isChecked() == shown;
-            QTest::mouseClick(dialog->findChild<QPushButton *>("BtnOK"), Qt::LeftButton);
-        });
-        poll.start(20);
-        Window->Action(TActionId::Preferences)->trigger();
-        ASSERT_TRUE(answered);
+        ASSERT_TRUE(SetInPreferences("ZMPrefsListToolbar", shown));
         EXPECT_EQ(ZMSettings::ShowListToolbar, shown);
         EXPECT_EQ(leftBar->isVisible(), shown);
         EXPECT_EQ(rightBar->isVisible(), shown);
@@ -667,6 +673,20 @@ TEST_F(PaneCommands, PaneToolBarsActOnTheirPaneAndShowAsTheUserLeftThem)
     EXPECT_FALSE(Window->PaneToolBar(true)->isVisible()) << "left as the user left it";
     EXPECT_TRUE(Window->PaneToolBar(false)->isVisible());
     EXPECT_FALSE(Window->Action(TActionId::ShowListTB, TActionSide::Left)->isChecked());
+}
+
+// The options' grid lines come and go on both panes' lists as soon as the
+// dialog closes, as they are after a restart.
+TEST_F(PaneCommands, GridLinesChosenInTheOptionsShowAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        ASSERT_TRUE(SetInPreferences("ZMPrefsGrid", shown));
+        EXPECT_EQ(ZMSettings::GridLine, shown);
+        for (TFrame2 *pane : {Window->Frame21(), Window->Frame22()})
+            EXPECT_EQ(pane->Views()->ShowGridLines(), shown) << pane->objectName().toStdString();
+    }
 }
 
 // With a search tab shown, the side's toolbar speaks for the search pane: its

@@ -66,6 +66,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 // xdotool with the arguments; true when it ran without error. Each call is
@@ -194,6 +196,21 @@ protected:
     }
 
     static QAbstractItemView *ListOf(TFrame2 *pane) { return pane->Views()->CurrentListView(); }
+
+    // The drag as a hand makes it, step by step, while the window runs: the
+    // drag's own loop must see the pointer arrive over the other list. The
+    // process ends once the button was released.
+    static void StartDrag(QProcess &drag, QPoint from, QPoint to)
+    {
+        const auto move = [](QPoint p) {
+            return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+        };
+        const QStringList pause{QStringLiteral("sleep"), QStringLiteral("0.2")};
+        drag.start(QStringLiteral("xdotool"), move(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")} + pause
+                                                  + move(from + QPoint(30, 4)) + pause + move(from + QPoint(60, 8)) + pause
+                                                  + move(to - QPoint(10, 0)) + pause + move(to) + pause
+                                                  + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
+    }
 
     // A click on the item's row of the pane's list (which focuses and selects it).
     // The panes may still move while the window takes its last sizes: the
@@ -629,17 +646,8 @@ TEST_F(KeysOnX, AnEntryDraggedOutOfAnArchiveIsExtractedIntoTheOtherPane)
     const QPoint from = list->viewport()->mapToGlobal(list->visualRect(list->model()->index(index, 0)).center());
     QAbstractItemView *target = ListOf(window->Frame22());
     const QPoint to = target->viewport()->mapToGlobal(target->viewport()->rect().center());
-    const auto move = [](QPoint p) {
-        return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
-    };
-    // The drag as a hand makes it, step by step, while the window runs: the
-    // drag's own loop must see the pointer arrive over the other list.
-    const QStringList pause{QStringLiteral("sleep"), QStringLiteral("0.2")};
     QProcess drag;
-    drag.start(QStringLiteral("xdotool"), move(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")} + pause
-                                              + move(from + QPoint(30, 4)) + pause + move(from + QPoint(60, 8)) + pause
-                                              + move(to - QPoint(10, 0)) + pause + move(to) + pause
-                                              + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
+    StartDrag(drag, from, to);
     TformExtractArchive *dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QWidget *top : QApplication::topLevelWidgets())
@@ -651,6 +659,48 @@ TEST_F(KeysOnX, AnEntryDraggedOutOfAnArchiveIsExtractedIntoTheOtherPane)
     EXPECT_EQ(WithEndSlash(dialog->DstPath()), FRight);
     dialog->accept();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(FRight + "inner.txt") == "from the archive"; }, 15000));
+    CloseDesktopAlert();
+}
+
+// A file dragged without keys out of a folder the user may not write, onto
+// the other pane on the same volume, is copied there: it cannot be moved out
+// of its folder, and a move would only be refused. (As a plain user:
+// permissions do not stop the super-user.)
+TEST_F(KeysOnX, AFileDraggedOutOfAFolderItCannotLeaveIsCopied)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop the super-user";
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString source = FLeft + "ro/";
+    ZMTest::WriteFile(source + "kept.txt", "kept");
+    ASSERT_TRUE(QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto writable = qScopeGuard([&] { QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); });
+    ZMSettings::ThumbFlowLV1Visible = false; // the list's rows stay where they were laid out
+    auto window = StartWindow(source, FRight);
+    TFrame2 *left = window->Frame21();
+    // A refusal would come as a message box, in the drag's own loop: its text
+    // is kept and the box closed, so the test goes on to fail.
+    QStringList refusals;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            for (const QLabel *label : box->findChildren<QLabel *>())
+                refusals << label->text();
+            box->close();
+        }
+    });
+    closer.start(100);
+    QPoint from;
+    ASSERT_TRUE(PlaceOfItem(left, left->Controler()->ModelInUse()->FindLVIndexByFileName("kept.txt"), from));
+    QAbstractItemView *target = ListOf(window->Frame22());
+    QProcess drag;
+    StartDrag(drag, from, target->viewport()->mapToGlobal(target->viewport()->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drag.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(FRight + "kept.txt") == "kept" || !refusals.isEmpty(); }, 15000));
+    EXPECT_EQ(ZMTest::ReadFile(FRight + "kept.txt"), "kept");
+    EXPECT_EQ(ZMTest::ReadFile(source + "kept.txt"), "kept") << "the copy leaves the file where it was";
+    EXPECT_TRUE(refusals.isEmpty()) << refusals.join(u' ').toStdString();
     CloseDesktopAlert();
 }
 
