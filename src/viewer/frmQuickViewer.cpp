@@ -167,9 +167,8 @@ TZMQuickViewer::TZMQuickViewer(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(ZMText("ZMViewerCaption"));
     resize(847, 511);
-    FFrame = new TFrmViewer(this);
+    FFrame = new TFrmViewer(this, SettingsFilePath, ViewerSection);
     setCentralWidget(FFrame);
-    FFrame->LoadFromIni(SettingsFilePath, ViewerSection);
     connect(FFrame, &TFrmViewer::FileOpened, this, [this](const QString &path) {
         setWindowTitle(ZMPathForDisplay(path.mid(path.lastIndexOf(u'/') + 1)));
         Trace(QStringLiteral("shown: ") + path);

@@ -400,13 +400,19 @@ void TFrmViewer::ApplyMetadataLanguage()
         FInfoPane->Reader().SetLanguage(language);
 }
 
-TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylistManager())
+TFrmViewer::TFrmViewer(QWidget *parent) : TFrmViewer(parent, QString(), QString()) {}
+
+TFrmViewer::TFrmViewer(QWidget *parent, const QString &iniFileName, const QString &iniSection)
+    : QWidget(parent), FPlaylist(GetPlaylistManager())
 {
     FSearch = new TZMViewerSearch(this);
     BuildUi();
     BuildMenus();
     SetEmbedded(false);
-    UpdateViewerSettings();
+    if (iniFileName.isEmpty())
+        UpdateViewerSettings();
+    else
+        LoadFromIni(iniFileName, iniSection); // applies them
     // The Info pane's reader (perl loading exiftool) starts once the first
     // screen is painted, at a lower priority: started with the window, it
     // took the processors from that window's first paint.

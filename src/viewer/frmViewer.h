@@ -90,6 +90,9 @@ class TFrmViewer : public QWidget
     Q_OBJECT
 public:
     explicit TFrmViewer(QWidget *parent = nullptr);
+    // Made with the settings of that file's section (LoadFromIni), which the
+    // frame then applies once instead of applying its defaults first.
+    TFrmViewer(QWidget *parent, const QString &iniFileName, const QString &iniSection);
     ~TFrmViewer() override;
 
     void LoadFromIni(const QString &fileName, const QString &section);

@@ -1334,17 +1334,27 @@ void TZMATBinHex::resizeEvent(QResizeEvent *event)
     SyncScrollBars();
 }
 
+// Of the text, only the caret shows whether the view has the focus: the
+// focus coming with the window's activation repaints the frame and the
+// caret, not the whole screen of text.
+void TZMATBinHex::RepaintForFocus()
+{
+    update(QRegion(rect()) - viewport()->geometry());
+    if (const QPoint caret = CaretPoint(); caret.y() >= 0)
+        viewport()->update(QRect(caret, QSize(2, LineHeight())));
+}
+
 void TZMATBinHex::focusInEvent(QFocusEvent *event)
 {
-    QAbstractScrollArea::focusInEvent(event);
-    viewport()->update();
+    event->accept(); // QWidget's own handler would repaint the whole view
+    RepaintForFocus();
     emit SelectionChanged();
 }
 
 void TZMATBinHex::focusOutEvent(QFocusEvent *event)
 {
-    QAbstractScrollArea::focusOutEvent(event);
-    viewport()->update();
+    event->accept();
+    RepaintForFocus();
 }
 
 void TZMATBinHex::scrollContentsBy(int, int) { viewport()->update(); }

@@ -174,6 +174,7 @@ private:
     // Caret and view.
     void PlaceCaret(qint64 pos, bool extendSelection);
     void EnsureCaretVisible();
+    void RepaintForFocus();
     void SetViewPosRaw(qint64 pos);
     void ScrollLines(int lines);
     void SyncScrollBars();

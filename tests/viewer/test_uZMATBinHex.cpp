@@ -5,12 +5,14 @@
 
 #include "platform/uCodePages.h"
 
+#include "zmPaintSpy.h"
 #include "zmTestEnv.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QStyleHints>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -83,6 +85,47 @@ TEST(ZMATBinHex, TextRowsEndAtEveryKindOfLineBreakAndLongLinesAreCut)
         v.View.SetMaxLineLength(c.MaxLine);
         EXPECT_EQ(v.View.VisibleLines(), c.Rows) << c.Name;
     }
+}
+
+// The focus coming and going (the window activated and left) shows and
+// hides the caret on the screen, and repaints no more of the text than it.
+TEST(ZMATBinHex, TheFocusRepaintsTheCaretAloneAndTheScreenShowsIt)
+{
+    TView v("first line of the view\nsecond line\n");
+    v.View.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v.View));
+    v.Key(Qt::Key_Down); // the caret on the second row, inside the text
+    v.Key(Qt::Key_Right);
+    v.View.clearFocus();
+    QRegion painted;
+    ZMTest::TPaintSpy paints(v.View.viewport(), [&](const QRegion &region) { painted += region; });
+    const auto screen = [&] {
+        const QPoint origin = v.View.viewport()->mapToGlobal(QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, origin.x(), origin.y(), v.View.viewport()->width(), v.View.viewport()->height())
+            .toImage();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.View.viewport()->hasFocus() && !painted.isEmpty(); }, 5000));
+    const QImage unfocused = screen();
+    const QRect caret(v.View.CaretPoint(), QSize(2, v.View.fontMetrics().height()));
+    ASSERT_GT(caret.top(), 0);
+
+    painted = QRegion();
+    v.View.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !painted.isEmpty(); }, 5000));
+    EXPECT_EQ(painted.boundingRect(), caret) << "only the caret is painted again";
+    const QImage focused = screen();
+    const QColor text = v.View.palette().color(QPalette::Text);
+    EXPECT_EQ(focused.pixelColor(caret.center()), text) << "the caret shows";
+    QImage outside = focused;
+    QPainter(&outside).drawImage(caret.topLeft(), unfocused.copy(caret));
+    EXPECT_EQ(outside, unfocused) << "the rest of the screen is as it was";
+
+    painted = QRegion();
+    v.View.clearFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !painted.isEmpty(); }, 5000));
+    EXPECT_EQ(painted.boundingRect(), caret);
+    EXPECT_EQ(screen(), unfocused) << "the caret is gone";
 }
 
 TEST(ZMATBinHex, CaretKeysStayOnTheirRowAndShiftSelectsFromTheAnchor)
