@@ -197,7 +197,7 @@ void TfrmPopupChooseHash::Fill(const QStringList &hashNames)
     chklbHashesToSave->setGridSize(cell);
     const int rows = (chklbHashesToSave->count() + 1) / 2;
     // The list starts a new column when a name would reach its last pixel
-    // row: two rows of slack keep the last name of a column in it.
+    // row: two pixels of slack keep the last name of a column in it.
     const int frame = 2 * chklbHashesToSave->frameWidth() + 2;
     chklbHashesToSave->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chklbHashesToSave->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
