@@ -177,6 +177,10 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
         for (const ItemIdList &item : SelectedItems(options.SrcIsParentFolder))
             if (const QString path = PathOfAbsoluteList(item); !path.isEmpty())
                 request.Sources << path;
+        // A list no folder watch follows (search results) is read again once
+        // a move is over: the items moved away leave it.
+        if (operation == okMove && OnListAgain && !FControler->Can(&TLocationCapabilities::BrowseFolders))
+            request.Callbacks.OnFinished = [listAgain = OnListAgain](const TZMJobResult &) { listAgain(); };
         // Handed to the dialog, the operation is the user's from here on:
         // the route ends once it is open.
         if (StartOperation(request)) {
@@ -277,6 +281,10 @@ TFrame2OperationPane::TFrame2OperationPane(TFrame2 *pane) : TControlerOperationP
     OnRefresh = [pane = QPointer<TFrame2>(pane)] {
         if (pane)
             pane->RefreshListIfChangeInFolder();
+    };
+    OnListAgain = [pane = QPointer<TFrame2>(pane)] {
+        if (pane && pane->Controler())
+            pane->Controler()->ReReadSource();
     };
     ConfirmDeletion = [](const QString &text) { return AskYesDefaultNo(text); };
 }

@@ -52,6 +52,8 @@ public:
     std::function<bool(const QString &text)> ConfirmDeletion;
     // Run after a route changed the location (the pane re-reads it).
     std::function<void()> OnRefresh;
+    // Reads the location again, whatever changed (a search runs again).
+    std::function<void()> OnListAgain;
 
 private:
     // The model of the location the pane shows.

@@ -131,6 +131,26 @@ QString DateText(quint64 fileTime)
     return utc.isValid() ? QLocale().toString(utc.toLocalTime(), QLocale::ShortFormat) : QString();
 }
 
+// One of the two trees. They share one selection, so the current index may
+// be of the other tree's columns, hidden here: such an index brings its row
+// into view and leaves this tree's sideways offset alone (a click in one tree
+// shifted the other sideways and cut off the start of its names).
+class TDiffDirTree : public QTreeView
+{
+public:
+    using QTreeView::QTreeView;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
+    {
+        if (!index.isValid() || !isColumnHidden(index.column())) {
+            QTreeView::scrollTo(index, hint);
+            return;
+        }
+        const int sideways = horizontalScrollBar()->value();
+        QTreeView::scrollTo(index.siblingAtColumn(treePosition()), hint);
+        horizontalScrollBar()->setValue(sideways);
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -537,7 +557,7 @@ void TFrameDiffDir::BuildControls()
         pathRow->addWidget(browse);
         panelLayout->addLayout(pathRow);
 
-        auto *tree = new QTreeView(panel);
+        auto *tree = new TDiffDirTree(panel);
         FTree[side] = tree;
         tree->setModel(FModel);
         tree->setUniformRowHeights(true);

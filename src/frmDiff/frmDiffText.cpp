@@ -540,6 +540,10 @@ const TLeftRightRecArray &TFrameDiffTxt::MarkUp(TDiffSide side, int row)
 void TFrameDiffTxt::PaintRow(QPainter &painter, const QRect &rect, TDiffSide side, bool gutter, int row,
                              bool selected, bool focused)
 {
+    // Rows are drawn in the text font, the one their highlights and widths
+    // are measured with: under the skin's style sheet a view's viewport keeps
+    // the application's font whatever font the view is given.
+    painter.setFont(FView[dsLeft]->font());
     const QColor base = gutter ? FTheme.FocusedBackGround : FTheme.BackGround;
     painter.fillRect(rect, base);
     const TChangeKind kind = RowKind(row);

@@ -23,6 +23,7 @@
 #include "UtilsUI/uOpenWithMenu.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -715,7 +716,9 @@ void TformDupFinder::StoreMasks()
 
 void TformDupFinder::CheckOptionsChanged()
 {
-    if (!FDupFinder)
+    // The question's window takes the focus from a mask box, which then says
+    // its editing finished again: one question is enough.
+    if (!FDupFinder || FAskingReset)
         return;
     const bool changed = chkInMemDB->isChecked() != FInMemDB || chkRecursive->isChecked() != FDupFinder->RecursiveScan()
                          || chkIgnoreReparse->isChecked() != FDupFinder->IgnoreReparsePoints()
@@ -723,7 +726,10 @@ void TformDupFinder::CheckOptionsChanged()
                          || chkIgnoreOnlineOnly->isChecked() != FDupFinder->IgnoreOnlineOnlyFiles()
                          || cbFileMask->currentText().trimmed() != FDupFinder->MaskToInclude()
                          || cbFileMaskExclude->currentText().trimmed() != FDupFinder->MaskToExclude();
-    if (changed && Ask(ZMText("ZMDupResetConfirm"), MB_YESNO | MB_ICONQUESTION) == 6)
+    if (!changed)
+        return;
+    const QScopedValueRollback asking(FAskingReset, true);
+    if (Ask(ZMText("ZMDupResetConfirm"), MB_YESNO | MB_ICONQUESTION) == 6)
         StopAndReset();
 }
 

@@ -112,6 +112,7 @@ private:
     quint64 FSelectedItems = 0;
     int FMaxViewedItems = 6;
     bool FSyncingChecks = false;
+    bool FAskingReset = false; // the reset question is on the screen
     bool FScanRunning = false; // the Scan button reads "Reset database"
     int FDateToUse = 0;
     int FAutoSelMode = 0;

@@ -17,6 +17,8 @@
 #include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -36,6 +38,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyleOptionHeader>
 #include <QStyle>
@@ -157,6 +160,7 @@ TfrmPopupChooseHash::TfrmPopupChooseHash(QWidget *parent) : QWidget(parent, Qt::
     chklbHashesToSave->setResizeMode(QListView::Adjust);
     chklbHashesToSave->setMinimumSize(320, 160);
     layout->addWidget(chklbHashesToSave);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     btnConfirm = new QPushButton(ZMText("ZMHashSaveToFiles"), this);
     btnConfirm->setDefault(true);
     layout->addWidget(btnConfirm, 0, Qt::AlignRight);
@@ -178,6 +182,26 @@ void TfrmPopupChooseHash::Fill(const QStringList &hashNames)
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
+    // Two columns as wide as the widest name and tall enough for half the
+    // names: a list of its own minimum size wrapped the names into columns
+    // that went past its edge, cut ("Snefru (256", "Whirlpool (").
+    int width = 0, height = 0;
+    for (int i = 0; i < chklbHashesToSave->count(); ++i) {
+        const QSize hint = chklbHashesToSave->sizeHintForIndex(chklbHashesToSave->model()->index(i, 0));
+        width = std::max(width, hint.width());
+        height = std::max(height, hint.height());
+    }
+    if (width == 0)
+        return;
+    const QSize cell(width + 2 * chklbHashesToSave->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8, height);
+    chklbHashesToSave->setGridSize(cell);
+    const int rows = (chklbHashesToSave->count() + 1) / 2;
+    // The list starts a new column when a name would reach its last pixel
+    // row: two pixels of slack keep the last name of a column in it.
+    const int frame = 2 * chklbHashesToSave->frameWidth() + 2;
+    chklbHashesToSave->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chklbHashesToSave->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chklbHashesToSave->setFixedSize(std::max(320, 2 * cell.width() + frame), std::max(160, rows * cell.height() + frame));
 }
 
 QStringList TfrmPopupChooseHash::Checked() const
@@ -771,7 +795,14 @@ void TformHashes::ShowSavePopup()
         return;
     FPopup->Fill(FRunHashNames);
     FPopup->adjustSize();
-    FPopup->move(btnSaveFiles->mapToGlobal(QPoint(0, -FPopup->sizeHint().height())));
+    // Above the button, kept on the button's screen whole.
+    QRect place(btnSaveFiles->mapToGlobal(QPoint(0, -FPopup->height())), FPopup->size());
+    if (const QScreen *screen = btnSaveFiles->screen()) {
+        const QRect room = screen->availableGeometry();
+        place.moveLeft(std::clamp(place.left(), room.left(), std::max(room.left(), room.right() + 1 - place.width())));
+        place.moveTop(std::clamp(place.top(), room.top(), std::max(room.top(), room.bottom() + 1 - place.height())));
+    }
+    FPopup->move(place.topLeft());
     FPopup->show();
 }
 

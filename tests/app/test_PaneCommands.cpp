@@ -1123,3 +1123,34 @@ TEST_F(PaneCommands, ItemCommandsFollowTheFocusedEntryFromTheStart)
     EXPECT_TRUE(Window->Action(TActionId::Kill)->isEnabled());
     EXPECT_TRUE(Window->PaneToolBar(true)->findChild<QAction *>("tbListCopyItemsL")->isEnabled());
 }
+
+// "Move to" on a found file, from the centre bar and confirmed in the
+// operation dialog: once the file has gone to the other pane, the search
+// pane no longer lists it where it was (it did, and acting on that row
+// reached a file that was no longer there).
+TEST_F(PaneCommands, AFoundFileMovedToTheOtherPaneLeavesTheSearchResults)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *search = SearchLeftFor("*.txt");
+    ASSERT_NE(search, nullptr);
+    ASSERT_EQ(search->Controler()->ModelInUse()->Count(), 4); // a, b, c and file.txt
+    FocusList(search);
+    Click(search, "b.txt");
+    ASSERT_EQ(Selected(search), QStringList{"b.txt"});
+    CentreButton("ActMoveToOtherList")->click();
+    TformFileOp *dialog = ZMTest::WaitForOperationDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + "b.txt") && !QFile::exists(FLeft + "b.txt"); }, 8000));
+    const auto listed = [search] {
+        QStringList paths;
+        for (PFSItem item : search->Controler()->ModelInUse()->Items())
+            paths << item->FullPath();
+        paths.sort();
+        return paths;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !search->SearchPanel()->Searching() && listed().size() == 3; }, 8000));
+    EXPECT_EQ(listed().join(u' ').toStdString(),
+              QStringList({FLeft + "a.txt", FLeft + "c.txt", FLeft + "file.txt"}).join(u' ').toStdString());
+    CloseDesktopAlert();
+}

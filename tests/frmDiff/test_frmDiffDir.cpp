@@ -233,6 +233,34 @@ TEST(FrameDiffDir, AClickOnTheStatusColumnOpensTheRowMenu)
     EXPECT_FALSE(clickAt(right->visualRect(name).center()).Shown);
 }
 
+// A click on a row of one tree focuses that pair in both trees and leaves the
+// other tree's sideways offset where it was: the other tree used to shift
+// sideways to the end and cut off the start of its names.
+TEST(FrameDiffDir, AClickInOneTreeLeavesTheOtherTreeSidewaysWhereItWas)
+{
+    TDirFrameFixture f;
+    ASSERT_TRUE(f.Compare());
+    f.Frame.resize(1200, 400);
+    QTest::qWait(0);
+    QTreeView *trees[2] = {f.Frame.Tree(0), f.Frame.Tree(1)};
+    ASSERT_GT(trees[0]->horizontalScrollBar()->maximum(), 0) << "the test needs trees narrower than their columns";
+    ASSERT_GT(trees[1]->horizontalScrollBar()->maximum(), 0);
+    for (int side : {1, 0}) {
+        TFolderDiffItem *pair = f.Pair(side == 1 ? QStringLiteral("file10.txt") : QStringLiteral("file12.txt"));
+        const QModelIndex name = trees[side]->model()->index(pair->Row, side == 0 ? 1 : 4);
+        trees[side]->scrollTo(name);
+        trees[0]->horizontalScrollBar()->setValue(0);
+        trees[1]->horizontalScrollBar()->setValue(0);
+        const QRect cell = trees[side]->visualRect(name).intersected(trees[side]->viewport()->rect());
+        ASSERT_FALSE(cell.isEmpty());
+        QTest::mouseClick(trees[side]->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_EQ(f.Frame.FocusedPair(), pair) << "the click in tree " << side << " did not focus its row";
+        EXPECT_EQ(trees[1 - side]->horizontalScrollBar()->value(), 0)
+            << "a click in tree " << side << " shifted the other tree sideways";
+        EXPECT_EQ(trees[0]->verticalScrollBar()->value(), trees[1]->verticalScrollBar()->value());
+    }
+}
+
 TEST(FrameDiffDir, FiltersHideRowsAndKeepFoldersWithVisibleDifferences)
 {
     TDirFrameFixture f;

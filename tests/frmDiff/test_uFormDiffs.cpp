@@ -3,6 +3,8 @@
 // window reports what it compared and saves its settings when it closes.
 #include "Utils/uSettingsFiles.h"
 #include "frmDiff/frmDiffDir.h"
+#include "frmDiff/frmDiffText.h"
+#include "UtilsUI/uSkins.h"
 #include "frmDiff/uFormDiffs.h"
 #include "platform/TZMIniFile.h"
 #include "zmTestEnv.h"
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -246,3 +249,58 @@ TEST(FormDiffs, ChoosersWithoutAFolderStartOnTheDesktopElseAtHome)
         }
     }
 }
+
+namespace {
+// The window as the program opens it, with its skin, on two files whose
+// lines differ in their last character only: the highlight of each side lies
+// over that character as drawn. The skin's style sheet kept the views'
+// viewports in the application's font, so the text was drawn in that font
+// while the highlights were measured in the text font, and lay beside it.
+TEST(FormDiffs, TheInLineMarkupLiesOverTheCharactersThatDiffer)
+{
+    InitSettingsPaths();
+    TZMSkinManager::Instance().SetCurrentSkin(QStringLiteral("Default"));
+    const auto noSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("markup"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("one.txt"), "version abc\n"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("two.txt"), "version abd\n"));
+    TFormDiffs window{{QStringLiteral("zelmarosh"), QStringLiteral("-ZMDiff"), root + QStringLiteral("one.txt"),
+                       root + QStringLiteral("two.txt")}};
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TFrameDiffTxt *frame = window.FrameDiffTxt1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->Rows().empty(); }, 10000));
+    // A text font unlike the application's, as the program's monospace one is.
+    QFont text(QStringLiteral("DejaVu Sans Mono"));
+    text.setPointSize(QApplication::font().pointSize() + 3);
+    frame->SetTextFont(text);
+    for (TDiffSide side : {dsLeft, dsRight}) {
+        QTreeView *view = frame->TextView(side);
+        view->clearSelection();
+        view->setCurrentIndex({});
+        QApplication::processEvents();
+        const QRect rect = view->visualRect(view->model()->index(0, 0));
+        const QImage picture = view->viewport()->grab().toImage();
+        const QColor marked = frame->ColorDeleted();
+        // The ink of the text: its last column is the differing character's.
+        int lastInk = -1, markLeft = -1, markRight = -1;
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                const QColor pixel = picture.pixelColor(x, y);
+                if (pixel.lightness() < 100)
+                    lastInk = x;
+                if (pixel == marked) {
+                    markLeft = markLeft < 0 ? x : markLeft;
+                    markRight = x;
+                }
+            }
+        ASSERT_GE(lastInk, 0);
+        ASSERT_GE(markLeft, 0) << "side " << side << " has no highlight";
+        EXPECT_LE(markLeft, lastInk) << "side " << side << ": the highlight starts after the text";
+        EXPECT_GE(markRight, lastInk) << "side " << side << ": the highlight ends before the last character";
+        const int glyph = QFontMetrics(text).horizontalAdvance(QLatin1Char('c'));
+        EXPECT_LE(markRight - markLeft, 2 * glyph) << "side " << side << ": more than the one character is highlighted";
+    }
+}
+} // namespace

@@ -16,11 +16,17 @@
 #include "platform/uSQLiteLibrary.h"
 #include "platform/uTrash.h"
 #include "zmTestEnv.h"
+#include "zmXvfb.h"
+#include "UtilsUI/uTaskDialog.h"
+#include "UtilsUI/uZMCommons.h"
 
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QProcess>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -317,6 +323,41 @@ TEST_F(DupFinderWindow, FolderListEntriesAndQuestions)
     Child<QPushButton>("btnScan")->click();
     EXPECT_EQ(FAsked.Texts, QStringList{QStringLiteral("There is no valid folder to scan!")});
     EXPECT_EQ(FWindow->Finder(), nullptr);
+}
+
+// Enter in the include mask box after a scan, typed through the window
+// system, with the program's own question window: the reset question comes
+// once. Its window took the focus from the box, which then asked again.
+TEST_F(DupFinderWindow, EnterInTheMaskBoxAsksTheResetQuestionOnce)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    RunTask(Child<QPushButton>("btnScan"));
+    ASSERT_NE(FWindow->Finder(), nullptr);
+    int asked = 0;
+    FWindow->Ask = [&asked](const QString &text, unsigned flags) {
+        ++asked;
+        return TaskMessageBox(text, flags);
+    };
+    // Each question window is answered Yes once it shows.
+    QTimer answer;
+    answer.callOnTimeout([] {
+        if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget()); form && form->isVisible())
+            form->done(6);
+    });
+    answer.start(100);
+    QApplication::setActiveWindow(FWindow.get());
+    QLineEdit *mask = Child<QComboBox>("cbFileMask")->lineEdit();
+    ASSERT_TRUE(ZMTest::XdoClickInto(mask, {QStringLiteral("type"), QStringLiteral("*.bin")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mask->text() == QStringLiteral("*.bin"); }, 10000));
+    QProcess enter;
+    enter.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(enter.waitForFinished(30000) && enter.exitCode() == 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FWindow->Finder() == nullptr; }, 10000)) << "the question never came";
+    // A second question would come while the first was on the screen.
+    QTest::qWait(500);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
+    EXPECT_EQ(asked, 1) << "the reset question was asked " << asked << " times";
 }
 
 // --- Operations and the manage dialog -------------------------------------------------

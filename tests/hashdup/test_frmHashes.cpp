@@ -10,6 +10,7 @@
 #include "platform/uPosixFiles.h"
 #include "zmTestEnv.h"
 #include "zmTimeLimits.h"
+#include "zmXvfb.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -20,11 +21,13 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrlQuery>
@@ -259,6 +262,46 @@ TEST_F(HashWindow, ChecksumFilesOfHostileAndRawNamesAreReadBackByCoreutils)
     EXPECT_TRUE(sfv.contains("\ncaf\xE9.txt ")) << sfv.constData();
     EXPECT_FALSE(sfv.contains("break.txt"));
     EXPECT_TRUE(FMessages.last().contains("4 file name(s)")) << FMessages.last().toStdString();
+}
+
+// "Save to files" clicked through the window system after a run of every
+// algorithm: the drop-down shows each of the 29 names whole, inside its list
+// and on the screen (its list once wrapped them into a third column cut at
+// its edge).
+TEST_F(HashWindow, SavePopupShowsEveryAlgorithmNameWhole)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = NewWindow();
+    ZMTest::WriteFile(FFolder + "abc.txt", "abc");
+    window->AddFile(FFolder + "abc.txt");
+    for (int i = 0; i < HashAlgoCount; ++i)
+        window->AlgorithmBox(THashAlgo(i))->setChecked(true);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(Run(*window));
+    QToolButton *saveFiles = nullptr;
+    for (QToolButton *button : window->findChildren<QToolButton *>())
+        if (button->text() == "Save to files" && button->isVisible())
+            saveFiles = button;
+    ASSERT_NE(saveFiles, nullptr);
+    ASSERT_TRUE(ZMTest::XdoClickInto(saveFiles));
+    TfrmPopupChooseHash *popup = window->SavePopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, ZMTest::TimeLimit(10000)));
+
+    QListWidget *list = popup->chklbHashesToSave;
+    ASSERT_EQ(list->count(), HashAlgoCount);
+    const QRect viewport = list->viewport()->rect();
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *item = list->item(i);
+        const QRect cell = list->visualItemRect(item);
+        const int needed = list->sizeHintForIndex(list->model()->index(i, 0)).width();
+        EXPECT_TRUE(viewport.contains(cell)) << item->text().toStdString() << " lies outside the list, at " << cell.x() << "," << cell.y()
+                                             << " in a viewport of " << viewport.width() << "x" << viewport.height();
+        EXPECT_GE(cell.width(), needed) << item->text().toStdString() << " is cut";
+    }
+    const QRect screen = popup->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(popup->frameGeometry())) << "the drop-down goes past the screen";
 }
 
 TEST_F(HashWindow, NothingCheckedInThePopupSaysSo)
