@@ -325,12 +325,19 @@ int main(int argc, char **argv)
     std::function<void()> nextPair;
     // The pane's entries of the rows not shown are read after the end point:
     // the next pair waits for them, so that neither side runs beside them.
+    // An entry that cannot be read (its file gone) stays unread: the wait is
+    // bounded, and said.
     QTimer settled;
+    QElapsedTimer settling;
     settled.setInterval(5);
     QObject::connect(&settled, &QTimer::timeout, &app, [&] {
         for (int i = 0, n = int(model->Count()); i < n; ++i)
-            if (const PFSItem item = model->GetFSItem(i); item && item->EntryUnread)
-                return;
+            if (const PFSItem item = model->GetFSItem(i); item && item->EntryUnread) {
+                if (settling.elapsed() < 30000)
+                    return;
+                std::fprintf(stderr, "entries still unread after 30 s: the next pair starts beside their reading\n");
+                break;
+            }
         settled.stop();
         nextPair();
     });
@@ -387,6 +394,7 @@ int main(int argc, char **argv)
                          ours.Wall, ours.User, ours.Cpu, longest);
         }
         ++run;
+        settling.start();
         settled.start();
     };
 
