@@ -197,7 +197,6 @@ void TUnreadEntries::StartReading(const std::shared_ptr<TReads> &reads)
         // reading, holds none of it (a long list's would be freed as the next
         // search starts, on the UI thread).
         reads->Read = {};
-        reads->Names = {};
         reads->Items = {};
     });
     job->Start([reads](TZMJob &running) {
@@ -212,6 +211,7 @@ void TUnreadEntries::StartReading(const std::shared_ptr<TReads> &reads)
                 reads->Read.emplace_back(reads->Items[i], std::move(data));
             }
         }
+        reads->Names = {}; // read: freed here, not on the UI thread
         return TZMJobResult::Done();
     });
 }
