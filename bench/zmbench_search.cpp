@@ -20,7 +20,12 @@
 // has finished reading the entries of the rows it did not show yet (work
 // after the end point that would otherwise run beside the next pair). A run
 // whose search did not finish, or that found another count than its peer,
-// ends the benchmark with an error. Printed: each pair, min/median/max of
+// ends the benchmark with an error. Each run replaces the list of the run
+// before, as a search made again in the same pane does (freeing the old
+// records is part of its cost); with --empty-first (after N) each run's
+// search starts in an empty pane instead, as a pane's first search does (a
+// search of an empty folder, outside the timed pair, releases the list
+// before). Printed: each pair, min/median/max of
 // both sides, the medians of the pairs' ratios of wall, user and user +
 // system time. This is the like-for-like figure: find's own start (about a
 // millisecond) is in its run, as it is for its user.
@@ -28,13 +33,13 @@
 // Usage: zmbench_search --make ROOT N [BYTES] N files in folders of 500, a line
 //                                           of text each (about BYTES each when
 //                                           given); one in 50 holds "needle"
-//        zmbench_search [--runs N [--vs-find|--vs-grep]] ROOT name MASK
+//        zmbench_search [--runs N [--empty-first] [--vs-find|--vs-grep]] ROOT name MASK
 //                                           (masks ignore case, as find -iname;
 //                                           several joined by ';' are find's
 //                                           ( -iname A -o -iname B ... ))
-//        zmbench_search [--runs N [--vs-grep]] ROOT content PHRASE
+//        zmbench_search [--runs N [--empty-first] [--vs-grep]] ROOT content PHRASE
 //                                           (case-sensitive, as grep -rlF)
-//        zmbench_search [--runs N [--vs-grep]] ROOT icontent PHRASE
+//        zmbench_search [--runs N [--empty-first] [--vs-grep]] ROOT icontent PHRASE
 //                                           (ignoring case, as grep -rliF)
 // Prints on stderr: matches, longest UI stall (ms), and in --runs mode the
 // figures above.
@@ -60,6 +65,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -232,11 +239,15 @@ int main(int argc, char **argv)
     if ((args.size() == 4 || args.size() == 5) && args[1] == QLatin1String("--make"))
         return MakeTree(args[2], args[3].toInt(), args.size() == 5 ? args[4].toLongLong() : 0);
     int runs = 0;
-    bool vsPeer = false;
+    bool vsPeer = false, emptyFirst = false;
     const bool runsAsked = args.size() > 2 && args[1] == QLatin1String("--runs");
     if (runsAsked) {
         runs = args[2].toInt();
         args.remove(1, 2);
+        if (args.size() > 1 && args[1] == QLatin1String("--empty-first")) {
+            emptyFirst = true;
+            args.remove(1);
+        }
         if (args.size() > 1 && (args[1] == QLatin1String("--vs-find") || args[1] == QLatin1String("--vs-grep"))) {
             const bool wantsFind = args[1] == QLatin1String("--vs-find");
             vsPeer = true;
@@ -249,7 +260,7 @@ int main(int argc, char **argv)
     }
     if (args.size() != 4 || (args[2] != QLatin1String("name") && args[2] != QLatin1String("content")
                              && args[2] != QLatin1String("icontent")) || (runsAsked && runs < 1)) {
-        std::fprintf(stderr, "usage: zmbench_search [--runs N [--vs-find|--vs-grep]] ROOT name|content|icontent TEXT"
+        std::fprintf(stderr, "usage: zmbench_search [--runs N [--empty-first] [--vs-find|--vs-grep]] ROOT name|content|icontent TEXT"
                              "  |  --make ROOT N [BYTES]\n");
         return 2;
     }
@@ -341,7 +352,32 @@ int main(int argc, char **argv)
         settled.stop();
         nextPair();
     });
+    // With --empty-first, a search of an empty folder before each pair
+    // releases the list of the one before, and the pair waits until its
+    // records are freed (on a pool thread): each timed search then starts in
+    // an empty pane, as a pane's first search does.
+    QTemporaryDir emptyFolder;
+    bool clearing = false, cleared = false;
+    const auto clearList = [&] {
+        clearing = true;
+        panel->edFolderList->setText(emptyFolder.path());
+        panel->btnSearch->click();
+    };
+    const auto listCleared = [&] {
+        clearing = false;
+        cleared = true;
+        panel->edFolderList->setText(root);
+        QTimer::singleShot(20, &app, [&] {
+            QThreadPool::globalInstance()->waitForDone();
+            nextPair();
+        });
+    };
     nextPair = [&] {
+        if (emptyFirst && !cleared && model->Count() > 0) {
+            clearList();
+            return;
+        }
+        cleared = false;
         if (run > runs) {
             PrintSpread("inside the program", ourWall);
             if (vsPeer) {
@@ -407,6 +443,11 @@ int main(int argc, char **argv)
         if (model->IsSortPending())
             return;
         sorted.stop();
+        if (clearing) {
+            probe.stop();
+            listCleared();
+            return;
+        }
         if (runs > 0) {
             searchEnded();
             return;
