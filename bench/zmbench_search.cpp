@@ -49,6 +49,28 @@
 //   zmbench_search --runs 9 --vs-grep DIR content needle
 // (4,000 files hold the phrase; every file is under 500 bytes, one read).
 // The name search's trees are made by search_data.sh.
+//
+// Measured beside find -iname (search_data.sh's trees, 200,000 files;
+// medians of 11 pairs, every side on the same two cores of a loaded machine;
+// the ratios are the figures, not the times). "Whole process" is this
+// program started for one search, timed from outside (its start of some
+// 80 ms included); "first search" is --runs 11 --empty-first, a search in an
+// empty pane; "search again" is --runs 11, the pane replacing a list as long
+// as the new one:
+//   tree  matches  whole process  first search  search again
+//   f50   100%     1.32x          1.21x         2.43x
+//   f50    50%     0.78x          0.49x         0.88x
+//   f50     1%     0.90x          0.53x         0.52x
+//   deep  100%     1.20x          0.74x         1.88x
+//   deep   50%     0.56x          0.39x         0.72x
+//   deep    1%     0.90x          0.45x         0.45x
+//   flat  100%     1.00x          0.61x         1.75x
+//   flat   50%     0.46x          0.32x         0.62x
+//   flat    1%     0.46x          0.31x         0.29x
+// (wall time. 50% is five masks, which find tests one after the other.)
+// Searching again costs more with many matches: the records of the list
+// before are freed on a pool thread while the new walk makes its own, on the
+// same two cores, and the walkers then take their blocks from the freed ones.
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmSearchFS.h"
 #include "frmLV/clsFrmLVControler.h"
