@@ -14,6 +14,9 @@
 #   build/bench/zmbench_search DIR/f50 name 'k0*;k1*;k2*;k3*;k4*'
 #   vs  find DIR/f50 ( -iname 'k0*' -o -iname 'k1*' -o ... ) -print
 # (-print: find writes its matches; the search pane holds and shows them).
+# That time holds the program's start; the search alone, inside the running
+# program, paired with a find it starts itself (the same -iname tests):
+#   build/bin/zmbench_search --runs 11 [--empty-first] --vs-find DIR/f50 name 'k0*;k1*;k2*;k3*;k4*'
 #   search_data.sh DIR
 set -eu
 dir=$1

@@ -1,19 +1,80 @@
-// A file search in a search pane, for a whole-process timer beside find and
-// grep, up to the finished list shown in its final order. A probe timer of 2 ms on the UI thread measures the longest stall
-// while results arrive.
+// A file search in a search pane, up to the finished list shown in its final
+// order, timed two ways beside find and grep:
+//
+// Whole process (no --runs): one search in a new process, to be timed from
+// outside beside find or grep. That time holds this program's own start
+// (loading Qt, making the pane and its window, about 80 ms on the benchmark
+// machine) besides the search, which a user searching in the running window
+// never pays; the start is measured on its own (the program's start-up). A
+// probe timer of 2 ms on the UI thread measures the longest stall while
+// results arrive.
+//
+// Inside the program (--runs N): the same search N times in the same pane,
+// each started as the user starts it (the Search button) and timed from the
+// click to the finished list in its final order, by a clock of this process
+// and its own CPU (every thread's). With --vs-find (name search) or
+// --vs-grep (content search) each run is paired with the other program,
+// started from here (fork/exec, waited for) and its output read from a pipe
+// to its end, as the list holds every match; pair by pair the other side
+// goes first. An uncounted pair first warms both. Before each pair the pane
+// has finished reading the entries of the rows it did not show yet (work
+// after the end point that would otherwise run beside the next pair). A run
+// whose search did not finish, or that found another count than its peer,
+// ends the benchmark with an error. Each run replaces the list of the run
+// before, as a search made again in the same pane does (freeing the old
+// records is part of its cost); with --empty-first (after N) each run's
+// search starts in an empty pane instead, as a pane's first search does (a
+// search of an empty folder, outside the timed pair, releases the list
+// before). Printed: each pair, min/median/max of
+// both sides, the medians of the pairs' ratios of wall, user and user +
+// system time. This is the like-for-like figure: find's own start (about a
+// millisecond) is in its run, as it is for its user.
+//
 // Usage: zmbench_search --make ROOT N [BYTES] N files in folders of 500, a line
 //                                           of text each (about BYTES each when
 //                                           given); one in 50 holds "needle"
-//        zmbench_search ROOT name MASK      (masks ignore case, as find -iname)
-//        zmbench_search ROOT content PHRASE (case-sensitive, as grep -rlF)
-//        zmbench_search ROOT icontent PHRASE (ignoring case, as grep -rliF)
-// Prints on stderr: matches, longest UI stall (ms).
+//        zmbench_search [--runs N [--empty-first] [--vs-find|--vs-grep]] ROOT name MASK
+//                                           (masks ignore case, as find -iname;
+//                                           several joined by ';' are find's
+//                                           ( -iname A -o -iname B ... ))
+//        zmbench_search [--runs N [--empty-first] [--vs-grep]] ROOT content PHRASE
+//                                           (case-sensitive, as grep -rlF)
+//        zmbench_search [--runs N [--empty-first] [--vs-grep]] ROOT icontent PHRASE
+//                                           (ignoring case, as grep -rliF)
+// Prints on stderr: matches, longest UI stall (ms), and in --runs mode the
+// figures above.
 // The content search is timed beside grep on the same tree, e.g.
 //   zmbench_search --make DIR 200000
 //   zmbench_search DIR content needle  vs  grep -rlF needle DIR
+//   zmbench_search --runs 9 --vs-grep DIR content needle
 // (4,000 files hold the phrase; every file is under 500 bytes, one read).
+// The name search's trees are made by search_data.sh.
+//
+// Measured beside find -iname (search_data.sh's trees, 200,000 files;
+// medians of 11 pairs, every side on the same two cores of a loaded machine;
+// the ratios are the figures, not the times). "Whole process" is this
+// program started for one search, timed from outside (its start of some
+// 80 ms included); "first search" is --runs 11 --empty-first, a search in an
+// empty pane; "search again" is --runs 11, the pane replacing a list as long
+// as the new one:
+//   tree  matches  whole process  first search  search again
+//   f50   100%     1.32x          1.21x         2.43x
+//   f50    50%     0.78x          0.49x         0.88x
+//   f50     1%     0.90x          0.53x         0.52x
+//   deep  100%     1.20x          0.74x         1.88x
+//   deep   50%     0.56x          0.39x         0.72x
+//   deep    1%     0.90x          0.45x         0.45x
+//   flat  100%     1.00x          0.61x         1.75x
+//   flat   50%     0.46x          0.32x         0.62x
+//   flat    1%     0.46x          0.31x         0.29x
+// (wall time. 50% is five masks, which find tests one after the other.)
+// Searching again costs more with many matches: the records of the list
+// before are freed on a pool thread while the new walk makes its own, on the
+// same two cores, and the walkers then take their blocks from the freed ones.
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmSearchFS.h"
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/uFSItem.h"
 #include "Utils/uPIDL.h"
 #include "UtilsUI/uZMStyle.h"
 
@@ -26,12 +87,25 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <utility>
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 static int MakeTree(const QString &root, int count, qsizetype bytes)
 {
@@ -65,16 +139,158 @@ private:
     std::function<void()> FThen;
 };
 
+namespace {
+
+double Ms(const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; }
+
+// Wall, user and user + system milliseconds of one side of a pair.
+struct TTimes
+{
+    double Wall = 0, User = 0, Cpu = 0;
+};
+
+// The CPU this process (who: RUSAGE_SELF, every thread) or its waited-for
+// children used so far.
+TTimes CpuSoFar(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return {0, Ms(u.ru_utime), Ms(u.ru_utime) + Ms(u.ru_stime)};
+}
+
+TTimes Since(const TTimes &before, int who, const QElapsedTimer &clock)
+{
+    const TTimes after = CpuSoFar(who);
+    return {double(clock.nsecsElapsed()) / 1e6, after.User - before.User, after.Cpu - before.Cpu};
+}
+
+// The peer's command line for the search asked: find for a name search
+// (masks joined by ';' become -iname tests joined by -o), grep for a content
+// search. Empty, with the reason in error, where the peer has no like form.
+std::vector<QByteArray> PeerCommand(const QString &root, const QString &kind, const QString &text, QString &error)
+{
+    if (kind == QLatin1String("name")) {
+        // A mask with exclusions (|) has no one-to-one find form.
+        if (text.contains(u'|')) {
+            error = QStringLiteral("a mask with exclusions has no find form");
+            return {};
+        }
+        // -mindepth 1: the folder searched is not one of the search's matches.
+        std::vector<QByteArray> command{"find", root.toLocal8Bit(), "-mindepth", "1", "("};
+        const QStringList masks = text.split(u';', Qt::SkipEmptyParts);
+        for (const QString &mask : masks) {
+            if (command.back() != "(")
+                command.push_back("-o");
+            command.push_back("-iname");
+            command.push_back(mask.trimmed().toLocal8Bit());
+        }
+        if (masks.isEmpty()) {
+            error = QStringLiteral("no mask");
+            return {};
+        }
+        command.push_back(")");
+        command.push_back("-print");
+        return command;
+    }
+    return {"grep", kind == QLatin1String("content") ? "-rlF" : "-rliF", "--", text.toLocal8Bit(), root.toLocal8Bit()};
+}
+
+// Runs command with its output read from a pipe to its end; lines gets the
+// lines it wrote (one per match). False when it could not run, or failed
+// (grep finding nothing, its status 1, is no failure).
+bool RunPeer(const std::vector<QByteArray> &command, qint64 &lines)
+{
+    std::vector<QByteArray> args = command;
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return false;
+    }
+    lines = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        lines += std::count(buffer, buffer + got, '\n');
+    }
+    close(out[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || (WEXITSTATUS(status) == 1 && lines == 0));
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void PrintSpread(const char *what, std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    std::fprintf(stderr, "%s, %zu runs: min %.1f median %.1f max %.1f ms\n", what, v.size(), v.front(), v[v.size() / 2],
+                 v.back());
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) // offscreen unless a display is asked for
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
     if ((args.size() == 4 || args.size() == 5) && args[1] == QLatin1String("--make"))
         return MakeTree(args[2], args[3].toInt(), args.size() == 5 ? args[4].toLongLong() : 0);
-    if (args.size() != 4) {
-        std::fprintf(stderr, "usage: zmbench_search ROOT name|content|icontent TEXT  |  --make ROOT N [BYTES]\n");
+    int runs = 0;
+    bool vsPeer = false, emptyFirst = false;
+    const bool runsAsked = args.size() > 2 && args[1] == QLatin1String("--runs");
+    if (runsAsked) {
+        runs = args[2].toInt();
+        args.remove(1, 2);
+        if (args.size() > 1 && args[1] == QLatin1String("--empty-first")) {
+            emptyFirst = true;
+            args.remove(1);
+        }
+        if (args.size() > 1 && (args[1] == QLatin1String("--vs-find") || args[1] == QLatin1String("--vs-grep"))) {
+            const bool wantsFind = args[1] == QLatin1String("--vs-find");
+            vsPeer = true;
+            args.remove(1);
+            if (args.size() == 4 && wantsFind != (args[2] == QLatin1String("name"))) {
+                std::fprintf(stderr, "--vs-find goes with a name search, --vs-grep with a content search\n");
+                return 2;
+            }
+        }
+    }
+    if (args.size() != 4 || (args[2] != QLatin1String("name") && args[2] != QLatin1String("content")
+                             && args[2] != QLatin1String("icontent")) || (runsAsked && runs < 1)) {
+        std::fprintf(stderr, "usage: zmbench_search [--runs N [--empty-first] [--vs-find|--vs-grep]] ROOT name|content|icontent TEXT"
+                             "  |  --make ROOT N [BYTES]\n");
+        return 2;
+    }
+    const QString root = QDir(args[1]).absolutePath();
+    QString peerError;
+    const std::vector<QByteArray> peer = vsPeer ? PeerCommand(root, args[2], args[3], peerError) : std::vector<QByteArray>();
+    if (vsPeer && peer.empty()) {
+        std::fprintf(stderr, "no peer for this search: %s\n", qPrintable(peerError));
         return 2;
     }
     InitSpecialFolderPIDLs();
@@ -86,7 +302,7 @@ int main(int argc, char **argv)
     pane.LVInit(QStringLiteral("/dev/null/none.ini"), std::move(makers));
     pane.resize(900, 700);
     pane.show();
-    const QStringList folders{QDir(args[1]).absolutePath()};
+    const QStringList folders{root};
     pane.SearchShow(nullptr, &folders, slsForceAdvanced);
     TfrmSearchPanel *panel = pane.SearchPanel();
     if (args[2] == QLatin1String("content") || args[2] == QLatin1String("icontent")) {
@@ -108,6 +324,138 @@ int main(int argc, char **argv)
         }
     });
     TCommonFrmLVModel *model = pane.Controler()->KindModel(QString::fromLatin1(TFrmSearchFS::KindName));
+    TFrmSearchFS *search = pane.Controler()->SearchResults();
+
+    // Inside the program: the pairs, run one after the other from the event
+    // loop. Pair 0 warms both sides and is not counted.
+    int run = 0;
+    TTimes ours, theirs, cpuAtClick;
+    QElapsedTimer clock;
+    qint64 peerLines = 0;
+    bool peerFirst = false;
+    std::vector<double> ourWall, peerWall, wallRatio, userRatio, cpuRatio;
+    const char *peerName = peer.empty() ? "" : peer.front().constData();
+    const auto runPeer = [&] {
+        const TTimes before = CpuSoFar(RUSAGE_CHILDREN);
+        QElapsedTimer peerClock;
+        peerClock.start();
+        if (!RunPeer(peer, peerLines)) {
+            std::fprintf(stderr, "run %d: %s failed\n", run, peerName);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        theirs = Since(before, RUSAGE_CHILDREN, peerClock);
+    };
+    const auto startSearch = [&] {
+        longest = 0;
+        sinceProbe.start();
+        sinceStart.start();
+        probe.start();
+        cpuAtClick = CpuSoFar(RUSAGE_SELF);
+        clock.start();
+        panel->btnSearch->click();
+    };
+    std::function<void()> nextPair;
+    // The pane's entries of the rows not shown are read after the end point:
+    // the next pair waits for them, so that neither side runs beside them.
+    // An entry that cannot be read (its file gone) stays unread: the wait is
+    // bounded, and said.
+    QTimer settled;
+    QElapsedTimer settling;
+    settled.setInterval(5);
+    QObject::connect(&settled, &QTimer::timeout, &app, [&] {
+        for (int i = 0, n = int(model->Count()); i < n; ++i)
+            if (const PFSItem item = model->GetFSItem(i); item && item->EntryUnread) {
+                if (settling.elapsed() < 30000)
+                    return;
+                std::fprintf(stderr, "entries still unread after 30 s: the next pair starts beside their reading\n");
+                break;
+            }
+        settled.stop();
+        nextPair();
+    });
+    // With --empty-first, a search of an empty folder before each pair
+    // releases the list of the one before, and the pair waits until its
+    // records are freed (on a pool thread): each timed search then starts in
+    // an empty pane, as a pane's first search does.
+    QTemporaryDir emptyFolder;
+    bool clearing = false, cleared = false;
+    const auto clearList = [&] {
+        clearing = true;
+        panel->edFolderList->setText(emptyFolder.path());
+        panel->btnSearch->click();
+    };
+    const auto listCleared = [&] {
+        clearing = false;
+        cleared = true;
+        panel->edFolderList->setText(root);
+        QTimer::singleShot(20, &app, [&] {
+            QThreadPool::globalInstance()->waitForDone();
+            nextPair();
+        });
+    };
+    nextPair = [&] {
+        if (emptyFirst && !cleared && model->Count() > 0) {
+            clearList();
+            return;
+        }
+        cleared = false;
+        if (run > runs) {
+            PrintSpread("inside the program", ourWall);
+            if (vsPeer) {
+                PrintSpread(peerName, peerWall);
+                std::fprintf(stderr, "against %s, medians of %d pairs: wall %.3fx user %.3fx cpu %.3fx\n", peerName, runs,
+                             Median(wallRatio), Median(userRatio), Median(cpuRatio));
+            }
+            std::fflush(stderr);
+            std::_Exit(0);
+        }
+        peerFirst = vsPeer && run % 2 == 1;
+        if (peerFirst)
+            runPeer();
+        startSearch();
+    };
+    const auto searchEnded = [&] {
+        probe.stop();
+        const TTimes mine = Since(cpuAtClick, RUSAGE_SELF, clock);
+        if (const qint64 last = sinceProbe.elapsed(); last > longest)
+            longest = last;
+        const bool aborted = search && search->FindFileObject() && search->FindFileObject()->Aborted();
+        if (aborted) {
+            std::fprintf(stderr, "run %d: the search did not finish\n", run);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        if (vsPeer && !peerFirst)
+            runPeer();
+        const qint64 found = model->Count();
+        if (vsPeer && found != peerLines) {
+            std::fprintf(stderr, "run %d: the search found %lld, %s %lld\n", run, found, peerName, peerLines);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        ours = mine;
+        if (run == 0) {
+            std::fprintf(stderr, "warm-up: %.1f ms%s\n", ours.Wall, vsPeer ? qPrintable(QStringLiteral(", %1 %2 ms").arg(QLatin1String(peerName)).arg(theirs.Wall, 0, 'f', 1)) : "");
+        } else if (vsPeer) {
+            ourWall.push_back(ours.Wall);
+            peerWall.push_back(theirs.Wall);
+            wallRatio.push_back(ours.Wall / theirs.Wall);
+            userRatio.push_back(theirs.User > 0 ? ours.User / theirs.User : 0);
+            cpuRatio.push_back(theirs.Cpu > 0 ? ours.Cpu / theirs.Cpu : 0);
+            std::fprintf(stderr, "run %d: %lld matches, %.1f ms (user %.1f, cpu %.1f, longest UI stall %lld ms), %s %.1f ms (user %.1f, cpu %.1f)%s\n",
+                         run, found, ours.Wall, ours.User, ours.Cpu, longest, peerName, theirs.Wall, theirs.User, theirs.Cpu,
+                         peerFirst ? ", it first" : "");
+        } else {
+            ourWall.push_back(ours.Wall);
+            std::fprintf(stderr, "run %d: %lld matches, %.1f ms (user %.1f, cpu %.1f, longest UI stall %lld ms)\n", run, found,
+                         ours.Wall, ours.User, ours.Cpu, longest);
+        }
+        ++run;
+        settling.start();
+        settled.start();
+    };
+
     // The end: the search has finished and its list shows in its final order
     // (a long list is sorted off the UI thread once the last match is in).
     QTimer sorted;
@@ -117,6 +465,15 @@ int main(int argc, char **argv)
         if (model->IsSortPending())
             return;
         sorted.stop();
+        if (clearing) {
+            probe.stop();
+            listCleared();
+            return;
+        }
+        if (runs > 0) {
+            searchEnded();
+            return;
+        }
         probe.stop();
         // The last stall holds the final sort of the list, after every result arrived.
         if (const qint64 last = sinceProbe.elapsed(); last > longest) {
@@ -133,10 +490,10 @@ int main(int argc, char **argv)
     // The search starts once the window has painted itself: the probe
     // measures the search, not the start of the program.
     TFirstPaint firstPaint([&] {
-        sinceProbe.start();
-        sinceStart.start();
-        probe.start();
-        panel->btnSearch->click();
+        if (runs > 0)
+            nextPair();
+        else
+            startSearch();
     });
     pane.installEventFilter(&firstPaint);
     return app.exec();

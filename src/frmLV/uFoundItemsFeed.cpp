@@ -193,6 +193,11 @@ void TUnreadEntries::StartReading(const std::shared_ptr<TReads> &reads)
     QObject::connect(job, &TZMJob::Finished, job, [this, job, reads](const TZMJobResult &result) {
         if (FJob.get() == job && result.IsDone() && reads->Done)
             reads->Done(reads->Read);
+        // What was read is the list's now: the job, kept until the next
+        // reading, holds none of it (a long list's would be freed as the next
+        // search starts, on the UI thread).
+        reads->Read = {};
+        reads->Items = {};
     });
     job->Start([reads](TZMJob &running) {
         reads->Read.reserve(reads->Names.size());
@@ -201,9 +206,12 @@ void TUnreadEntries::StartReading(const std::shared_ptr<TReads> &reads)
                 return TZMJobResult::Cancelled();
             const auto &[parent, name] = reads->Names[i];
             FindData data;
-            if (GetFindDataOfBytes(ZMPathToBytes(parent->Path + name), data))
-                reads->Read.emplace_back(reads->Items[i], data);
+            if (GetFindDataOfBytes(ZMPathToBytes(parent->Path + name), data)) {
+                data.cFileName = QString(); // the record keeps its own name (Take)
+                reads->Read.emplace_back(reads->Items[i], std::move(data));
+            }
         }
+        reads->Names = {}; // read: freed here, not on the UI thread
         return TZMJobResult::Done();
     });
 }

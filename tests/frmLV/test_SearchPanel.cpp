@@ -284,6 +284,8 @@ TEST(SearchModel, EntriesAreReadFromNamesTakenInSlicesOfAListThatChanges)
         {"rows reordered", [](QList<PFSItem> &rows) { std::reverse(rows.begin(), rows.end()); }},
     };
     for (const TCase &c : cases) {
+        for (PFSItem item : std::as_const(list))
+            item->EntryUnread = true;
         QList<PFSItem> rows = list;
         TUnreadEntries unread;
         unread.NamesSliceRows = 2;
@@ -297,15 +299,18 @@ TEST(SearchModel, EntriesAreReadFromNamesTakenInSlicesOfAListThatChanges)
                 return &rows;
             },
             [&](const TUnreadEntries::TRead &read) {
+                // Taken as the pane takes them: each record keeps its name.
                 for (const auto &[item, data] : read)
-                    sizes[item] = qint64(data.nFileSize);
+                    sizes[item] = TUnreadEntries::Take(*item, data);
                 done = true;
             });
         ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000)) << c.Label;
         EXPECT_GT(slices, 3) << c.Label;
-        for (PFSItem item : std::as_const(rows))
+        for (PFSItem item : std::as_const(rows)) {
+            EXPECT_FALSE(item->EntryUnread) << c.Label;
             EXPECT_EQ(sizes.value(item, -1), item->FileData.cFileName.mid(1, 1).toInt() + 1)
                 << c.Label << " " << item->FileData.cFileName.toStdString();
+        }
     }
 }
 
