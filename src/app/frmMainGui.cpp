@@ -135,6 +135,41 @@ bool CommandLineNamesPane(const QStringList &commandLine, const QString &switchN
     return false;
 }
 
+// The locations a command line gives the panes, in its order: per "-ZMLeft"
+// or "-ZMRight" followed by a location, whether it is the left pane's and the
+// location. Relative paths are taken against the base folder; a location
+// with a scheme (ftp://host/dir) is taken as given.
+QList<std::pair<bool, QString>> PaneLocationsOfCommandLine(const QStringList &commandLine, const QString &base)
+{
+    QList<std::pair<bool, QString>> locations;
+    for (int i = 1; i + 1 < commandLine.size(); ++i) {
+        const QString &argument = commandLine.at(i);
+        const bool left = argument.compare(QLatin1String("-ZMLeft"), Qt::CaseInsensitive) == 0;
+        if (!left && argument.compare(QLatin1String("-ZMRight"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString location = commandLine.at(++i);
+        static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+        const bool asGiven = location.startsWith(u'/') || location.isEmpty() || scheme.match(location).hasMatch();
+        locations.append({left, asGiven ? location : QDir::cleanPath(IncludeTrailingSlash(base) + location)});
+    }
+    return locations;
+}
+
+// Whether the pane lists the folder of that absolute path already: its plain
+// folder view on the same folder, named alike.
+bool PaneListsFolder(const TFrame2 *pane, const QString &location)
+{
+    const TFrmLVControler *list = pane->Controler();
+    if (!list || !list->InShellModel() || pane->ReturnIsPathVirtual() || !location.startsWith(u'/'))
+        return false;
+    const auto noSlash = [](QString path) {
+        while (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        return path;
+    };
+    return noSlash(QDir::cleanPath(location)) == noSlash(pane->ReturnPath());
+}
+
 // The server folder the pane's active tab showed when the program ended:
 // a location without an item-ID list, which [RootPaths] cannot hold. Empty
 // for any other tab. Tabs never hold a password.
@@ -310,7 +345,11 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
                      !CommandLineNamesPane(commandLine, QStringLiteral("-ZMLeft")));
     ApplyStartFolder(FFrame22, ZMSettings::AllWaysSameDirLV2, ZMSettings::AllWaysDirLV2, ZMSettings::CheminLV2, false,
                      !CommandLineNamesPane(commandLine, QStringLiteral("-ZMRight")));
-    ProcessCommandLine(commandLine);
+    // The panes the command line names go there; one that the start has just
+    // listed on that very folder (the folder it was left on) is not read again.
+    for (const auto &[left, location] : PaneLocationsOfCommandLine(commandLine, ZMPosix::CurrentFolder()))
+        if (TFrame2 *pane = left ? FFrame21 : FFrame22; !PaneListsFolder(pane, location))
+            pane->ChangePath(location);
 
     if (PortableMode)
         CheckPortableFirstRun();
@@ -671,23 +710,10 @@ void TfrmMainGui::ApplyStartFolder(TFrame2 *pane, int rule, const QString &fixed
 
 void TfrmMainGui::ProcessCommandLine(const QStringList &commandLine, const QString &baseFolder)
 {
+    // Relative paths are taken against the folder the start came from.
     const QString base = baseFolder.isEmpty() ? ZMPosix::CurrentFolder() : baseFolder;
-    for (int i = 1; i + 1 < commandLine.size(); ++i) {
-        const QString &argument = commandLine.at(i);
-        TFrame2 *pane = nullptr;
-        if (argument.compare(QLatin1String("-ZMLeft"), Qt::CaseInsensitive) == 0)
-            pane = FFrame21;
-        else if (argument.compare(QLatin1String("-ZMRight"), Qt::CaseInsensitive) == 0)
-            pane = FFrame22;
-        if (!pane)
-            continue;
-        // Relative paths are taken against the folder the start came from;
-        // a location with a scheme (ftp://host/dir) goes to the pane as given.
-        const QString location = commandLine.at(++i);
-        static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-        const bool asGiven = location.startsWith(u'/') || location.isEmpty() || scheme.match(location).hasMatch();
-        pane->ChangePath(asGiven ? location : QDir::cleanPath(IncludeTrailingSlash(base) + location));
-    }
+    for (const auto &[left, location] : PaneLocationsOfCommandLine(commandLine, base))
+        (left ? FFrame21 : FFrame22)->ChangePath(location);
 }
 
 int TfrmMainGui::SplitterPercent() const { return FSplitterPercent; }

@@ -65,6 +65,9 @@
 
 #include <memory>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 QString Folder(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
@@ -331,6 +334,67 @@ TEST_F(MainWindow, CommandLinePathsOpenInTheirPanesAndFocusIsTracked)
     EXPECT_EQ(window->FrmLVFocused(), window->Frame22());
     FocusPane(window->Frame21());
     EXPECT_EQ(window->GetOppositePane(), window->Frame22());
+}
+
+// The times a folder itself is opened (a listing reads it through an open),
+// seen through inotify from the moment this is made. Its closes are watched
+// too: two opens in a row would come as one event.
+class TFolderOpens
+{
+public:
+    explicit TFolderOpens(const QString &folder)
+        : FFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (FFd >= 0)
+            inotify_add_watch(FFd, QFile::encodeName(folder).constData(), IN_OPEN | IN_CLOSE);
+    }
+    ~TFolderOpens()
+    {
+        if (FFd >= 0)
+            close(FFd);
+    }
+    bool Watching() const { return FFd >= 0; }
+    // The opens of the folder itself so far (not those of its files).
+    int Count()
+    {
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t got; (got = read(FFd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if ((event->mask & IN_OPEN) && event->len == 0)
+                    ++FCount;
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        return FCount;
+    }
+
+private:
+    int FFd;
+    int FCount = 0;
+};
+
+// A start on the folder the left pane was left on reads that folder once, as
+// a start on another folder does; a pane left elsewhere goes back there.
+TEST_F(MainWindow, AStartOnTheFolderAPaneWasLeftOnReadsItOnce)
+{
+    ZMSettings::AllWaysSameDirLV1 = -1;
+    const auto opensOfAStart = [this](const QString &leftOn, bool &backToLeftOn) {
+        ZMSettings::CheminLV1 = PIDLToString(PathToPIDL(leftOn.chopped(1)));
+        TFolderOpens opens(FLeft);
+        EXPECT_TRUE(opens.Watching());
+        auto window = NewWindow({"-ZMLeft", FLeft});
+        EXPECT_PANE_AT(window->Frame21(), FLeft);
+        QApplication::processEvents();
+        backToLeftOn = window->Frame21()->History().GetPreviousID() == PathToPIDL(leftOn.chopped(1));
+        return opens.Count();
+    };
+    bool back = false;
+    const int elsewhere = opensOfAStart(FRight, back);
+    EXPECT_TRUE(back) << "Back goes to the folder the pane was left on";
+    const int same = opensOfAStart(FLeft, back);
+    EXPECT_FALSE(back) << "nothing before the one folder shown";
+    EXPECT_GE(elsewhere, 1);
+    EXPECT_EQ(same, elsewhere) << "the folder shown at the start was read again for the command line";
 }
 
 // Unsuffixed commands act on the focused pane, L and R variants on their own.
