@@ -373,28 +373,37 @@ private:
     int FCount = 0;
 };
 
-// A start on the folder the left pane was left on reads that folder once, as
-// a start on another folder does; a pane left elsewhere goes back there.
-TEST_F(MainWindow, AStartOnTheFolderAPaneWasLeftOnReadsItOnce)
+// A start with a folder for the left pane reads that folder alone: the
+// folder the pane was left on is not read first, and Back goes there; a start
+// on the folder it was left on has nothing to go back to.
+TEST_F(MainWindow, AStartOnAFolderReadsThatFolderAloneAndBackGoesWhereThePaneWasLeft)
 {
     ZMSettings::AllWaysSameDirLV1 = -1;
-    const auto opensOfAStart = [this](const QString &leftOn, bool &backToLeftOn) {
+    const auto start = [this](const QString &leftOn) {
         ZMSettings::CheminLV1 = PIDLToString(PathToPIDL(leftOn.chopped(1)));
-        TFolderOpens opens(FLeft);
-        EXPECT_TRUE(opens.Watching());
-        auto window = NewWindow({"-ZMLeft", FLeft});
-        EXPECT_PANE_AT(window->Frame21(), FLeft);
-        QApplication::processEvents();
-        backToLeftOn = window->Frame21()->History().GetPreviousID() == PathToPIDL(leftOn.chopped(1));
-        return opens.Count();
+        ZMSettings::CheminLV2.clear(); // the right pane starts on Computer
+        return NewWindow({"-ZMLeft", FLeft});
     };
-    bool back = false;
-    const int elsewhere = opensOfAStart(FRight, back);
-    EXPECT_TRUE(back) << "Back goes to the folder the pane was left on";
-    const int same = opensOfAStart(FLeft, back);
-    EXPECT_FALSE(back) << "nothing before the one folder shown";
-    EXPECT_GE(elsewhere, 1);
-    EXPECT_EQ(same, elsewhere) << "the folder shown at the start was read again for the command line";
+    {
+        TFolderOpens leftOn(FRight), given(FLeft);
+        ASSERT_TRUE(leftOn.Watching() && given.Watching());
+        auto window = start(FRight);
+        TFrame2 *pane = window->Frame21();
+        EXPECT_PANE_AT(pane, FLeft);
+        QApplication::processEvents();
+        EXPECT_EQ(given.Count(), 1);
+        EXPECT_EQ(leftOn.Count(), 0) << "the folder the pane was left on was read before the given one";
+        EXPECT_TRUE(pane->History().CanGoBackward());
+        QTest::mouseClick(pane, Qt::BackButton);
+        EXPECT_PANE_AT(pane, FRight);
+        EXPECT_EQ(leftOn.Count(), 1);
+    }
+    TFolderOpens given(FLeft);
+    auto window = start(FLeft);
+    EXPECT_PANE_AT(window->Frame21(), FLeft);
+    QApplication::processEvents();
+    EXPECT_EQ(given.Count(), 1) << "the folder shown at the start was read again for the command line";
+    EXPECT_FALSE(window->Frame21()->History().CanGoBackward());
 }
 
 // Unsuffixed commands act on the focused pane, L and R variants on their own.
