@@ -398,12 +398,24 @@ TEST_F(MainWindow, AStartOnAFolderReadsThatFolderAloneAndBackGoesWhereThePaneWas
         EXPECT_PANE_AT(pane, FRight);
         EXPECT_EQ(leftOn.Count(), 1);
     }
-    TFolderOpens given(FLeft);
-    auto window = start(FLeft);
-    EXPECT_PANE_AT(window->Frame21(), FLeft);
-    QApplication::processEvents();
-    EXPECT_EQ(given.Count(), 1) << "the folder shown at the start was read again for the command line";
-    EXPECT_FALSE(window->Frame21()->History().CanGoBackward());
+    {
+        TFolderOpens given(FLeft);
+        auto window = start(FLeft);
+        EXPECT_PANE_AT(window->Frame21(), FLeft);
+        QApplication::processEvents();
+        EXPECT_EQ(given.Count(), 1) << "the folder shown at the start was read again for the command line";
+        EXPECT_FALSE(window->Frame21()->History().CanGoBackward());
+    }
+    // A pane with nothing stored starts on Computer (the right one): Back
+    // from the given folder lists it.
+    ZMSettings::AllWaysSameDirLV2 = -1;
+    ZMSettings::CheminLV2.clear();
+    auto window = NewWindow({"-ZMRight", FRight});
+    TFrame2 *right = window->Frame22();
+    EXPECT_PANE_AT(right, FRight);
+    QTest::mouseClick(right, Qt::BackButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return right->FullPIDL() == ItemIdList::RootItem(TItemRoot::Computer) && !right->IsRefreshing(); }, 5000));
+    EXPECT_GT(right->Controler()->ModelInUse()->Count(), 0) << "Computer lists the volumes";
 }
 
 // Unsuffixed commands act on the focused pane, L and R variants on their own.
