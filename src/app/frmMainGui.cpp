@@ -127,12 +127,72 @@ QIcon MainWindowIcon()
 
 QString PaneToolBarKey(bool left) { return left ? QStringLiteral("LeftListToolBar") : QStringLiteral("RightListToolBar"); }
 
-bool CommandLineNamesPane(const QStringList &commandLine, const QString &switchName)
+// The locations a command line gives the panes, in its order: per "-ZMLeft"
+// or "-ZMRight" followed by a location, whether it is the left pane's and the
+// location. Relative paths are taken against the base folder; a location
+// with a scheme (ftp://host/dir) is taken as given.
+QList<std::pair<bool, QString>> PaneLocationsOfCommandLine(const QStringList &commandLine, const QString &base)
 {
-    for (int i = 1; i + 1 < commandLine.size(); ++i)
-        if (commandLine.at(i).compare(switchName, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    QList<std::pair<bool, QString>> locations;
+    for (int i = 1; i + 1 < commandLine.size(); ++i) {
+        const QString &argument = commandLine.at(i);
+        const bool left = argument.compare(QLatin1String("-ZMLeft"), Qt::CaseInsensitive) == 0;
+        if (!left && argument.compare(QLatin1String("-ZMRight"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString location = commandLine.at(++i);
+        static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+        const bool asGiven = location.startsWith(u'/') || location.isEmpty() || scheme.match(location).hasMatch();
+        locations.append({left, asGiven ? location : QDir::cleanPath(IncludeTrailingSlash(base) + location)});
+    }
+    return locations;
+}
+
+// The folder a pane was left on, from its stored item-ID list: one that went
+// away gives its nearest existing parent. None when nothing was stored.
+ItemIdList StoredStartFolder(const QString &storedPIDL)
+{
+    ItemIdList list = StringToPIDL(storedPIDL);
+    if (storedPIDL.isEmpty())
+        return {};
+    while (!list.IsNone() && !list.IsDesktop() && !PIDLIsReachable(list))
+        list = GetParentPIDL(list);
+    return list;
+}
+
+// The folder a pane starts on by its start rule, as an item-ID list, without
+// any server it may come back to; none for a folder the rule names by its
+// text (0 or 5), which only its listing resolves.
+ItemIdList StartFolderID(int rule, const QString &storedPIDL, bool left)
+{
+    if (rule == -1) {
+        const ItemIdList stored = StoredStartFolder(storedPIDL);
+        return !stored.IsNone() ? stored : left ? ItemIdList::Desktop() : ItemIdList::RootItem(TItemRoot::Computer);
+    }
+    switch (rule) {
+    case 1:
+        return ItemIdList::Desktop();
+    case 2:
+        return ItemIdList::RootItem(TItemRoot::Computer);
+    case 3:
+        return ItemIdList::RootItem(TItemRoot::Network);
+    default:
+        return {};
+    }
+}
+
+// Whether the pane lists the folder of that absolute path already: its plain
+// folder view on the same folder, named alike.
+bool PaneListsFolder(const TFrame2 *pane, const QString &location)
+{
+    const TFrmLVControler *list = pane->Controler();
+    if (!list || !list->InShellModel() || pane->ReturnIsPathVirtual() || !location.startsWith(u'/'))
+        return false;
+    const auto noSlash = [](QString path) {
+        while (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        return path;
+    };
+    return noSlash(QDir::cleanPath(location)) == noSlash(pane->ReturnPath());
 }
 
 // The server folder the pane's active tab showed when the program ended:
@@ -307,12 +367,31 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     FTbCenter->setVisible(ZMSettings::CentralToolBarVisible);
 
     // A pane the command line names opens that location instead: its last
-    // server is not logged in to first.
-    ApplyStartFolder(FFrame21, ZMSettings::AllWaysSameDirLV1, ZMSettings::AllWaysDirLV1, ZMSettings::CheminLV1, true,
-                     !CommandLineNamesPane(commandLine, QStringLiteral("-ZMLeft")));
-    ApplyStartFolder(FFrame22, ZMSettings::AllWaysSameDirLV2, ZMSettings::AllWaysDirLV2, ZMSettings::CheminLV2, false,
-                     !CommandLineNamesPane(commandLine, QStringLiteral("-ZMRight")));
-    ProcessCommandLine(commandLine);
+    // server is not logged in to first. When that location is a folder on
+    // disk, the pane lists it alone: its start folder is not read first, only
+    // put before it in the pane's history (Back goes there, as when it was
+    // shown first). Any other location comes after the start folder's
+    // listing, which the pane keeps if the location cannot be shown.
+    const QList<std::pair<bool, QString>> given = PaneLocationsOfCommandLine(commandLine, ZMPosix::CurrentFolder());
+    for (const bool left : {true, false}) {
+        TFrame2 *pane = left ? FFrame21 : FFrame22;
+        const int rule = left ? ZMSettings::AllWaysSameDirLV1 : ZMSettings::AllWaysSameDirLV2;
+        const QString &stored = left ? ZMSettings::CheminLV1 : ZMSettings::CheminLV2;
+        const auto first = std::find_if(given.begin(), given.end(), [left](const auto &entry) { return entry.first == left; });
+        const bool folderGiven = first != given.end() && first->second.startsWith(u'/') && QFileInfo(first->second).isDir();
+        if (const ItemIdList start = folderGiven ? StartFolderID(rule, stored, left) : ItemIdList(); !start.IsNone()) {
+            if (start != PathToPIDL(QDir::cleanPath(first->second)))
+                pane->History().AddPIDL(start);
+        } else {
+            ApplyStartFolder(pane, rule, left ? ZMSettings::AllWaysDirLV1 : ZMSettings::AllWaysDirLV2, stored, left,
+                             first == given.end());
+        }
+    }
+    // One that the start has just listed on that very folder (the folder it
+    // was left on) is not read again.
+    for (const auto &[left, location] : given)
+        if (TFrame2 *pane = left ? FFrame21 : FFrame22; !PaneListsFolder(pane, location))
+            pane->ChangePath(location);
 
     if (PortableMode)
         CheckPortableFirstRun();
@@ -660,14 +739,11 @@ void TfrmMainGui::ApplyStartFolder(TFrame2 *pane, int rule, const QString &fixed
             if (PaneShowsServer(pane))
                 return;
         }
-        ItemIdList list = StringToPIDL(storedPIDL);
-        if (storedPIDL.isEmpty() || list.IsNone()) {
+        const ItemIdList list = StoredStartFolder(storedPIDL);
+        if (list.IsNone()) {
             pane->ChangePath(quint8(left ? 1 : 2)); // the Desktop, Computer
             return;
         }
-        // A folder that went away opens its nearest existing parent.
-        while (!list.IsNone() && !list.IsDesktop() && !PIDLIsReachable(list))
-            list = GetParentPIDL(list);
         pane->ChangePath(list, ItemIdList());
     } else if (rule == 0 || rule == 5) {
         pane->ChangePath(fixedDir);
@@ -678,23 +754,10 @@ void TfrmMainGui::ApplyStartFolder(TFrame2 *pane, int rule, const QString &fixed
 
 void TfrmMainGui::ProcessCommandLine(const QStringList &commandLine, const QString &baseFolder)
 {
+    // Relative paths are taken against the folder the start came from.
     const QString base = baseFolder.isEmpty() ? ZMPosix::CurrentFolder() : baseFolder;
-    for (int i = 1; i + 1 < commandLine.size(); ++i) {
-        const QString &argument = commandLine.at(i);
-        TFrame2 *pane = nullptr;
-        if (argument.compare(QLatin1String("-ZMLeft"), Qt::CaseInsensitive) == 0)
-            pane = FFrame21;
-        else if (argument.compare(QLatin1String("-ZMRight"), Qt::CaseInsensitive) == 0)
-            pane = FFrame22;
-        if (!pane)
-            continue;
-        // Relative paths are taken against the folder the start came from;
-        // a location with a scheme (ftp://host/dir) goes to the pane as given.
-        const QString location = commandLine.at(++i);
-        static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-        const bool asGiven = location.startsWith(u'/') || location.isEmpty() || scheme.match(location).hasMatch();
-        pane->ChangePath(asGiven ? location : QDir::cleanPath(IncludeTrailingSlash(base) + location));
-    }
+    for (const auto &[left, location] : PaneLocationsOfCommandLine(commandLine, base))
+        (left ? FFrame21 : FFrame22)->ChangePath(location);
 }
 
 int TfrmMainGui::SplitterPercent() const { return FSplitterPercent; }

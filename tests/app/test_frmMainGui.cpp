@@ -65,6 +65,9 @@
 
 #include <memory>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 QString Folder(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
@@ -331,6 +334,88 @@ TEST_F(MainWindow, CommandLinePathsOpenInTheirPanesAndFocusIsTracked)
     EXPECT_EQ(window->FrmLVFocused(), window->Frame22());
     FocusPane(window->Frame21());
     EXPECT_EQ(window->GetOppositePane(), window->Frame22());
+}
+
+// The times a folder itself is opened (a listing reads it through an open),
+// seen through inotify from the moment this is made. Its closes are watched
+// too: two opens in a row would come as one event.
+class TFolderOpens
+{
+public:
+    explicit TFolderOpens(const QString &folder)
+        : FFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (FFd >= 0)
+            inotify_add_watch(FFd, QFile::encodeName(folder).constData(), IN_OPEN | IN_CLOSE);
+    }
+    ~TFolderOpens()
+    {
+        if (FFd >= 0)
+            close(FFd);
+    }
+    bool Watching() const { return FFd >= 0; }
+    // The opens of the folder itself so far (not those of its files).
+    int Count()
+    {
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t got; (got = read(FFd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if ((event->mask & IN_OPEN) && event->len == 0)
+                    ++FCount;
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        return FCount;
+    }
+
+private:
+    int FFd;
+    int FCount = 0;
+};
+
+// A start with a folder for the left pane reads that folder alone: the
+// folder the pane was left on is not read first, and Back goes there; a start
+// on the folder it was left on has nothing to go back to.
+TEST_F(MainWindow, AStartOnAFolderReadsThatFolderAloneAndBackGoesWhereThePaneWasLeft)
+{
+    ZMSettings::AllWaysSameDirLV1 = -1;
+    const auto start = [this](const QString &leftOn) {
+        ZMSettings::CheminLV1 = PIDLToString(PathToPIDL(leftOn.chopped(1)));
+        ZMSettings::CheminLV2.clear(); // the right pane starts on Computer
+        return NewWindow({"-ZMLeft", FLeft});
+    };
+    {
+        TFolderOpens leftOn(FRight), given(FLeft);
+        ASSERT_TRUE(leftOn.Watching() && given.Watching());
+        auto window = start(FRight);
+        TFrame2 *pane = window->Frame21();
+        EXPECT_PANE_AT(pane, FLeft);
+        QApplication::processEvents();
+        EXPECT_EQ(given.Count(), 1);
+        EXPECT_EQ(leftOn.Count(), 0) << "the folder the pane was left on was read before the given one";
+        EXPECT_TRUE(pane->History().CanGoBackward());
+        QTest::mouseClick(pane, Qt::BackButton);
+        EXPECT_PANE_AT(pane, FRight);
+        EXPECT_EQ(leftOn.Count(), 1);
+    }
+    {
+        TFolderOpens given(FLeft);
+        auto window = start(FLeft);
+        EXPECT_PANE_AT(window->Frame21(), FLeft);
+        QApplication::processEvents();
+        EXPECT_EQ(given.Count(), 1) << "the folder shown at the start was read again for the command line";
+        EXPECT_FALSE(window->Frame21()->History().CanGoBackward());
+    }
+    // A pane with nothing stored starts on Computer (the right one): Back
+    // from the given folder lists it.
+    ZMSettings::AllWaysSameDirLV2 = -1;
+    ZMSettings::CheminLV2.clear();
+    auto window = NewWindow({"-ZMRight", FRight});
+    TFrame2 *right = window->Frame22();
+    EXPECT_PANE_AT(right, FRight);
+    QTest::mouseClick(right, Qt::BackButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return right->FullPIDL() == ItemIdList::RootItem(TItemRoot::Computer) && !right->IsRefreshing(); }, 5000));
+    EXPECT_GT(right->Controler()->ModelInUse()->Count(), 0) << "Computer lists the volumes";
 }
 
 // Unsuffixed commands act on the focused pane, L and R variants on their own.
