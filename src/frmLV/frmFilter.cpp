@@ -8,14 +8,12 @@
 #include "Utils/uZMMask.h"
 #include "lang/uLang.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,7 +56,6 @@ TfrmFilterSettings::TfrmFilterSettings(QWidget *parent)
     TntEdFilterName = new QComboBox(this);
     TntEdFilterName->setEditable(true);
     TntEdFilterName->setInsertPolicy(QComboBox::NoInsert);
-    TntEdFilterName->installEventFilter(this);
     TntLabelHint = new QLabel(this);
     TntLabelHint->setWordWrap(true);
     layout->addWidget(TntChkFileName);
@@ -128,6 +125,7 @@ TfrmFilterSettings::TfrmFilterSettings(QWidget *parent)
     for (QCheckBox *box : {TntChkFileName, TntChkModDate, TntChkCreatDate, TntChkLastAccDate, TntChkAttrs})
         connect(box, &QCheckBox::toggled, this, &TfrmFilterSettings::UpdatePanels);
     connect(btnOK, &QPushButton::clicked, this, &TfrmFilterSettings::btnOKClick);
+    AcceptOnEnter(TntEdFilterName, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnClear, &QPushButton::clicked, this, &TfrmFilterSettings::btnClearClick);
     connect(btnHelp, &QPushButton::clicked, this, [] { OpenWebAddress(WebAddress(waDoc)); });
@@ -279,23 +277,6 @@ TFilterAttributes TfrmFilterSettings::FilterAttributesFromControls() const
     rule.bFilterOnAttr = TntChkAttrs->isChecked();
     rule.bFilterOnFNIncFolder = false;
     return rule;
-}
-
-bool TfrmFilterSettings::eventFilter(QObject *watched, QEvent *event)
-{
-    // Enter in the mask box is the dialog's OK. The box's completion would
-    // take the key for itself whenever the mask shown, chosen whole, is one
-    // of its history (each use after the first), and the first Enter would
-    // then do nothing. With the list of recent masks open, Enter still picks
-    // the entry.
-    if (watched == TntEdFilterName && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !TntEdFilterName->view()->isVisible()) {
-            btnOKClick();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmFilterSettings::btnOKClick()

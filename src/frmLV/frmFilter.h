@@ -71,7 +71,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     // Tells the user that the mask is malformed (the dialog stays open).
     virtual void ReportInvalidMask();
 

@@ -1703,3 +1703,43 @@ TEST_F(KeysOnX, EnterInTheSelectionMaskAcceptsTheRememberedMask)
     if (dialog->isVisible())
         dialog->reject();
 }
+
+// Home -> Unarchive of the ribbon, answered from the keyboard: the mask box
+// reached by Tab shows its entry "*.*" chosen whole, and Enter there starts
+// the extraction as OK does.
+TEST_F(KeysOnX, EnterInTheUnarchiveMaskExtracts)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ASSERT_TRUE(PackZip(FLeft + "pack.zip", "inner.txt", "inner"));
+    auto window = StartWindow(FLeft, FRight);
+    ASSERT_TRUE(ClickItem(window->Frame21(), "pack.zip"));
+    QToolButton *unarchive = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        unarchive = window->findChild<QToolButton *>(QStringLiteral("ribactUnArchive"));
+        return unarchive && unarchive->isVisible() && unarchive->isEnabled();
+    }, 5000));
+    const QPoint at = unarchive->mapToGlobal(unarchive->rect().center());
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                            QStringLiteral("click"), QStringLiteral("1")}));
+    // The dialog deletes itself once closed.
+    QPointer<TformExtractArchive> dialog;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        dialog = window->findChild<TformExtractArchive *>();
+        return dialog && dialog->isVisible() && dialog->isActiveWindow();
+    }, 10000));
+    auto *mask = dialog->findChild<QComboBox *>(QStringLiteral("cboFilter"));
+    ASSERT_NE(mask, nullptr);
+    for (int tab = 0; tab < 6 && !mask->hasFocus(); ++tab) {
+        ASSERT_TRUE(PressKeys({"Tab"}));
+        QTest::qWaitFor([&] { return mask->hasFocus(); }, 1000);
+    }
+    ASSERT_TRUE(mask->hasFocus()) << QApplication::focusWidget();
+    ASSERT_EQ(mask->currentText(), QLatin1String("*.*"));
+    ASSERT_TRUE(PressKeys({"Return"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 5000)) << "Enter left the dialog open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + "inner.txt"); }, 20000));
+    if (dialog && dialog->isVisible())
+        dialog->reject();
+    CloseDesktopAlert();
+}
