@@ -5,7 +5,10 @@
 #include "UtilsUI/frmChooseApp.h"
 #include "lang/uLang.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 
 namespace {
 
@@ -169,4 +172,38 @@ void InstallTaskDialogQuestions()
     static TTaskDialogQuestions questions;
     SetUserQuestions(&questions);
     SetOpenWithChooser(&TfrmChooseApp::ShowForFile);
+}
+
+namespace {
+
+class TEnterInComboAccepts : public QObject
+{
+public:
+    TEnterInComboAccepts(QComboBox *box, std::function<void()> accept) : QObject(box), FBox(box), FAccept(std::move(accept))
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != FBox || event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key != Qt::Key_Return && key != Qt::Key_Enter) || FBox->view()->isVisible())
+            return false;
+        FAccept();
+        return true;
+    }
+
+private:
+    QComboBox *FBox;
+    std::function<void()> FAccept;
+};
+
+} // namespace
+
+void AcceptOnEnter(QComboBox *box, std::function<void()> accept)
+{
+    new TEnterInComboAccepts(box, std::move(accept));
 }

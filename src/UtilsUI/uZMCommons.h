@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QWidget;
 
 // The application's title, as the role the process runs names it ("Zelmarosh"
@@ -51,3 +52,9 @@ void InstallTaskDialogQuestions();
 // Whether the control can take the focus now: it accepts focus, is enabled and
 // shown, and so is its window.
 bool CanFocusControl(const QWidget *control);
+
+// Enter in the editable combo box runs `accept` (its dialog's OK) unless the
+// box's list is open, where Enter picks the entry. Without it the box's
+// completion takes the first Enter for itself whenever the text shown,
+// chosen whole, is one of the box's entries, and that Enter does nothing.
+void AcceptOnEnter(QComboBox *box, std::function<void()> accept);

@@ -125,6 +125,7 @@ TfrmFilterSettings::TfrmFilterSettings(QWidget *parent)
     for (QCheckBox *box : {TntChkFileName, TntChkModDate, TntChkCreatDate, TntChkLastAccDate, TntChkAttrs})
         connect(box, &QCheckBox::toggled, this, &TfrmFilterSettings::UpdatePanels);
     connect(btnOK, &QPushButton::clicked, this, &TfrmFilterSettings::btnOKClick);
+    AcceptOnEnter(TntEdFilterName, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnClear, &QPushButton::clicked, this, &TfrmFilterSettings::btnClearClick);
     connect(btnHelp, &QPushButton::clicked, this, [] { OpenWebAddress(WebAddress(waDoc)); });

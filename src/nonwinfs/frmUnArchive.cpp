@@ -45,6 +45,7 @@ TformExtractArchive::TformExtractArchive(QWidget *parent) : QDialog(parent)
     FMask->setEditable(true);
     FMask->addItem(QStringLiteral("*.*"));
     FMask->setToolTip(ZMText("ZMCommMaskHint"));
+    AcceptOnEnter(FMask, [this] { accept(); });
     FFolderPerArchive = new QCheckBox(ZMText("ZMUnArcFolderPerArc"), this);
     FFolderPerArchive->setObjectName(QStringLiteral("chkCreateFolderForEach"));
 

@@ -1687,3 +1687,109 @@ TEST_F(KeysOnX, NoInfoTipShowsWhileTheListScrollsInAnyViewMode)
         right->HideInfoTip();
     }
 }
+
+// Selection -> Filter selection of the ribbon, answered from the keyboard:
+// Enter in the mask box is the dialog's OK, also when the box shows a mask
+// of its history, whole and chosen, as the second use of the dialog does.
+TEST_F(KeysOnX, EnterInTheSelectionMaskAcceptsTheRememberedMask)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FLeft + "b.log", "b");
+    ZMTest::WriteFile(FLeft + "c.log", "c");
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_TRUE(ClickItem(left, "file.txt"));
+
+    QTabBar *tabs = window->RibbonMenus()->Ribbon()->Tabs();
+    // The tab's buttons are made when it first shows.
+    const auto filterButton = [&]() -> QToolButton * {
+        for (QToolButton *button : window->RibbonMenus()->Ribbon()->TabToolBar(3)->findChildren<QToolButton *>())
+            if (button->defaultAction() == window->Action(TActionId::FilterSelection) && button->isVisible())
+                return button;
+        return nullptr;
+    };
+    const auto clickAt = [](const QPoint &at) {
+        return RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                           QStringLiteral("click"), QStringLiteral("1")});
+    };
+    // The Selection tab, then its button, by the pointer; the dialog that opens.
+    const auto openDialog = [&]() -> TfrmFilterSettings * {
+        if (!clickAt(tabs->mapToGlobal(tabs->tabRect(2).center()))
+            || !QTest::qWaitFor([&] { return filterButton() != nullptr; }, 5000)
+            || !clickAt(filterButton()->mapToGlobal(filterButton()->rect().center())))
+            return nullptr;
+        TfrmFilterSettings *dialog = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            dialog = window->findChild<TfrmFilterSettings *>();
+            return dialog && dialog->isVisible() && dialog->isActiveWindow()
+                   && dialog->TntEdFilterName->hasFocus();
+        }, 10000);
+        return shown ? dialog : nullptr;
+    };
+
+    // First use: the mask typed over what the box shows, then Enter.
+    TfrmFilterSettings *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(PressKeys({"ctrl+a"}));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("b.log")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->TntEdFilterName->currentText() == QLatin1String("b.log"); }, 5000));
+    ASSERT_TRUE(PressKeys({"Return"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000)) << "Enter left the dialog open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNamesOf(left) == QStringList({"b.log", "file.txt"}); }, 5000))
+        << SelectedNamesOf(left).join(u',').toStdString();
+
+    // Second use: the box offers the mask of the first, chosen whole; one
+    // Enter takes it.
+    window->Action(TActionId::DeselAll)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SelectedNamesOf(left).isEmpty(); }, 5000));
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->TntEdFilterName->currentText(), QLatin1String("b.log"));
+    ASSERT_TRUE(PressKeys({"Return"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000)) << "the first Enter was lost";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNamesOf(left) == QStringList({"b.log"}); }, 5000))
+        << SelectedNamesOf(left).join(u',').toStdString();
+    if (dialog->isVisible())
+        dialog->reject();
+}
+
+// Home -> Unarchive of the ribbon, answered from the keyboard: the mask box
+// reached by Tab shows its entry "*.*" chosen whole, and Enter there starts
+// the extraction as OK does.
+TEST_F(KeysOnX, EnterInTheUnarchiveMaskExtracts)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ASSERT_TRUE(PackZip(FLeft + "pack.zip", "inner.txt", "inner"));
+    auto window = StartWindow(FLeft, FRight);
+    ASSERT_TRUE(ClickItem(window->Frame21(), "pack.zip"));
+    QToolButton *unarchive = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        unarchive = window->findChild<QToolButton *>(QStringLiteral("ribactUnArchive"));
+        return unarchive && unarchive->isVisible() && unarchive->isEnabled();
+    }, 5000));
+    const QPoint at = unarchive->mapToGlobal(unarchive->rect().center());
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                            QStringLiteral("click"), QStringLiteral("1")}));
+    // The dialog deletes itself once closed.
+    QPointer<TformExtractArchive> dialog;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        dialog = window->findChild<TformExtractArchive *>();
+        return dialog && dialog->isVisible() && dialog->isActiveWindow();
+    }, 10000));
+    auto *mask = dialog->findChild<QComboBox *>(QStringLiteral("cboFilter"));
+    ASSERT_NE(mask, nullptr);
+    for (int tab = 0; tab < 6 && !mask->hasFocus(); ++tab) {
+        ASSERT_TRUE(PressKeys({"Tab"}));
+        QTest::qWaitFor([&] { return mask->hasFocus(); }, 1000);
+    }
+    ASSERT_TRUE(mask->hasFocus()) << QApplication::focusWidget();
+    ASSERT_EQ(mask->currentText(), QLatin1String("*.*"));
+    ASSERT_TRUE(PressKeys({"Return"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 5000)) << "Enter left the dialog open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + "inner.txt"); }, 20000));
+    if (dialog && dialog->isVisible())
+        dialog->reject();
+    CloseDesktopAlert();
+}
