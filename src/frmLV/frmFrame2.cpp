@@ -1095,7 +1095,9 @@ void TFrame2::UpdateAfterPathChange()
                         return;
                     FWatch->SetDirectory(path);
                     FWatch->SetActive(true);
-                    if (ReturnLastModificationDate(path) != FCurrentLastModificationDate)
+                    // A date that cannot be read tells nothing: the folder is compared.
+                    if (const qint64 date = ReturnLastModificationDate(path);
+                        date == -1 || date != FCurrentLastModificationDate)
                         WatchChanged();
                 });
             }

@@ -1011,6 +1011,39 @@ TEST_F(Frame2Test, AFolderReadAgainWithoutWaitingGivesBackItsSelectionAndFocusWh
     }
 }
 
+TEST_F(Frame2Test, AFileMadeBeforeABigFolderIsWatchedStillShows)
+{
+    // A big folder is watched from the turn after the pane moved to it (here
+    // from 10 rows); a file another program makes before then shows all the
+    // same. The folder was listed whole by then, so only the watch can show it.
+    const QString big = Root + QStringLiteral("big/");
+    QDir().mkpath(big);
+    for (int i = 0; i < 50; ++i)
+        ZMTest::WriteFile(big + QStringLiteral("b%1.txt").arg(i, 2, 10, QChar(u'0')), "x");
+    const int laterFrom = TFrame2::WatchLaterFrom;
+    TFrame2::WatchLaterFrom = 10;
+    const auto restoreLater = qScopeGuard([laterFrom] { TFrame2::WatchLaterFrom = laterFrom; });
+    // The folder's date lies in the past: the file made below moves it.
+    const QDateTime made = QFileInfo(big).lastModified();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.msecsTo(QDateTime::currentDateTime()) > 50; }, 5000));
+    TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
+    Pane->ChangePath(NoSlash(big));
+    ASSERT_FALSE(model->IsListingInProgress());
+    ASSERT_EQ(model->Count(), 51); // with the ".." row
+    EXPECT_FALSE(Pane->DirectoryWatch()->Active());
+    ZMTest::WriteFile(big + QStringLiteral("arrived.txt"), "new");
+    const auto shown = [&] {
+        for (int i = 0; i < model->Count(); ++i)
+            if (model->GetFSItem(i)->FileData.cFileName == QLatin1String("arrived.txt"))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(shown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Settled() && shown(); }, 10000));
+    EXPECT_TRUE(Pane->DirectoryWatch()->Active());
+    EXPECT_EQ(QDir::cleanPath(Pane->DirectoryWatch()->Directory()), QDir::cleanPath(big));
+}
+
 TEST_F(Frame2Test, AFileWrittenInPlaceShowsItsNewSize)
 {
     Pane->ChangePath(Root);
