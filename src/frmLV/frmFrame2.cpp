@@ -1090,14 +1090,13 @@ void TFrame2::UpdateAfterPathChange()
                 FWatch->SetActive(true);
             } else {
                 FWatch->SetActive(false);
-                RunAfterPendingEvents(this, [this, path = FPath] {
+                const QString folder = QDir::cleanPath(FPath); // its date, also when shown with a slash
+                RunAfterPendingEvents(this, [this, path = FPath, folder, date = ReturnLastModificationDate(folder)] {
                     if (!FControler || FPath != path || Shown()->PathIsVirtualFolder)
                         return;
                     FWatch->SetDirectory(path);
                     FWatch->SetActive(true);
-                    // A date that cannot be read tells nothing: the folder is compared.
-                    if (const qint64 date = ReturnLastModificationDate(path);
-                        date == -1 || date != FCurrentLastModificationDate)
+                    if (ReturnLastModificationDate(folder) != date)
                         WatchChanged();
                 });
             }

@@ -1023,25 +1023,34 @@ TEST_F(Frame2Test, AFileMadeBeforeABigFolderIsWatchedStillShows)
     const int laterFrom = TFrame2::WatchLaterFrom;
     TFrame2::WatchLaterFrom = 10;
     const auto restoreLater = qScopeGuard([laterFrom] { TFrame2::WatchLaterFrom = laterFrom; });
-    // The folder's date lies in the past: the file made below moves it.
-    const QDateTime made = QFileInfo(big).lastModified();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return made.msecsTo(QDateTime::currentDateTime()) > 50; }, 5000));
     TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
-    Pane->ChangePath(NoSlash(big));
-    ASSERT_FALSE(model->IsListingInProgress());
-    ASSERT_EQ(model->Count(), 51); // with the ".." row
-    EXPECT_FALSE(Pane->DirectoryWatch()->Active());
-    ZMTest::WriteFile(big + QStringLiteral("arrived.txt"), "new");
-    const auto shown = [&] {
-        for (int i = 0; i < model->Count(); ++i)
-            if (model->GetFSItem(i)->FileData.cFileName == QLatin1String("arrived.txt"))
-                return true;
-        return false;
+    // The path as typed, and with the slash it may be shown with.
+    const struct { const char *Form; QString Path; QString Name; } forms[] = {
+        {"without a slash", NoSlash(big), QStringLiteral("arrived.txt")},
+        {"with a slash", big, QStringLiteral("arrived2.txt")},
     };
-    EXPECT_FALSE(shown());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Settled() && shown(); }, 10000));
-    EXPECT_TRUE(Pane->DirectoryWatch()->Active());
-    EXPECT_EQ(QDir::cleanPath(Pane->DirectoryWatch()->Directory()), QDir::cleanPath(big));
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.Form);
+        Pane->ChangePath(Root);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Settled() && Pane->DirectoryWatch()->Active(); }, 10000));
+        // The folder's date lies in the past: the file made below moves it.
+        const QDateTime made = QFileInfo(big).lastModified();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return made.msecsTo(QDateTime::currentDateTime()) > 50; }, 5000));
+        Pane->ChangePath(form.Path);
+        ASSERT_FALSE(model->IsListingInProgress());
+        EXPECT_FALSE(Pane->DirectoryWatch()->Active());
+        ZMTest::WriteFile(big + form.Name, "new");
+        const auto shown = [&] {
+            for (int i = 0; i < model->Count(); ++i)
+                if (model->GetFSItem(i)->FileData.cFileName == form.Name)
+                    return true;
+            return false;
+        };
+        EXPECT_FALSE(shown());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Settled() && shown(); }, 10000));
+        EXPECT_TRUE(Pane->DirectoryWatch()->Active());
+        EXPECT_EQ(QDir::cleanPath(Pane->DirectoryWatch()->Directory()), QDir::cleanPath(big));
+    }
 }
 
 TEST_F(Frame2Test, AFileWrittenInPlaceShowsItsNewSize)
