@@ -101,7 +101,9 @@ public:
         QElapsedTimer spent;
         spent.start();
         const QEvent::Type type = event->type(); // the event may be gone afterwards
-        const QByteArray what = QByteArray(receiver->metaObject()->className()) + " \"" + receiver->objectName().toUtf8() + '"';
+        QByteArray what = QByteArray(receiver->metaObject()->className()) + " \"" + receiver->objectName().toUtf8() + '"';
+        for (QObject *p = receiver->parent(); p; p = p->parent())
+            what += QByteArray(" < ") + p->metaObject()->className();
         const bool done = QApplication::notify(receiver, event);
         --FDepth;
         if (spent.elapsed() >= FSlowMs)

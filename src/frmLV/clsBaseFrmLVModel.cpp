@@ -5,9 +5,36 @@
 #include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace {
+
+// Records a pool thread reads after the UI thread has let go of them: while
+// one is held, no list is freed.
+struct TRecordHolds
+{
+    std::mutex Lock;
+    std::condition_variable Released;
+    int Count = 0;
+
+    static TRecordHolds &Self()
+    {
+        static TRecordHolds self;
+        return self;
+    }
+    bool Any()
+    {
+        const std::lock_guard lock(Lock);
+        return Count > 0;
+    }
+    void WaitNone()
+    {
+        std::unique_lock lock(Lock);
+        Released.wait(lock, [this] { return Count == 0; });
+    }
+};
 
 // Freeing a big folder's records takes tens of milliseconds per 100,000
 // items, and the allocator now and then merges all the small blocks freed so
@@ -25,7 +52,10 @@ public:
     static void Free(QList<PFSItem> items)
     {
         QCoreApplication *app = QCoreApplication::instance();
-        if (items.size() < DeferFrom || !app || QThread::currentThread() != app->thread()) {
+        const bool uiThread = app && QThread::currentThread() == app->thread();
+        if (!uiThread || (items.size() < DeferFrom && !TRecordHolds::Self().Any())) {
+            if (!uiThread)
+                TRecordHolds::Self().WaitNone();
             FreeNow(items);
             return;
         }
@@ -60,6 +90,7 @@ private:
         FScheduled = false;
         // The pool is waited for when the application ends.
         RunInBackground(QCoreApplication::instance(), [lists = std::exchange(FPending, {})] {
+            TRecordHolds::Self().WaitNone();
             for (const QList<PFSItem> &items : lists)
                 FreeNow(items);
             return QVariant();
@@ -67,6 +98,7 @@ private:
     }
     void FlushAll()
     {
+        TRecordHolds::Self().WaitNone();
         for (const QList<PFSItem> &items : std::as_const(FPending))
             FreeNow(items);
         FPending.clear();
@@ -93,4 +125,21 @@ void TBaseFrmLVModel::FreeItems()
 void TBaseFrmLVModel::FreeRecords(QList<PFSItem> items)
 {
     TDeferredItemFree::Free(std::move(items));
+}
+
+std::shared_ptr<void> TBaseFrmLVModel::HoldRecords()
+{
+    TRecordHolds &holds = TRecordHolds::Self();
+    {
+        const std::lock_guard lock(holds.Lock);
+        ++holds.Count;
+    }
+    return std::shared_ptr<void>(nullptr, [](void *) {
+        TRecordHolds &holds = TRecordHolds::Self();
+        {
+            const std::lock_guard lock(holds.Lock);
+            --holds.Count;
+        }
+        holds.Released.notify_all();
+    });
 }

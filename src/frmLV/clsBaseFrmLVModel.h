@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QMimeData;
 class QObject;
@@ -39,6 +40,10 @@ struct TSelectionStats
 class TBaseFrmLVModel : public TLVItemQueries
 {
 public:
+    // While the token lives no record of any list is freed, so that a pool
+    // thread may read records the UI thread has let go of (their fields that
+    // nothing changes then, such as their names).
+    static std::shared_ptr<void> HoldRecords();
     TBaseFrmLVModel() = default;
     ~TBaseFrmLVModel() override;
     TBaseFrmLVModel(const TBaseFrmLVModel &) = delete;

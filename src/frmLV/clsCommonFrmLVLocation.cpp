@@ -56,6 +56,11 @@ bool TCommonFrmLVModel::StartListing(const std::function<TZMJob::TWork(TLocation
 {
     auto job = std::make_unique<TListingJob>();
     TListingJob *j = job.get();
+    j->Folder = FLocation ? FLocation->FolderText() : QString();
+    j->Started.start();
+    // A folder that was slower than the wait the last time it was read is so
+    // again: the UI thread does not sit the wait out, its rows come by events.
+    const int waitMs = !j->Folder.isEmpty() && j->Folder == FSlowFolder ? 0 : FirstRowsWaitMs;
     TLocationBatchSink sink = MakeSink(j);
     // The end is told at once, also while a take waits for its turn.
     const auto notify = [this, j, notifier = FListingNotifier.get()] {
@@ -82,7 +87,7 @@ bool TCommonFrmLVModel::StartListing(const std::function<TZMJob::TWork(TLocation
         waited.start();
         QMutexLocker lock(&j->Lock);
         while (!j->Done) {
-            const qint64 left = FirstRowsWaitMs - waited.elapsed();
+            const qint64 left = waitMs - waited.elapsed();
             if (left <= 0)
                 break;
             j->Changed.wait(&j->Lock, QDeadlineTimer(left));
@@ -97,8 +102,10 @@ bool TCommonFrmLVModel::StartListing(const std::function<TZMJob::TWork(TLocation
     FListing->CountTold.start();
     bool done = false;
     TakeListedItems(&done, complete); // a folder read whole by now is shown whole
-    if (done)
+    if (done) {
+        NoteListingTime(*FListing);
         FListing.reset();
+    }
     complete = done;
     return true;
 }
@@ -254,6 +261,7 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job, bool due)
         AnnounceCount(job);
         return;
     }
+    NoteListingTime(*job);
     FListing.reset();
     const bool focusUntouched = !LVSync || LVSync->FocusedItemIndex() <= 0;
     if (LVSync)
@@ -271,11 +279,24 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job, bool due)
     }
     ForgetListedEntries();
     SettleMemory(); // a sort made in the background settles when it is applied
-    UpdateAlternativeView();
+    // The alternative view takes every row: it is filled at the next turn,
+    // after input and painting, unless another listing began meanwhile.
+    RunAfterPendingEvents(FListingNotifier.get(), [this, generation = ListingGeneration()] {
+        if (!FListing && generation == ListingGeneration() && (!LVSync || LVSync->Shows(this)))
+            UpdateAlternativeView();
+    });
     if (OnListingComplete)
         OnListingComplete();
     if (FLocation)
         LocationRows()->ListingEnded(!failed);
+}
+
+void TCommonFrmLVModel::NoteListingTime(const TListingJob &job)
+{
+    if (job.Started.elapsed() > FirstRowsWaitMs)
+        FSlowFolder = job.Folder;
+    else if (job.Folder == FSlowFolder)
+        FSlowFolder.clear();
 }
 
 void TCommonFrmLVModel::StopListing()

@@ -1111,6 +1111,33 @@ QList<PFSItem> TCommonFrmLVModel::ActionItems()
     return items;
 }
 
+QStringList TCommonFrmLVModel::SelectedItemNames(bool fullPath)
+{
+    QStringList names;
+    for (PFSItem item : std::as_const(FItems))
+        if (item->Selected && !item->IsUpDir)
+            names << GetItemName(item, fullPath);
+    return names;
+}
+
+QList<PFSItem> TCommonFrmLVModel::TakeSelection()
+{
+    QList<PFSItem> selected;
+    for (PFSItem item : std::as_const(FItems)) {
+        if (item->Selected && !item->IsUpDir)
+            selected << item;
+        item->Selected = false;
+    }
+    return selected;
+}
+
+TLocationRows::TNameReader TCommonFrmLVModel::ItemNameReader() const
+{
+    if (TLocationRows *rows = LocationRows())
+        return rows->NameReader();
+    return [](PFSItem item) { return item->DisplayName; };
+}
+
 void TCommonFrmLVModel::DeselectAll()
 {
     for (PFSItem item : std::as_const(FItems))

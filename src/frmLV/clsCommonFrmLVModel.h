@@ -204,6 +204,12 @@ public:
     // The items an action works on: the selected ones (never "..") plus the
     // focused one when it is not selected and is not "..".
     QList<PFSItem> ActionItems() override;
+    // The names (or full paths) of the selected items in the list's order, never "..".
+    QStringList SelectedItemNames(bool fullPath);
+    // The selected records in the list's order (never ".."), every row deselected.
+    QList<PFSItem> TakeSelection();
+    // GetItemName(item, false) as a function of the record alone, for a pool thread.
+    TLocationRows::TNameReader ItemNameReader() const;
 
     // ---- what the location shown asks of its pane (TLocationHost)
     const QList<PFSItem> &ShownItems() const override { return FItems; }
@@ -405,9 +411,13 @@ private:
         bool SliceQueued = false; // the rest of Held is taken at the next turn
         QElapsedTimer TurnEnded;  // since the last take ended
         qint64 TurnSpentMs = 0;   // what the takes of its turn cost
+        QString Folder;           // the location's folder it reads
+        QElapsedTimer Started;
         ~TListingJob();
     };
     TLocationBatchSink MakeSink(TListingJob *job);
+    // Remembers whether the listing that has ended was slower than the wait for the first rows.
+    void NoteListingTime(const TListingJob &job);
     void AnnounceCount(TListingJob *job);
     // Adopts the rows the worker has read, as many as a slice of time allows
     // unless whole; the rest follow at the next turn of the event loop.
@@ -568,6 +578,9 @@ private:
     TLocationExtras *LocationExtras() const;
     std::unique_ptr<QObject> FListingNotifier; // lives on the UI thread; listing workers post to it
     std::unique_ptr<TListingJob> FListing;     // goes first: its worker posts to the notifier
+    // The folder whose last listing took longer than FirstRowsWaitMs: read
+    // again, its rows come by events at once, with no wait before them.
+    QString FSlowFolder;
     // A re-read by difference under way: the listing's records, then the difference.
     struct TDiffReRead
     {

@@ -319,6 +319,7 @@ void TFrame2::BindModelCallbacks()
     FControler->BindEveryModel([this, columnsChanged = m->OnColumnsChanged](TCommonFrmLVModel &model) {
         model.OnListingComplete = [this] {
             FListingTimer.stop();
+            FAwaitedRefresh.reset();
             if (const auto restore = std::exchange(FPendingRestore, nullptr))
                 restore();
             UpdateCrumbHint();
@@ -792,6 +793,7 @@ void TFrame2::ShowItemsSelected(const QString &folder, const QStringList &names)
         SetAppHintToSelectionState();
         emit QueryFocusedItemChanged();
     };
+    FAwaitedRefresh.reset();
     if (FControler->ListingEndIsAwaited())
         FPendingRestore = select;
     else
@@ -1066,6 +1068,7 @@ void TFrame2::UpdateAfterPathChange()
     if (Shown()->Path.compare(FPath, Qt::CaseInsensitive) != 0 || Shown()->Path != FPath) {
         FPath = Shown()->Path;
         FPendingRestore = nullptr; // another folder: nothing of the last one comes back
+        FAwaitedRefresh.reset();
         FCurrentLastModificationDate = ReturnLastModificationDate(FPath);
         if (!FPrevClicked) {
             if (c->Can(&TLocationCapabilities::KeepFolderIDs))
@@ -1078,8 +1081,25 @@ void TFrame2::UpdateAfterPathChange()
         if (Shown()->PathIsVirtualFolder) {
             FWatch->SetActive(false);
         } else if (QFileInfo(FPath).isDir()) {
-            FWatch->SetDirectory(FPath);
-            FWatch->SetActive(true);
+            // Watching a folder costs the system a pass over the entries it
+            // holds in memory (all of a folder just listed): a big folder's
+            // watch is set at the next turn, and a change made meanwhile
+            // (the folder's date moved) is read then.
+            if (!c->IsListingInProgress() && shown->Count() < WatchLaterFrom) {
+                FWatch->SetDirectory(FPath);
+                FWatch->SetActive(true);
+            } else {
+                FWatch->SetActive(false);
+                const QString folder = QDir::cleanPath(FPath); // its date, also when shown with a slash
+                RunAfterPendingEvents(this, [this, path = FPath, folder, date = ReturnLastModificationDate(folder)] {
+                    if (!FControler || FPath != path || Shown()->PathIsVirtualFolder)
+                        return;
+                    FWatch->SetDirectory(path);
+                    FWatch->SetActive(true);
+                    if (ReturnLastModificationDate(folder) != date)
+                        WatchChanged();
+                });
+            }
         }
         FWatchCanRefresh = true; // a new folder: its first outside change shows at once
     }
@@ -1141,52 +1161,69 @@ void TFrame2::RefreshListIfChangeInFolder()
         FIsRefreshing = false;
         return;
     }
-    const QPoint offset = FViews->OffsetXY();
-    int focusedIndex = 0;
-    QString focusedName;
-    bool byDisplayName = false;
+    TRefreshRestore state;
     TCommonFrmLVModel *shown = Shown();
-    if (const int fi = FViews->FocusedItemIndex(); fi >= 0 && shown->GetFSItem(fi)) {
-        focusedIndex = fi;
-        focusedName = shown->GetItemName(fi, false);
-        if (focusedName.isEmpty()) {
-            focusedName = shown->GetFSItem(fi)->DisplayName;
-            byDisplayName = true;
+    if (FAwaitedRefresh && FPendingRestore && c->ListingEndIsAwaited()) {
+        // Read again while the rows of the last read still come: what that
+        // read is to give back still is, not the state of the rows so far
+        // (unless some were selected meanwhile).
+        state = *FAwaitedRefresh;
+        state.Saved = SaveCurrentSelection(true) || state.Saved;
+    } else {
+        state.Offset = FViews->OffsetXY();
+        if (const int fi = FViews->FocusedItemIndex(); fi >= 0 && shown->GetFSItem(fi)) {
+            state.FocusedIndex = fi;
+            state.FocusedName = shown->GetItemName(fi, false);
+            if (state.FocusedName.isEmpty()) {
+                state.FocusedName = shown->GetFSItem(fi)->DisplayName;
+                state.ByDisplayName = true;
+            }
         }
+        state.Saved = SaveCurrentSelection(true);
     }
-    const bool saved = SaveCurrentSelection();
     FViews->BeginUpdate();
     c->ReReadSource();
     UpdateAfterPathChange();
     // Focus, selection and scroll position come back once the folder is
     // complete (a big folder arrives in parts).
-    auto restore = [this, focusedName, byDisplayName, focusedIndex, saved, offset] {
+    auto restore = [this, state] {
         TCommonFrmLVModel *shown = Shown();
         bool found = false;
-        if (!focusedName.isEmpty())
-            found = byDisplayName ? shown->SetFocusedByCaption(focusedName) : shown->SetFocusedByFileName(focusedName);
+        if (!state.FocusedName.isEmpty()) {
+            // The list has mostly focused it by its item ID already: a big
+            // folder is not searched for it again.
+            const PFSItem now = shown->GetFSItemFocused();
+            found = now && !now->IsUpDir
+                    && (state.ByDisplayName ? now->DisplayName : now->FileData.cFileName) == state.FocusedName;
+            if (!found)
+                found = state.ByDisplayName ? shown->SetFocusedByCaption(state.FocusedName)
+                                            : shown->SetFocusedByFileName(state.FocusedName);
+        }
         if (!found && shown->Count() > 0) {
-            shown->SetFocusedItem(int(qMin<qint64>(focusedIndex, shown->Count() - 1)), false);
+            shown->SetFocusedItem(int(qMin<qint64>(state.FocusedIndex, shown->Count() - 1)), false);
         }
         // A big folder is still being sorted: its selection comes back in
         // the final order, where the saved names are met in turn.
-        if (saved && shown->IsSortPending())
+        if (state.Saved && shown->IsSortPending())
             shown->RunWhenSorted(this, [this, shown] {
                 if (FControler && Shown() == shown)
                     RestoreSelection();
             });
-        else if (saved)
+        else if (state.Saved)
             RestoreSelection();
-        FViews->SetOffsetXY(offset);
+        FViews->SetOffsetXY(state.Offset);
         // The focus may rest on another item now (the old one went): its commands follow it.
         emit QueryFocusedItemChanged();
     };
-    if (c->ListingEndIsAwaited())
+    FAwaitedRefresh.reset();
+    if (c->ListingEndIsAwaited()) {
         FPendingRestore = restore;
-    else
+        FAwaitedRefresh = state;
+    } else {
         restore();
+    }
     FViews->EndUpdate();
-    FViews->SetOffsetXY(offset);
+    FViews->SetOffsetXY(state.Offset);
     FChangeInFolder = false;
     FWatchCanRefresh = true; // the watch stays armed: the next outside change shows too
     FWatch->Rearm();
@@ -1254,8 +1291,9 @@ bool TFrame2::ReReadChangesOnly()
 
 // The names of a saved selection in the list's order, and where each of them
 // is in it. That look-up, which a whole big folder makes costly, is built on a
-// pool thread; the selection waits for it when it comes back, which is seldom
-// before the folder has been read again. It keeps each name's hash beside its
+// pool thread, and so are the names of a big selection, read from its records
+// (held from being freed meanwhile); the selection waits for them when it
+// comes back, which is seldom before the folder has been read again. It keeps each name's hash beside its
 // position, so that a name that is not there (most rows, when a few were
 // selected) is told from one place in memory, without reading other names.
 struct TSavedSelection
@@ -1293,13 +1331,17 @@ struct TSavedSelection
         Built.notify_all();
     }
 
+    // Names and Slots are read once they are built.
+    void WaitBuilt()
+    {
+        std::unique_lock lock(Lock);
+        Built.wait(lock, [this] { return Ready; });
+    }
+
     // Where the name is among the saved ones, -1 when it is not.
     qsizetype PositionOf(const QString &name)
     {
-        {
-            std::unique_lock lock(Lock);
-            Built.wait(lock, [this] { return Ready; });
-        }
+        WaitBuilt();
         const size_t hash = qHash(name);
         for (size_t at = hash & Mask; Slots[at].Position >= 0; at = (at + 1) & Mask)
             if (Slots[at].Hash == hash && Names.at(Slots[at].Position) == name)
@@ -1308,26 +1350,43 @@ struct TSavedSelection
     }
 };
 
-bool TFrame2::SaveCurrentSelection()
+bool TFrame2::SaveCurrentSelection(bool rowsLeave)
 {
     FinishSelectionRestore();
     TCommonFrmLVModel *shown = Shown();
-    QStringList names;
-    for (int i = 0; i < shown->Count(); ++i)
-        if (const PFSItem it = shown->GetFSItem(i); it && it->Selected && !it->IsUpDir)
-            names << shown->GetItemName(i, false);
-    const bool any = !names.isEmpty();
+    QList<PFSItem> selected = shown->TakeSelection();
+    const bool any = !selected.isEmpty();
     if (any) {
+        // The selection saved before, a big folder's names, is freed on the pool.
+        if (FSavSelectionBeforeOperation)
+            RunInBackground(this, [old = std::move(FSavSelectionBeforeOperation)]() mutable {
+                old.reset();
+                return QVariant();
+            }, nullptr);
         auto saved = std::make_shared<TSavedSelection>();
         saved->Folder = FPath;
-        saved->Names = std::move(names);
-        RunInBackground(this, [saved] {
+        std::shared_ptr<void> hold;
+        if (!rowsLeave || selected.size() < SelectionNamesOnPoolFrom) {
+            saved->Names.reserve(selected.size());
+            for (const PFSItem item : std::as_const(selected))
+                saved->Names << shown->GetItemName(item, false);
+            selected.clear();
+        } else {
+            hold = TBaseFrmLVModel::HoldRecords(); // the re-read lets go of them at once
+        }
+        RunInBackground(this, [saved, selected, hold, read = shown->ItemNameReader()]() mutable {
+            if (!selected.isEmpty()) {
+                saved->Names.reserve(selected.size());
+                for (const PFSItem item : std::as_const(selected))
+                    saved->Names << read(item);
+                selected.clear();
+                hold.reset();
+            }
             saved->BuildPositions();
             return QVariant();
         }, nullptr);
         FSavSelectionBeforeOperation = std::move(saved);
     }
-    shown->DeselectAll();
     FViews->RepaintAll();
     return any;
 }
@@ -1415,6 +1474,7 @@ void TFrame2::GiveSelectionBack(bool whole)
         r.Count = shown->Count();
     }
     TSavedSelection &saved = *r.Saved;
+    saved.WaitBuilt();
     const QStringList &names = saved.Names;
     // The rows mostly come in the order their names were saved in (the
     // folder read again, or shown through a filter): the name after the last
@@ -1481,11 +1541,7 @@ QString TFrame2::QueryFocusedFilePath() const
 QStringList TFrame2::QuerySelectedFilePathList(bool includeNonSelectedFocusedIfNoHit) const
 {
     const_cast<TFrame2 *>(this)->FinishSelectionRestore(); // a command asks: it acts on the whole selection
-    TCommonFrmLVModel *shown = Shown();
-    QStringList list;
-    for (int i = 0; i < shown->Count(); ++i)
-        if (const PFSItem it = shown->GetFSItem(i); it && it->Selected && !it->IsUpDir)
-            list << shown->GetItemName(i, true);
+    QStringList list = Shown()->SelectedItemNames(true);
     if (list.isEmpty() && includeNonSelectedFocusedIfNoHit)
         if (const PFSItem it = FocusedItem(); it && !it->IsUpDir)
             list << QueryFocusedFilePath();

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <QHash>
 
 #include <memory>
@@ -103,7 +104,10 @@ public:
     // ---- refresh
     void tbToolRefreshClick(bool forceRefresh) override;
     void RefreshListIfChangeInFolder() override;
-    bool SaveCurrentSelection();
+    // Saves the selection's names and deselects every row; false when none
+    // was selected. rowsLeave: the rows are let go of next (the folder is read
+    // again), so a big selection's names are read on a pool thread.
+    bool SaveCurrentSelection(bool rowsLeave = false);
     // Gives the saved selection back: a big list's in slices between events
     // (IsRestoringSelection meanwhile), finished at once before user input
     // or a command that reads or changes the selection.
@@ -113,6 +117,10 @@ public:
     // Rows of a selection given back per turn of the event loop: as many as
     // this many milliseconds allow (256 at least).
     static inline int SelectionRestoreSliceMs = 8;
+    // From this many rows (or while the folder is still being read) the folder watch is set at the next turn.
+    static inline int WatchLaterFrom = 10000;
+    // From this many selected items the names of a saved selection are read on a pool thread.
+    static inline int SelectionNamesOnPoolFrom = 5000;
 
     // ---- queries
     QString ReturnPath() const;
@@ -459,6 +467,17 @@ private:
     void GiveSelectionBack(bool whole);
     // Focus, selection and scroll of a re-read, applied once the folder is complete.
     std::function<void()> FPendingRestore;
+    // What a re-read gives back once the folder is complete.
+    struct TRefreshRestore
+    {
+        QPoint Offset;
+        int FocusedIndex = 0;
+        QString FocusedName; // a display name when ByDisplayName
+        bool ByDisplayName = false;
+        bool Saved = false; // a selection was saved
+    };
+    // The re-read whose restore FPendingRestore is (none for another's).
+    std::optional<TRefreshRestore> FAwaitedRefresh;
     // The renamed item, found again by its ID list after a re-read.
     ItemIdList FRenamedID;
 };

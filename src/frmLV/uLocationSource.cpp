@@ -123,11 +123,16 @@ QString TLocationRows::ItemName(PFSItem item, bool fullPath)
 {
     if (!item)
         return {};
-    if (fullPath)
-        return item->FullPath();
-    // Entries of a location without folder records may carry no file name.
-    const bool entryWithoutName = !item->Parent && item->Extra().OwnID.IsNone() && item->FileData.cFileName.isEmpty();
-    return entryWithoutName ? item->DisplayName : item->FileData.cFileName;
+    return fullPath ? item->FullPath() : NameReader()(item);
+}
+
+TLocationRows::TNameReader TLocationRows::NameReader() const
+{
+    return [](PFSItem item) {
+        // Entries of a location without folder records may carry no file name.
+        const bool entryWithoutName = !item->Parent && item->Extra().OwnID.IsNone() && item->FileData.cFileName.isEmpty();
+        return entryWithoutName ? item->DisplayName : item->FileData.cFileName;
+    };
 }
 
 QString TLocationRows::NameForRenaming(PFSItem item) { return item->DisplayName; }

@@ -405,6 +405,10 @@ public:
     virtual int ItemIconIndex(PFSItem item);
     // An item's name, or its full path.
     virtual QString ItemName(PFSItem item, bool fullPath);
+    // An item's name as ItemName gives it without the path, read from the
+    // record alone: a pool thread may call it while the record lives.
+    using TNameReader = QString (*)(PFSItem item);
+    virtual TNameReader NameReader() const;
     // The name the rename editor starts with.
     virtual QString NameForRenaming(PFSItem item);
     // Why an item cannot be renamed, for the user.

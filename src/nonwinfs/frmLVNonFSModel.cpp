@@ -573,8 +573,13 @@ QString TNonFSFolderList::ItemName(PFSItem item, bool fullPath)
     if (!item)
         return {};
     if (!fullPath || item->IsUpDir)
-        return item->DisplayName;
+        return NameReader()(item);
     return FCurrentNonWinFSName + u'/' + item->FullPath();
+}
+
+TLocationRows::TNameReader TNonFSFolderList::NameReader() const
+{
+    return [](PFSItem item) { return item->DisplayName; };
 }
 
 void TNonFSFolderList::LanguageChanged()

@@ -152,6 +152,7 @@ public:
     void LanguageChanged() override;
     void PrepareItem(TFSItem &item) override;
     QString ItemName(PFSItem item, bool fullPath) override;
+    TNameReader NameReader() const override;
     QString ItemHint(PFSItem item) override;
     int ItemIconIndex(PFSItem item) override;
     TLocationColumnKind ColumnKind(int column) override;

@@ -906,6 +906,153 @@ TEST_F(Frame2Test, ASelectionComingBackInSlicesIsWholeForWhatActsOnItMeanwhile)
     }
 }
 
+TEST_F(Frame2Test, AFolderReadAgainWithoutWaitingGivesBackItsSelectionAndFocusWhateverComesMeanwhile)
+{
+    // A folder slower to read than the wait for its first rows is read again
+    // at once, its rows coming by events, and a big selection's names are read
+    // on a pool thread from its records. Whatever comes while the rows still
+    // arrive (a second re-read or filter, a command asking for the selection,
+    // leaving), the selection and the focus given back are the ones saved.
+    const QString slow = Root + QStringLiteral("slow/");
+    QDir().mkpath(slow);
+    const auto name = [](int i) { return QStringLiteral("w%1.txt").arg(i, 4, 10, QChar(u'0')); };
+    for (int i = 0; i < 4000; ++i)
+        ZMTest::WriteFile(slow + name(i), "x");
+    TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
+    const int waitMs = model->FirstRowsWaitMs;
+    const int poolFrom = TFrame2::SelectionNamesOnPoolFrom;
+    const int sliceMs = TFrame2::SelectionRestoreSliceMs;
+    model->FirstRowsWaitMs = 0; // every listing is slower than that
+    TFrame2::SelectionNamesOnPoolFrom = 100;
+    TFrame2::SelectionRestoreSliceMs = 0; // the selection comes back 256 rows a turn
+    const auto restoreSettings = qScopeGuard([model, waitMs, poolFrom, sliceMs] {
+        model->FirstRowsWaitMs = waitMs;
+        TFrame2::SelectionNamesOnPoolFrom = poolFrom;
+        TFrame2::SelectionRestoreSliceMs = sliceMs;
+    });
+    const auto settled = [&] { return Settled() && !Pane->IsRestoringSelection(); };
+    const auto setFilter = [&](const QString &mask) {
+        TFilterAttributes filter;
+        filter.CurFilterFN = mask;
+        filter.bFilterOnFN = !mask.isEmpty();
+        Pane->ResetFilter(filter);
+    };
+    QSet<QString> saved; // every third file
+    for (int i = 0; i < 4000; i += 3)
+        saved.insert(name(i));
+    const QString focused = name(2421);
+    ASSERT_TRUE(saved.contains(focused));
+
+    enum TMeanwhile { mwNothing, mwReadAgain, mwSecondFilter, mwPathsAsked, mwLeave };
+    const struct { const char *What; TMeanwhile Meanwhile; } rounds[] = {
+        {"nothing meanwhile", mwNothing},
+        {"read again while the rows come", mwReadAgain},
+        {"a second filter while the first one's rows come", mwSecondFilter},
+        {"a command asks for the selected paths while the rows come", mwPathsAsked},
+        {"the pane leaves the folder while its rows come", mwLeave},
+    };
+    for (const auto &round : rounds) {
+        SCOPED_TRACE(round.What);
+        Pane->ChangePath(slow);
+        ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
+        ASSERT_EQ(model->Count(), 4001); // with the ".." row
+        for (int i = 0; i < model->Count(); ++i)
+            if (const PFSItem it = model->GetFSItem(i); !it->IsUpDir)
+                it->Selected = saved.contains(it->FileData.cFileName);
+        Focus(focused);
+        QSet<QString> expected = saved;
+        QString expectedFocus = focused;
+
+        if (round.Meanwhile == mwSecondFilter)
+            setFilter(QStringLiteral("*1*"));
+        Pane->tbToolRefreshClick(true);
+        ASSERT_TRUE(model->IsListingInProgress()); // no wait: the rows are still coming
+        switch (round.Meanwhile) {
+        case mwNothing:
+            break;
+        case mwReadAgain:
+            Pane->tbToolRefreshClick(true);
+            break;
+        case mwSecondFilter:
+            setFilter(QStringLiteral("*2*"));
+            Pane->tbToolRefreshClick(true);
+            expected.removeIf([](const QString &n) { return !n.contains(u'2'); });
+            break;
+        case mwPathsAsked: {
+            // Asked while the selection comes back in slices: it is whole.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Pane->IsRestoringSelection(); }, 10000));
+            QSet<QString> asked;
+            for (const QString &path : Pane->QuerySelectedFilePathList(false))
+                asked.insert(path.section(u'/', -1));
+            EXPECT_FALSE(Pane->IsRestoringSelection());
+            EXPECT_EQ(asked, saved);
+            break;
+        }
+        case mwLeave:
+            Pane->ChangePath(Root); // nothing of the folder left comes back here
+            expected.clear();
+            expectedFocus.clear();
+            break;
+        }
+        EXPECT_TRUE(QTest::qWaitFor(settled, 10000));
+        const QSet<QString> now = SelectedNames();
+        EXPECT_EQ(now.size(), expected.size());
+        EXPECT_TRUE(now == expected);
+        if (!expectedFocus.isEmpty())
+            EXPECT_EQ(FocusedName(), expectedFocus);
+        else
+            EXPECT_EQ(Path(), NoSlash(Root));
+        if (round.Meanwhile == mwSecondFilter) {
+            for (int i = 0; i < model->Count(); ++i)
+                if (const PFSItem it = model->GetFSItem(i); !it->IsUpDir)
+                    EXPECT_TRUE(it->FileData.cFileName.contains(u'2')) << it->FileData.cFileName.toStdString();
+            setFilter(QString());
+        }
+    }
+}
+
+TEST_F(Frame2Test, AFileMadeBeforeABigFolderIsWatchedStillShows)
+{
+    // A big folder is watched from the turn after the pane moved to it (here
+    // from 10 rows); a file another program makes before then shows all the
+    // same. The folder was listed whole by then, so only the watch can show it.
+    const QString big = Root + QStringLiteral("big/");
+    QDir().mkpath(big);
+    for (int i = 0; i < 50; ++i)
+        ZMTest::WriteFile(big + QStringLiteral("b%1.txt").arg(i, 2, 10, QChar(u'0')), "x");
+    const int laterFrom = TFrame2::WatchLaterFrom;
+    TFrame2::WatchLaterFrom = 10;
+    const auto restoreLater = qScopeGuard([laterFrom] { TFrame2::WatchLaterFrom = laterFrom; });
+    TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
+    // The path as typed, and with the slash it may be shown with.
+    const struct { const char *Form; QString Path; QString Name; } forms[] = {
+        {"without a slash", NoSlash(big), QStringLiteral("arrived.txt")},
+        {"with a slash", big, QStringLiteral("arrived2.txt")},
+    };
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.Form);
+        Pane->ChangePath(Root);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Settled() && Pane->DirectoryWatch()->Active(); }, 10000));
+        // The folder's date lies in the past: the file made below moves it.
+        const QDateTime made = QFileInfo(big).lastModified();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return made.msecsTo(QDateTime::currentDateTime()) > 50; }, 5000));
+        Pane->ChangePath(form.Path);
+        ASSERT_FALSE(model->IsListingInProgress());
+        EXPECT_FALSE(Pane->DirectoryWatch()->Active());
+        ZMTest::WriteFile(big + form.Name, "new");
+        const auto shown = [&] {
+            for (int i = 0; i < model->Count(); ++i)
+                if (model->GetFSItem(i)->FileData.cFileName == form.Name)
+                    return true;
+            return false;
+        };
+        EXPECT_FALSE(shown());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Settled() && shown(); }, 10000));
+        EXPECT_TRUE(Pane->DirectoryWatch()->Active());
+        EXPECT_EQ(QDir::cleanPath(Pane->DirectoryWatch()->Directory()), QDir::cleanPath(big));
+    }
+}
+
 TEST_F(Frame2Test, AFileWrittenInPlaceShowsItsNewSize)
 {
     Pane->ChangePath(Root);
