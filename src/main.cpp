@@ -27,7 +27,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -56,18 +55,6 @@ const TRole Roles[] = {
     {"-ZMDupFinder", DupFinderRoleMain, true},
     {"-ZMVisualiser", RunVisualiserRole, true},
 };
-
-// A pass of the queue while a window is built (the splash's) is no event
-// loop: exit() there would be lost, so the hook waits for a loop to run.
-void ExitOnceAnEventLoopRuns()
-{
-    QTimer::singleShot(0, qApp, [] {
-        if (QThread::currentThread()->loopLevel() > 0)
-            QCoreApplication::exit(0);
-        else
-            ExitOnceAnEventLoopRuns();
-    });
-}
 
 const TRole *FindRole(const QStringList &args)
 {
@@ -130,7 +117,7 @@ int main(int argc, char *argv[])
         // Test hook: every role leaves as soon as an event loop runs (a box
         // shown before the main loop included, which quit() would not end).
         if (qEnvironmentVariableIntValue("ZM_EXIT_AFTER_INIT") == 1)
-            ExitOnceAnEventLoopRuns();
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 
         if (const char *missing = !FindRole(args) ? RequestedRole(args) : nullptr) {
             std::fprintf(stderr, "%s\n", qPrintable(ZMText("ZMRoleNotAvailable").arg(QString::fromLatin1(missing))));
