@@ -191,10 +191,6 @@ bool TSplash::eventFilter(QObject *watched, QEvent *event)
 void TSplash::SetStatus(const char *textKey)
 {
     Label2->setText(ZMText(textKey));
-    // The window is built before the event loop first runs: one pass of the
-    // queue lets the window system map the splash and have it paint, where a
-    // repaint alone draws nothing in a window not yet exposed.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     repaint();
 }
 

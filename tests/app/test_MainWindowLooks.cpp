@@ -28,7 +28,6 @@
 #include <QFontInfo>
 #include <QAbstractButton>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -136,39 +135,6 @@ TEST_F(MainWindowLooks, TheWindowIsLaidOutWholeForItsFirstPaint)
         EXPECT_EQ(dock->geometry(), dockAtShow) << "expanded " << expanded;
         EXPECT_EQ(window->centralWidget()->geometry(), centralAtShow) << "expanded " << expanded;
     }
-}
-
-// The splash shows while the window is built: each status text it is given is
-// painted on the screen, not only set in a window the window system has not
-// drawn yet.
-TEST_F(MainWindowLooks, TheSplashPaintsItsStatusWhileTheWindowIsBuilt)
-{
-    if (!ZMTest::RunCurrentTestOnX())
-        return;
-    QStringList painted; // the status line's text at each of its paints
-    struct TStatusPaints : QObject
-    {
-        QStringList *Painted = nullptr;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("Label2")) {
-                const auto *line = qobject_cast<QLineEdit *>(watched);
-                if (line && line->window()->objectName() == QLatin1String("Splash"))
-                    *Painted << line->text();
-            }
-            return false;
-        }
-    } watch;
-    watch.Painted = &painted;
-    qApp->installEventFilter(&watch);
-    const std::unique_ptr<TfrmMainGui> window = BuildMainWindowUnderSplash({"zelmarosh", "-New", "-ZMLeft", FLeft, "-ZMRight", FRight});
-    qApp->removeEventFilter(&watch);
-    const QStringList texts{ZMText("frmSplashLoadSettings"), ZMText("frmSplashInitAppl"), ZMText("frmSplashInitLists"),
-                            ZMText("frmSplashApplySettings")};
-    ASSERT_FALSE(painted.isEmpty()) << "the splash was never painted while the window was built";
-    for (const QString &text : painted)
-        EXPECT_TRUE(texts.contains(text)) << text.toStdString();
-    EXPECT_EQ(painted.last(), texts.last());
 }
 
 TEST_F(MainWindowLooks, TheTitleCarriesTheVersionAndTheAdministratorMark)
