@@ -67,8 +67,6 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -142,7 +140,7 @@ QList<std::pair<bool, QString>> PaneLocationsOfCommandLine(const QStringList &co
         const QString location = commandLine.at(++i);
         static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
         const bool asGiven = location.startsWith(u'/') || location.isEmpty() || scheme.match(location).hasMatch();
-        locations.append({left, asGiven ? location : QDir::cleanPath(IncludeTrailingSlash(base) + location)});
+        locations.append({left, asGiven ? location : ZMPosix::CleanPath(IncludeTrailingSlash(base) + location)});
     }
     return locations;
 }
@@ -192,7 +190,7 @@ bool PaneListsFolder(const TFrame2 *pane, const QString &location)
             path.chop(1);
         return path;
     };
-    return noSlash(QDir::cleanPath(location)) == noSlash(pane->ReturnPath());
+    return noSlash(ZMPosix::CleanPath(location)) == noSlash(pane->ReturnPath());
 }
 
 // The server folder the pane's active tab showed when the program ended:
@@ -378,9 +376,9 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
         const int rule = left ? ZMSettings::AllWaysSameDirLV1 : ZMSettings::AllWaysSameDirLV2;
         const QString &stored = left ? ZMSettings::CheminLV1 : ZMSettings::CheminLV2;
         const auto first = std::find_if(given.begin(), given.end(), [left](const auto &entry) { return entry.first == left; });
-        const bool folderGiven = first != given.end() && first->second.startsWith(u'/') && QFileInfo(first->second).isDir();
+        const bool folderGiven = first != given.end() && first->second.startsWith(u'/') && ZMPosix::IsFolder(first->second);
         if (const ItemIdList start = folderGiven ? StartFolderID(rule, stored, left) : ItemIdList(); !start.IsNone()) {
-            if (start != PathToPIDL(QDir::cleanPath(first->second)))
+            if (start != PathToPIDL(ZMPosix::CleanPath(first->second)))
                 pane->History().AddPIDL(start);
         } else {
             ApplyStartFolder(pane, rule, left ? ZMSettings::AllWaysDirLV1 : ZMSettings::AllWaysDirLV2, stored, left,

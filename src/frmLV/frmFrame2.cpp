@@ -19,6 +19,7 @@
 #include "platform/TZMIniFile.h"
 #include "platform/uDirectoryWatch.h"
 #include "platform/uMounts.h"
+#include "platform/uPosixFiles.h"
 #include "Utils/libFileQueries.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/libShellExecute.h"
@@ -44,7 +45,6 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QHash>
@@ -1090,7 +1090,7 @@ void TFrame2::UpdateAfterPathChange()
                 FWatch->SetActive(true);
             } else {
                 FWatch->SetActive(false);
-                const QString folder = QDir::cleanPath(FPath); // its date, also when shown with a slash
+                const QString folder = ZMPosix::CleanPath(FPath); // its date, also when shown with a slash
                 RunAfterPendingEvents(this, [this, path = FPath, folder, date = ReturnLastModificationDate(folder)] {
                     if (!FControler || FPath != path || Shown()->PathIsVirtualFolder)
                         return;
