@@ -241,10 +241,9 @@ TEST(FrameDiffDir, AClickInOneTreeLeavesTheOtherTreeSidewaysWhereItWas)
     TDirFrameFixture f;
     ASSERT_TRUE(f.Compare());
     f.Frame.resize(1200, 400);
-    QTest::qWait(0);
     QTreeView *trees[2] = {f.Frame.Tree(0), f.Frame.Tree(1)};
-    ASSERT_GT(trees[0]->horizontalScrollBar()->maximum(), 0) << "the test needs trees narrower than their columns";
-    ASSERT_GT(trees[1]->horizontalScrollBar()->maximum(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trees[0]->horizontalScrollBar()->maximum() > 0 && trees[1]->horizontalScrollBar()->maximum() > 0; }, 5000))
+        << "the test needs trees narrower than their columns";
     for (int side : {1, 0}) {
         TFolderDiffItem *pair = f.Pair(side == 1 ? QStringLiteral("file10.txt") : QStringLiteral("file12.txt"));
         const QModelIndex name = trees[side]->model()->index(pair->Row, side == 0 ? 1 : 4);

@@ -339,23 +339,25 @@ TEST_F(DupFinderWindow, EnterInTheMaskBoxAsksTheResetQuestionOnce)
         ++asked;
         return TaskMessageBox(text, flags);
     };
-    // Each question window is answered Yes once it shows.
+    QLineEdit *mask = Child<QComboBox>("cbFileMask")->lineEdit();
+    // Each question window is answered Yes once it shows and the box has lost
+    // the focus to it (which is where a second question came from).
     QTimer answer;
-    answer.callOnTimeout([] {
-        if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget()); form && form->isVisible())
+    answer.callOnTimeout([mask] {
+        if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget());
+            form && form->isVisible() && !mask->hasFocus())
             form->done(6);
     });
     answer.start(100);
     QApplication::setActiveWindow(FWindow.get());
-    QLineEdit *mask = Child<QComboBox>("cbFileMask")->lineEdit();
     ASSERT_TRUE(ZMTest::XdoClickInto(mask, {QStringLiteral("type"), QStringLiteral("*.bin")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return mask->text() == QStringLiteral("*.bin"); }, 10000));
     QProcess enter;
     enter.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(enter.waitForFinished(30000) && enter.exitCode() == 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return FWindow->Finder() == nullptr; }, 10000)) << "the question never came";
-    // A second question would come while the first was on the screen.
-    QTest::qWait(500);
+    // A second question comes while the first is on the screen, so before the
+    // first one's answer reset the finder.
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
     EXPECT_EQ(asked, 1) << "the reset question was asked " << asked << " times";
 }
