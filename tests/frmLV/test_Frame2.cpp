@@ -77,6 +77,18 @@ QString MakeTree()
     return root;
 }
 
+// Names of many files that sort as they are numbered: "n0007.txt" for ('n', 7).
+QString NumberedName(char letter, int i) { return QStringLiteral("%1%2.txt").arg(QLatin1Char(letter)).arg(i, 4, 10, QChar(u'0')); }
+
+// The folder, made with count one-byte files named NumberedName(letter, 0...).
+QString MakeNumberedFiles(const QString &folder, char letter, int count)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i)
+        ZMTest::WriteFile(folder + NumberedName(letter, i), "x");
+    return folder;
+}
+
 QString NoSlash(QString p)
 {
     if (p.size() > 1 && p.endsWith(u'/'))
@@ -779,11 +791,8 @@ TEST_F(Frame2Test, AManyNamesSelectionFollowsItsNamesThroughReReadsAndTheFilter)
     // and the folder is read again, through a name filter, and without it.
     // Sorted at once, and sorted in the background (the selection then comes
     // back once the rows are in order).
-    const QString many = Root + QStringLiteral("many/");
-    QDir().mkpath(many);
-    const auto name = [](int i) { return QStringLiteral("n%1.txt").arg(i, 4, 10, QChar(u'0')); };
-    for (int i = 0; i < 1500; ++i)
-        ZMTest::WriteFile(many + name(i), "x");
+    const QString many = MakeNumberedFiles(Root + QStringLiteral("many/"), 'n', 1500);
+    const auto name = [](int i) { return NumberedName('n', i); };
     TCommonFrmLVModel *model = nullptr;
     const auto settled = [&] {
         model = Pane->Controler()->ModelInUse();
@@ -837,11 +846,8 @@ TEST_F(Frame2Test, ASelectionComingBackInSlicesIsWholeForWhatActsOnItMeanwhile)
     // After a re-read a big list's selection comes back a slice per turn of
     // the event loop (256 rows here). A command or a key meanwhile finds the
     // whole selection, and what it did to it stays.
-    const QString many = Root + QStringLiteral("slices/");
-    QDir().mkpath(many);
-    const auto name = [](int i) { return QStringLiteral("s%1.txt").arg(i, 4, 10, QChar(u'0')); };
-    for (int i = 0; i < 6000; ++i)
-        ZMTest::WriteFile(many + name(i), "x");
+    const QString many = MakeNumberedFiles(Root + QStringLiteral("slices/"), 's', 6000);
+    const auto name = [](int i) { return NumberedName('s', i); };
     const int sliceMs = TFrame2::SelectionRestoreSliceMs;
     TFrame2::SelectionRestoreSliceMs = 0;
     const auto restoreSlice = qScopeGuard([sliceMs] { TFrame2::SelectionRestoreSliceMs = sliceMs; });
@@ -913,11 +919,8 @@ TEST_F(Frame2Test, AFolderReadAgainWithoutWaitingGivesBackItsSelectionAndFocusWh
     // on a pool thread from its records. Whatever comes while the rows still
     // arrive (a second re-read or filter, a command asking for the selection,
     // leaving), the selection and the focus given back are the ones saved.
-    const QString slow = Root + QStringLiteral("slow/");
-    QDir().mkpath(slow);
-    const auto name = [](int i) { return QStringLiteral("w%1.txt").arg(i, 4, 10, QChar(u'0')); };
-    for (int i = 0; i < 4000; ++i)
-        ZMTest::WriteFile(slow + name(i), "x");
+    const QString slow = MakeNumberedFiles(Root + QStringLiteral("slow/"), 'w', 4000);
+    const auto name = [](int i) { return NumberedName('w', i); };
     TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
     const int waitMs = model->FirstRowsWaitMs;
     const int poolFrom = TFrame2::SelectionNamesOnPoolFrom;
