@@ -149,9 +149,9 @@ QList<std::pair<bool, QString>> PaneLocationsOfCommandLine(const QStringList &co
 // away gives its nearest existing parent. None when nothing was stored.
 ItemIdList StoredStartFolder(const QString &storedPIDL)
 {
-    ItemIdList list = StringToPIDL(storedPIDL);
     if (storedPIDL.isEmpty())
         return {};
+    ItemIdList list = StringToPIDL(storedPIDL);
     while (!list.IsNone() && !list.IsDesktop() && !PIDLIsReachable(list))
         list = GetParentPIDL(list);
     return list;
@@ -185,12 +185,7 @@ bool PaneListsFolder(const TFrame2 *pane, const QString &location)
     const TFrmLVControler *list = pane->Controler();
     if (!list || !list->InShellModel() || pane->ReturnIsPathVirtual() || !location.startsWith(u'/'))
         return false;
-    const auto noSlash = [](QString path) {
-        while (path.size() > 1 && path.endsWith(u'/'))
-            path.chop(1);
-        return path;
-    };
-    return noSlash(ZMPosix::CleanPath(location)) == noSlash(pane->ReturnPath());
+    return ExcludeTrailingSlash(ZMPosix::CleanPath(location)) == ExcludeTrailingSlash(pane->ReturnPath());
 }
 
 // The server folder the pane's active tab showed when the program ended:
