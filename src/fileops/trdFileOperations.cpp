@@ -967,7 +967,7 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
                 NoteFailure(src);
                 return SkipItem(st.st_size);
             }
-            status = CopyData(fd, st, src, dst, overwrite, fresh);
+            status = CopyData(fd, st, src, dst, overwrite);
             if (status == osDone)
                 RememberCopy(st, dst);
         }
@@ -980,11 +980,10 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
 }
 
 TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcSt, const QString &src,
-                                              const QString &dst, bool overwrite, bool freshFolder)
+                                              const QString &dst, bool overwrite)
 {
     const QStringView folder = ParentView(dst);
-    if (!freshFolder)
-        RemoveDeadTemporaries(folder);
+    RemoveDeadTemporaries(folder);
     constexpr int KAttempts = 3;
     for (int attempt = 1;; ++attempt) {
         bool lost = false;

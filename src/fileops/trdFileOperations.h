@@ -154,10 +154,9 @@ private:
     TOperationStatus CopyOneFile(const QString &src, QString dst, const ZMFs::TEntry *known = nullptr,
                                  bool likelyFile = false, bool shown = false);
     // The open source's data and attributes into dst through a temporary
-    // beside it, renamed into place when complete. freshFolder: dst's folder
-    // was made by this operation (IsFreshFolder), so no leftovers are looked for.
+    // beside it, renamed into place when complete.
     TOperationStatus CopyData(int srcFd, const struct stat &srcSt, const QString &src, const QString &dst,
-                              bool overwrite, bool freshFolder);
+                              bool overwrite);
     // One attempt of CopyData; lost set (with osRetryItem) when the temporary
     // was gone at the rename, unless this was the last attempt. dstFolder:
     // the folder part of dst.
