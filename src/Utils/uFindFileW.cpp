@@ -6,6 +6,7 @@
 #include "platform/uPathBytes.h"
 #include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uTrash.h"
 #include "platform/uXdgDirs.h"
 
 #include <QSet>
@@ -495,11 +496,8 @@ void TFindFileW::MakeFolderID(TWalk &walk, TFolderVisit &visit)
     // volume begins, and in and around a trash (its items' lists are of
     // their own kind): a path that names one is looked up whole.
     const size_t target = size_t(&visit.Target - walk.Targets.constData());
-    const QString &text = visit.FolderText;
-    const bool nearTrash = text.contains(QLatin1String("/files/"))
-                           && (text.contains(QLatin1String("/Trash/")) || text.contains(QLatin1String("/.Trash")));
     if (!visit.ParentID.IsNone() && !visit.Name.isEmpty() && target < walk.CleanTargets.size()
-        && walk.CleanTargets[target] && !walk.MountPoints.contains(visit.Path) && !nearTrash)
+        && walk.CleanTargets[target] && !walk.MountPoints.contains(visit.Path) && !MayBeNearTrash(visit.FolderText))
         visit.FolderID = visit.ParentID.AppendedEntries(visit.Name);
     if (visit.FolderID.IsNone())
         visit.FolderID = AbsoluteListOfPath(visit.FolderText, false);

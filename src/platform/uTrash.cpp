@@ -353,10 +353,16 @@ bool MoveToTrash(const QString &path, TTrashItem *item, int *error)
     return true;
 }
 
+bool MayBeNearTrash(QStringView path)
+{
+    return path.contains(QLatin1String("/files/"))
+           && (path.contains(QLatin1String("/Trash/")) || path.contains(QLatin1String("/.Trash")));
+}
+
 QString TrashDirHolding(const QString &path)
 {
     // Most paths are nowhere near a trash folder: no mount lookup for them.
-    if (!path.contains(QLatin1String("/files/")) || !(path.contains(QLatin1String("/Trash/")) || path.contains(QLatin1String("/.Trash"))))
+    if (!MayBeNearTrash(path))
         return {};
     for (const QString &dir : TrashDirsAround(path)) {
         const QString files = dir + "files/";

@@ -34,6 +34,10 @@ QList<TTrashItem> ListAllTrash();
 
 // Moves a file or folder into the trash of its volume.
 bool MoveToTrash(const QString &path, TTrashItem *item = nullptr, int *error = nullptr);
+// Whether the path's text may name something in or around a trash folder
+// (it has a "files/" part below a "Trash" or ".Trash..." one): a test on the
+// text alone, false for most paths, which then need no closer look.
+bool MayBeNearTrash(QStringView path);
 // The trash folder whose files/ holds the path (at any depth), or empty.
 QString TrashDirHolding(const QString &path);
 // Whether there are paths and each lies in a trash folder's files/.
