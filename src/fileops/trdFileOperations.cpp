@@ -165,7 +165,9 @@ bool IsTemporaryName(const QByteArray &name)
 // over for another. direct: an unnamed file will take dst's name at once,
 // never a temporary one that another copy's sweep could look at, so it
 // needs no lock.
-int CreateLockedTemporary(const QString &dst, QString &temp, bool &unnamed, bool direct)
+// mode: the permissions of an unnamed file (a named one is made 0600 until
+// it is whole).
+int CreateLockedTemporary(const QString &dst, QString &temp, bool &unnamed, bool direct, mode_t mode)
 {
     int fd = -1;
     unnamed = true; // until the file system says it has no such files
@@ -173,7 +175,7 @@ int CreateLockedTemporary(const QString &dst, QString &temp, bool &unnamed, bool
         // A file going straight to dst is known by dst's name while written.
         temp = unnamed && direct ? dst : TemporaryName(dst);
         if (unnamed) {
-            fd = CreateUnnamed(temp);
+            fd = CreateUnnamed(temp, mode);
             if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
                 unnamed = false;
                 temp = TemporaryName(dst);
@@ -320,6 +322,7 @@ TZMJobResult TtrdFileOperations::Run(TZMJob &job)
     FJob = &job;
     FUser = geteuid();
     FGroup = getegid();
+    FCreationMask = CreationMask();
     FItems.clear();
     FGatheredFiles.clear();
     FStopped = false;
@@ -1003,7 +1006,11 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
     // A new name gets the file straight from its unnamed state; a file that
     // replaces another goes through a temporary name and a rename.
     const bool direct = !overwrite;
-    TFd target(CreateLockedTemporary(dst, temp, unnamed, direct));
+    // A file without a name is made with its final mode where it keeps it:
+    // setting the mode again would change nothing.
+    bool modeKept = false;
+    const bool owned = CreatedWithOwnerOf(srcSt, dstFolder, &modeKept);
+    TFd target(CreateLockedTemporary(dst, temp, unnamed, direct, modeKept ? srcSt.st_mode & 0777 : 0600));
     const qint64 size = srcSt.st_size;
     bool tempExists = target.Fd >= 0 && !unnamed;
     auto discard = [&] {
@@ -1083,7 +1090,7 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
     // went beyond what was copied (the source shrank).
     if (((reserved && end != size) || written != end) && !Truncate(target.Fd, end))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
-    if (!CopyMetaToFd(srcSt, srcFd, target.Fd, temp, CreatedWithOwnerOf(srcSt, dstFolder)))
+    if (!CopyMetaToFd(srcSt, srcFd, target.Fd, temp, owned, unnamed && modeKept))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
     // A replaced file must not turn empty after a crash: its data first.
     if (overwrite && !Sync(target.Fd))
@@ -1141,8 +1148,10 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
     return osDone;
 }
 
-bool TtrdFileOperations::CreatedWithOwnerOf(const struct stat &srcSt, QStringView folder)
+bool TtrdFileOperations::CreatedWithOwnerOf(const struct stat &srcSt, QStringView folder, bool *modeToo)
 {
+    if (modeToo)
+        *modeToo = false;
     // Set-id bits go the long way, which drops them where the owner cannot be kept.
     if (srcSt.st_uid != FUser || srcSt.st_gid != FGroup || (srcSt.st_mode & (S_ISUID | S_ISGID)))
         return false;
@@ -1150,14 +1159,23 @@ bool TtrdFileOperations::CreatedWithOwnerOf(const struct stat &srcSt, QStringVie
     // group down: when that is ours too, it is ours either way.
     if (FGroupAsked.isNull() || !ZMSamePath(folder, FGroupAsked)) {
         FGroupAsked = folder.toString();
-        auto it = FFolderGroups.constFind(FGroupAsked);
-        if (it == FFolderGroups.cend()) {
+        auto it = FFolderFacts.constFind(FGroupAsked);
+        if (it == FFolderFacts.cend()) {
             const TEntry e = Entry(FGroupAsked);
-            it = FFolderGroups.insert(FGroupAsked, e.IsDir() ? e.St.st_gid : gid_t(-1));
+            TFolderFacts facts;
+            if (e.IsDir()) {
+                facts.Group = e.St.st_gid;
+                facts.Acl = HandsDownAcl(FGroupAsked);
+            }
+            it = FFolderFacts.insert(FGroupAsked, facts);
         }
         FGroupAnswer = *it;
     }
-    return FGroupAnswer == FGroup;
+    if (FGroupAnswer.Group != FGroup)
+        return false;
+    if (modeToo)
+        *modeToo = !FGroupAnswer.Acl && (srcSt.st_mode & (07000 | FCreationMask)) == 0;
+    return true;
 }
 
 bool TtrdFileOperations::TryClone(int srcFd, const struct stat &srcSt, int dstFd, const QString &temp)

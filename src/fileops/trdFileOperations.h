@@ -191,8 +191,11 @@ private:
     // holds their lock) are removed before the first copy into it.
     void RemoveDeadTemporaries(QStringView folder);
     // Whether a file we create in folder has the source's owner and group
-    // from the start, so that setting them would change nothing.
-    bool CreatedWithOwnerOf(const struct stat &srcSt, QStringView folder);
+    // from the start, so that setting them would change nothing. modeToo,
+    // when given: whether a file made there with the source's mode keeps
+    // it (no set-id bit, no bit the umask takes, no ACL the folder hands
+    // down), so that setting it would change nothing either.
+    bool CreatedWithOwnerOf(const struct stat &srcSt, QStringView folder, bool *modeToo = nullptr);
     TOperationStatus MoveOneItem(const QString &src, QString dst, bool quick);
     TOperationStatus RecycleOneItem(const QString &path, bool quick);
     // known: the entry as the caller has just read it.
@@ -268,10 +271,18 @@ private:
     QList<ZMFs::TDataRange> FRanges; // the data ranges of the file being copied
     uid_t FUser = 0;                // who files we create belong to
     gid_t FGroup = 0;
-    QHash<QString, gid_t> FFolderGroups; // destination folders' groups, by path
-    // The folder whose group was asked last and that group: files come
-    // folder after folder, so the table is seldom searched.
+    mode_t FCreationMask = 0777;    // the umask, read as the operation starts
+    // What a new file in a destination folder gets from the folder: its
+    // group, and whether a default ACL sets its permissions.
+    struct TFolderFacts
+    {
+        gid_t Group = gid_t(-1);
+        bool Acl = true;
+    };
+    QHash<QString, TFolderFacts> FFolderFacts; // by path
+    // The folder asked about last and its facts: files come folder after
+    // folder, so the table is seldom searched.
     QString FGroupAsked;
-    gid_t FGroupAnswer = 0;
+    TFolderFacts FGroupAnswer;
     QHash<QString, TTrashItem> FTrashed; // trashed items among the sources, by path
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -490,18 +491,62 @@ int CreateExclusive(const QString &path)
     return openat(at.Dir, at.Name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
-int CreateUnnamed(const QString &path)
+int CreateUnnamed(const QString &path, mode_t mode)
 {
     if (InjectedFailure(TFsOp::Open, path))
         return -1;
     TPathAt at;
     if (!ResolveAt(path, at))
         return -1;
+    mode &= 0777;
     if (at.Walked)
-        return openat(at.Dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        return openat(at.Dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     const qsizetype slash = at.Name.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : at.Name.left(slash);
-    return openat(at.Dir, folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    return openat(at.Dir, folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+mode_t CreationMask()
+{
+    const TFd status(open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    char text[4096];
+    ssize_t n = -1;
+    if (status.Fd >= 0)
+        do
+            n = read(status.Fd, text, sizeof text - 1);
+        while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return 0777;
+    text[n] = '\0';
+    const char *line = std::strstr(text, "\nUmask:");
+    if (!line)
+        return 0777;
+    char *end = nullptr;
+    const unsigned long mask = std::strtoul(line + 7, &end, 8);
+    return end == line + 7 || mask > 0777 ? mode_t(0777) : mode_t(mask);
+}
+
+namespace {
+
+// A folder opened to read its entries or attributes, below held folders
+// never through a link; -1 with errno set.
+int OpenFolderForReading(const QString &folder)
+{
+    TPathAt at;
+    if (!ResolveAt(folder, at))
+        return -1;
+    return openat(at.Dir, at.Name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (at.Walked ? O_NOFOLLOW : 0));
+}
+
+} // namespace
+
+bool HandsDownAcl(const QString &folder)
+{
+    const TFd dir(OpenFolderForReading(folder));
+    if (dir.Fd < 0)
+        return true;
+    const ssize_t n = fgetxattr(dir.Fd, "system.posix_acl_default", nullptr, 0);
+    return n > 0 || (n < 0 && errno != ENODATA && errno != ENOTSUP);
 }
 
 bool LinkUnnamed(int fd, const QString &path)
@@ -676,7 +721,7 @@ namespace {
 // and ACL attributes come along, so ACLs survive as they do with cp -a. By
 // path, the paths are /proc/self/fd links of descriptors already opened
 // without following a link (see CopyXattrsAt).
-bool CopyXattrs(int srcFd, int dstFd, const QByteArray &srcPath, const QByteArray &dstPath)
+bool CopyXattrs(int srcFd, int dstFd, const QByteArray &srcPath, const QByteArray &dstPath, bool *anySet = nullptr)
 {
     const bool byFd = srcFd >= 0;
     auto list = [&](char *buf, size_t size) {
@@ -710,6 +755,8 @@ bool CopyXattrs(int srcFd, int dstFd, const QByteArray &srcPath, const QByteArra
         // are dropped as cp -a drops them; anything else is a failure.
         if (rc != 0 && errno != EPERM && errno != ENOTSUP)
             ok = false;
+        if (rc == 0 && anySet)
+            *anySet = true;
     }
     return ok;
 }
@@ -733,7 +780,8 @@ bool CopyXattrsAt(const TPathAt &src, const TPathAt &dst)
 
 } // namespace
 
-bool CopyMetaToFd(const struct stat &source, int sourceFd, int targetFd, const QString &path, bool ownedAlready)
+bool CopyMetaToFd(const struct stat &source, int sourceFd, int targetFd, const QString &path, bool ownedAlready,
+                  bool modeAlready)
 {
     if (InjectedFailure(TFsOp::SetMeta, path))
         return false;
@@ -741,9 +789,11 @@ bool CopyMetaToFd(const struct stat &source, int sourceFd, int targetFd, const Q
     mode_t mode = source.st_mode & 07777;
     if (!ownerKept)
         mode &= ~mode_t(S_ISUID | S_ISGID);
-    bool ok = CopyXattrs(sourceFd, targetFd, {}, {});
+    bool attributesSet = false;
+    bool ok = CopyXattrs(sourceFd, targetFd, {}, {}, &attributesSet);
     // The mode after the ACL attributes: setting them rewrites the group bits.
-    ok = fchmod(targetFd, mode) == 0 && ok;
+    if (!modeAlready || !ownedAlready || attributesSet)
+        ok = fchmod(targetFd, mode) == 0 && ok;
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     ok = futimens(targetFd, times) == 0 && ok;
     return ok;
@@ -823,10 +873,7 @@ namespace {
 template <typename TOnEntry>
 bool ReadFolder(const QString &folder, TOnEntry onEntry)
 {
-    TPathAt at;
-    if (!ResolveAt(folder, at))
-        return false;
-    const TFd dir(openat(at.Dir, at.Name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (at.Walked ? O_NOFOLLOW : 0)));
+    const TFd dir(OpenFolderForReading(folder));
     if (dir.Fd < 0)
         return false;
     alignas(dirent64) char block[16384];

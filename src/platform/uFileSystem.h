@@ -91,11 +91,21 @@ int OpenRead(const QString &path);                  // O_RDONLY | O_NOFOLLOW
 int OpenRegularFile(const QString &path, struct stat &st);
 // A new file that must not exist (O_EXCL), mode 0600 until the copy is done.
 int CreateExclusive(const QString &path);
-// A new file without a name (O_TMPFILE), mode 0600, in the folder that would
-// hold path: it vanishes with its last descriptor until LinkUnnamed names it.
-// -1 with errno set; EOPNOTSUPP, EISDIR or EINVAL where the file system (or
-// the kernel) has no such files.
-int CreateUnnamed(const QString &path);
+// A new file without a name (O_TMPFILE) in the folder that would hold path:
+// it vanishes with its last descriptor until LinkUnnamed names it. Its mode
+// is mode less the umask, or as a default ACL of the folder makes it; no
+// other process can open the file meanwhile, so it may be made with the
+// mode it is to keep. -1 with errno set; EOPNOTSUPP, EISDIR or EINVAL where
+// the file system (or the kernel) has no such files.
+int CreateUnnamed(const QString &path, mode_t mode = 0600);
+// The process's umask, read without changing it (umask(2) can only be read
+// by setting it, which other threads would see meanwhile); 0777 when it
+// cannot be read, so that no permission bit is taken to survive creation.
+mode_t CreationMask();
+// Whether a file made in folder gets its permissions from a default ACL of
+// the folder rather than from its mode less the umask; true also when that
+// cannot be told.
+bool HandsDownAcl(const QString &folder);
 // Gives a file made by CreateUnnamed (or TZMAtomicFile) the name path, which
 // must not exist (EEXIST otherwise).
 bool LinkUnnamed(int fd, const QString &path);
@@ -131,9 +141,11 @@ QByteArray ReadLink(const QString &path);
 // Owner, mode, times (nanoseconds) and extended attributes of the source,
 // as cp -a keeps them: the owner only where we may set it, the set-id bits
 // only when the owner could be kept. ownedAlready: the caller knows the
-// target has the source's owner and group, so none is set.
+// target has the source's owner and group, so none is set. modeAlready: the
+// caller knows the target was made with the source's mode, which is then
+// set only when copying an attribute (an ACL) may have changed it.
 bool CopyMetaToFd(const struct stat &source, int sourceFd, int targetFd, const QString &path,
-                  bool ownedAlready = false);
+                  bool ownedAlready = false, bool modeAlready = false);
 // The same for an entry by path without following links (folders, links).
 bool CopyMetaToPath(const QString &sourcePath, const struct stat &source, const QString &targetPath);
 

@@ -8,18 +8,23 @@
 #include "fileops/uFileOpCommand.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace ZMFileOpsTest;
@@ -190,6 +195,66 @@ TEST(CopyFidelity, OwnerAndGroupAreTheSourcesWhateverTheFolderHandsDown)
             EXPECT_EQ(copy.st_uid, source.st_uid);
             EXPECT_EQ(copy.st_gid, source.st_gid);
             EXPECT_EQ(copy.st_mode, source.st_mode);
+        }
+    }
+}
+
+// A file without a name is made with the source's mode where that mode
+// comes through creation as it is; wherever the umask or a default ACL of the
+// destination folder would take bits from it, the copy still ends with the
+// source's mode, as cp -a's does.
+TEST(CopyFidelity, ModesAreTheSourcesWhateverTheUmaskOrTheFolderHandsDown)
+{
+    const QString src = ZMTest::NewTempFolder("mode-src"), dst = ZMTest::NewTempFolder("mode-dst");
+    const mode_t modes[] = {0644, 0664, 0600, 0444, 0755, 0707};
+    TTree tree;
+    QStringList sources;
+    for (const mode_t mode : modes) {
+        const QByteArray name = "m" + QByteArray::number(mode, 8);
+        tree[name] = "file:" + name;
+        sources << src + QString::fromLatin1(name);
+    }
+    MakeTree(src, tree);
+    for (const mode_t mode : modes)
+        ASSERT_EQ(chmod(B(src + "m" + QString::number(mode, 8)).constData(), mode), 0);
+    // A default ACL of user rwx, group r-x, others nothing: a file made with
+    // 0644 in this folder would have 0640.
+    MakeTree(dst, {{"acl", "dir"}});
+    const auto entry = [](quint16 tag, quint16 perm) {
+        QByteArray e(8, '\0');
+        qToLittleEndian<quint16>(tag, e.data());
+        qToLittleEndian<quint16>(perm, e.data() + 2);
+        qToLittleEndian<quint32>(0xFFFFFFFFu, e.data() + 4);
+        return e;
+    };
+    QByteArray acl(4, '\0');
+    qToLittleEndian<quint32>(2, acl.data());
+    acl += entry(0x01, 7) + entry(0x04, 5) + entry(0x20, 0);
+    const bool aclTaken = setxattr(B(dst + "acl").constData(), "system.posix_acl_default", acl.constData(),
+                                   size_t(acl.size()), 0)
+                          == 0;
+    if (!aclTaken)
+        std::printf("no default ACL on this file system (%s): the folder case is left out\n", strerror(errno));
+
+    const mode_t before = umask(0);
+    const auto restore = qScopeGuard([before] { umask(before); });
+    int run = 0;
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(0)}) {
+        for (const char *folder : {"", "acl/"}) {
+            if (*folder && !aclTaken)
+                continue;
+            SCOPED_TRACE(QStringLiteral("umask %1, folder '%2'").arg(mask, 0, 8).arg(folder).toStdString());
+            const QString into = dst + folder + QString::number(++run) + '/';
+            ASSERT_TRUE(QDir().mkpath(into));
+            umask(mask);
+            const TRun copy = RunOperation(okCopy, sources, into, Always(dmmrCancel));
+            umask(0);
+            EXPECT_EQ(copy.Result.Code, TZMJobCode::Done) << copy.Result.Text.toStdString();
+            for (const mode_t mode : modes) {
+                const QString name = "m" + QString::number(mode, 8);
+                EXPECT_EQ(Lstat(into + name).st_mode & 07777, mode) << name.toStdString();
+                EXPECT_EQ(ZMTest::ReadFile(into + name), name.toUtf8());
+            }
         }
     }
 }
