@@ -166,8 +166,10 @@ bool IsTemporaryName(const QByteArray &name)
 // never a temporary one that another copy's sweep could look at, so it
 // needs no lock.
 // mode: the permissions of an unnamed file (a named one is made 0600 until
-// it is whole).
-int CreateLockedTemporary(const QString &dst, QString &temp, bool &unnamed, bool direct, mode_t mode)
+// it is whole). placeAt: where a direct unnamed file is to be placed, kept
+// for PlaceUnnamed.
+int CreateLockedTemporary(const QString &dst, QString &temp, bool &unnamed, bool direct, mode_t mode,
+                          TPathAt &placeAt)
 {
     int fd = -1;
     unnamed = true; // until the file system says it has no such files
@@ -175,7 +177,7 @@ int CreateLockedTemporary(const QString &dst, QString &temp, bool &unnamed, bool
         // A file going straight to dst is known by dst's name while written.
         temp = unnamed && direct ? dst : TemporaryName(dst);
         if (unnamed) {
-            fd = CreateUnnamed(temp, mode);
+            fd = CreateUnnamed(temp, mode, direct ? &placeAt : nullptr);
             if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
                 unnamed = false;
                 temp = TemporaryName(dst);
@@ -1010,7 +1012,8 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
     // setting the mode again would change nothing.
     bool modeKept = false;
     const bool owned = CreatedWithOwnerOf(srcSt, dstFolder, &modeKept);
-    TFd target(CreateLockedTemporary(dst, temp, unnamed, direct, modeKept ? srcSt.st_mode & 0777 : 0600));
+    TPathAt placeAt;
+    TFd target(CreateLockedTemporary(dst, temp, unnamed, direct, modeKept ? srcSt.st_mode & 0777 : 0600, placeAt));
     const qint64 size = srcSt.st_size;
     bool tempExists = target.Fd >= 0 && !unnamed;
     auto discard = [&] {
@@ -1102,7 +1105,7 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
             discard();
             return osErrorCancel;
         }
-        if (!PlaceUnnamed(target.Fd, dst)) {
+        if (!PlaceUnnamed(target.Fd, dst, &placeAt)) {
             const int code = errno;
             return code == EEXIST ? nameTaken() : fail("ZMOpsTrdErrFileWrite", dst, code);
         }

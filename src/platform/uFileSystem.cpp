@@ -491,11 +491,12 @@ int CreateExclusive(const QString &path)
     return openat(at.Dir, at.Name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
-int CreateUnnamed(const QString &path, mode_t mode)
+int CreateUnnamed(const QString &path, mode_t mode, TPathAt *kept)
 {
     if (InjectedFailure(TFsOp::Open, path))
         return -1;
-    TPathAt at;
+    TPathAt own;
+    TPathAt &at = kept ? *kept : own;
     if (!ResolveAt(path, at))
         return -1;
     mode &= 0777;
@@ -549,14 +550,13 @@ bool HandsDownAcl(const QString &folder)
     return n > 0 || (n < 0 && errno != ENODATA && errno != ENOTSUP);
 }
 
-bool LinkUnnamed(int fd, const QString &path)
+namespace {
+
+bool LinkUnnamedAt(int fd, const TPathAt &at)
 {
     // The descriptor's own way refused where the /proc way worked: this
     // process lacks the right, and takes the /proc way from then on.
     static std::atomic<bool> byDescriptorRefused{false};
-    TPathAt at;
-    if (!ResolveAt(path, at))
-        return false;
     // By the descriptor itself where we may (CAP_DAC_READ_SEARCH), else
     // through its /proc entry, which any owner of the descriptor may follow.
     const bool tried = !byDescriptorRefused.load(std::memory_order_relaxed);
@@ -574,9 +574,19 @@ bool LinkUnnamed(int fd, const QString &path)
     return true;
 }
 
-bool PlaceUnnamed(int fd, const QString &path)
+} // namespace
+
+bool LinkUnnamed(int fd, const QString &path)
 {
-    return !InjectedFailure(TFsOp::Rename, path) && LinkUnnamed(fd, path);
+    TPathAt at;
+    return ResolveAt(path, at) && LinkUnnamedAt(fd, at);
+}
+
+bool PlaceUnnamed(int fd, const QString &path, const TPathAt *at)
+{
+    if (InjectedFailure(TFsOp::Rename, path))
+        return false;
+    return at ? LinkUnnamedAt(fd, *at) : LinkUnnamed(fd, path);
 }
 
 bool Close(int fd)
@@ -870,8 +880,10 @@ namespace {
 // the stack: a walk lists every folder, and a DIR stream would cost each one
 // a look at the descriptor's flags and a large buffer from the heap. A
 // failure partway ends the listing as the end of the folder would.
-template <typename TOnEntry>
-bool ReadFolder(const QString &folder, TOnEntry onEntry)
+// onBlock(bytes), called before the entries of each block, lets the caller
+// make room for them at once: an entry takes 24 bytes of a block at least.
+template <typename TOnEntry, typename TOnBlock>
+bool ReadFolder(const QString &folder, TOnEntry onEntry, TOnBlock onBlock)
 {
     const TFd dir(OpenFolderForReading(folder));
     if (dir.Fd < 0)
@@ -883,6 +895,7 @@ bool ReadFolder(const QString &folder, TOnEntry onEntry)
             continue;
         if (got <= 0)
             break;
+        onBlock(qsizetype(got));
         for (ssize_t off = 0; off < got;) {
             const auto *e = reinterpret_cast<const dirent64 *>(block + off);
             off += e->d_reclen;
@@ -892,6 +905,12 @@ bool ReadFolder(const QString &folder, TOnEntry onEntry)
         }
     }
     return true;
+}
+
+template <typename TOnEntry>
+bool ReadFolder(const QString &folder, TOnEntry onEntry)
+{
+    return ReadFolder(folder, onEntry, [](qsizetype) {});
 }
 
 bool StatListedEntry(int dirFd, const char *name, TEntry &entry)
@@ -922,11 +941,25 @@ bool ListFolder(const QString &folder, TFolderListing &listing)
     listing.Names.clear();
     listing.Ends.clear();
     listing.Entries.clear();
-    return ReadFolder(folder, [&](int dirFd, const dirent64 *e) {
-        listing.Names.append(e->d_name, qsizetype(std::strlen(e->d_name)) + 1);
-        listing.Ends.append(listing.Names.size() - 1);
-        StatListedEntry(dirFd, e->d_name, listing.Entries.emplace_back());
-    });
+    // Room for a block's entries is made once: growing entry by entry
+    // would move the entries read so far again and again.
+    const auto makeRoom = [&](qsizetype bytes) {
+        const qsizetype most = bytes / 24;
+        listing.Names.reserve(listing.Names.size() + bytes);
+        listing.Ends.reserve(listing.Ends.size() + most);
+        listing.Entries.reserve(listing.Entries.size() + most);
+    };
+    return ReadFolder(
+        folder,
+        [&](int dirFd, const dirent64 *e) {
+            const qsizetype length = qsizetype(std::strlen(e->d_name)) + 1;
+            const qsizetype at = listing.Names.size();
+            listing.Names.resize(at + length); // within the room made: no allocation
+            std::memcpy(listing.Names.data() + at, e->d_name, size_t(length));
+            listing.Ends.append(at + length - 1);
+            StatListedEntry(dirFd, e->d_name, listing.Entries.emplace_back());
+        },
+        makeRoom);
 }
 
 bool IsFolder(const QString &path)

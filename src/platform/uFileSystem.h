@@ -97,7 +97,10 @@ int CreateExclusive(const QString &path);
 // other process can open the file meanwhile, so it may be made with the
 // mode it is to keep. -1 with errno set; EOPNOTSUPP, EISDIR or EINVAL where
 // the file system (or the kernel) has no such files.
-int CreateUnnamed(const QString &path, mode_t mode = 0600);
+// With at, the folder and name path resolves to are kept there for
+// PlaceUnnamed, the folder held open as long as at lives.
+struct TPathAt;
+int CreateUnnamed(const QString &path, mode_t mode = 0600, TPathAt *at = nullptr);
 // The process's umask, read without changing it (umask(2) can only be read
 // by setting it, which other threads would see meanwhile); 0777 when it
 // cannot be read, so that no permission bit is taken to survive creation.
@@ -110,8 +113,9 @@ bool HandsDownAcl(const QString &folder);
 // must not exist (EEXIST otherwise).
 bool LinkUnnamed(int fd, const QString &path);
 // LinkUnnamed for a whole file that takes its final name at once: it puts the
-// file in place, so it is counted and failed as a rename of path.
-bool PlaceUnnamed(int fd, const QString &path);
+// file in place, so it is counted and failed as a rename of path. at: what
+// CreateUnnamed kept for the same path, so it is not resolved again.
+bool PlaceUnnamed(int fd, const QString &path, const TPathAt *at = nullptr);
 // False when the kernel reports a late write error at close (errno set).
 bool Close(int fd);
 ssize_t Read(int fd, void *buffer, size_t size);
