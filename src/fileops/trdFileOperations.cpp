@@ -447,11 +447,11 @@ void TtrdFileOperations::QuickPass()
     }
 }
 
-void TtrdFileOperations::AddEntry(const QString &src, const QString &dst, const TEntry &e, bool countsVolume)
+void TtrdFileOperations::AddEntry(QString src, QString dst, const TEntry &e, bool countsVolume)
 {
     const bool bytes = OperationKind == okCopy || OperationKind == okMove;
     const qint64 size = e.IsFile() ? e.St.st_size : 0;
-    FItems.append({src, dst, bytes ? size : 0, osPending});
+    FItems.append({std::move(src), std::move(dst), bytes ? size : 0, osPending});
     FGatheredFiles.push_back(e.IsFile());
     FVolTotal += bytes ? size : (countsVolume ? 1 : 0);
 }
@@ -536,9 +536,9 @@ void TtrdFileOperations::GatherFolder(const QString &srcFolder, const QString &d
     for (qsizetype i = 0; i < count; ++i) {
         if (Stopped())
             return;
-        const QString src = JoinListed(srcFolder, byKind ? QByteArrayView(names[i]) : listing.Name(i));
+        QString src = JoinListed(srcFolder, byKind ? QByteArrayView(names[i]) : listing.Name(i));
         // An item deleted goes nowhere: it is its own destination.
-        const QString dst = byKind ? src : Join(dstFolder, QStringView(src).sliced(nameAt));
+        QString dst = byKind ? src : Join(dstFolder, QStringView(src).sliced(nameAt));
         const mode_t kind = byKind ? kinds.value(i) : 0;
         TEntry e;
         if (!byKind) {
@@ -549,9 +549,12 @@ void TtrdFileOperations::GatherFolder(const QString &srcFolder, const QString &d
         } else {
             e = Entry(src);
         }
-        AddEntry(src, dst, e, !e.IsDir());
-        if (e.IsDir())
-            GatherFolder(src, dst);
+        if (!e.IsDir()) {
+            AddEntry(std::move(src), std::move(dst), e, true); // the list takes the paths over
+            continue;
+        }
+        AddEntry(src, dst, e, false);
+        GatherFolder(src, dst);
     }
     FJob->SetTotals(FVolTotal, FItems.size() + FQuickItems);
 }

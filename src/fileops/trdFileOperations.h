@@ -123,7 +123,7 @@ private:
     void Gather();
     void GatherFolder(const QString &srcFolder, const QString &dstFolder);
     void CountQuickItem(qint64 volume);
-    void AddEntry(const QString &src, const QString &dst, const ZMFs::TEntry &e, bool countsVolume);
+    void AddEntry(QString src, QString dst, const ZMFs::TEntry &e, bool countsVolume);
     bool CheckFreeSpace();
     // The bytes the sources' data takes: holes of sparse files need no space.
     // Measured only when their sizes alone would not fit.

@@ -35,6 +35,7 @@ struct TArmedFault
 std::mutex FaultLock;
 std::vector<TArmedFault> Faults;
 std::atomic<bool> AnyFaults{false};
+std::atomic<bool> Counting{false}; // from the first SetFaults on
 std::atomic<int> Calls[int(TFsOp::Count)];
 std::atomic<int> SlowDownUs{0};
 std::atomic<qint64> AvailableSpaceLimit{-1};
@@ -70,6 +71,7 @@ void SetFaults(const QList<TFsFault> &faults)
         Faults.push_back({f, 0, 0});
     for (auto &c : Calls)
         c = 0;
+    Counting = true;
     AnyFaults = !Faults.empty();
     AvailableSpaceLimit = -1;
 }
@@ -84,6 +86,8 @@ void SetAvailableSpaceLimit(qint64 bytes) { AvailableSpaceLimit = bytes; }
 
 bool InjectedFailure(TFsOp op, const QString &path)
 {
+    if (!Counting.load(std::memory_order_relaxed))
+        return false;
     Calls[int(op)].fetch_add(1, std::memory_order_relaxed);
     if (!AnyFaults.load(std::memory_order_relaxed))
         return false;
@@ -116,7 +120,8 @@ bool InjectedFailure(TFsOp op, const QString &folder, const QString &name)
 {
     if (AnyFaults.load(std::memory_order_relaxed))
         return InjectedFailure(op, folder + name);
-    Calls[int(op)].fetch_add(1, std::memory_order_relaxed);
+    if (Counting.load(std::memory_order_relaxed))
+        Calls[int(op)].fetch_add(1, std::memory_order_relaxed);
     return false;
 }
 
@@ -146,13 +151,7 @@ thread_local TFolderWalk *CurrentWalk = nullptr;
 constexpr int KMaxOpenFolders = 256;
 constexpr int KMaxPinnedAnchors = 64;
 
-std::shared_ptr<const int> HoldFd(int fd)
-{
-    return std::shared_ptr<const int>(new int(fd), [](const int *p) {
-        close(*p);
-        delete p;
-    });
-}
+THeldFd HoldFd(int fd) { return THeldFd::Take(fd); }
 
 QByteArray WithoutTrailingSlashes(QByteArray b)
 {
@@ -206,7 +205,7 @@ struct TFolderWalk::TImpl
     uid_t TrustedUser = 0;
     QSet<QByteArray> Anchors;
     QSet<QByteArray> Pinned; // anchors held all along (the first few)
-    QMap<QByteArray, std::shared_ptr<const int>> Open; // folder path -> O_PATH descriptor
+    QMap<QByteArray, THeldFd> Open; // folder path -> O_PATH descriptor
     // The folders asked for last: a copy asks for its source's and its
     // destination's in turn, file after file.
     // Text: the folder as the caller's paths spell it, so a path in it is
@@ -214,7 +213,7 @@ struct TFolderWalk::TImpl
     struct TRecent
     {
         QByteArray Folder;
-        std::shared_ptr<const int> Fd;
+        THeldFd Fd;
         QString Text;
     };
     // Four: a copy that goes into a new folder also asks about the two
@@ -222,7 +221,7 @@ struct TFolderWalk::TImpl
     // two it is about to use out of a pair.
     TRecent Recent[4];
 
-    std::shared_ptr<const int> OpenAnchor(const QByteArray &folder)
+    THeldFd OpenAnchor(const QByteArray &folder)
     {
         const int fd = Strict ? OpenTrustingLinksOf(folder, TrustedUser)
                               : open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -259,7 +258,7 @@ struct TFolderWalk::TImpl
     // nearest held folder without following links. Null with errno set on
     // failure; *anchored false (and null) when no held folder lies above.
     // text: the folder as the caller spelt it, kept for Recent (null: not known).
-    std::shared_ptr<const int> Folder(QByteArrayView folder, bool *anchored, QStringView text = {})
+    THeldFd Folder(QByteArrayView folder, bool *anchored, QStringView text = {})
     {
         *anchored = true;
         for (TRecent &r : Recent)
@@ -268,7 +267,7 @@ struct TFolderWalk::TImpl
                     r.Text = text.toString();
                 return r.Fd;
             }
-        std::shared_ptr<const int> fd = Find(folder.toByteArray(), anchored);
+        THeldFd fd = Find(folder.toByteArray(), anchored);
         if (fd) {
             std::move_backward(std::begin(Recent), std::end(Recent) - 1, std::end(Recent));
             Recent[0] = {folder.toByteArray(), fd, text.isNull() ? QString() : text.toString()};
@@ -286,12 +285,12 @@ struct TFolderWalk::TImpl
     }
 
     // Folder without the look at the last one.
-    std::shared_ptr<const int> Find(const QByteArray &folder, bool *anchored)
+    THeldFd Find(const QByteArray &folder, bool *anchored)
     {
         TrimCache();
         QByteArray at = folder;
         QList<QByteArray> below;
-        std::shared_ptr<const int> fd;
+        THeldFd fd;
         for (;;) {
             if (const auto it = Open.constFind(at); it != Open.cend()) {
                 fd = it.value();
@@ -326,6 +325,22 @@ struct TFolderWalk::TImpl
         return fd;
     }
 };
+
+THeldFd THeldFd::Take(int fd)
+{
+    THeldFd held;
+    held.FBox = new TBox{fd, 1};
+    return held;
+}
+
+void THeldFd::reset()
+{
+    if (FBox && --FBox->Holders == 0) {
+        close(FBox->Fd);
+        delete FBox;
+    }
+    FBox = nullptr;
+}
 
 TFolderWalk::TFolderWalk() : D(std::make_unique<TImpl>()) {}
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -55,7 +56,9 @@ struct TFsFault
 
 void SetFaults(const QList<TFsFault> &faults);
 void ClearFaults();
-// Number of calls of a kind made since the last SetFaults/ClearFaults.
+// Number of calls of a kind made since the last SetFaults/ClearFaults. Calls
+// are counted only once one of them was called: a process that never arms a
+// fault (the program itself) pays no shared counter per call.
 int CallCount(TFsOp op);
 // Micro-seconds of sleep before every data call (read, write, copy range).
 void SetSlowDown(int microSeconds);
@@ -251,6 +254,41 @@ private:
     TFolderWalk *FPrevious;
 };
 
+// A folder descriptor held by a walk's tables and by the paths resolved
+// through them, closed with its last holder. Its count is a plain number,
+// not an atomic one: a walk, its tables and its paths live on the one thread
+// the walk is installed on (TWalkScope).
+class THeldFd
+{
+public:
+    THeldFd() = default;
+    // Holds fd from now on.
+    static THeldFd Take(int fd);
+    THeldFd(const THeldFd &other) : FBox(other.FBox)
+    {
+        if (FBox)
+            ++FBox->Holders;
+    }
+    THeldFd(THeldFd &&other) noexcept : FBox(std::exchange(other.FBox, nullptr)) {}
+    THeldFd &operator=(THeldFd other) noexcept
+    {
+        std::swap(FBox, other.FBox);
+        return *this;
+    }
+    ~THeldFd() { reset(); }
+    void reset();
+    explicit operator bool() const { return FBox != nullptr; }
+    int operator*() const { return FBox->Fd; }
+
+private:
+    struct TBox
+    {
+        int Fd;
+        int Holders;
+    };
+    TBox *FBox = nullptr;
+};
+
 // A path resolved for a *at() call: the descriptor of its folder (AT_FDCWD
 // with the whole path as Name when it lies below no held folder) and the
 // final name. Holds the folder open as long as it lives.
@@ -262,7 +300,7 @@ struct TPathAt
     int Dir = -100; // AT_FDCWD
     QByteArray Name;
     bool Walked = false;
-    std::shared_ptr<const int> Hold;
+    THeldFd Hold;
     // A short ASCII name of a walked path, NUL-terminated: Name points here
     // instead of holding a copy of its own.
     char ShortName[256];

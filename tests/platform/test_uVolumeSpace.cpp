@@ -21,6 +21,7 @@ protected:
         SetMountTableOverride(QList<TMountEntry>{{QStringLiteral("/"), QStringLiteral("/dev/sda1"), "ext4", 1, false},
                                                  {Mount, QStringLiteral("server:/export"), "nfs4", 2, false}});
         ZMVolumeSpace::Invalidate();
+        ZMFs::ClearFaults(); // counts the calls from here
     }
     void TearDown() override
     {
