@@ -965,7 +965,8 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
             struct stat st = se.St;
             if (!wasOpen)
                 fstat(fd, &st);
-            if (!shown || dst != asked)
+            // Still the name asked for while dst shares its text (no question renamed it).
+            if (!shown || (dst.constData() != asked.constData() && dst != asked))
                 FJob->SetCurrent(src, dst);
             FJob->SetCurrentSize(st.st_size);
             const int folder = fresh ? dmmrOK : EnsureParentFolder(dst);
@@ -975,7 +976,8 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
                 NoteFailure(src);
                 return SkipItem(st.st_size);
             }
-            status = CopyData(fd, st, src, dst, overwrite);
+            // A fresh folder was not asked about again, so dst is still in it.
+            status = CopyData(fd, st, src, dst, overwrite, fresh);
             if (status == osDone)
                 RememberCopy(st, dst);
         }
@@ -988,10 +990,11 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
 }
 
 TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcSt, const QString &src,
-                                              const QString &dst, bool overwrite)
+                                              const QString &dst, bool overwrite, bool inFreshFolder)
 {
     const QStringView folder = ParentView(dst);
-    RemoveDeadTemporaries(folder);
+    if (!inFreshFolder)
+        RemoveDeadTemporaries(folder);
     constexpr int KAttempts = 3;
     for (int attempt = 1;; ++attempt) {
         bool lost = false;

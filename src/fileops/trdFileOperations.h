@@ -154,9 +154,10 @@ private:
     TOperationStatus CopyOneFile(const QString &src, QString dst, const ZMFs::TEntry *known = nullptr,
                                  bool likelyFile = false, bool shown = false);
     // The open source's data and attributes into dst through a temporary
-    // beside it, renamed into place when complete.
+    // beside it, renamed into place when complete. inFreshFolder: the caller
+    // knows dst's folder is one this operation made, with nothing to sweep.
     TOperationStatus CopyData(int srcFd, const struct stat &srcSt, const QString &src, const QString &dst,
-                              bool overwrite);
+                              bool overwrite, bool inFreshFolder = false);
     // One attempt of CopyData; lost set (with osRetryItem) when the temporary
     // was gone at the rename, unless this was the last attempt. dstFolder:
     // the folder part of dst.
