@@ -567,6 +567,26 @@ bool HandsDownAcl(const QString &folder)
 
 namespace {
 
+// "/proc/self/fd/N" of a descriptor, written on the stack: a file named
+// through its /proc entry is named so for every file of a copy.
+struct TProcFdText
+{
+    char Text[32] = "/proc/self/fd/";
+    explicit TProcFdText(int fd)
+    {
+        char digits[12];
+        int n = 0;
+        unsigned value = unsigned(fd);
+        do
+            digits[n++] = char('0' + value % 10);
+        while ((value /= 10) != 0);
+        char *at = Text + sizeof "/proc/self/fd/" - 1;
+        while (n > 0)
+            *at++ = digits[--n];
+        *at = '\0';
+    }
+};
+
 bool LinkUnnamedAt(int fd, const TPathAt &at)
 {
     // The descriptor's own way refused where the /proc way worked: this
@@ -581,8 +601,8 @@ bool LinkUnnamedAt(int fd, const TPathAt &at)
         if (errno != ENOENT && errno != EPERM)
             return false;
     }
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    if (linkat(AT_FDCWD, self.constData(), at.Dir, at.Name.constData(), AT_SYMLINK_FOLLOW) != 0)
+    const TProcFdText self(fd);
+    if (linkat(AT_FDCWD, self.Text, at.Dir, at.Name.constData(), AT_SYMLINK_FOLLOW) != 0)
         return false;
     if (tried)
         byDescriptorRefused = true;
@@ -786,7 +806,7 @@ bool CopyXattrs(int srcFd, int dstFd, const QByteArray &srcPath, const QByteArra
     return ok;
 }
 
-QByteArray ProcFdPath(int fd) { return "/proc/self/fd/" + QByteArray::number(fd); }
+QByteArray ProcFdPath(int fd) { return QByteArray(TProcFdText(fd).Text); }
 
 // Extended attributes between two entries that are not links. They have no
 // *at() calls: each entry is opened as a path descriptor (never following a
