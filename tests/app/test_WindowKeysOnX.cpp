@@ -1315,9 +1315,9 @@ TEST_F(KeysOnX, BackAndForwardKeysBeepWhereThePaneHasNoWayToGo)
 }
 
 // A search pane holds found items, no place to go back to: Back and Forward,
-// by their keys or the main toolbar's buttons, leave its results and the
-// panes' folders as they are, without a sound.
-TEST_F(KeysOnX, BackAndForwardDoNothingInASearchPane)
+// by their keys or the main toolbar's buttons, and the keys of Go up leave
+// its results and the panes' folders as they are, without a sound.
+TEST_F(KeysOnX, BackForwardAndUpDoNothingInASearchPane)
 {
     if (!ZMTest::RunCurrentTestOnX())
         return;
@@ -1362,7 +1362,8 @@ TEST_F(KeysOnX, BackAndForwardDoNothingInASearchPane)
         return PressKeys({"Home"}) && QTest::qWaitFor([&] { return results->FocusedIndex == 0; }, 5000) && press()
                && PressKeys({"End"}) && QTest::qWaitFor([&] { return results->FocusedIndex == results->Count() - 1; }, 5000);
     };
-    for (const char *key : {"alt+Left", "alt+Right"}) {
+    // Nor do the keys that go up: above the found items lies nothing.
+    for (const char *key : {"alt+Left", "alt+Right", "BackSpace", "alt+Up"}) {
         ASSERT_TRUE(between([&] { return PressKeys({key}); })) << key;
         unchanged(key);
     }
