@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -1793,4 +1794,70 @@ TEST_F(KeysOnX, EnterInTheUnarchiveMaskExtracts)
     if (dialog && dialog->isVisible())
         dialog->reject();
     CloseDesktopAlert();
+}
+
+// Enter typed in a dialog's destination while the list of proposed folders
+// shows under it runs the dialog as OK does, the proposal typed ahead taken:
+// the list used to keep the key and the dialog stayed open.
+TEST_F(KeysOnX, EnterInADestinationShowingItsProposalsRunsTheDialog)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FLeft + "sent.txt", "s");
+    ASSERT_TRUE(PackZip(FLeft + "pack.zip", "inner.txt", "inner"));
+    ASSERT_TRUE(QDir().mkpath(FRight + "target"));
+    auto window = StartWindow(FLeft, FRight);
+    const auto ribbonButton = [&](const char *name) {
+        QToolButton *button = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            button = window->findChild<QToolButton *>(QLatin1String(name));
+            return button && button->isVisible() && button->isEnabled();
+        }, 5000);
+        return shown && ClickThenKeys(button);
+    };
+    const auto shownDialog = [&](const char *className) {
+        QDialog *dialog = nullptr;
+        QTest::qWaitFor([&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->inherits(className) && top->isVisible())
+                    dialog = qobject_cast<QDialog *>(top);
+            // What a window manager does for a new window (this X server has none).
+            if (dialog && !dialog->isActiveWindow())
+                dialog->activateWindow();
+            // The keys go to the dialog once its destination has them.
+            return dialog && dialog->isActiveWindow() && qobject_cast<QComboBox *>(QApplication::focusWidget());
+        }, 10000);
+        return dialog;
+    };
+    struct Row {
+        const char *what;
+        const char *item;
+        const char *button;
+        const char *dialogClass;
+        QString result;
+    };
+    const Row rows[] = {
+        {"Copy to", "sent.txt", "ribActCopyToOtherList", "TformFileOp", FRight + "target/sent.txt"},
+        {"Unarchive", "pack.zip", "ribactUnArchive", "TformExtractArchive", FRight + "target/inner.txt"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(ClickItem(window->Frame21(), row.item));
+        ASSERT_TRUE(ribbonButton(row.button));
+        QPointer<QDialog> dialog = shownDialog(row.dialogClass);
+        ASSERT_TRUE(dialog) << QApplication::activeWindow() << QApplication::focusWidget();
+        auto *destination = qobject_cast<QComboBox *>(QApplication::focusWidget());
+        ASSERT_TRUE(destination && destination->lineEdit() && destination->lineEdit()->completer()) << QApplication::focusWidget();
+        QAbstractItemView *proposals = destination->lineEdit()->completer()->popup();
+        // The folder typed but its last letters: the list proposes it whole.
+        ASSERT_TRUE(PressKeys({"ctrl+a"}));
+        ASSERT_TRUE(RunXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), FRight + "targ"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return proposals->isVisible(); }, 5000));
+        ASSERT_TRUE(PressKeys({"Return"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(row.result); }, 20000)) << destination->currentText().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 5000)) << "Enter left the dialog open";
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+        CloseDesktopAlert();
+    }
 }
