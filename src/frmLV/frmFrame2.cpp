@@ -680,6 +680,9 @@ void TFrame2::ShowThumbFlow()
     flow->OnFocusedItemChanged = [this](TfrmLVAlterBase *, int index) {
         if (Shown()->SetFocusedItem(index, false))
             FViews->MakeVisible(index, false);
+        // The item picked is the one the keys act on next: this pane's list
+        // takes them, also from the other pane.
+        FocusList();
     };
     flow->OnCloseRequest = [this](TfrmLVAlterBase *) {
         HideThumbFlow();

@@ -14,6 +14,8 @@
 #include "app/frmMainGui.h"
 #include "app/frmRibbon.h"
 #include "frmLV/clsFolderTabs.h"
+#include "frmLV/frmLVAlterCoverFlow.h"
+#include "frmLV/uFlyingCow.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsLongPressTracker.h"
@@ -1860,4 +1862,50 @@ TEST_F(KeysOnX, EnterInADestinationShowingItsProposalsRunsTheDialog)
             dialog->reject();
         CloseDesktopAlert();
     }
+}
+
+// A click on an item of a pane's Thumb Flow gives that pane's list the keys:
+// Del then sends the item picked to the Trash, not the file the other pane
+// had the keys on before the click.
+TEST_F(KeysOnX, AnItemPickedInTheThumbFlowTakesTheKeysToItsPane)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        ZMTest::WriteFile(FLeft + name, name);
+    ZMTest::WriteFile(FRight + "stays.txt", "s");
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    left->ShowThumbFlow();
+    auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(left->AlternativeFrmLV());
+    ASSERT_NE(flow, nullptr);
+    TFlyingCow *fc = flow->Renderer();
+    TCommonFrmLVModel *model = left->Controler()->ModelInUse();
+    const int picked = model->FindLVIndexByFileName("b.txt");
+    ASSERT_GE(picked, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fc->Count() == model->Count() && flow->Surface()->isVisible(); }, 5000));
+    // The keys in the other pane first, on its file.
+    ASSERT_TRUE(ClickItem(window->Frame22(), "stays.txt"));
+    ASSERT_EQ(window->FrmLVFocused(), window->Frame22());
+    // Where b.txt stands in the row.
+    QPoint at(-1, -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (int y = 0; y < flow->Surface()->height() && at.x() < 0; y += 3)
+            for (int x = 0; x < flow->Surface()->width() && at.x() < 0; x += 3) {
+                fc->SetMousePos({x, y});
+                if (fc->ItemUnderMouse() == picked - flow->WindowStart())
+                    at = {x, y};
+            }
+        return at.x() >= 0;
+    }, 5000));
+    const QPoint global = flow->Surface()->mapToGlobal(at);
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                            QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->FocusedIndex == picked; }, 5000));
+    ASSERT_TRUE(PressKeys({"Delete"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(FLeft + "b.txt"); }, 8000)) << "the item picked is binned";
+    EXPECT_TRUE(QFile::exists(FRight + "stays.txt"));
+    for (const char *name : {"a.txt", "c.txt"})
+        EXPECT_TRUE(QFile::exists(FLeft + name)) << name;
+    CloseDesktopAlert();
 }
