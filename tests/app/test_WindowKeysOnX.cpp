@@ -1864,48 +1864,81 @@ TEST_F(KeysOnX, EnterInADestinationShowingItsProposalsRunsTheDialog)
     }
 }
 
-// A click on an item of a pane's Thumb Flow gives that pane's list the keys:
-// Del then sends the item picked to the Trash, not the file the other pane
-// had the keys on before the click.
-TEST_F(KeysOnX, AnItemPickedInTheThumbFlowTakesTheKeysToItsPane)
+// A click on a tab of a pane's strip, or on an item of its Thumb Flow, gives
+// that pane's list the keys: Del then sends the pane's focused file to the
+// Trash, not the file the other pane had the keys on before the click.
+TEST_F(KeysOnX, AClickOnAPanesTabOrThumbFlowGivesItTheKeys)
 {
     if (!ZMTest::RunCurrentTestOnX())
         return;
-    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "sub/d.txt"})
         ZMTest::WriteFile(FLeft + name, name);
     ZMTest::WriteFile(FRight + "stays.txt", "s");
     auto window = StartWindow(FLeft, FRight);
     TFrame2 *left = window->Frame21();
-    left->ShowThumbFlow();
-    auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(left->AlternativeFrmLV());
-    ASSERT_NE(flow, nullptr);
-    TFlyingCow *fc = flow->Renderer();
-    TCommonFrmLVModel *model = left->Controler()->ModelInUse();
-    const int picked = model->FindLVIndexByFileName("b.txt");
-    ASSERT_GE(picked, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fc->Count() == model->Count() && flow->Surface()->isVisible(); }, 5000));
-    // The keys in the other pane first, on its file.
-    ASSERT_TRUE(ClickItem(window->Frame22(), "stays.txt"));
-    ASSERT_EQ(window->FrmLVFocused(), window->Frame22());
-    // Where b.txt stands in the row.
-    QPoint at(-1, -1);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (int y = 0; y < flow->Surface()->height() && at.x() < 0; y += 3)
-            for (int x = 0; x < flow->Surface()->width() && at.x() < 0; x += 3) {
-                fc->SetMousePos({x, y});
-                if (fc->ItemUnderMouse() == picked - flow->WindowStart())
-                    at = {x, y};
-            }
-        return at.x() >= 0;
-    }, 5000));
-    const QPoint global = flow->Surface()->mapToGlobal(at);
-    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
-                            QStringLiteral("click"), QStringLiteral("1")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->FocusedIndex == picked; }, 5000));
-    ASSERT_TRUE(PressKeys({"Delete"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(FLeft + "b.txt"); }, 8000)) << "the item picked is binned";
-    EXPECT_TRUE(QFile::exists(FRight + "stays.txt"));
-    for (const char *name : {"a.txt", "c.txt"})
-        EXPECT_TRUE(QFile::exists(FLeft + name)) << name;
-    CloseDesktopAlert();
+    const auto clickAt = [](QPoint global) {
+        return RunXdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                           QStringLiteral("click"), QStringLiteral("1")});
+    };
+    // The first tab keeps the folder with c.txt focused; a second one shows sub.
+    QTabBar *bar = left->TabBar();
+    const auto firstTab = [&] {
+        if (!left->Controler()->ModelInUse()->SetFocusedByFileName("c.txt"))
+            return false;
+        left->NewPageClick();
+        left->ChangePath(FLeft + "sub/");
+        QPoint at;
+        return QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == FLeft + "sub/" && !left->IsRefreshing(); }, 5000)
+               && bar->count() == 2 && QTest::qWaitFor([&] {
+                   at = bar->mapToGlobal(bar->tabRect(0).center());
+                   return QApplication::widgetAt(at) == bar && bar->tabAt(bar->mapFromGlobal(at)) == 0;
+               }, 5000)
+               && clickAt(at) && QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == FLeft && !left->IsRefreshing(); }, 5000);
+    };
+    // b.txt picked where it stands in the row.
+    const auto itemOfTheFlow = [&] {
+        left->ShowThumbFlow();
+        auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(left->AlternativeFrmLV());
+        TCommonFrmLVModel *model = left->Controler()->ModelInUse();
+        const int picked = model->FindLVIndexByFileName("b.txt");
+        if (!flow || picked < 0)
+            return false;
+        TFlyingCow *fc = flow->Renderer();
+        QPoint at(-1, -1);
+        const bool found = QTest::qWaitFor([&] {
+            if (fc->Count() != model->Count() || !flow->Surface()->isVisible())
+                return false;
+            for (int y = 0; y < flow->Surface()->height() && at.x() < 0; y += 3)
+                for (int x = 0; x < flow->Surface()->width() && at.x() < 0; x += 3) {
+                    fc->SetMousePos({x, y});
+                    if (fc->ItemUnderMouse() == picked - flow->WindowStart())
+                        at = {x, y};
+                }
+            return at.x() >= 0;
+        }, 5000);
+        return found && clickAt(flow->Surface()->mapToGlobal(at))
+               && QTest::qWaitFor([&] { return model->FocusedIndex == picked; }, 5000);
+    };
+    struct Row {
+        const char *what;
+        std::function<bool()> click;
+        const char *binned;
+    };
+    const Row rows[] = {
+        {"an item of the Thumb Flow", itemOfTheFlow, "b.txt"},
+        {"a tab of the strip", firstTab, "c.txt"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        // The keys in the other pane first, on its file.
+        ASSERT_TRUE(ClickItem(window->Frame22(), "stays.txt"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->FrmLVFocused() == window->Frame22(); }, 5000));
+        ASSERT_TRUE(row.click());
+        ASSERT_EQ(left->FocusedItem() ? left->FocusedItem()->DisplayName : QString(), QLatin1String(row.binned));
+        ASSERT_TRUE(PressKeys({"Delete"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(FLeft + row.binned); }, 8000)) << "the pane's file is binned";
+        EXPECT_TRUE(QFile::exists(FRight + "stays.txt"));
+        CloseDesktopAlert();
+    }
+    EXPECT_TRUE(QFile::exists(FLeft + "a.txt"));
 }
