@@ -527,14 +527,8 @@ TEST_F(SearchTabs, ASelectionByDateRightAfterANameSearchSeesEveryFoundFile)
 // search: typed and pressed through the window system, as a user does.
 TEST_F(SearchTabs, EnterInTheNameFieldSearchesInTheWindow)
 {
-    if (!ZMTest::OnX()) {
-        std::string output;
-        const int passed = ZMTest::RunThisTestOnX(output);
-        if (passed < 0)
-            GTEST_SKIP() << "needs Xvfb and xdotool";
-        EXPECT_EQ(passed, 1) << "on X:\n" << output;
+    if (!ZMTest::RunCurrentTestOnX())
         return;
-    }
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
     window->setGeometry(0, 0, 780, 560);
     TFrame2 *search = OpenSearchTabFromLeft(*window);
@@ -574,14 +568,8 @@ TEST_F(SearchTabs, EnterInTheNameFieldSearchesInTheWindow)
 // closes the search tab.
 TEST_F(SearchTabs, EscapeInTheNameFieldAbortsThenClosesTheSearch)
 {
-    if (!ZMTest::OnX()) {
-        std::string output;
-        const int passed = ZMTest::RunThisTestOnX(output);
-        if (passed < 0)
-            GTEST_SKIP() << "needs Xvfb and xdotool";
-        EXPECT_EQ(passed, 1) << "on X:\n" << output;
+    if (!ZMTest::RunCurrentTestOnX())
         return;
-    }
     for (int i = 0; i < 400; ++i)
         ZMTest::WriteFile(FLeft + QStringLiteral("many/%1/f.txt").arg(i), "x");
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
