@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHash>
@@ -186,6 +187,41 @@ protected:
     }
 };
 
+// Enter in the list of proposals with none of them picked is the box's own
+// Enter: the list closes and the key goes on to the box and up to its window
+// (a dialog's OK). The completer alone would only close the list and keep
+// the key from the window.
+class TCompletionEnter final : public QObject
+{
+public:
+    explicit TCompletionEnter(QCompleter *completer) : QObject(completer), FCompleter(completer)
+    {
+        completer->popup()->installEventFilter(this); // after the completer's own: this one comes first
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QAbstractItemView *list = FCompleter->popup();
+        QWidget *box = FCompleter->widget();
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || list->currentIndex().isValid() || !box)
+            return false;
+        list->hide();
+        // An editable combo box takes the keys of its edit.
+        if (auto *combo = qobject_cast<QComboBox *>(box->parentWidget()); combo && combo->lineEdit() == box)
+            box = combo;
+        QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(box, &again);
+        return true;
+    }
+
+private:
+    QCompleter *FCompleter;
+};
+
 } // namespace
 
 void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &workingFolder)
@@ -226,6 +262,7 @@ void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &worki
         combo->installEventFilter(keys);
     QObject::connect(edit, &QObject::destroyed, edit, [edit] { CompletionRecords().remove(edit); });
     edit->setCompleter(record.AutoCompletion);
+    new TCompletionEnter(record.AutoCompletion);
     RefreshCompletions(records[edit], edit->text());
 }
 

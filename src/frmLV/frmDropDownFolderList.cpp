@@ -213,8 +213,18 @@ void TPopupComboVT::mouseReleaseEvent(QMouseEvent *e)
 
 void TPopupComboVT::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        ChoosableAsPlainEntry(activeAction());
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        QAction *entry = activeAction();
+        ChoosableAsPlainEntry(entry);
+        // Enter chooses a folder with sub-folders too (Right Arrow is the key
+        // that opens them): every list of the cascade closes, the choice goes out.
+        if (entry && qobject_cast<TPopupComboVT *>(entry->menu())) {
+            for (QWidget *level = this; auto *list = qobject_cast<QMenu *>(level); level = level->parentWidget())
+                list->hide();
+            entry->trigger();
+            return;
+        }
+    }
     // Left Arrow closes a level as Escape does, the first list too (a menu
     // closes only the lists opened from another with it).
     if (e->key() == Qt::Key_Left && e->modifiers() == Qt::NoModifier && !qobject_cast<QMenu *>(parentWidget())) {

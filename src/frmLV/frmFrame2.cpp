@@ -63,6 +63,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -261,6 +262,11 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     connect(FNewTabButton, &QToolButton::clicked, this, [this] {
         NewPageClick();
         FocusList();
+    });
+    // A tab clicked gives the keys to this pane's list, once it shows the tab.
+    connect(FTabBar, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0)
+            QTimer::singleShot(0, this, &TFrame2::FocusList);
     });
     // A search pane keeps its tabs to itself: the sections are the two file panes'.
     if (!FSearchMode && !FSettingsFile.isEmpty() && QFileInfo::exists(FSettingsFile)) {
@@ -680,6 +686,9 @@ void TFrame2::ShowThumbFlow()
     flow->OnFocusedItemChanged = [this](TfrmLVAlterBase *, int index) {
         if (Shown()->SetFocusedItem(index, false))
             FViews->MakeVisible(index, false);
+        // The item picked is the one the keys act on next: this pane's list
+        // takes them, also from the other pane.
+        FocusList();
     };
     flow->OnCloseRequest = [this](TfrmLVAlterBase *) {
         HideThumbFlow();

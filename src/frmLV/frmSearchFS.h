@@ -77,6 +77,8 @@ public:
     bool OpenFolder(const QString &path) override;
     bool OpenFolderID(const ItemIdList &list, ItemIdList &focus) override;
     QString FolderText() const override { return QString(); }
+    // Nothing lies above the results: going up (Backspace, Go up) stays on them.
+    void LeaveRoot() override {}
     // The search: the engine's walk with its criteria as they are now. Before
     // the first search, nothing.
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;

@@ -708,11 +708,18 @@ void TfrmSearchPanel::btnSearchClick()
 // Search is the panel's default button: an Enter that no control of the
 // panel takes for itself (a text field, a box, a date) comes up to the panel
 // and searches, once however it went through a field and its combo box.
+// An Escape that comes up likewise presses Exit.
 void TfrmSearchPanel::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && btnSearch->isEnabled()) {
         event->accept();
         btnSearchClick();
+        return;
+    }
+    // The window's Escape is off while the keys are in the panel.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && btnExit->isEnabled()) {
+        event->accept();
+        btnExitClick();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -396,6 +396,62 @@ TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
     ASSERT_TRUE(XdoKey(QStringLiteral("Escape")));
 }
 
+// The keys of the drop-down list: Right Arrow opens the sub-folders of the
+// folder reached, Left Arrow closes them again, and Enter opens the folder
+// reached in the pane, one with sub-folders too, closing every list.
+TEST_F(CrumbsWindow, TheKeysOfTheDropDownListOpenItsFoldersAndTheirSubFolders)
+{
+    ZM_RUN_ON_X_SERVER();
+    for (const char *name : {"keys/other", "keys/top/alpha/deep"})
+        QDir().mkpath(FLeft + name);
+    auto window = Window(FLeft + "keys");
+    TFrame2 *pane = window->Frame21();
+    TZMCrumbBar *bar = pane->CrumbBar();
+    // Down until the entry is reached.
+    const auto reach = [](const QMenu *list, const QAction *entry) {
+        for (int i = 0; i < 6 && list->activeAction() != entry; ++i) {
+            const QAction *before = list->activeAction();
+            if (!XdoKey(QStringLiteral("Down")) || !QTest::qWaitFor([&] { return list->activeAction() != before; }, 5000))
+                return false;
+        }
+        return list->activeAction() == entry;
+    };
+    const auto closed = [&] { return QTest::qWaitFor([&] { return !bar->OpenDropDown() || !bar->OpenDropDown()->isVisible(); }, 10000); };
+
+    TPopupComboVT *list = OpenSegmentList(bar, 1, "keys");
+    ASSERT_NE(list, nullptr);
+    QAction *top = Entry(list, "top");
+    ASSERT_TRUE(top && top->menu());
+    auto *sub = qobject_cast<TPopupComboVT *>(top->menu());
+    ASSERT_TRUE(reach(list, top));
+    ASSERT_TRUE(XdoKey(QStringLiteral("Right")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 10000)) << "Right opens the sub-folders";
+    ASSERT_TRUE(XdoKey(QStringLiteral("Left")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sub->isVisible(); }, 10000)) << "Left closes them";
+    EXPECT_TRUE(list->isVisible());
+    ASSERT_TRUE(XdoKey(QStringLiteral("Return")));
+    ASSERT_TRUE(Shows(pane, "keys/top")) << pane->ReturnPath().toStdString();
+    ASSERT_TRUE(closed());
+
+    // One level down: Enter on a folder with a sub-folder of its own.
+    ASSERT_TRUE(TypePath(bar, FLeft + "keys", true));
+    ASSERT_TRUE(Shows(pane, "keys"));
+    list = OpenSegmentList(bar, 1, "keys");
+    ASSERT_NE(list, nullptr);
+    top = Entry(list, "top");
+    ASSERT_TRUE(top && top->menu());
+    sub = qobject_cast<TPopupComboVT *>(top->menu());
+    ASSERT_TRUE(reach(list, top) && XdoKey(QStringLiteral("Right")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 10000));
+    QAction *alpha = Entry(sub, "alpha");
+    ASSERT_TRUE(alpha && alpha->menu());
+    ASSERT_TRUE(reach(sub, alpha));
+    ASSERT_TRUE(XdoKey(QStringLiteral("Return")));
+    ASSERT_TRUE(Shows(pane, "keys/top/alpha")) << pane->ReturnPath().toStdString();
+    ASSERT_TRUE(closed());
+    EXPECT_FALSE(sub->isVisible());
+}
+
 // A click on a folder of the list, straight away, opens that folder in the
 // pane, also when the folder turns out to have no sub-folder after all (the
 // list had marked it as having some): the click is not spent on opening its

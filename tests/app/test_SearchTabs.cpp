@@ -527,14 +527,8 @@ TEST_F(SearchTabs, ASelectionByDateRightAfterANameSearchSeesEveryFoundFile)
 // search: typed and pressed through the window system, as a user does.
 TEST_F(SearchTabs, EnterInTheNameFieldSearchesInTheWindow)
 {
-    if (!ZMTest::OnX()) {
-        std::string output;
-        const int passed = ZMTest::RunThisTestOnX(output);
-        if (passed < 0)
-            GTEST_SKIP() << "needs Xvfb and xdotool";
-        EXPECT_EQ(passed, 1) << "on X:\n" << output;
+    if (!ZMTest::RunCurrentTestOnX())
         return;
-    }
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
     window->setGeometry(0, 0, 780, 560);
     TFrame2 *search = OpenSearchTabFromLeft(*window);
@@ -567,6 +561,36 @@ TEST_F(SearchTabs, EnterInTheNameFieldSearchesInTheWindow)
     EXPECT_FALSE(search->Views()->IsEditing()) << "F2 in the field renames nothing";
     EXPECT_EQ(panel->cboFileMasksLite->currentText(), "*.md");
     ZMSettings::FilterHistory.removeAll("*.mdx");
+}
+
+// Escape typed in the search panel's name field, where the window's own
+// Escape is off, acts as Exit: it aborts the running search, and then
+// closes the search tab.
+TEST_F(SearchTabs, EscapeInTheNameFieldAbortsThenClosesTheSearch)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    for (int i = 0; i < 400; ++i)
+        ZMTest::WriteFile(FLeft + QStringLiteral("many/%1/f.txt").arg(i), "x");
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    window->setGeometry(0, 0, 780, 560);
+    TFrame2 *search = OpenSearchTabFromLeft(*window);
+    ASSERT_NE(search, nullptr);
+    TfrmSearchPanel *panel = search->SearchPanel();
+    TFrmSearchFS *model = search->Controler()->SearchResults();
+    // Each folder waits a little, so the search still runs at the Escape.
+    model->OnFolderChange = [](const QString &, TFolderIgnore &) { QThread::msleep(5); };
+    QLineEdit *names = panel->cboFileMasksLite->lineEdit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names->isVisible() && window->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(ZMTest::XdoClickInto(names, {"key", "Return"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->Searching(); }, 5000));
+    ASSERT_TRUE(panel->isAncestorOf(QApplication::focusWidget())) << QApplication::focusWidget();
+    ASSERT_TRUE(ZMTest::XdoClickInto(names, {"key", "Escape"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->Searching(); }, 10000));
+    EXPECT_TRUE(model->FindFileObject()->Aborted());
+    ASSERT_NE(window->SearchPaneOn(window->LeftTabs()), nullptr) << "the first Escape only aborts";
+    ASSERT_TRUE(ZMTest::XdoClickInto(names, {"key", "Escape"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->SearchPaneOn(window->LeftTabs()) == nullptr; }, 5000));
 }
 
 TEST_F(SearchTabs, AFoundFolderOpensInExplorationAndExitClosesTheTab)

@@ -14,6 +14,8 @@
 #include "app/frmMainGui.h"
 #include "app/frmRibbon.h"
 #include "frmLV/clsFolderTabs.h"
+#include "frmLV/frmLVAlterCoverFlow.h"
+#include "frmLV/uFlyingCow.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsLongPressTracker.h"
@@ -35,6 +37,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -1315,9 +1318,9 @@ TEST_F(KeysOnX, BackAndForwardKeysBeepWhereThePaneHasNoWayToGo)
 }
 
 // A search pane holds found items, no place to go back to: Back and Forward,
-// by their keys or the main toolbar's buttons, leave its results and the
-// panes' folders as they are, without a sound.
-TEST_F(KeysOnX, BackAndForwardDoNothingInASearchPane)
+// by their keys or the main toolbar's buttons, and the keys of Go up leave
+// its results and the panes' folders as they are, without a sound.
+TEST_F(KeysOnX, BackForwardAndUpDoNothingInASearchPane)
 {
     if (!ZMTest::RunCurrentTestOnX())
         return;
@@ -1362,7 +1365,8 @@ TEST_F(KeysOnX, BackAndForwardDoNothingInASearchPane)
         return PressKeys({"Home"}) && QTest::qWaitFor([&] { return results->FocusedIndex == 0; }, 5000) && press()
                && PressKeys({"End"}) && QTest::qWaitFor([&] { return results->FocusedIndex == results->Count() - 1; }, 5000);
     };
-    for (const char *key : {"alt+Left", "alt+Right"}) {
+    // Nor do the keys that go up: above the found items lies nothing.
+    for (const char *key : {"alt+Left", "alt+Right", "BackSpace", "alt+Up"}) {
         ASSERT_TRUE(between([&] { return PressKeys({key}); })) << key;
         unchanged(key);
     }
@@ -1792,4 +1796,149 @@ TEST_F(KeysOnX, EnterInTheUnarchiveMaskExtracts)
     if (dialog && dialog->isVisible())
         dialog->reject();
     CloseDesktopAlert();
+}
+
+// Enter typed in a dialog's destination while the list of proposed folders
+// shows under it runs the dialog as OK does, the proposal typed ahead taken:
+// the list used to keep the key and the dialog stayed open.
+TEST_F(KeysOnX, EnterInADestinationShowingItsProposalsRunsTheDialog)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FLeft + "sent.txt", "s");
+    ASSERT_TRUE(PackZip(FLeft + "pack.zip", "inner.txt", "inner"));
+    ASSERT_TRUE(QDir().mkpath(FRight + "target"));
+    auto window = StartWindow(FLeft, FRight);
+    const auto ribbonButton = [&](const char *name) {
+        QToolButton *button = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            button = window->findChild<QToolButton *>(QLatin1String(name));
+            return button && button->isVisible() && button->isEnabled();
+        }, 5000);
+        return shown && ClickThenKeys(button);
+    };
+    const auto shownDialog = [&](const char *className) {
+        QDialog *dialog = nullptr;
+        QTest::qWaitFor([&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->inherits(className) && top->isVisible())
+                    dialog = qobject_cast<QDialog *>(top);
+            // What a window manager does for a new window (this X server has none).
+            if (dialog && !dialog->isActiveWindow())
+                dialog->activateWindow();
+            // The keys go to the dialog once its destination has them.
+            return dialog && dialog->isActiveWindow() && qobject_cast<QComboBox *>(QApplication::focusWidget());
+        }, 10000);
+        return dialog;
+    };
+    struct Row {
+        const char *what;
+        const char *item;
+        const char *button;
+        const char *dialogClass;
+        QString result;
+    };
+    const Row rows[] = {
+        {"Copy to", "sent.txt", "ribActCopyToOtherList", "TformFileOp", FRight + "target/sent.txt"},
+        {"Unarchive", "pack.zip", "ribactUnArchive", "TformExtractArchive", FRight + "target/inner.txt"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(ClickItem(window->Frame21(), row.item));
+        ASSERT_TRUE(ribbonButton(row.button));
+        QPointer<QDialog> dialog = shownDialog(row.dialogClass);
+        ASSERT_TRUE(dialog) << QApplication::activeWindow() << QApplication::focusWidget();
+        auto *destination = qobject_cast<QComboBox *>(QApplication::focusWidget());
+        ASSERT_TRUE(destination && destination->lineEdit() && destination->lineEdit()->completer()) << QApplication::focusWidget();
+        QAbstractItemView *proposals = destination->lineEdit()->completer()->popup();
+        // The folder typed but its last letters: the list proposes it whole.
+        ASSERT_TRUE(PressKeys({"ctrl+a"}));
+        ASSERT_TRUE(RunXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), FRight + "targ"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return proposals->isVisible(); }, 5000));
+        ASSERT_TRUE(PressKeys({"Return"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(row.result); }, 20000)) << destination->currentText().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 5000)) << "Enter left the dialog open";
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+        CloseDesktopAlert();
+    }
+}
+
+// A click on a tab of a pane's strip, or on an item of its Thumb Flow, gives
+// that pane's list the keys: Del then sends the pane's focused file to the
+// Trash, not the file the other pane had the keys on before the click.
+TEST_F(KeysOnX, AClickOnAPanesTabOrThumbFlowGivesItTheKeys)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "sub/d.txt"})
+        ZMTest::WriteFile(FLeft + name, name);
+    ZMTest::WriteFile(FRight + "stays.txt", "s");
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    const auto clickAt = [](QPoint global) {
+        return RunXdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                           QStringLiteral("click"), QStringLiteral("1")});
+    };
+    // The first tab keeps the folder with c.txt focused; a second one shows sub.
+    QTabBar *bar = left->TabBar();
+    const auto firstTab = [&] {
+        if (!left->Controler()->ModelInUse()->SetFocusedByFileName("c.txt"))
+            return false;
+        left->NewPageClick();
+        left->ChangePath(FLeft + "sub/");
+        QPoint at;
+        return QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == FLeft + "sub/" && !left->IsRefreshing(); }, 5000)
+               && bar->count() == 2 && QTest::qWaitFor([&] {
+                   at = bar->mapToGlobal(bar->tabRect(0).center());
+                   return QApplication::widgetAt(at) == bar && bar->tabAt(bar->mapFromGlobal(at)) == 0;
+               }, 5000)
+               && clickAt(at) && QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == FLeft && !left->IsRefreshing(); }, 5000);
+    };
+    // b.txt picked where it stands in the row.
+    const auto itemOfTheFlow = [&] {
+        left->ShowThumbFlow();
+        auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(left->AlternativeFrmLV());
+        TCommonFrmLVModel *model = left->Controler()->ModelInUse();
+        const int picked = model->FindLVIndexByFileName("b.txt");
+        if (!flow || picked < 0)
+            return false;
+        TFlyingCow *fc = flow->Renderer();
+        QPoint at(-1, -1);
+        const bool found = QTest::qWaitFor([&] {
+            if (fc->Count() != model->Count() || !flow->Surface()->isVisible())
+                return false;
+            for (int y = 0; y < flow->Surface()->height() && at.x() < 0; y += 3)
+                for (int x = 0; x < flow->Surface()->width() && at.x() < 0; x += 3) {
+                    fc->SetMousePos({x, y});
+                    if (fc->ItemUnderMouse() == picked - flow->WindowStart())
+                        at = {x, y};
+                }
+            return at.x() >= 0;
+        }, 5000);
+        return found && clickAt(flow->Surface()->mapToGlobal(at))
+               && QTest::qWaitFor([&] { return model->FocusedIndex == picked; }, 5000);
+    };
+    struct Row {
+        const char *what;
+        std::function<bool()> click;
+        const char *binned;
+    };
+    const Row rows[] = {
+        {"an item of the Thumb Flow", itemOfTheFlow, "b.txt"},
+        {"a tab of the strip", firstTab, "c.txt"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        // The keys in the other pane first, on its file.
+        ASSERT_TRUE(ClickItem(window->Frame22(), "stays.txt"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->FrmLVFocused() == window->Frame22(); }, 5000));
+        ASSERT_TRUE(row.click());
+        ASSERT_EQ(left->FocusedItem() ? left->FocusedItem()->DisplayName : QString(), QLatin1String(row.binned));
+        ASSERT_TRUE(PressKeys({"Delete"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(FLeft + row.binned); }, 8000)) << "the pane's file is binned";
+        EXPECT_TRUE(QFile::exists(FRight + "stays.txt"));
+        CloseDesktopAlert();
+    }
+    EXPECT_TRUE(QFile::exists(FLeft + "a.txt"));
 }
