@@ -71,6 +71,12 @@
 // Searching again costs more with many matches: the records of the list
 // before are freed on a pool thread while the new walk makes its own, on the
 // same two cores, and the walkers then take their blocks from the freed ones.
+// Those records are now freed in the order of their memory, a slab at a time
+// and each asked for ahead, so that the new records and names lie together
+// again: at f50 100% searching again measured 1.91x find (three series of 11
+// pairs: 1.86-2.01x; 3.16x, 2.77-3.37x, before), a first search 1.54x and the
+// whole process 2.02x in the same series (on a machine more loaded than the
+// table's: compare within a series, not with the table).
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmSearchFS.h"
 #include "frmLV/clsFrmLVControler.h"

@@ -130,8 +130,21 @@ void TZMBlockPool::Free(void *block)
 {
     if (!block)
         return;
-    auto *slab = reinterpret_cast<TSlab *>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t(SlabBytes - 1));
     std::lock_guard lock(FLock);
+    FreeLocked(block);
+}
+
+void TZMBlockPool::FreeMany(void *const *blocks, size_t count)
+{
+    std::lock_guard lock(FLock);
+    for (size_t i = 0; i < count; ++i)
+        if (blocks[i])
+            FreeLocked(blocks[i]);
+}
+
+void TZMBlockPool::FreeLocked(void *block)
+{
+    auto *slab = reinterpret_cast<TSlab *>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t(SlabBytes - 1));
     *static_cast<void **>(block) = slab->FreeList;
     slab->FreeList = block;
     if (--slab->Live > 0) {

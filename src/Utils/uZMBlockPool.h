@@ -27,6 +27,8 @@ public:
     // least one; throws std::bad_alloc when not even one can be had.
     size_t AllocateMany(void **blocks, size_t count);
     void Free(void *block);
+    // Frees count blocks under one lock (a list of records dropped at once).
+    void FreeMany(void *const *blocks, size_t count);
 
     // Slabs held now, in use or kept.
     size_t SlabCount() const;
@@ -41,6 +43,7 @@ private:
     TSlab *AdoptSlab(void *memory);
     void LinkWithRoom(TSlab *slab);
     void UnlinkWithRoom(TSlab *slab);
+    void FreeLocked(void *block);
 
     const size_t FBlockSize;
     const size_t FBlocksPerSlab;

@@ -56,7 +56,7 @@ public:
         if (!uiThread || (items.size() < DeferFrom && !TRecordHolds::Self().Any())) {
             if (!uiThread)
                 TRecordHolds::Self().WaitNone();
-            FreeNow(items);
+            FreeNow(std::move(items));
             return;
         }
         Self().FPending.append(std::move(items));
@@ -69,9 +69,9 @@ private:
         static TDeferredItemFree self;
         return self;
     }
-    static void FreeNow(const QList<PFSItem> &items)
+    static void FreeNow(QList<PFSItem> items)
     {
-        qDeleteAll(items); // every record of a list is the list's own
+        DeleteFSItems(std::move(items)); // every record of a list is the list's own
     }
     void Schedule()
     {
@@ -89,18 +89,18 @@ private:
     {
         FScheduled = false;
         // The pool is waited for when the application ends.
-        RunInBackground(QCoreApplication::instance(), [lists = std::exchange(FPending, {})] {
+        RunInBackground(QCoreApplication::instance(), [lists = std::exchange(FPending, {})]() mutable {
             TRecordHolds::Self().WaitNone();
-            for (const QList<PFSItem> &items : lists)
-                FreeNow(items);
+            for (QList<PFSItem> &items : lists)
+                FreeNow(std::exchange(items, {}));
             return QVariant();
         }, {});
     }
     void FlushAll()
     {
         TRecordHolds::Self().WaitNone();
-        for (const QList<PFSItem> &items : std::as_const(FPending))
-            FreeNow(items);
+        for (QList<PFSItem> &items : FPending)
+            FreeNow(std::exchange(items, {}));
         FPending.clear();
     }
 

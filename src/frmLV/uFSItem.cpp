@@ -3,7 +3,11 @@
 #include "Utils/uZMBlockPool.h"
 #include "platform/uPathBytes.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -82,6 +86,85 @@ void TFSItem::operator delete(void *item, size_t size)
         ::operator delete(item, size);
     else
         FSItemPool().Free(item);
+#endif
+}
+
+namespace {
+
+// Orders records by the 256 KiB of memory they lie in (a slab of the pool),
+// rows in the same keeping their order: a radix sort of two passes over the
+// address bits above a slab's.
+void OrderByMemory(QList<PFSItem> &items)
+{
+    constexpr int digitBits = 16, firstBit = 18;
+    constexpr size_t digits = size_t(1) << digitBits;
+    std::vector<PFSItem> other(size_t(items.size()));
+    PFSItem *from = items.data(), *to = other.data();
+    const size_t n = size_t(items.size());
+    std::vector<size_t> start(digits);
+    for (int shift = firstBit; shift < firstBit + 2 * digitBits; shift += digitBits) {
+        const auto digit = [shift](PFSItem item) { return size_t(reinterpret_cast<std::uintptr_t>(item) >> shift) & (digits - 1); };
+        std::fill(start.begin(), start.end(), 0);
+        for (size_t i = 0; i < n; ++i)
+            ++start[digit(from[i])];
+        if (start[digit(from[0])] == n)
+            continue; // one digit for all: this pass would change nothing
+        size_t sum = 0;
+        for (size_t &s : start)
+            sum += std::exchange(s, sum);
+        for (size_t i = 0; i < n; ++i)
+            to[start[digit(from[i])]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items.data())
+        std::copy(from, from + n, items.data());
+}
+
+} // namespace
+
+void DeleteFSItems(QList<PFSItem> items)
+{
+    // Below this the order of the rows serves as well as any.
+    constexpr qsizetype orderFrom = 4096;
+    if (items.size() >= orderFrom)
+        OrderByMemory(items);
+    const qsizetype n = items.size();
+    const PFSItem *at = items.constData();
+    constexpr qsizetype recordAhead = 16, nameAhead = 8;
+#ifndef ZM_FSITEMS_FROM_HEAP
+    constexpr size_t batch = 64;
+    void *blocks[batch];
+    size_t held = 0;
+#endif
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i + recordAhead < n) {
+            if (const char *record = reinterpret_cast<const char *>(at[i + recordAhead])) {
+                __builtin_prefetch(record, 1);
+                __builtin_prefetch(record + 64, 1);
+                __builtin_prefetch(record + 128, 1);
+            }
+        }
+        if (i + nameAhead < n) {
+            if (const PFSItem next = at[i + nameAhead])
+                __builtin_prefetch(next->FileData.cFileName.data_ptr().d_ptr(), 1);
+        }
+        const PFSItem item = at[i];
+        if (!item)
+            continue;
+#ifdef ZM_FSITEMS_FROM_HEAP
+        delete item;
+#else
+        item->~TFSItem();
+        blocks[held++] = item;
+        if (held == batch) {
+            FSItemPool().FreeMany(blocks, held);
+            held = 0;
+        }
+#endif
+    }
+#ifndef ZM_FSITEMS_FROM_HEAP
+    if (held > 0)
+        FSItemPool().FreeMany(blocks, held);
 #endif
 }
 

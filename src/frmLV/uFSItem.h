@@ -206,6 +206,15 @@ private:
 
 using PFSItem = TFSItem *;
 
+// Frees the records of a list dropped whole (each the list's own; null
+// entries are skipped). A long list is freed in the order of the records'
+// memory, not of its rows: each slab is emptied in one run and the names,
+// made beside their records, go back to the heap side by side, so that the
+// next records and names made (a search run again) lie together again. Each
+// record and its name are asked for some records ahead: the freeing waits on
+// memory, not on one record at a time.
+void DeleteFSItems(QList<PFSItem> items);
+
 // Makes an archive or FTP handler's entry ready for a pane's list: a plain
 // file without attributes gets the normal attribute (so that name filters
 // apply to it), the find data takes the full 64-bit unpacked size and the

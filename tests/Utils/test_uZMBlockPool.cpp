@@ -149,3 +149,42 @@ TEST(ZMBlockPool, BlocksTakenManyAtOnceOnSeveralThreadsAreApartAndAllGoBack)
         pool.Free(block);
     EXPECT_EQ(pool.SlabCount(), 1u) << "every block taken in a run was counted, and freed";
 }
+
+// A list dropped whole frees its blocks many at once, in any order and with
+// holes (null entries) among them: each is counted once, the slabs left empty
+// go back but one, and what stays in use is untouched.
+TEST(ZMBlockPool, BlocksFreedManyAtOnceGoBackAsIfFreedOneByOne)
+{
+    TZMBlockPool pool(216);
+    const size_t perSlab = pool.BlocksPerSlab();
+    std::vector<void *> blocks(perSlab * 3 + 10);
+    for (void *&block : blocks)
+        block = pool.Allocate();
+    ASSERT_EQ(pool.SlabCount(), 4u);
+
+    // Every block but the last slab's few, in an order across slabs, with nulls.
+    std::vector<void *> dropped;
+    std::vector<void *> kept(blocks.end() - 10, blocks.end());
+    for (size_t i = 0; i < perSlab; ++i)
+        for (size_t slab = 0; slab < 3; ++slab) {
+            dropped.push_back(blocks[slab * perSlab + i]);
+            if (i % 100 == 0)
+                dropped.push_back(nullptr);
+        }
+    for (size_t at = 0; at < dropped.size(); at += 64)
+        pool.FreeMany(dropped.data() + at, std::min<size_t>(64, dropped.size() - at));
+    EXPECT_EQ(pool.SlabCount(), 2u) << "three emptied slabs: one kept, two gone; the one still in use stays";
+    ExpectBlocksApart(kept, 216);
+
+    // The next blocks come from what was freed: no new slab is made.
+    std::vector<void *> again(perSlab);
+    for (void *&block : again)
+        block = pool.Allocate();
+    EXPECT_EQ(pool.SlabCount(), 2u);
+    std::vector<void *> live = again;
+    live.insert(live.end(), kept.begin(), kept.end());
+    EXPECT_EQ(std::set<void *>(live.begin(), live.end()).size(), live.size());
+    ExpectBlocksApart(live, 216);
+    pool.FreeMany(live.data(), live.size());
+    EXPECT_EQ(pool.SlabCount(), 1u);
+}

@@ -3,6 +3,7 @@
 #include "zmMainWindowFixture.h"
 #include "zmXvfb.h"
 #include "zmRecordingOperations.h"
+#include "zmEngineQuestions.h"
 
 #include "UtilsUI/uTaskDialog.h"
 #include "frmLV/frmSearchFS.h"
@@ -38,6 +39,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -865,3 +867,62 @@ TEST_F(SearchTabs, AFileDraggedFromTheOtherPaneDropsOntoAFoundFolder)
 }
 
 } // namespace
+
+// A copy of found files is waiting in its dialog when the user searches
+// again in the same pane: the records it was asked from are freed (a long
+// list on a pool thread) and their memory taken by the new search's. Once
+// the user confirms, the copy copies the files it was given, and the new
+// list shows its own.
+TEST_F(SearchTabs, ACopyOfFoundFilesWaitingInItsDialogWhenTheUserSearchesAgainCopiesWhatItWasGiven)
+{
+    constexpr int Many = 6000; // past the length whose records are freed on a pool thread
+    for (int i = 0; i < Many; ++i) {
+        ASSERT_TRUE(ZMTest::WriteFile(FLeft + QStringLiteral("many/f%1.dat").arg(i, 4, 10, QLatin1Char('0')),
+                                      QByteArray::number(i)));
+        ASSERT_TRUE(ZMTest::WriteFile(FLeft + QStringLiteral("other/g%1.txt").arg(i, 4, 10, QLatin1Char('0')), "g"));
+    }
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    TFrame2 *search = SearchFromLeft(*window, "*.dat");
+    ASSERT_NE(search, nullptr);
+    TCommonFrmLVModel *rows = search->Controler()->ModelInUse();
+    ASSERT_EQ(rows->Count(), Many);
+
+    // Three rows, clicked and shift-clicked, copied to the other pane.
+    QAbstractItemView *list = search->Views()->CurrentListView();
+    ASSERT_TRUE(list->model());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      list->visualRect(list->model()->index(2, 0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->GetFSItem(2)->Selected; }, 5000));
+    ASSERT_TRUE(rows->GetFSItem(0)->Selected && rows->GetFSItem(1)->Selected && !rows->GetFSItem(3)->Selected);
+    QStringList names; // copied from the rows now
+    for (int row = 0; row < 3; ++row)
+        names << QString(rows->GetFSItem(row)->FileData.cFileName.constData());
+    auto *menu = search->findChild<QMenu *>(QStringLiteral("PopupCtxtNonFS"));
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QAction *copy = menu->findChild<QAction *>(QStringLiteral("NonFSGet"));
+    ASSERT_TRUE(copy && copy->isEnabled());
+    copy->trigger();
+    TformFileOp *dialog = ZMTest::WaitForOperationDialog();
+    ASSERT_NE(dialog, nullptr);
+
+    search->SearchPanel()->cboFileMasksLite->setEditText("g*.txt");
+    ASSERT_TRUE(RunSearch(search));
+    // The old records are gone by now (the pool is idle once they are freed).
+    ASSERT_TRUE(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 10000));
+    const QStringList found = Found(search);
+    ASSERT_EQ(found.size(), Many);
+    for (int i = 0; i < Many; ++i)
+        ASSERT_EQ(found[i], FLeft + QStringLiteral("other/g%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    for (const QString &name : std::as_const(names)) {
+        QFile copied(FRight + name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return copied.size() > 0; }, 10000)) << name.toStdString();
+        ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copied.readAll(), QByteArray::number(name.mid(1, 4).toInt())) << name.toStdString();
+    }
+    EXPECT_EQ(QDir(FRight).entryList(QDir::Files).size(), 3);
+    CloseDesktopAlert();
+}
