@@ -24,14 +24,56 @@ namespace {
 // This process's private tree, removed with the process whatever the tests
 // left in it: also names that are not UTF-8, which Qt's own removal cannot
 // name, and never through a link a test made.
+//
+// A test that starts this executable again (a test rerun alone or on a
+// display of its own, a helper it ends by force) may see that child killed
+// before the child could remove its own tree: the child names its tree in
+// the parent's, and the parent removes what is named there when it ends.
+constexpr const char *ParentSandboxVariable = "ZMTEST_PARENT_SANDBOX";
+const QString ChildrenFolder = QStringLiteral("/children/");
+
 struct TSandbox
 {
     QTemporaryDir Dir{QDir::tempPath() + QStringLiteral("/zmtest-XXXXXX")};
-    TSandbox() { Dir.setAutoRemove(false); }
+    TSandbox()
+    {
+        Dir.setAutoRemove(false);
+        if (Dir.isValid())
+            NameInParent();
+    }
     ~TSandbox()
     {
-        if (Dir.isValid())
-            RemoveTreeNoFollow(Dir.path());
+        if (!Dir.isValid())
+            return;
+        RemoveChildrenLeft();
+        RemoveTreeNoFollow(Dir.path());
+    }
+
+    void NameInParent() const
+    {
+        const QString parent = qEnvironmentVariable(ParentSandboxVariable);
+        if (parent.isEmpty())
+            return;
+        QDir().mkpath(parent + ChildrenFolder);
+        QFile note(parent + ChildrenFolder + QFileInfo(Dir.path()).fileName());
+        if (note.open(QIODevice::WriteOnly))
+            note.write(QFile::encodeName(Dir.path()));
+    }
+
+    // Only trees this executable's sandboxes could be: a name in the children
+    // folder never leads the removal elsewhere.
+    void RemoveChildrenLeft() const
+    {
+        const QString prefix = QDir::tempPath() + QStringLiteral("/zmtest-");
+        const QDir children(Dir.path() + ChildrenFolder);
+        for (const QString &name : children.entryList(QDir::Files)) {
+            QFile note(children.filePath(name));
+            if (!note.open(QIODevice::ReadOnly))
+                continue;
+            const QString child = QFile::decodeName(note.readAll());
+            if (child.startsWith(prefix) && !child.contains(QStringLiteral("/..")) && QFileInfo(child).fileName() == name)
+                RemoveTreeNoFollow(child);
+        }
     }
 };
 
@@ -102,6 +144,7 @@ QString FixturesFolder() { return QStringLiteral(ZM_FIXTURES_DIR "/"); }
 void IsolateEnvironment()
 {
     const QString root = SandboxRoot();
+    ::setenv(ParentSandboxVariable, QFile::encodeName(root).constData(), 1);
     SetEnvFolder("HOME", root + QStringLiteral("/home"));
     SetEnvFolder("XDG_CONFIG_HOME", root + QStringLiteral("/home/.config"));
     SetEnvFolder("XDG_DATA_HOME", root + QStringLiteral("/home/.local/share"));
