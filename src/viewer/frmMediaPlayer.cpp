@@ -393,6 +393,7 @@ bool TfrmMMPlayer::Open(const TZMPlayListItem &item)
     FSeekBar->setEnabled(false);
     FActRepeat->setChecked(RepeatList);
     FPosUpdatedByTimer = false;
+    FPlayedSinceStart = false;
     try {
         FMMWrapper = TMMWrapperFactory::Instance().CreateMMWrapper(
             item.FilePath, FPnlVideoOut, MMFramework, [this](TBaseMMWrapper *engine) { ConnectEngine(engine); });
@@ -482,7 +483,14 @@ void TfrmMMPlayer::EngineOpened()
 void TfrmMMPlayer::EngineEnded()
 {
     if (Playlist && Playlist->Count() < 2 && RepeatList) {
-        Play();
+        // An item that ended without getting past its start (cut short or
+        // broken) would only end again at once: it stays stopped instead.
+        if (FPlayedSinceStart || FMMWrapper->MediaPositionMSec() > 0) {
+            FPlayedSinceStart = false;
+            Play();
+        } else {
+            Stop(false);
+        }
         return;
     }
     const bool wasFullScreen = PlayingFullScreen();
@@ -541,6 +549,7 @@ void TfrmMMPlayer::TimerTick()
     if (FMMWrapper->HasVideo() == FActVisualization->isEnabled())
         UpdateVisualisation();
     const qint64 position = FMMWrapper->MediaPositionMSec();
+    FPlayedSinceStart = FPlayedSinceStart || position > 0;
     FLblTrackTime->setText(FormatMediaTime(position) + QStringLiteral(" -- ") + FormatMediaTime(FCurrentMediaDuration));
     FPosUpdatedByTimer = true;
     FSeekBar->setValue(int(position / TimerIntervalMs));

@@ -141,6 +141,7 @@ private:
     int FoscilloRM = 0;
     TBaseMMWrapper *FMMWrapper = nullptr;
     bool FPosUpdatedByTimer = false;
+    bool FPlayedSinceStart = false; // a position past the start was seen since the item (re)started
     TVisualType FAudioVisualType = vtAudioVisualizer;
     bool FAudioVisShowPresetName = false;
     bool FEngineOpened = false; // the engine said the media is open: what it holds is known

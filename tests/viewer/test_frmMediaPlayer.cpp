@@ -460,6 +460,36 @@ TEST(MediaPlayerFrame, RepeatRestartsASingleItemWithoutEnding)
     }
 }
 
+// A single item cut short, which ends as soon as it starts, is not started
+// again and again with Repeat on (it kept a processor busy for good): it
+// stops at its start, as a user can see and try again.
+TEST(MediaPlayerFrame, RepeatLeavesAnItemThatEndsWithoutPlayingStopped)
+{
+    UseNullOutputs();
+    QFile bars(MediaFile(Bars));
+    ASSERT_TRUE(bars.open(QIODevice::ReadOnly));
+    const QString cut = ZMTest::NewTempFolder() + QStringLiteral("cut.mkv");
+    ZMTest::WriteFile(cut, bars.read(12000));
+    for (int kind : {int(mmselDS), int(mmselVLC)}) {
+        const std::string engine = MMFrameworkName(kind).toStdString();
+        TZMPlaylistManager list;
+        list.AddPlaylistItemPath(cut);
+        TfrmMMPlayer player;
+        player.Playlist = &list;
+        player.RepeatList = true;
+        player.MMFramework = kind;
+        if (!player.Open(ItemOf(cut)))
+            continue; // this engine refuses the cut file at once: nothing to repeat
+        int ends = 0;
+        QObject::connect(player.Engine(), &TBaseMMWrapper::OnMediaEnded, [&] { ++ends; });
+        if (!WaitFor([&] { return ends > 0; }, 5000))
+            continue; // this engine plays on or reports an error: no end to repeat
+        WaitFor([] { return false; }, 1000);
+        EXPECT_LE(ends, 2) << engine;
+        EXPECT_NE(player.PlaybackState(), mmsPlaying) << engine;
+    }
+}
+
 TEST(MediaPlayerFrame, ListsTheStreamsByName)
 {
     UseNullOutputs();
