@@ -79,7 +79,8 @@ void SnapshotWhenShown(TZMQuickViewer &window)
     });
 }
 
-// Used by tests: each list opened and each file shown, one line each.
+// Used by tests: each list opened, each file shown and each time the window
+// comes to the front or leaves it, one line each.
 void Trace(const QString &line)
 {
     const QString trace = qEnvironmentVariable("ZM_VIEWER_TRACE");
@@ -299,6 +300,8 @@ void TZMQuickViewer::keyPressEvent(QKeyEvent *event)
 void TZMQuickViewer::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        Trace(isActiveWindow() ? QStringLiteral("active") : QStringLiteral("inactive"));
     // Back in the window: a file changed meanwhile is offered for reloading.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !FOnFileChangedMessageShowing) {
         FOnFileChangedMessageShowing = true;

@@ -2770,10 +2770,12 @@ void TFrmViewer::OnFileChanged()
 {
     FFileHasChanged = true;
     // A file shortened under the map would fault when drawn: map it anew now,
-    // the reload question comes when the window is activated.
+    // the reload question comes when the window is activated. A file removed
+    // stays readable through its map, which is what the user may choose to
+    // keep showing (the view itself follows one shortened before it went).
     if (FBinHex->IsOpen()) {
         const auto st = ZMPosix::EntryStat(FLongFilePath);
-        if (!st || st->Size < FBinHex->FileSize() || FBinHex->ShowsZerosForBytes())
+        if (st && (st->Size < FBinHex->FileSize() || FBinHex->ShowsZerosForBytes()))
             FBinHex->RefreshFile();
     }
     // The pane tells the file's facts as they are now (its size, its times).

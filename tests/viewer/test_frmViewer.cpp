@@ -1586,6 +1586,14 @@ public:
             ZMTest::TimeLimit(15000));
     }
     QString Trace() const { return FTrace.Text(); }
+    // Waits for a line of the viewer's trace after those read so far.
+    bool WaitForTrace(const QString &line)
+    {
+        const qsizetype after = FTraceRead;
+        const bool seen = QTest::qWaitFor([&] { return FTrace.Since(after).contains(line); }, ZMTest::TimeLimit(15000));
+        FTraceRead = FTrace.Lines().size();
+        return seen;
+    }
 
 private:
     QStringList Statuses() const { return FTrace.Lines().filter(QRegularExpression("^status: ")); }
@@ -1595,6 +1603,7 @@ private:
     QProcess FProcess;
     bool FReady = false;
     bool FForcedMode = false;
+    qsizetype FTraceRead = 0;
     QString Window;
     int ViewX = 0, ViewY = 0, CharWidth = 0, LineHeight = 0;
 };
@@ -1686,6 +1695,44 @@ TEST(ViewerProcess, FindStartsWithTheWordAtTheCaretAndEnterFindsOn)
     ASSERT_TRUE(viewer.Xdo({"key", "Return"}));
     EXPECT_TRUE(viewer.WaitForStatus(before, {"Row: 3|", "Offset: 27 ", "Selection length: 4"}))
         << "Enter in the text finds the next one\n" << qPrintable(viewer.Trace());
+}
+
+// In the window: a file removed while it is shown is asked about when the
+// window comes back to the front; "Yes" (keep it showing) keeps its text there
+// to click and select in, as it was (it had turned blank when the file went).
+TEST(ViewerProcess, AFileRemovedWhileShownStaysShownWhenTheUserKeepsIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty())
+        GTEST_SKIP() << "needs xmessage for a window of another program";
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "keep.txt", "one two three\nfour\n");
+    TViewerOnX viewer(dir + "keep.txt");
+    if (!viewer.Ready())
+        GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
+    qsizetype before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo(viewer.At(4, 0) << "click" << "1"));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Column: 5|", "File size: 19 "})) << qPrintable(viewer.Trace());
+
+    ASSERT_TRUE(QFile::remove(dir + "keep.txt"));
+    // The user goes to another program's window and comes back.
+    QProcess other;
+    other.start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("otherprogram"), QStringLiteral("other")});
+    ASSERT_TRUE(viewer.Xdo({"search", "--sync", "--classname", "^otherprogram$", "windowfocus", "--sync"}));
+    ASSERT_TRUE(viewer.WaitForTrace("inactive")) << qPrintable(viewer.Trace());
+    ASSERT_TRUE(viewer.Xdo({"windowfocus", "--sync", QString::number(viewer.WindowId())}));
+    // The question "keep it showing here?" ("Yes" is its default button).
+    ASSERT_TRUE(viewer.WaitForTrace("active"));
+    ASSERT_TRUE(viewer.WaitForTrace("inactive")) << "the question takes the keys\n" << qPrintable(viewer.Trace());
+    ASSERT_TRUE(viewer.Xdo({"search", "--sync", "--onlyvisible", "--name", "^" + ZMText("ZMTitleViewer") + "$"}))
+        << qPrintable(viewer.Trace());
+    ASSERT_TRUE(viewer.Xdo({"key", "Return"}));
+    ASSERT_TRUE(viewer.Xdo({"windowfocus", "--sync", QString::number(viewer.WindowId())}));
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo(viewer.At(4, 0) << "click" << "1" << "key" << "shift+End"));
+    EXPECT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Column: 14|", "Selection length: 9", "File size: 19 "}))
+        << "the text kept showing takes clicks and keys\n" << qPrintable(viewer.Trace());
+    other.kill();
+    other.waitForFinished(5000);
 }
 
 // In the window, hexadecimal view: a match found above the caret that begins
