@@ -1249,6 +1249,20 @@ TEST(ViewerProcess, StandAloneViewerShowsTheFileAndRefusesAMissingOne)
     EXPECT_NE(p.exitCode(), 0);
 }
 
+// Started from a shell on a file whose name is not UTF-8, the viewer shows it
+// (the name's odd byte was lost on the way in: "Invalid parameters").
+TEST(ViewerProcess, StandAloneViewerShowsAFileWhoseNameIsNotUtf8)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ASSERT_TRUE(ZMTest::WriteFile(dir + ZMPathFromBytes("caf\xe9.txt"), "gamma\ndelta\n"));
+    QProcess p;
+    p.setProcessEnvironment(SnapshotViewerEnv(dir));
+    p.start(QStringLiteral("sh"), {"-c", "exec \"$0\" -ZMViewer \"$1$(printf 'caf\\351.txt')\"", ZMTest::ExecutablePath(), dir});
+    ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(20000)));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_TRUE(QString::fromUtf8(ZMTest::ReadFile(dir + "shot.txt")).contains("gamma\ndelta"));
+}
+
 // Started as the program starts it on a folder, the viewer's window says the
 // item is a folder.
 TEST(ViewerProcess, StartedOnAFolderTheViewerSaysSo)
