@@ -1204,8 +1204,9 @@ bool TFrmViewer::OpenPath(QString path)
         QFile probe;
         int error = 0;
         if (!ZMPosix::OpenFile(probe, path, QIODevice::ReadOnly, &error)) {
-            // The processes that hold it are named; the file stays closed.
-            QString message = ZMPosix::ErrorText(error);
+            // The file is named (the view goes blank: "Permission denied"
+            // alone told of no file), so are the processes that hold it.
+            QString message = ZMPathForDisplay(path) + QLatin1Char('\n') + ZMPosix::ErrorText(error);
             QStringList holders;
             for (const TZMProcessHolding &p : ProcessesHoldingFile(path))
                 holders << QStringLiteral("%1 (%2)").arg(p.ProcessName).arg(p.ProcessId);
@@ -1214,6 +1215,7 @@ bool TFrmViewer::OpenPath(QString path)
             FLongFilePath.clear();
             FLongFileName.clear();
             SetFileLabelText(QString());
+            FInfoPane->Clear(); // the facts of the file shown before are not this one's
             CloseViewersExcept(nullptr);
             ReportOpenFailure(message);
             return false;
@@ -1798,14 +1800,18 @@ void TFrmViewer::RefreshPlaylistView()
 
 bool TFrmViewer::OpenBeside(int step)
 {
-    const QStringList files = FilesBeside(FLongFilePath);
-    const qsizetype at = files.indexOf(FLongFilePath);
+    // From the file the walk stands on: the one shown, or the one that could
+    // not be shown (the walk goes on past it).
+    const TZMPlayListItem *item = FPlaylist.PlayListItem(0);
+    const QString from = item ? item->FilePath : FLongFilePath;
+    const QStringList files = FilesBeside(from);
+    const qsizetype at = files.indexOf(from);
     if (files.size() < 2)
         return false;
     // A file gone meanwhile: its neighbours by name are where it stood.
     qsizetype target = at + step;
     if (at < 0) {
-        const qsizetype after = std::lower_bound(files.begin(), files.end(), FLongFilePath, NameOrderLess) - files.begin();
+        const qsizetype after = std::lower_bound(files.begin(), files.end(), from, NameOrderLess) - files.begin();
         target = step > 0 ? after : after - 1;
     }
     if (target < 0 || target >= files.size()) {
@@ -1813,15 +1819,12 @@ bool TFrmViewer::OpenBeside(int step)
             return false;
         target = target < 0 ? files.size() - 1 : 0;
     }
-    const QString before = FLongFilePath;
     FPlaylist.AssignList({files.at(target)});
     FCurrentIdxFromList = 0;
     RefreshPlaylistView();
-    if (OpenPath(files.at(target)))
-        return true;
-    FPlaylist.AssignList({before});
-    RefreshPlaylistView();
-    return false;
+    // One that cannot be shown stays where the walk stands: the next step goes
+    // past it (back on the file before, the walk met it again and again).
+    return OpenPath(files.at(target));
 }
 
 bool TFrmViewer::RepeatList() const { return FIni.Bool(QStringLiteral("RepeatMultimediaPlaylist")); }

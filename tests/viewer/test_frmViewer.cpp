@@ -17,6 +17,7 @@
 #include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uSkins.h"
 #include "viewer/frmGoto.h"
+#include "viewer/frmMetadataPane.h"
 #include "viewer/frmMediaPlayer.h"
 #include "viewer/frmQuickViewer.h"
 #include "viewer/uRtfReader.h"
@@ -96,6 +97,16 @@ struct TFrameFixture
         return Dir + name;
     }
 };
+
+// The toolbar button of a command by its caption's text key.
+QToolButton *ToolbarButton(TFrmViewer &frame, const char *key)
+{
+    for (QToolBar *bar : frame.findChildren<QToolBar *>())
+        for (QAction *action : bar->actions())
+            if (action->text() == ZMText(key))
+                return qobject_cast<QToolButton *>(bar->widgetForAction(action));
+    return nullptr;
+}
 
 // The toolbar button of a mode, as the user clicks it.
 QWidget *ModeButton(TFrmViewer &frame, TZMViewerMode mode)
@@ -450,14 +461,7 @@ TEST(ViewerFrame, PrevAndNextOfOneFileWalkTheFilesBesideIt)
     const QString text = f.File("b10.txt", "ten\n"), first = f.File("A1.txt", "one\n");
     f.File(".hidden", "h");
     ASSERT_TRUE(QDir(f.Dir).mkdir("b5-folder"));
-    QToolButton *prev = nullptr, *next = nullptr;
-    for (QToolBar *bar : f.Frame.findChildren<QToolBar *>())
-        for (QAction *action : bar->actions()) {
-            if (action->text() == ZMText("ZMViewPrev"))
-                prev = qobject_cast<QToolButton *>(bar->widgetForAction(action));
-            if (action->text() == ZMText("ZMViewNext"))
-                next = qobject_cast<QToolButton *>(bar->widgetForAction(action));
-        }
+    QToolButton *prev = ToolbarButton(f.Frame, "ZMViewPrev"), *next = ToolbarButton(f.Frame, "ZMViewNext");
     ASSERT_TRUE(prev && next);
 
     ASSERT_TRUE(f.Frame.OpenFileList({picture}, false));
@@ -482,6 +486,34 @@ TEST(ViewerFrame, PrevAndNextOfOneFileWalkTheFilesBesideIt)
     EXPECT_TRUE(f.Frame.GoNext());
     EXPECT_EQ(f.Frame.FilePlaying(), picture);
     EXPECT_FALSE(f.Frame.GoNext());
+}
+
+// A file the user may not read, met on the walk through a folder, is named in
+// the message (which said "Permission denied" alone), the facts of the file
+// shown before leave the Info pane, and Next goes on past it (it stood on the
+// file before again and met the same one).
+TEST(ViewerFrame, AFileThatCannotBeReadIsNamedAndTheWalkGoesPastIt)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    TFrameFixture f;
+    const QString first = f.File("a.txt", "alpha beta\n"), locked = f.File("b.txt", "secret\n"),
+                  last = f.File("c.txt", "gamma\n");
+    ASSERT_EQ(::chmod(ZMPathToBytes(locked).constData(), 0), 0);
+    QToolButton *next = ToolbarButton(f.Frame, "ZMViewNext");
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(f.Frame.OpenFileList({first}, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Frame.InfoPane()->Lines().isEmpty(); }, ZMTest::TimeLimit(15000)));
+
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_TRUE(f.Frame.FilePlaying().isEmpty());
+    ASSERT_EQ(f.Questions.Texts.size(), 1);
+    EXPECT_TRUE(f.Questions.Texts.first().contains(locked)) << qPrintable(f.Questions.Texts.first());
+    EXPECT_TRUE(f.Frame.InfoPane()->Lines().isEmpty());
+
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(f.Frame.FilePlaying(), last);
+    EXPECT_EQ(f.Questions.Texts.size(), 1);
 }
 
 TEST(ViewerFrame, OnlyHandedOverTemporaryFilesAreDeletedAndADroppedFileIsKept)
