@@ -356,8 +356,12 @@ void TfrmMMPlayer::BuildUi()
             FMMWrapper->SetMediaVolume10(v);
     });
     connect(FSeekBar, &QSlider::valueChanged, this, [this](int v) {
-        if (!FPosUpdatedByTimer && FMMWrapper)
+        if (!FPosUpdatedByTimer && FMMWrapper) {
             FMMWrapper->SetMediaPositionMSec(qint64(v) * TimerIntervalMs);
+            // Paused, no tick follows: the time tells the place chosen now.
+            if (!FTimerMM.isActive())
+                ShowTime(qint64(v) * TimerIntervalMs);
+        }
     });
     connect(FSeekBar, &QSlider::sliderPressed, &FTimerMM, &QTimer::stop);
     connect(FSeekBar, &QSlider::sliderReleased, this, [this] {
@@ -550,11 +554,16 @@ void TfrmMMPlayer::TimerTick()
         UpdateVisualisation();
     const qint64 position = FMMWrapper->MediaPositionMSec();
     FPlayedSinceStart = FPlayedSinceStart || position > 0;
-    FLblTrackTime->setText(FormatMediaTime(position) + QStringLiteral(" -- ") + FormatMediaTime(FCurrentMediaDuration));
+    ShowTime(position);
     FPosUpdatedByTimer = true;
     FSeekBar->setValue(int(position / TimerIntervalMs));
     FPosUpdatedByTimer = false;
     UpdateTransport();
+}
+
+void TfrmMMPlayer::ShowTime(qint64 position)
+{
+    FLblTrackTime->setText(FormatMediaTime(position) + QStringLiteral(" -- ") + FormatMediaTime(FCurrentMediaDuration));
 }
 
 void TfrmMMPlayer::UpdateTransport()

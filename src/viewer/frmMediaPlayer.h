@@ -131,6 +131,7 @@ private:
     void UpdateGlyphs();
     // The song's artist and title, album and cover (or the picture of its kind).
     void ShowTags();
+    void ShowTime(qint64 position); // the time label: the position and the length
     int PlaylistIndexOfCurrent() const;
     void ShowCover();
     void ResetScope();

@@ -39,6 +39,7 @@
 #include <QTest>
 #include <QMenu>
 #include <QSlider>
+#include <QTime>
 
 #include <QFontInfo>
 
@@ -201,6 +202,33 @@ TEST(MediaPlayerOnX, AClickOnTheSeekBarGoesToThatPlace)
     EXPECT_TRUE(WaitFor([&] { return x.Player->Engine()->MediaPositionMSec() > duration * 6 / 10; }))
         << x.Player->Engine()->MediaPositionMSec() << " of " << duration;
     EXPECT_LT(x.Player->Engine()->MediaPositionMSec(), duration * 9 / 10);
+}
+
+// On X, paused: a click on the seek bar goes there and the time says so (it
+// kept the time of the pause, no tick of the clock coming while paused).
+TEST(MediaPlayerOnX, PausedAClickOnTheSeekBarShowsTheTimeOfThatPlace)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    TPlayerOnX x(QSize(420, 400));
+    ASSERT_TRUE(x.PlayBars(mmselDS)) << qPrintable(x.Player->LastError);
+    QSlider *seek = x.Player->SeekBar();
+    ASSERT_TRUE(WaitFor([&] { return seek->isEnabled() && x.Player->Engine()->MediaDurationMSec() > 0; }));
+    const qint64 duration = x.Player->Engine()->MediaDurationMSec();
+    x.Player->Pause();
+    ASSERT_TRUE(WaitFor([&] { return x.Player->PlaybackState() == mmsPaused; }));
+    const QPoint at = seek->mapToGlobal(QPoint(seek->width() * 3 / 4, seek->height() / 2));
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                          QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0);
+    ASSERT_TRUE(WaitFor([&] { return x.Player->Engine()->MediaPositionMSec() > duration * 6 / 10; }));
+    // "hh:mm:ss -- hh:mm:ss": the seconds shown before the dashes.
+    const QTime shown = QTime::fromString(x.Player->TimeLabel()->text().section(QStringLiteral(" -- "), 0, 0),
+                                          QStringLiteral("hh:mm:ss"));
+    ASSERT_TRUE(shown.isValid()) << qPrintable(x.Player->TimeLabel()->text());
+    EXPECT_GT(shown.msecsSinceStartOfDay(), duration * 6 / 10 - 1000) << qPrintable(x.Player->TimeLabel()->text());
+    EXPECT_EQ(x.Player->PlaybackState(), mmsPaused);
 }
 
 // On X: the visualiser of a song fills the video panel in full screen (the
