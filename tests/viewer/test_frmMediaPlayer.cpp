@@ -144,6 +144,23 @@ struct TPlayerOnX
         return Player->Open(ItemOf(bars))
                && WaitFor([&] { return Player->PlaybackState() == mmsPlaying && Player->Engine()->HasVideo(); });
     }
+    // The length of what plays once the seek bar takes clicks; 0 when it does not.
+    qint64 SeekableDuration() const
+    {
+        return WaitFor([&] { return Player->SeekBar()->isEnabled() && Player->Engine()->MediaDurationMSec() > 0; })
+                   ? Player->Engine()->MediaDurationMSec()
+                   : 0;
+    }
+    // A click of the first button through the X server three quarters along the seek bar.
+    bool ClickSeekBarAtThreeQuarters() const
+    {
+        const QSlider *seek = Player->SeekBar();
+        const QPoint at = seek->mapToGlobal(QPoint(seek->width() * 3 / 4, seek->height() / 2));
+        QProcess xdo;
+        xdo.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                              QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+        return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
+    }
     QToolButton *Button(const char *key) const
     {
         for (QToolButton *b : Player->findChildren<QToolButton *>())
@@ -191,14 +208,9 @@ TEST(MediaPlayerOnX, AClickOnTheSeekBarGoesToThatPlace)
         return;
     TPlayerOnX x(QSize(420, 400));
     ASSERT_TRUE(x.PlayBars(mmselDS)) << qPrintable(x.Player->LastError);
-    QSlider *seek = x.Player->SeekBar();
-    ASSERT_TRUE(WaitFor([&] { return seek->isEnabled() && x.Player->Engine()->MediaDurationMSec() > 0; }));
-    const qint64 duration = x.Player->Engine()->MediaDurationMSec();
-    const QPoint at = seek->mapToGlobal(QPoint(seek->width() * 3 / 4, seek->height() / 2));
-    QProcess xdo;
-    xdo.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                          QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0);
+    const qint64 duration = x.SeekableDuration();
+    ASSERT_GT(duration, 0);
+    ASSERT_TRUE(x.ClickSeekBarAtThreeQuarters());
     EXPECT_TRUE(WaitFor([&] { return x.Player->Engine()->MediaPositionMSec() > duration * 6 / 10; }))
         << x.Player->Engine()->MediaPositionMSec() << " of " << duration;
     EXPECT_LT(x.Player->Engine()->MediaPositionMSec(), duration * 9 / 10);
@@ -212,16 +224,11 @@ TEST(MediaPlayerOnX, PausedAClickOnTheSeekBarShowsTheTimeOfThatPlace)
         return;
     TPlayerOnX x(QSize(420, 400));
     ASSERT_TRUE(x.PlayBars(mmselDS)) << qPrintable(x.Player->LastError);
-    QSlider *seek = x.Player->SeekBar();
-    ASSERT_TRUE(WaitFor([&] { return seek->isEnabled() && x.Player->Engine()->MediaDurationMSec() > 0; }));
-    const qint64 duration = x.Player->Engine()->MediaDurationMSec();
+    const qint64 duration = x.SeekableDuration();
+    ASSERT_GT(duration, 0);
     x.Player->Pause();
     ASSERT_TRUE(WaitFor([&] { return x.Player->PlaybackState() == mmsPaused; }));
-    const QPoint at = seek->mapToGlobal(QPoint(seek->width() * 3 / 4, seek->height() / 2));
-    QProcess xdo;
-    xdo.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                          QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0);
+    ASSERT_TRUE(x.ClickSeekBarAtThreeQuarters());
     ASSERT_TRUE(WaitFor([&] { return x.Player->Engine()->MediaPositionMSec() > duration * 6 / 10; }));
     // "hh:mm:ss -- hh:mm:ss": the seconds shown before the dashes.
     const QTime shown = QTime::fromString(x.Player->TimeLabel()->text().section(QStringLiteral(" -- "), 0, 0),
