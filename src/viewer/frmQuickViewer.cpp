@@ -371,7 +371,10 @@ int RunViewerRole(const QStringList &args)
     window.Filelist = {path};
     if (args.size() >= 5)
         window.FMultiInstancePosNum = args.at(4);
-    window.ShowAndOpen();
+    // Opened from the main loop: a SIGTERM while a box of the opening shows
+    // (a playlist too big) ends that box's loop and the program; before the
+    // main loop runs, quit() does nothing and the viewer stayed.
+    QTimer::singleShot(0, &window, [&window] { window.ShowAndOpen(); });
     return QApplication::exec();
 }
 

@@ -1434,19 +1434,25 @@ TEST(ViewerProcess, TheTitleNamesOnlyTheFileShownAfterTheListMovesOn)
 // ends by itself with success instead of being cut off by the signal.
 TEST(ViewerProcess, SigtermClosesTheViewerCleanly)
 {
-    ZMTest::TViewerTrace trace;
+    // Also while a box of the opening holds a loop of its own (a playlist too
+    // big): the main loop that followed it ran on for good.
     const QString dir = ZMTest::NewTempFolder();
     ZMTest::WriteFile(dir + "a.txt", "alpha\n");
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
-    ASSERT_TRUE(trace.WaitFor("shown: " + dir + "a.txt")) << qPrintable(trace.Text());
-    ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
-    ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(10000)));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal, not by closing";
-    EXPECT_EQ(p.exitCode(), 0);
+    ZMTest::WriteFile(dir + "big.m3u", "#EXTM3U\n" + (dir + "a.txt").toUtf8() + "\n");
+    ASSERT_TRUE(QFile::resize(dir + "big.m3u", 60 * 1024 * 1024)); // a hole, no data written
+    for (const char *name : {"a.txt", "big.m3u"}) {
+        ZMTest::TViewerTrace trace;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + name});
+        ASSERT_TRUE(trace.WaitFor("list: " + dir + name)) << name << qPrintable(trace.Text());
+        ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
+        ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(10000))) << name;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << name << ": ended by the signal, not by closing";
+        EXPECT_EQ(p.exitCode(), 0) << name;
+    }
 }
 
 // The Info pane's exiftool is started with the viewer, as its window is
