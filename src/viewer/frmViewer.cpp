@@ -625,6 +625,11 @@ QTextEdit *TFrmViewer::MakeRichEdit()
         FRichEdit->setReadOnly(true);
         FRichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         FRichEdit->setLineWrapMode(QTextEdit::WidgetWidth);
+        for (auto signal : {&QTextEdit::cursorPositionChanged, &QTextEdit::selectionChanged})
+            connect(FRichEdit, signal, this, [this] {
+                if (CurrentViewer() == FRichEdit)
+                    UpdateStatusBar();
+            });
         AttachTextMenu(FRichEdit);
         FViewers->addWidget(FRichEdit);
     }
@@ -1540,6 +1545,7 @@ void TFrmViewer::ShowRtf()
     QTextDocument *doc = FRichEdit->document();
     if (!ZMRtfToDocument(bytes, *doc))
         FRichEdit->setPlainText(TZMTextDecoder(ZMSystemCodePage()).Decode(bytes));
+    FRichEdit->moveCursor(QTextCursor::Start); // the text was built in front of it
     // Not an RTF file by name: black on white, as its author saw it.
     QPalette palette = QApplication::palette(FRichEdit);
     const bool rtfByName = ExtensionOf(FLongFilePath) == QLatin1String("rtf");
@@ -2717,14 +2723,38 @@ void TFrmViewer::UpdateStatusBar()
 {
     const bool codeView = FCodeView && CurrentViewer() == FCodeView;
     const bool textView = CurrentViewer() == FBinHex && FBinHex->IsOpen();
-    FStatusBar->setVisible(textView || codeView);
-    // The code view's encoding is shown; the text view's is chosen there.
+    const bool richText = FRichEdit && CurrentViewer() == FRichEdit;
+    FStatusBar->setVisible(textView || codeView || richText);
+    // The code view's encoding is shown; the text view's is chosen there;
+    // rich text has none.
     FCodePageButton->setVisible(textView);
-    FStatusLabels.first()->setVisible(!textView);
+    FStatusLabels.first()->setVisible(codeView);
     if (codeView)
         UpdateCodeViewStatus();
     else if (FLexerButton)
         FLexerButton->hide();
+    const auto number = [](qint64 n) { return n == 0 ? QStringLiteral("--") : QString::number(n); };
+    const auto showPlace = [&](qint64 row, qint64 column, qint64 offset, qint64 selLength, qint64 size) {
+        const QStringList texts = {
+            ZMText("ZMViewPosRow").arg(number(row)),
+            ZMText("ZMViewPosColumn").arg(number(column)),
+            ZMText("ZMViewPosOffset").arg(offset).arg(QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper()),
+            ZMText("ZMViewPosSelLength").arg(selLength),
+            ZMText("ZMViewPosFileSize").arg(size).arg(FormatFileSize(DynamicSizeFormat, size)),
+        };
+        for (int i = 1; i < FStatusLabels.size(); ++i)
+            FStatusLabels[i]->setText(texts.value(i - 1));
+    };
+    if (richText) {
+        // Places in the text shown: the offset counts characters from 1, the
+        // column from the start of the caret's line.
+        const QTextCursor cursor = FRichEdit->textCursor();
+        const qint64 offset = cursor.selectionStart() + 1;
+        const QTextBlock block = FRichEdit->document()->findBlock(cursor.selectionStart());
+        showPlace(block.blockNumber() + 1, offset - block.position(), offset,
+                  cursor.selectionEnd() - cursor.selectionStart(), FFileSize);
+        return;
+    }
     if (!textView)
         return;
     const bool unicode = FBinHex->IsUnicodeMode();
@@ -2735,21 +2765,13 @@ void TFrmViewer::UpdateStatusBar()
         offset = offset / 2 + 1;
         selLength /= 2;
     }
-    const auto number = [](qint64 n) { return n == 0 ? QStringLiteral("--") : QString::number(n); };
     const qint64 size = FBinHex->FileSize();
-    const QStringList texts = {
-        ZMText("ZMViewCodepage") + QStringLiteral(" - ")
-            + (unicode ? ZMText(FBinHex->UnicodeBigEndian() ? "ZMViewUnicodeBE" : "ZMViewUnicodeLE")
-                       : QString::fromLatin1(FBinHex->CodePage())),
-        ZMText("ZMViewPosRow").arg(number(row)),
-        ZMText("ZMViewPosColumn").arg(number(size == 0 ? 0 : column)),
-        ZMText("ZMViewPosOffset").arg(offset).arg(QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper()),
-        ZMText("ZMViewPosSelLength").arg(selLength),
-        ZMText("ZMViewPosFileSize").arg(size).arg(FormatFileSize(DynamicSizeFormat, size)),
-    };
-    for (int i = 0; i < FStatusLabels.size(); ++i)
-        FStatusLabels[i]->setText(texts.value(i));
-    FCodePageButton->setText(texts.first());
+    const QString codePage = ZMText("ZMViewCodepage") + QStringLiteral(" - ")
+                             + (unicode ? ZMText(FBinHex->UnicodeBigEndian() ? "ZMViewUnicodeBE" : "ZMViewUnicodeLE")
+                                        : QString::fromLatin1(FBinHex->CodePage()));
+    FStatusLabels.first()->setText(codePage);
+    FCodePageButton->setText(codePage);
+    showPlace(row, size == 0 ? 0 : column, offset, selLength, size);
 }
 
 QStringList TFrmViewer::StatusTexts() const

@@ -255,6 +255,48 @@ TEST(ViewerFrame, RichTextHasTheViewersEditMenu)
     window.close();
 }
 
+// Rich text has the status bar of the text modes, without a code page: row,
+// column and offset of the caret in the text shown, the selection's length
+// (it had no status bar at all).
+TEST(ViewerFrame, RichTextShowsTheCaretsPlaceInTheStatusBar)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    const QByteArray rtf = "{\\rtf1\\ansi {\\b Bold} plain\\par next}";
+    ZMTest::WriteFile(dir + "r.rtf", rtf);
+    TZMQuickViewer window;
+    window.Filelist = {dir + "r.rtf"};
+    window.ShowAndOpen();
+    TFrmViewer *frame = window.FrmViewerOut();
+    ASSERT_EQ(frame->CurrentMode(), vZMmodeRTF);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto shown = [frame] {
+        QStringList texts;
+        for (const QLabel *label : frame->findChildren<QLabel *>())
+            if (label->isVisible() && frame->StatusTexts().contains(label->text()))
+                texts << label->text();
+        return texts.join(u'|');
+    };
+    const QString size = QStringLiteral("File size: %1 ").arg(rtf.size());
+    EXPECT_EQ(shown().toStdString(), ("Row: 1|Column: 1|Offset: 1 (0x00000001)|Selection length: 0|" + size + "("
+                                      + QString::number(rtf.size()) + " B)").toStdString());
+    QTextEdit *rich = frame->RichEdit();
+    rich->setFocus();
+    // "Bold plain", the paragraph's end and "next": 15 characters.
+    const struct
+    {
+        QKeyCombination Key;
+        QStringList Wanted;
+    } steps[] = {{Qt::ControlModifier | Qt::Key_A, {"Row: 1|", "Column: 1|", "Offset: 1 ", "Selection length: 15|"}},
+                 {Qt::ControlModifier | Qt::Key_End, {"Row: 2|", "Column: 5|", "Offset: 16 ", "Selection length: 0|"}},
+                 {Qt::ShiftModifier | Qt::Key_Home, {"Row: 2|", "Column: 1|", "Offset: 12 ", "Selection length: 4|"}}};
+    for (const auto &step : steps) {
+        QTest::keyClick(rich, step.Key.key(), step.Key.keyboardModifiers());
+        for (const QString &wanted : step.Wanted)
+            EXPECT_TRUE(shown().contains(wanted)) << qPrintable(wanted) << " in " << qPrintable(shown());
+    }
+    window.close();
+}
+
 // Opened on a folder, the frame shows no viewer but says the item is a
 // folder; each mode button then leaves it so, with no error to answer.
 TEST(ViewerFrame, AFolderSaysItIsAFolderInEveryMode)
