@@ -28,6 +28,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTextEdit>
 #include <QWindow>
 #include <QTimer>
 
@@ -102,6 +103,8 @@ void TraceTextView(TZMQuickViewer &window)
     const auto status = [frame] { Trace(QStringLiteral("status: ") + frame->StatusTexts().join(QLatin1Char('|'))); };
     QObject::connect(view, &TZMATBinHex::PositionChanged, &window, status);
     QObject::connect(view, &TZMATBinHex::SelectionChanged, &window, status);
+    if (QTextEdit *rich = frame->RichEdit())
+        QObject::connect(rich, &QTextEdit::cursorPositionChanged, &window, status);
     ZMAfterFirstPaint(&window, [&window, view] {
         const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
         const QFontMetrics metrics = view->fontMetrics();

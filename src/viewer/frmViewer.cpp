@@ -630,6 +630,7 @@ QTextEdit *TFrmViewer::MakeRichEdit()
                 if (CurrentViewer() == FRichEdit)
                     UpdateStatusBar();
             });
+        FRichEdit->installEventFilter(this); // Enter finds the next match while the search pane shows
         AttachTextMenu(FRichEdit);
         FViewers->addWidget(FRichEdit);
     }
@@ -2057,9 +2058,10 @@ void TFrmViewer::ShowSearchPane(const QString &value) { OpenSearchPane(value, tr
 void TFrmViewer::OpenSearchPane(const QString &value, bool findNext)
 {
     EnsureSearchPane();
-    // A document's pages hold text, not bytes: no marks, no hexadecimal.
-    FFindHighlight->setVisible(!IsShowing(FDocHost));
-    FFindHexa->setVisible(!IsShowing(FDocHost));
+    // A document's pages and rich text hold text, not bytes: no marks, no hexadecimal.
+    const bool characters = IsShowing(FDocHost) || IsShowing(FRichEdit);
+    FFindHighlight->setVisible(!characters);
+    FFindHexa->setVisible(!characters);
     // The option buttons share one width, the widest caption's.
     int optionWidth = 0;
     for (QToolButton *option : {FFindHexa, FFindCase, FFindWord, FFindHighlight}) {
@@ -2075,6 +2077,8 @@ void TFrmViewer::OpenSearchPane(const QString &value, bool findNext)
         FSearch->SetViewerObject(FBinHex);
     else if (IsShowing(FDocHost) && FDocHost->IsLoaded())
         FSearch->SetViewerObject(FDocHost);
+    else if (IsShowing(FRichEdit))
+        FSearch->SetViewerObject(FRichEdit);
     else
         return;
     FSearchPane->show();
@@ -2140,7 +2144,7 @@ bool TFrmViewer::FindNextOnKeyEnter(QObject *watched, QEvent *event)
     const int key = static_cast<QKeyEvent *>(event)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return false;
-    if (watched != FBinHex && !(FCodeView && watched == FCodeView->EditorWidget()))
+    if (watched != FBinHex && !(FCodeView && watched == FCodeView->EditorWidget()) && !(FRichEdit && watched == FRichEdit))
         return false;
     FindNext();
     return true;

@@ -1829,6 +1829,36 @@ TEST(ViewerProcess, AFileRemovedWhileShownStaysShownWhenTheUserKeepsIt)
     other.waitForFinished(5000);
 }
 
+// In the window, rich text: Find (Ctrl+F) searches the word at the caret,
+// what is typed replaces it and Enter finds on, in the box and then in the
+// text (the keys did nothing there: no pane opened).
+TEST(ViewerProcess, FindInRichTextFindsTheTypedWordAndEnterFindsOn)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "find.rtf", "{\\rtf1\\ansi alpha beta\\par beta gamma\\par beta}");
+    TViewerOnX viewer(dir + "find.rtf");
+    if (!viewer.Ready())
+        GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
+    const struct
+    {
+        QStringList Keys;
+        QStringList Wanted;
+    } steps[] = {
+        {{"key", "ctrl+f"}, {"Row: 1|", "Offset: 1 ", "Selection length: 5"}}, // "alpha", where the caret starts
+        {{"type", "beta"}, {}},
+        {{"key", "Return"}, {"Row: 1|", "Column: 7|", "Offset: 7 ", "Selection length: 4"}},
+        {{"key", "Return"}, {"Row: 2|", "Column: 1|", "Offset: 12 ", "Selection length: 4"}}, // in the text now
+        {{"key", "shift+F3"}, {"Row: 1|", "Offset: 7 ", "Selection length: 4"}},
+    };
+    for (const auto &step : steps) {
+        const qsizetype before = viewer.StatusCount();
+        ASSERT_TRUE(viewer.Xdo(step.Keys)) << qPrintable(step.Keys.join(u' '));
+        if (!step.Wanted.isEmpty())
+            ASSERT_TRUE(viewer.WaitForStatus(before, step.Wanted))
+                << qPrintable(step.Keys.join(u' ')) << "\n" << qPrintable(viewer.Trace());
+    }
+}
+
 // In the window, hexadecimal view: a match found above the caret that begins
 // at the end of one row of bytes and ends on the next is shown whole, its
 // first row on screen (a click on the top row lands on it), not cut at the
