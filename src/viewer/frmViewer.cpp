@@ -2833,6 +2833,9 @@ void TFrmViewer::ReloadIfNeeded()
         FFileHasChanged = false;
         if (AskUser(ZMText("ZMViewConfirmFileChanged"), QString(), MB_YESNO | MB_ICONINFORMATION, IDNO) == IDYES
             && FCurrentMode <= vZMmodeRTF) {
+            // The status bar of the code view and of rich text tells this size.
+            if (const auto st = ZMPosix::EntryStat(FLongFilePath))
+                FFileSize = st->Size;
             if (FCurrentMode <= vZMmodeUHex && CurrentViewer() == FBinHex)
                 FBinHex->RefreshFile();
             else
