@@ -356,8 +356,12 @@ void TfrmMMPlayer::BuildUi()
             FMMWrapper->SetMediaVolume10(v);
     });
     connect(FSeekBar, &QSlider::valueChanged, this, [this](int v) {
-        if (!FPosUpdatedByTimer && FMMWrapper)
+        if (!FPosUpdatedByTimer && FMMWrapper) {
             FMMWrapper->SetMediaPositionMSec(qint64(v) * TimerIntervalMs);
+            // Paused, no tick follows: the time tells the place chosen now.
+            if (!FTimerMM.isActive())
+                ShowTime(qint64(v) * TimerIntervalMs);
+        }
     });
     connect(FSeekBar, &QSlider::sliderPressed, &FTimerMM, &QTimer::stop);
     connect(FSeekBar, &QSlider::sliderReleased, this, [this] {
@@ -393,6 +397,7 @@ bool TfrmMMPlayer::Open(const TZMPlayListItem &item)
     FSeekBar->setEnabled(false);
     FActRepeat->setChecked(RepeatList);
     FPosUpdatedByTimer = false;
+    FPlayedSinceStart = false;
     try {
         FMMWrapper = TMMWrapperFactory::Instance().CreateMMWrapper(
             item.FilePath, FPnlVideoOut, MMFramework, [this](TBaseMMWrapper *engine) { ConnectEngine(engine); });
@@ -482,7 +487,14 @@ void TfrmMMPlayer::EngineOpened()
 void TfrmMMPlayer::EngineEnded()
 {
     if (Playlist && Playlist->Count() < 2 && RepeatList) {
-        Play();
+        // An item that ended without getting past its start (cut short or
+        // broken) would only end again at once: it stays stopped instead.
+        if (FPlayedSinceStart || FMMWrapper->MediaPositionMSec() > 0) {
+            FPlayedSinceStart = false;
+            Play();
+        } else {
+            Stop(false);
+        }
         return;
     }
     const bool wasFullScreen = PlayingFullScreen();
@@ -541,11 +553,17 @@ void TfrmMMPlayer::TimerTick()
     if (FMMWrapper->HasVideo() == FActVisualization->isEnabled())
         UpdateVisualisation();
     const qint64 position = FMMWrapper->MediaPositionMSec();
-    FLblTrackTime->setText(FormatMediaTime(position) + QStringLiteral(" -- ") + FormatMediaTime(FCurrentMediaDuration));
+    FPlayedSinceStart = FPlayedSinceStart || position > 0;
+    ShowTime(position);
     FPosUpdatedByTimer = true;
     FSeekBar->setValue(int(position / TimerIntervalMs));
     FPosUpdatedByTimer = false;
     UpdateTransport();
+}
+
+void TfrmMMPlayer::ShowTime(qint64 position)
+{
+    FLblTrackTime->setText(FormatMediaTime(position) + QStringLiteral(" -- ") + FormatMediaTime(FCurrentMediaDuration));
 }
 
 void TfrmMMPlayer::UpdateTransport()

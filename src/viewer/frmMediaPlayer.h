@@ -131,6 +131,7 @@ private:
     void UpdateGlyphs();
     // The song's artist and title, album and cover (or the picture of its kind).
     void ShowTags();
+    void ShowTime(qint64 position); // the time label: the position and the length
     int PlaylistIndexOfCurrent() const;
     void ShowCover();
     void ResetScope();
@@ -141,6 +142,7 @@ private:
     int FoscilloRM = 0;
     TBaseMMWrapper *FMMWrapper = nullptr;
     bool FPosUpdatedByTimer = false;
+    bool FPlayedSinceStart = false; // a position past the start was seen since the item (re)started
     TVisualType FAudioVisualType = vtAudioVisualizer;
     bool FAudioVisShowPresetName = false;
     bool FEngineOpened = false; // the engine said the media is open: what it holds is known

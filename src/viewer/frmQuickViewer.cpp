@@ -28,6 +28,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTextEdit>
 #include <QWindow>
 #include <QTimer>
 
@@ -79,7 +80,8 @@ void SnapshotWhenShown(TZMQuickViewer &window)
     });
 }
 
-// Used by tests: each list opened and each file shown, one line each.
+// Used by tests: each list opened, each file shown and each time the window
+// comes to the front or leaves it, one line each.
 void Trace(const QString &line)
 {
     const QString trace = qEnvironmentVariable("ZM_VIEWER_TRACE");
@@ -101,6 +103,8 @@ void TraceTextView(TZMQuickViewer &window)
     const auto status = [frame] { Trace(QStringLiteral("status: ") + frame->StatusTexts().join(QLatin1Char('|'))); };
     QObject::connect(view, &TZMATBinHex::PositionChanged, &window, status);
     QObject::connect(view, &TZMATBinHex::SelectionChanged, &window, status);
+    if (QTextEdit *rich = frame->RichEdit())
+        QObject::connect(rich, &QTextEdit::cursorPositionChanged, &window, status);
     ZMAfterFirstPaint(&window, [&window, view] {
         const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
         const QFontMetrics metrics = view->fontMetrics();
@@ -299,6 +303,8 @@ void TZMQuickViewer::keyPressEvent(QKeyEvent *event)
 void TZMQuickViewer::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        Trace(isActiveWindow() ? QStringLiteral("active") : QStringLiteral("inactive"));
     // Back in the window: a file changed meanwhile is offered for reloading.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !FOnFileChangedMessageShowing) {
         FOnFileChangedMessageShowing = true;
@@ -354,7 +360,10 @@ int RunViewerRole(const QStringList &args)
     // "-ZMViewer PATH [skin of the starting tool, unused] [n/m]"
     if (args.size() < 3 || args.at(2).isEmpty())
         return AskForFileThenView();
-    const QString path = ZMPathFromBytes(QFile::encodeName(args.at(2)));
+    // The name by its bytes: Qt's list has turned those that are not UTF-8
+    // into U+FFFD. It holds fewer items when Qt took options of its own out.
+    const QStringList raw = ZMPosix::ProcessArguments();
+    const QString path = raw.size() == args.size() ? raw.at(2) : ZMPathFromBytes(QFile::encodeName(args.at(2)));
     if (!ZMPosix::Exists(path)) {
         TaskMessageDlg(ZMText("ZMViewInvalidParameters"), ApplicationTitle(), CommonButton(cbOK),
                        tiError);
@@ -365,7 +374,10 @@ int RunViewerRole(const QStringList &args)
     window.Filelist = {path};
     if (args.size() >= 5)
         window.FMultiInstancePosNum = args.at(4);
-    window.ShowAndOpen();
+    // Opened from the main loop: a SIGTERM while a box of the opening shows
+    // (a playlist too big) ends that box's loop and the program; before the
+    // main loop runs, quit() does nothing and the viewer stayed.
+    QTimer::singleShot(0, &window, [&window] { window.ShowAndOpen(); });
     return QApplication::exec();
 }
 

@@ -625,6 +625,12 @@ QTextEdit *TFrmViewer::MakeRichEdit()
         FRichEdit->setReadOnly(true);
         FRichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         FRichEdit->setLineWrapMode(QTextEdit::WidgetWidth);
+        for (auto signal : {&QTextEdit::cursorPositionChanged, &QTextEdit::selectionChanged})
+            connect(FRichEdit, signal, this, [this] {
+                if (CurrentViewer() == FRichEdit)
+                    UpdateStatusBar();
+            });
+        FRichEdit->installEventFilter(this); // Enter finds the next match while the search pane shows
         AttachTextMenu(FRichEdit);
         FViewers->addWidget(FRichEdit);
     }
@@ -1204,8 +1210,9 @@ bool TFrmViewer::OpenPath(QString path)
         QFile probe;
         int error = 0;
         if (!ZMPosix::OpenFile(probe, path, QIODevice::ReadOnly, &error)) {
-            // The processes that hold it are named; the file stays closed.
-            QString message = ZMPosix::ErrorText(error);
+            // The file is named (the view goes blank: "Permission denied"
+            // alone told of no file), so are the processes that hold it.
+            QString message = ZMPathForDisplay(path) + QLatin1Char('\n') + ZMPosix::ErrorText(error);
             QStringList holders;
             for (const TZMProcessHolding &p : ProcessesHoldingFile(path))
                 holders << QStringLiteral("%1 (%2)").arg(p.ProcessName).arg(p.ProcessId);
@@ -1214,6 +1221,7 @@ bool TFrmViewer::OpenPath(QString path)
             FLongFilePath.clear();
             FLongFileName.clear();
             SetFileLabelText(QString());
+            FInfoPane->Clear(); // the facts of the file shown before are not this one's
             CloseViewersExcept(nullptr);
             ReportOpenFailure(message);
             return false;
@@ -1538,6 +1546,7 @@ void TFrmViewer::ShowRtf()
     QTextDocument *doc = FRichEdit->document();
     if (!ZMRtfToDocument(bytes, *doc))
         FRichEdit->setPlainText(TZMTextDecoder(ZMSystemCodePage()).Decode(bytes));
+    FRichEdit->moveCursor(QTextCursor::Start); // the text was built in front of it
     // Not an RTF file by name: black on white, as its author saw it.
     QPalette palette = QApplication::palette(FRichEdit);
     const bool rtfByName = ExtensionOf(FLongFilePath) == QLatin1String("rtf");
@@ -1798,14 +1807,18 @@ void TFrmViewer::RefreshPlaylistView()
 
 bool TFrmViewer::OpenBeside(int step)
 {
-    const QStringList files = FilesBeside(FLongFilePath);
-    const qsizetype at = files.indexOf(FLongFilePath);
+    // From the file the walk stands on: the one shown, or the one that could
+    // not be shown (the walk goes on past it).
+    const TZMPlayListItem *item = FPlaylist.PlayListItem(0);
+    const QString from = item ? item->FilePath : FLongFilePath;
+    const QStringList files = FilesBeside(from);
+    const qsizetype at = files.indexOf(from);
     if (files.size() < 2)
         return false;
     // A file gone meanwhile: its neighbours by name are where it stood.
     qsizetype target = at + step;
     if (at < 0) {
-        const qsizetype after = std::lower_bound(files.begin(), files.end(), FLongFilePath, NameOrderLess) - files.begin();
+        const qsizetype after = std::lower_bound(files.begin(), files.end(), from, NameOrderLess) - files.begin();
         target = step > 0 ? after : after - 1;
     }
     if (target < 0 || target >= files.size()) {
@@ -1813,15 +1826,12 @@ bool TFrmViewer::OpenBeside(int step)
             return false;
         target = target < 0 ? files.size() - 1 : 0;
     }
-    const QString before = FLongFilePath;
     FPlaylist.AssignList({files.at(target)});
     FCurrentIdxFromList = 0;
     RefreshPlaylistView();
-    if (OpenPath(files.at(target)))
-        return true;
-    FPlaylist.AssignList({before});
-    RefreshPlaylistView();
-    return false;
+    // One that cannot be shown stays where the walk stands: the next step goes
+    // past it (back on the file before, the walk met it again and again).
+    return OpenPath(files.at(target));
 }
 
 bool TFrmViewer::RepeatList() const { return FIni.Bool(QStringLiteral("RepeatMultimediaPlaylist")); }
@@ -2048,9 +2058,10 @@ void TFrmViewer::ShowSearchPane(const QString &value) { OpenSearchPane(value, tr
 void TFrmViewer::OpenSearchPane(const QString &value, bool findNext)
 {
     EnsureSearchPane();
-    // A document's pages hold text, not bytes: no marks, no hexadecimal.
-    FFindHighlight->setVisible(!IsShowing(FDocHost));
-    FFindHexa->setVisible(!IsShowing(FDocHost));
+    // A document's pages and rich text hold text, not bytes: no marks, no hexadecimal.
+    const bool characters = IsShowing(FDocHost) || IsShowing(FRichEdit);
+    FFindHighlight->setVisible(!characters);
+    FFindHexa->setVisible(!characters);
     // The option buttons share one width, the widest caption's.
     int optionWidth = 0;
     for (QToolButton *option : {FFindHexa, FFindCase, FFindWord, FFindHighlight}) {
@@ -2066,6 +2077,8 @@ void TFrmViewer::OpenSearchPane(const QString &value, bool findNext)
         FSearch->SetViewerObject(FBinHex);
     else if (IsShowing(FDocHost) && FDocHost->IsLoaded())
         FSearch->SetViewerObject(FDocHost);
+    else if (IsShowing(FRichEdit))
+        FSearch->SetViewerObject(FRichEdit);
     else
         return;
     FSearchPane->show();
@@ -2131,7 +2144,7 @@ bool TFrmViewer::FindNextOnKeyEnter(QObject *watched, QEvent *event)
     const int key = static_cast<QKeyEvent *>(event)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return false;
-    if (watched != FBinHex && !(FCodeView && watched == FCodeView->EditorWidget()))
+    if (watched != FBinHex && !(FCodeView && watched == FCodeView->EditorWidget()) && !(FRichEdit && watched == FRichEdit))
         return false;
     FindNext();
     return true;
@@ -2714,14 +2727,38 @@ void TFrmViewer::UpdateStatusBar()
 {
     const bool codeView = FCodeView && CurrentViewer() == FCodeView;
     const bool textView = CurrentViewer() == FBinHex && FBinHex->IsOpen();
-    FStatusBar->setVisible(textView || codeView);
-    // The code view's encoding is shown; the text view's is chosen there.
+    const bool richText = FRichEdit && CurrentViewer() == FRichEdit;
+    FStatusBar->setVisible(textView || codeView || richText);
+    // The code view's encoding is shown; the text view's is chosen there;
+    // rich text has none.
     FCodePageButton->setVisible(textView);
-    FStatusLabels.first()->setVisible(!textView);
+    FStatusLabels.first()->setVisible(codeView);
     if (codeView)
         UpdateCodeViewStatus();
     else if (FLexerButton)
         FLexerButton->hide();
+    const auto number = [](qint64 n) { return n == 0 ? QStringLiteral("--") : QString::number(n); };
+    const auto showPlace = [&](qint64 row, qint64 column, qint64 offset, qint64 selLength, qint64 size) {
+        const QStringList texts = {
+            ZMText("ZMViewPosRow").arg(number(row)),
+            ZMText("ZMViewPosColumn").arg(number(column)),
+            ZMText("ZMViewPosOffset").arg(offset).arg(QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper()),
+            ZMText("ZMViewPosSelLength").arg(selLength),
+            ZMText("ZMViewPosFileSize").arg(size).arg(FormatFileSize(DynamicSizeFormat, size)),
+        };
+        for (int i = 1; i < FStatusLabels.size(); ++i)
+            FStatusLabels[i]->setText(texts.value(i - 1));
+    };
+    if (richText) {
+        // Places in the text shown: the offset counts characters from 1, the
+        // column from the start of the caret's line.
+        const QTextCursor cursor = FRichEdit->textCursor();
+        const qint64 offset = cursor.selectionStart() + 1;
+        const QTextBlock block = FRichEdit->document()->findBlock(cursor.selectionStart());
+        showPlace(block.blockNumber() + 1, offset - block.position(), offset,
+                  cursor.selectionEnd() - cursor.selectionStart(), FFileSize);
+        return;
+    }
     if (!textView)
         return;
     const bool unicode = FBinHex->IsUnicodeMode();
@@ -2732,21 +2769,13 @@ void TFrmViewer::UpdateStatusBar()
         offset = offset / 2 + 1;
         selLength /= 2;
     }
-    const auto number = [](qint64 n) { return n == 0 ? QStringLiteral("--") : QString::number(n); };
     const qint64 size = FBinHex->FileSize();
-    const QStringList texts = {
-        ZMText("ZMViewCodepage") + QStringLiteral(" - ")
-            + (unicode ? ZMText(FBinHex->UnicodeBigEndian() ? "ZMViewUnicodeBE" : "ZMViewUnicodeLE")
-                       : QString::fromLatin1(FBinHex->CodePage())),
-        ZMText("ZMViewPosRow").arg(number(row)),
-        ZMText("ZMViewPosColumn").arg(number(size == 0 ? 0 : column)),
-        ZMText("ZMViewPosOffset").arg(offset).arg(QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper()),
-        ZMText("ZMViewPosSelLength").arg(selLength),
-        ZMText("ZMViewPosFileSize").arg(size).arg(FormatFileSize(DynamicSizeFormat, size)),
-    };
-    for (int i = 0; i < FStatusLabels.size(); ++i)
-        FStatusLabels[i]->setText(texts.value(i));
-    FCodePageButton->setText(texts.first());
+    const QString codePage = ZMText("ZMViewCodepage") + QStringLiteral(" - ")
+                             + (unicode ? ZMText(FBinHex->UnicodeBigEndian() ? "ZMViewUnicodeBE" : "ZMViewUnicodeLE")
+                                        : QString::fromLatin1(FBinHex->CodePage()));
+    FStatusLabels.first()->setText(codePage);
+    FCodePageButton->setText(codePage);
+    showPlace(row, size == 0 ? 0 : column, offset, selLength, size);
 }
 
 QStringList TFrmViewer::StatusTexts() const
@@ -2770,10 +2799,12 @@ void TFrmViewer::OnFileChanged()
 {
     FFileHasChanged = true;
     // A file shortened under the map would fault when drawn: map it anew now,
-    // the reload question comes when the window is activated.
+    // the reload question comes when the window is activated. A file removed
+    // stays readable through its map, which is what the user may choose to
+    // keep showing (the view itself follows one shortened before it went).
     if (FBinHex->IsOpen()) {
         const auto st = ZMPosix::EntryStat(FLongFilePath);
-        if (!st || st->Size < FBinHex->FileSize() || FBinHex->ShowsZerosForBytes())
+        if (st && (st->Size < FBinHex->FileSize() || FBinHex->ShowsZerosForBytes()))
             FBinHex->RefreshFile();
     }
     // The pane tells the file's facts as they are now (its size, its times).
@@ -2802,6 +2833,9 @@ void TFrmViewer::ReloadIfNeeded()
         FFileHasChanged = false;
         if (AskUser(ZMText("ZMViewConfirmFileChanged"), QString(), MB_YESNO | MB_ICONINFORMATION, IDNO) == IDYES
             && FCurrentMode <= vZMmodeRTF) {
+            // The status bar of the code view and of rich text tells this size.
+            if (const auto st = ZMPosix::EntryStat(FLongFilePath))
+                FFileSize = st->Size;
             if (FCurrentMode <= vZMmodeUHex && CurrentViewer() == FBinHex)
                 FBinHex->RefreshFile();
             else

@@ -6,6 +6,10 @@
 #include "viewer/uZMATBinHex.h"
 
 
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
 #include <cstring>
 #include <utility>
 
@@ -265,10 +269,17 @@ void TZMViewerSearch::SetViewerObject(TfrmDocumentHost *document)
     FDocument = document;
     FViewer = nullptr;
     FCodeView = nullptr;
+    FRichText = nullptr;
     NewSequence();
     // The document searches on its own worker and marks what it finds.
     if (document)
         connect(document, &TfrmDocumentHost::FindResult, this, &TZMViewerSearch::FindResult);
+}
+
+void TZMViewerSearch::SetViewerObject(QTextEdit *richText)
+{
+    SetViewerObject(static_cast<TfrmDocumentHost *>(nullptr));
+    FRichText = richText;
 }
 
 TZMCodeView *TZMViewerSearch::CodeViewObject() const { return FCodeView; }
@@ -353,6 +364,19 @@ void TZMViewerSearch::Init()
             FSearchValue = FLastValueUsed;
         return;
     }
+    if (FRichText) {
+        QTextCursor cursor = FRichText->textCursor();
+        if (!cursor.hasSelection() && FSearchValue.isEmpty()) {
+            cursor.select(QTextCursor::WordUnderCursor);
+            FRichText->setTextCursor(cursor);
+        }
+        // Paragraphs are parted by U+2029 in the selected text.
+        if (cursor.hasSelection())
+            FSearchValue = SelectedFirstLine(cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n'));
+        if (FSearchValue.isEmpty())
+            FSearchValue = FLastValueUsed;
+        return;
+    }
     if (!FViewer)
         return;
     if (FViewer->SelLength() == 0 && FSearchValue.isEmpty())
@@ -417,6 +441,36 @@ bool TZMViewerSearch::SearchInCodeView(bool backward)
     return true;
 }
 
+void TZMViewerSearch::SearchInRichText(bool backward)
+{
+    FLastValueUsed = FSearchValue;
+    QTextDocument::FindFlags flags;
+    if (FCaseSensitive)
+        flags |= QTextDocument::FindCaseSensitively;
+    if (FWholeWord)
+        flags |= QTextDocument::FindWholeWords;
+    if (backward)
+        flags |= QTextDocument::FindBackward;
+    QTextDocument *document = FRichText->document();
+    // On from the match shown (after it, or before it backward); a new
+    // sequence from the selection's start. Past the end it wraps to the other end.
+    const QTextCursor current = FRichText->textCursor();
+    const int from = backward || !FStarted ? current.selectionStart() : current.selectionEnd();
+    QTextCursor found = document->find(FSearchValue, from, flags);
+    bool wrapped = false;
+    if (found.isNull()) {
+        wrapped = true;
+        found = document->find(FSearchValue, backward ? document->characterCount() - 1 : 0, flags);
+    }
+    FStarted = !found.isNull();
+    FLastBackward = backward;
+    if (FStarted) {
+        FRichText->setTextCursor(found);
+        FRichText->ensureCursorVisible();
+    }
+    emit FindResult(FStarted, wrapped);
+}
+
 bool TZMViewerSearch::BuildNeedle(QByteArray &needle)
 {
     if (FHexa) {
@@ -445,6 +499,12 @@ bool TZMViewerSearch::Start(bool backward)
             return false;
         FLastValueUsed = FSearchValue;
         FDocument->Find(FSearchValue, backward, FCaseSensitive, FWholeWord);
+        return true;
+    }
+    if (FRichText) {
+        if (FSearchValue.isEmpty())
+            return false;
+        SearchInRichText(backward);
         return true;
     }
     if (!FViewer || !FViewer->File() || FSearchValue.isEmpty())

@@ -22,6 +22,7 @@ class TZMATBinHex;
 class TfrmDocumentHost;
 class TZMCodeView;
 class TZMMappedFile;
+class QTextEdit;
 
 struct TZMSearchRequest
 {
@@ -52,11 +53,12 @@ public:
     explicit TZMViewerSearch(QObject *parent = nullptr);
     ~TZMViewerSearch() override;
 
-    // The control searched: the text/hex view, the code view or the pages of
-    // a document, one at a time.
+    // The control searched: the text/hex view, the code view, rich text or
+    // the pages of a document, one at a time.
     void SetViewerObject(TZMATBinHex *viewer);
     void SetViewerObject(TZMCodeView *codeView);
     void SetViewerObject(TfrmDocumentHost *document);
+    void SetViewerObject(QTextEdit *richText);
     TZMATBinHex *ViewerObject() const { return FViewer; }
     TZMCodeView *CodeViewObject() const;
 
@@ -109,10 +111,13 @@ private:
     // The code view holds its whole text: searched at once, to its end.
     bool SearchInCodeView(bool backward);
     void InitCodeView();
+    // Rich text holds characters, not bytes: searched in its document.
+    void SearchInRichText(bool backward);
 
     QPointer<TZMATBinHex> FViewer;
     QPointer<TZMCodeView> FCodeView;
     QPointer<TfrmDocumentHost> FDocument;
+    QPointer<QTextEdit> FRichText;
     QString FSearchValue;
     QString FLastValueUsed;
     bool FCaseSensitive = false;

@@ -570,6 +570,36 @@ TEST(CodeViewFrame, SourcesOpenInTheCodeViewAndTheLexerMenuSwitches)
     SetUserQuestions(nullptr);
 }
 
+// A source that grew, reloaded when the user says so, shows its new size in
+// the status bar (it kept the size it had when first opened).
+TEST(CodeViewFrame, AReloadedSourceShowsItsNewSize)
+{
+    TFakeQuestions questions;
+    questions.Answer = IDYES;
+    SetUserQuestions(&questions);
+    TFrmViewer frame;
+    frame.resize(900, 500);
+    frame.show();
+    const QByteArray source = "int main()\n{\n}\n";
+    const QString cpp = Temp(QStringLiteral("grows.cpp"), source);
+    ASSERT_TRUE(frame.OpenPath(cpp));
+    ASSERT_EQ(frame.CurrentViewer(), frame.CodeView());
+    EXPECT_TRUE(frame.StatusTexts().join(u'|').contains(QStringLiteral("File size: %1 ").arg(source.size())));
+    QFile file(cpp);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write("// one more line\n"), 17);
+    file.close();
+    // Back in the window after the watch has seen the change: asked, and reloaded.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        frame.ReloadIfNeeded();
+        return !questions.Texts.isEmpty();
+    }, 10000));
+    EXPECT_EQ(frame.CodeView()->TextLength(), source.size() + 17);
+    EXPECT_TRUE(frame.StatusTexts().join(u'|').contains(QStringLiteral("File size: %1 ").arg(source.size() + 17)))
+        << qPrintable(frame.StatusTexts().join(u'|'));
+    SetUserQuestions(nullptr);
+}
+
 TEST(CodeViewFrame, ForcedLexerOnATooBigFileIsRefusedWithAMessage)
 {
     TFakeQuestions questions;

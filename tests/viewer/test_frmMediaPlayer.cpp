@@ -39,6 +39,7 @@
 #include <QTest>
 #include <QMenu>
 #include <QSlider>
+#include <QTime>
 
 #include <QFontInfo>
 
@@ -143,6 +144,23 @@ struct TPlayerOnX
         return Player->Open(ItemOf(bars))
                && WaitFor([&] { return Player->PlaybackState() == mmsPlaying && Player->Engine()->HasVideo(); });
     }
+    // The length of what plays once the seek bar takes clicks; 0 when it does not.
+    qint64 SeekableDuration() const
+    {
+        return WaitFor([&] { return Player->SeekBar()->isEnabled() && Player->Engine()->MediaDurationMSec() > 0; })
+                   ? Player->Engine()->MediaDurationMSec()
+                   : 0;
+    }
+    // A click of the first button through the X server three quarters along the seek bar.
+    bool ClickSeekBarAtThreeQuarters() const
+    {
+        const QSlider *seek = Player->SeekBar();
+        const QPoint at = seek->mapToGlobal(QPoint(seek->width() * 3 / 4, seek->height() / 2));
+        QProcess xdo;
+        xdo.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                              QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+        return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
+    }
     QToolButton *Button(const char *key) const
     {
         for (QToolButton *b : Player->findChildren<QToolButton *>())
@@ -190,17 +208,34 @@ TEST(MediaPlayerOnX, AClickOnTheSeekBarGoesToThatPlace)
         return;
     TPlayerOnX x(QSize(420, 400));
     ASSERT_TRUE(x.PlayBars(mmselDS)) << qPrintable(x.Player->LastError);
-    QSlider *seek = x.Player->SeekBar();
-    ASSERT_TRUE(WaitFor([&] { return seek->isEnabled() && x.Player->Engine()->MediaDurationMSec() > 0; }));
-    const qint64 duration = x.Player->Engine()->MediaDurationMSec();
-    const QPoint at = seek->mapToGlobal(QPoint(seek->width() * 3 / 4, seek->height() / 2));
-    QProcess xdo;
-    xdo.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                          QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0);
+    const qint64 duration = x.SeekableDuration();
+    ASSERT_GT(duration, 0);
+    ASSERT_TRUE(x.ClickSeekBarAtThreeQuarters());
     EXPECT_TRUE(WaitFor([&] { return x.Player->Engine()->MediaPositionMSec() > duration * 6 / 10; }))
         << x.Player->Engine()->MediaPositionMSec() << " of " << duration;
     EXPECT_LT(x.Player->Engine()->MediaPositionMSec(), duration * 9 / 10);
+}
+
+// On X, paused: a click on the seek bar goes there and the time says so (it
+// kept the time of the pause, no tick of the clock coming while paused).
+TEST(MediaPlayerOnX, PausedAClickOnTheSeekBarShowsTheTimeOfThatPlace)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    TPlayerOnX x(QSize(420, 400));
+    ASSERT_TRUE(x.PlayBars(mmselDS)) << qPrintable(x.Player->LastError);
+    const qint64 duration = x.SeekableDuration();
+    ASSERT_GT(duration, 0);
+    x.Player->Pause();
+    ASSERT_TRUE(WaitFor([&] { return x.Player->PlaybackState() == mmsPaused; }));
+    ASSERT_TRUE(x.ClickSeekBarAtThreeQuarters());
+    ASSERT_TRUE(WaitFor([&] { return x.Player->Engine()->MediaPositionMSec() > duration * 6 / 10; }));
+    // "hh:mm:ss -- hh:mm:ss": the seconds shown before the dashes.
+    const QTime shown = QTime::fromString(x.Player->TimeLabel()->text().section(QStringLiteral(" -- "), 0, 0),
+                                          QStringLiteral("hh:mm:ss"));
+    ASSERT_TRUE(shown.isValid()) << qPrintable(x.Player->TimeLabel()->text());
+    EXPECT_GT(shown.msecsSinceStartOfDay(), duration * 6 / 10 - 1000) << qPrintable(x.Player->TimeLabel()->text());
+    EXPECT_EQ(x.Player->PlaybackState(), mmsPaused);
 }
 
 // On X: the visualiser of a song fills the video panel in full screen (the
@@ -457,6 +492,36 @@ TEST(MediaPlayerFrame, RepeatRestartsASingleItemWithoutEnding)
         WaitFor([] { return false; }, 1800);
         EXPECT_EQ(ended, 0) << MMFrameworkName(kind).toStdString();
         EXPECT_TRUE(WaitFor([&] { return player.PlaybackState() == mmsPlaying; }, 2000)) << MMFrameworkName(kind).toStdString();
+    }
+}
+
+// A single item cut short, which ends as soon as it starts, is not started
+// again and again with Repeat on (it kept a processor busy for good): it
+// stops at its start, as a user can see and try again.
+TEST(MediaPlayerFrame, RepeatLeavesAnItemThatEndsWithoutPlayingStopped)
+{
+    UseNullOutputs();
+    QFile bars(MediaFile(Bars));
+    ASSERT_TRUE(bars.open(QIODevice::ReadOnly));
+    const QString cut = ZMTest::NewTempFolder() + QStringLiteral("cut.mkv");
+    ZMTest::WriteFile(cut, bars.read(12000));
+    for (int kind : {int(mmselDS), int(mmselVLC)}) {
+        const std::string engine = MMFrameworkName(kind).toStdString();
+        TZMPlaylistManager list;
+        list.AddPlaylistItemPath(cut);
+        TfrmMMPlayer player;
+        player.Playlist = &list;
+        player.RepeatList = true;
+        player.MMFramework = kind;
+        if (!player.Open(ItemOf(cut)))
+            continue; // this engine refuses the cut file at once: nothing to repeat
+        int ends = 0;
+        QObject::connect(player.Engine(), &TBaseMMWrapper::OnMediaEnded, [&] { ++ends; });
+        if (!WaitFor([&] { return ends > 0; }, 5000))
+            continue; // this engine plays on or reports an error: no end to repeat
+        WaitFor([] { return false; }, 1000);
+        EXPECT_LE(ends, 2) << engine;
+        EXPECT_NE(player.PlaybackState(), mmsPlaying) << engine;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uSkins.h"
 #include "viewer/frmGoto.h"
+#include "viewer/frmMetadataPane.h"
 #include "viewer/frmMediaPlayer.h"
 #include "viewer/frmQuickViewer.h"
 #include "viewer/uRtfReader.h"
@@ -96,6 +97,16 @@ struct TFrameFixture
         return Dir + name;
     }
 };
+
+// The toolbar button of a command by its caption's text key.
+QToolButton *ToolbarButton(TFrmViewer &frame, const char *key)
+{
+    for (QToolBar *bar : frame.findChildren<QToolBar *>())
+        for (QAction *action : bar->actions())
+            if (action->text() == ZMText(key))
+                return qobject_cast<QToolButton *>(bar->widgetForAction(action));
+    return nullptr;
+}
 
 // The toolbar button of a mode, as the user clicks it.
 QWidget *ModeButton(TFrmViewer &frame, TZMViewerMode mode)
@@ -241,6 +252,48 @@ TEST(ViewerFrame, RichTextHasTheViewersEditMenu)
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
     ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::clipboard()->text().isEmpty(); }, 5000));
     EXPECT_EQ(QApplication::clipboard()->text(), rich->toPlainText());
+    window.close();
+}
+
+// Rich text has the status bar of the text modes, without a code page: row,
+// column and offset of the caret in the text shown, the selection's length
+// (it had no status bar at all).
+TEST(ViewerFrame, RichTextShowsTheCaretsPlaceInTheStatusBar)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    const QByteArray rtf = "{\\rtf1\\ansi {\\b Bold} plain\\par next}";
+    ZMTest::WriteFile(dir + "r.rtf", rtf);
+    TZMQuickViewer window;
+    window.Filelist = {dir + "r.rtf"};
+    window.ShowAndOpen();
+    TFrmViewer *frame = window.FrmViewerOut();
+    ASSERT_EQ(frame->CurrentMode(), vZMmodeRTF);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto shown = [frame] {
+        QStringList texts;
+        for (const QLabel *label : frame->findChildren<QLabel *>())
+            if (label->isVisible() && frame->StatusTexts().contains(label->text()))
+                texts << label->text();
+        return texts.join(u'|');
+    };
+    const QString size = QStringLiteral("File size: %1 ").arg(rtf.size());
+    EXPECT_EQ(shown().toStdString(), ("Row: 1|Column: 1|Offset: 1 (0x00000001)|Selection length: 0|" + size + "("
+                                      + QString::number(rtf.size()) + " B)").toStdString());
+    QTextEdit *rich = frame->RichEdit();
+    rich->setFocus();
+    // "Bold plain", the paragraph's end and "next": 15 characters.
+    const struct
+    {
+        QKeyCombination Key;
+        QStringList Wanted;
+    } steps[] = {{Qt::ControlModifier | Qt::Key_A, {"Row: 1|", "Column: 1|", "Offset: 1 ", "Selection length: 15|"}},
+                 {Qt::ControlModifier | Qt::Key_End, {"Row: 2|", "Column: 5|", "Offset: 16 ", "Selection length: 0|"}},
+                 {Qt::ShiftModifier | Qt::Key_Home, {"Row: 2|", "Column: 1|", "Offset: 12 ", "Selection length: 4|"}}};
+    for (const auto &step : steps) {
+        QTest::keyClick(rich, step.Key.key(), step.Key.keyboardModifiers());
+        for (const QString &wanted : step.Wanted)
+            EXPECT_TRUE(shown().contains(wanted)) << qPrintable(wanted) << " in " << qPrintable(shown());
+    }
     window.close();
 }
 
@@ -450,14 +503,7 @@ TEST(ViewerFrame, PrevAndNextOfOneFileWalkTheFilesBesideIt)
     const QString text = f.File("b10.txt", "ten\n"), first = f.File("A1.txt", "one\n");
     f.File(".hidden", "h");
     ASSERT_TRUE(QDir(f.Dir).mkdir("b5-folder"));
-    QToolButton *prev = nullptr, *next = nullptr;
-    for (QToolBar *bar : f.Frame.findChildren<QToolBar *>())
-        for (QAction *action : bar->actions()) {
-            if (action->text() == ZMText("ZMViewPrev"))
-                prev = qobject_cast<QToolButton *>(bar->widgetForAction(action));
-            if (action->text() == ZMText("ZMViewNext"))
-                next = qobject_cast<QToolButton *>(bar->widgetForAction(action));
-        }
+    QToolButton *prev = ToolbarButton(f.Frame, "ZMViewPrev"), *next = ToolbarButton(f.Frame, "ZMViewNext");
     ASSERT_TRUE(prev && next);
 
     ASSERT_TRUE(f.Frame.OpenFileList({picture}, false));
@@ -482,6 +528,34 @@ TEST(ViewerFrame, PrevAndNextOfOneFileWalkTheFilesBesideIt)
     EXPECT_TRUE(f.Frame.GoNext());
     EXPECT_EQ(f.Frame.FilePlaying(), picture);
     EXPECT_FALSE(f.Frame.GoNext());
+}
+
+// A file the user may not read, met on the walk through a folder, is named in
+// the message (which said "Permission denied" alone), the facts of the file
+// shown before leave the Info pane, and Next goes on past it (it stood on the
+// file before again and met the same one).
+TEST(ViewerFrame, AFileThatCannotBeReadIsNamedAndTheWalkGoesPastIt)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    TFrameFixture f;
+    const QString first = f.File("a.txt", "alpha beta\n"), locked = f.File("b.txt", "secret\n"),
+                  last = f.File("c.txt", "gamma\n");
+    ASSERT_EQ(::chmod(ZMPathToBytes(locked).constData(), 0), 0);
+    QToolButton *next = ToolbarButton(f.Frame, "ZMViewNext");
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(f.Frame.OpenFileList({first}, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Frame.InfoPane()->Lines().isEmpty(); }, ZMTest::TimeLimit(15000)));
+
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_TRUE(f.Frame.FilePlaying().isEmpty());
+    ASSERT_EQ(f.Questions.Texts.size(), 1);
+    EXPECT_TRUE(f.Questions.Texts.first().contains(locked)) << qPrintable(f.Questions.Texts.first());
+    EXPECT_TRUE(f.Frame.InfoPane()->Lines().isEmpty());
+
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(f.Frame.FilePlaying(), last);
+    EXPECT_EQ(f.Questions.Texts.size(), 1);
 }
 
 TEST(ViewerFrame, OnlyHandedOverTemporaryFilesAreDeletedAndADroppedFileIsKept)
@@ -1249,6 +1323,20 @@ TEST(ViewerProcess, StandAloneViewerShowsTheFileAndRefusesAMissingOne)
     EXPECT_NE(p.exitCode(), 0);
 }
 
+// Started from a shell on a file whose name is not UTF-8, the viewer shows it
+// (the name's odd byte was lost on the way in: "Invalid parameters").
+TEST(ViewerProcess, StandAloneViewerShowsAFileWhoseNameIsNotUtf8)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ASSERT_TRUE(ZMTest::WriteFile(dir + ZMPathFromBytes("caf\xe9.txt"), "gamma\ndelta\n"));
+    QProcess p;
+    p.setProcessEnvironment(SnapshotViewerEnv(dir));
+    p.start(QStringLiteral("sh"), {"-c", "exec \"$0\" -ZMViewer \"$1$(printf 'caf\\351.txt')\"", ZMTest::ExecutablePath(), dir});
+    ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(20000)));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_TRUE(QString::fromUtf8(ZMTest::ReadFile(dir + "shot.txt")).contains("gamma\ndelta"));
+}
+
 // Started as the program starts it on a folder, the viewer's window says the
 // item is a folder.
 TEST(ViewerProcess, StartedOnAFolderTheViewerSaysSo)
@@ -1388,19 +1476,25 @@ TEST(ViewerProcess, TheTitleNamesOnlyTheFileShownAfterTheListMovesOn)
 // ends by itself with success instead of being cut off by the signal.
 TEST(ViewerProcess, SigtermClosesTheViewerCleanly)
 {
-    ZMTest::TViewerTrace trace;
+    // Also while a box of the opening holds a loop of its own (a playlist too
+    // big): the main loop that followed it ran on for good.
     const QString dir = ZMTest::NewTempFolder();
     ZMTest::WriteFile(dir + "a.txt", "alpha\n");
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
-    ASSERT_TRUE(trace.WaitFor("shown: " + dir + "a.txt")) << qPrintable(trace.Text());
-    ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
-    ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(10000)));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal, not by closing";
-    EXPECT_EQ(p.exitCode(), 0);
+    ZMTest::WriteFile(dir + "big.m3u", "#EXTM3U\n" + (dir + "a.txt").toUtf8() + "\n");
+    ASSERT_TRUE(QFile::resize(dir + "big.m3u", 60 * 1024 * 1024)); // a hole, no data written
+    for (const char *name : {"a.txt", "big.m3u"}) {
+        ZMTest::TViewerTrace trace;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + name});
+        ASSERT_TRUE(trace.WaitFor("list: " + dir + name)) << name << qPrintable(trace.Text());
+        ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
+        ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(10000))) << name;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << name << ": ended by the signal, not by closing";
+        EXPECT_EQ(p.exitCode(), 0) << name;
+    }
 }
 
 // The Info pane's exiftool is started with the viewer, as its window is
@@ -1586,6 +1680,14 @@ public:
             ZMTest::TimeLimit(15000));
     }
     QString Trace() const { return FTrace.Text(); }
+    // Waits for a line of the viewer's trace after those read so far.
+    bool WaitForTrace(const QString &line)
+    {
+        const qsizetype after = FTraceRead;
+        const bool seen = QTest::qWaitFor([&] { return FTrace.Since(after).contains(line); }, ZMTest::TimeLimit(15000));
+        FTraceRead = FTrace.Lines().size();
+        return seen;
+    }
 
 private:
     QStringList Statuses() const { return FTrace.Lines().filter(QRegularExpression("^status: ")); }
@@ -1595,6 +1697,7 @@ private:
     QProcess FProcess;
     bool FReady = false;
     bool FForcedMode = false;
+    qsizetype FTraceRead = 0;
     QString Window;
     int ViewX = 0, ViewY = 0, CharWidth = 0, LineHeight = 0;
 };
@@ -1686,6 +1789,74 @@ TEST(ViewerProcess, FindStartsWithTheWordAtTheCaretAndEnterFindsOn)
     ASSERT_TRUE(viewer.Xdo({"key", "Return"}));
     EXPECT_TRUE(viewer.WaitForStatus(before, {"Row: 3|", "Offset: 27 ", "Selection length: 4"}))
         << "Enter in the text finds the next one\n" << qPrintable(viewer.Trace());
+}
+
+// In the window: a file removed while it is shown is asked about when the
+// window comes back to the front; "Yes" (keep it showing) keeps its text there
+// to click and select in, as it was (it had turned blank when the file went).
+TEST(ViewerProcess, AFileRemovedWhileShownStaysShownWhenTheUserKeepsIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty())
+        GTEST_SKIP() << "needs xmessage for a window of another program";
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "keep.txt", "one two three\nfour\n");
+    TViewerOnX viewer(dir + "keep.txt");
+    if (!viewer.Ready())
+        GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
+    qsizetype before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo(viewer.At(4, 0) << "click" << "1"));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Column: 5|", "File size: 19 "})) << qPrintable(viewer.Trace());
+
+    ASSERT_TRUE(QFile::remove(dir + "keep.txt"));
+    // The user goes to another program's window and comes back.
+    QProcess other;
+    other.start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("otherprogram"), QStringLiteral("other")});
+    ASSERT_TRUE(viewer.Xdo({"search", "--sync", "--classname", "^otherprogram$", "windowfocus", "--sync"}));
+    ASSERT_TRUE(viewer.WaitForTrace("inactive")) << qPrintable(viewer.Trace());
+    ASSERT_TRUE(viewer.Xdo({"windowfocus", "--sync", QString::number(viewer.WindowId())}));
+    // The question "keep it showing here?" ("Yes" is its default button).
+    ASSERT_TRUE(viewer.WaitForTrace("active"));
+    ASSERT_TRUE(viewer.WaitForTrace("inactive")) << "the question takes the keys\n" << qPrintable(viewer.Trace());
+    ASSERT_TRUE(viewer.Xdo({"search", "--sync", "--onlyvisible", "--name", "^" + ZMText("ZMTitleViewer") + "$"}))
+        << qPrintable(viewer.Trace());
+    ASSERT_TRUE(viewer.Xdo({"key", "Return"}));
+    ASSERT_TRUE(viewer.Xdo({"windowfocus", "--sync", QString::number(viewer.WindowId())}));
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo(viewer.At(4, 0) << "click" << "1" << "key" << "shift+End"));
+    EXPECT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Column: 14|", "Selection length: 9", "File size: 19 "}))
+        << "the text kept showing takes clicks and keys\n" << qPrintable(viewer.Trace());
+    other.kill();
+    other.waitForFinished(5000);
+}
+
+// In the window, rich text: Find (Ctrl+F) searches the word at the caret,
+// what is typed replaces it and Enter finds on, in the box and then in the
+// text (the keys did nothing there: no pane opened).
+TEST(ViewerProcess, FindInRichTextFindsTheTypedWordAndEnterFindsOn)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "find.rtf", "{\\rtf1\\ansi alpha beta\\par beta gamma\\par beta}");
+    TViewerOnX viewer(dir + "find.rtf");
+    if (!viewer.Ready())
+        GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
+    const struct
+    {
+        QStringList Keys;
+        QStringList Wanted;
+    } steps[] = {
+        {{"key", "ctrl+f"}, {"Row: 1|", "Offset: 1 ", "Selection length: 5"}}, // "alpha", where the caret starts
+        {{"type", "beta"}, {}},
+        {{"key", "Return"}, {"Row: 1|", "Column: 7|", "Offset: 7 ", "Selection length: 4"}},
+        {{"key", "Return"}, {"Row: 2|", "Column: 1|", "Offset: 12 ", "Selection length: 4"}}, // in the text now
+        {{"key", "shift+F3"}, {"Row: 1|", "Offset: 7 ", "Selection length: 4"}},
+    };
+    for (const auto &step : steps) {
+        const qsizetype before = viewer.StatusCount();
+        ASSERT_TRUE(viewer.Xdo(step.Keys)) << qPrintable(step.Keys.join(u' '));
+        if (!step.Wanted.isEmpty())
+            ASSERT_TRUE(viewer.WaitForStatus(before, step.Wanted))
+                << qPrintable(step.Keys.join(u' ')) << "\n" << qPrintable(viewer.Trace());
+    }
 }
 
 // In the window, hexadecimal view: a match found above the caret that begins
