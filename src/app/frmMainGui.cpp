@@ -237,6 +237,8 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] {
         const int id = TZMLanguageTable::Instance().CurrentLanguageID();
         FListerManager->UpdateLang(id != 0 ? id : ZMBuiltinLangID);
+        UpdateTitle();
+        RelabelSheets();
     });
     setObjectName(QStringLiteral("frmMainGui"));
     SetMainWindowServices(this);

@@ -246,6 +246,7 @@ private:
     bool IsMainPane(TFrame2 *pane) const { return pane && (pane == FFrame21 || pane == FFrame22); }
     void UpdateItemCommandStates(TFrame2 *pane);
     void UpdateTitle();
+    void RelabelSheets(); // the sheet tabs of both sides, in the language in force
     void ApplyGuiFont();
     void ShowBarsInBold(); // the favourites bar and the status bar
     void HideToTray();
