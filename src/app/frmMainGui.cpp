@@ -239,6 +239,9 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
         FListerManager->UpdateLang(id != 0 ? id : ZMBuiltinLangID);
         UpdateTitle();
         RelabelSheets();
+        if (FTray)
+            for (QAction *entry : FTray->contextMenu()->actions())
+                entry->setText(ZMText(entry->data().toString()));
     });
     setObjectName(QStringLiteral("frmMainGui"));
     SetMainWindowServices(this);
@@ -535,11 +538,12 @@ void TfrmMainGui::BuildTray()
     FTray->setObjectName(QStringLiteral("TrayIcon1"));
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PopUpMainWindow"));
-    menu->addAction(ZMText("MainTrayOpen"), this, &TfrmMainGui::RestoreFromTray);
+    // Each entry keeps its text's key: a change of language names it again.
+    menu->addAction(ZMText("MainTrayOpen"), this, &TfrmMainGui::RestoreFromTray)->setData(QStringLiteral("MainTrayOpen"));
     menu->addAction(ZMText("MainTrayExit"), this, [this] {
         Action(TActionId::CloseToTray)->setChecked(false);
         close();
-    });
+    })->setData(QStringLiteral("MainTrayExit"));
     FTray->setContextMenu(menu);
     connect(FTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
