@@ -1537,7 +1537,9 @@ TLaunchPlan RestartPlan() { return OwnRolePlan(QStringLiteral("-New"), {}); }
 void RestartMainWindow()
 {
     StartLaunchPlan(RestartPlan());
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    // Ends the loops at once, the dialog's with them: quit() would ask the
+    // windows to close first, and a window that closes to the tray would stay.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }
 
 bool ShowOptionsForRequest(QWidget *parent, const QString &page, const QStringList &viewerModes)

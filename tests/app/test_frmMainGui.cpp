@@ -1,5 +1,6 @@
 // The main window in process (offscreen) and the executable in each role.
 #include "zmMainWindowFixture.h"
+#include "zmLaunchRecorder.h"
 #include "zmViewerTrace.h"
 #include "zmTestEnv.h"
 #include "zmTimeLimits.h"
@@ -16,6 +17,7 @@
 #include "fileops/frmFileOperationsProgress.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "app/frmMainGui.h"
+#include "app/frmOptions.h"
 #include "app/uStartup.h"
 #include "frmLV/frmShellTree.h"
 #include "frmLV/clsFolderTabs.h"
@@ -1081,6 +1083,25 @@ TEST_F(MainWindow, CloseToTrayWithoutATrayMinimises)
     window->Action(TActionId::ExitZM)->trigger();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->Action(TActionId::CloseToTray)->isChecked());
+}
+
+// A change of font restarts the program: a window that closes to the tray
+// ends all the same, after its successor was started.
+TEST_F(MainWindow, ARestartEndsTheProgramThatClosesToTheTray)
+{
+    auto window = NewWindowOnBoth();
+    window->Action(TActionId::CloseToTray)->setChecked(true);
+    GStarted.clear();
+    SetLaunchRunner(&CatchPlan);
+    const auto noCatch = qScopeGuard([] { SetLaunchRunner(nullptr); });
+    QTimer::singleShot(0, qApp, [] { RestartMainWindow(); });
+    QTimer stuck; // a loop the restart did not end
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    stuck.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    ASSERT_EQ(GStarted.size(), 1);
+    EXPECT_EQ(GStarted[0].Arguments, QStringList{"-New"});
 }
 
 TEST_F(MainWindow, TheEventLogStaysUnderAThousandLines)
