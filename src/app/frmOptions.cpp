@@ -58,6 +58,10 @@
 
 #include <algorithm>
 
+// A colour word as the panes show it: a system colour is the system's, never
+// the skin's (a dark skin's light text is not the user's "window text").
+QColor PaneColorOf(TColor word) { return ColorWordToQColor(word, TZMSkinManager::Instance().SystemPalette()); }
+
 // A colour chosen by the user: its HTML notation in an edit and a button that
 // opens the colour dialog. Holds a colour word, system colours included.
 class TZMColorEdit : public QWidget
@@ -74,13 +78,13 @@ public:
         layout->addWidget(FText);
         layout->addWidget(FButton);
         connect(FButton, &QToolButton::clicked, this, [this] {
-            const QColor chosen = QColorDialog::getColor(ColorWordToQColor(FColor), this);
+            const QColor chosen = QColorDialog::getColor(PaneColorOf(FColor), this);
             if (chosen.isValid())
                 SetColorAndNotify(QColorToColorWord(chosen));
         });
         connect(FText, &QLineEdit::editingFinished, this, [this] {
             const QColor typed(FText->text().trimmed());
-            if (typed.isValid() && QColorToColorWord(typed) != QColorToColorWord(ColorWordToQColor(FColor)))
+            if (typed.isValid() && QColorToColorWord(typed) != QColorToColorWord(PaneColorOf(FColor)))
                 SetColorAndNotify(QColorToColorWord(typed));
             else
                 ShowColor();
@@ -103,7 +107,7 @@ private:
     }
     void ShowColor()
     {
-        const QColor color = ColorWordToQColor(FColor);
+        const QColor color = PaneColorOf(FColor);
         FText->setText(color.name().toUpper());
         FButton->setStyleSheet(QStringLiteral("background-color: %1").arg(color.name()));
     }
@@ -796,14 +800,14 @@ void TZMOptions::RepaintColorPreview()
         text[Normal] = GetSkinColor(skText, true), back[Normal] = listBack;
     } else {
         const bool user = scheme == 1;
-        const auto c = [&](int edit, TColor system) { return ColorWordToQColor(user ? FColorEdits[edit]->Color() : system); };
+        const auto c = [&](int edit, TColor system) { return PaneColorOf(user ? FColorEdits[edit]->Color() : system); };
         const QColor listBack = c(0, clWindow);
         text[Compressed] = c(6, clWindowText), back[Compressed] = listBack;
         text[Selected] = c(2, clHighlightText), back[Selected] = c(3, clHighlight);
         text[Focused] = c(4, clHighlightText), back[Focused] = c(5, SystemColorWord(29)); // menu highlight
         text[Normal] = c(1, clWindowText), back[Normal] = listBack;
     }
-    const QColor odd = scheme == 1 && FOddLine->isChecked() ? ColorWordToQColor(FColorEdits[7]->Color()) : QColor();
+    const QColor odd = scheme == 1 && FOddLine->isChecked() ? PaneColorOf(FColorEdits[7]->Color()) : QColor();
     const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon file = style()->standardIcon(QStyle::SP_FileIcon);
     static_cast<TColorPreviewGridDelegate *>(FColorPreview->itemDelegate())->Grid = FGrid && FGrid->isChecked();

@@ -8,6 +8,8 @@
 #include "Utils/uOnlineStorage.h"
 #include "UtilsUI/uOptionsLauncher.h"
 #include "UtilsUI/uTaskDialog.h"
+#include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uSkins.h"
 #include "viewer/frmViewer.h"
 #include "lang/uLang.h"
 
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -151,6 +154,30 @@ TEST_F(Options, AnotherPageShownKeepsAChangeAndThePreviewKeepsItsColoursUnderGri
     Child<QPushButton>(dialog.get(), "BtnOK")->click();
     EXPECT_TRUE(ZMSettings::GridLine);
     EXPECT_TRUE(SettingsFile().contains("GridLine=1"));
+}
+
+// Under a dark skin the user's colours left at the system's show as the panes
+// show them: the system's window text, not the skin's light text.
+TEST_F(Options, UserColoursLeftAtTheSystemsShowAsThePanesShowThemUnderADarkSkin)
+{
+    ZMSettings::UserColor = true;
+    ZMSettings::ImmersiveSkin = false;
+    ZMSettings::ColorTexte = clWindowText;
+    ZMSettings::ColorBackground = 0xC0FFFF;
+    TZMSkinManager::Instance().SetCurrentSkin(QStringLiteral("Dark"));
+    const auto lightAgain = qScopeGuard([] { TZMSkinManager::Instance().SetCurrentSkin(QStringLiteral("Default")); });
+    const QColor paneText = GetSkinColor(skText);
+    ASSERT_NE(paneText, QGuiApplication::palette().color(QPalette::WindowText)) << "the skin has a text colour of its own";
+
+    auto dialog = Shown();
+    dialog->SelectPage(TZMOptions::pgColors);
+    auto *normal = Child<QWidget>(dialog.get(), "ZMPrefsColNormal");
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(normal->findChild<QLineEdit *>()->text(), paneText.name().toUpper());
+    auto *preview = Child<QTreeWidget>(dialog.get(), "lvColorPreview");
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->topLevelItem(4)->foreground(0).color(), paneText);
+    EXPECT_EQ(preview->topLevelItem(4)->background(0).color(), QColor(0xFF, 0xFF, 0xC0));
 }
 
 TEST_F(Options, ThemesListDarkThenDefaultFirst)
