@@ -808,7 +808,7 @@ TEST_F(Ribbon, LanguageMenuRelabelsTheSheetsTitleFavouritesAndPaneTexts)
 {
     const QString folder = ZMTest::NewTempFolder("lang");
     ZMTest::WriteFile(folder + "test.lng",
-                      QStringLiteral("[Language]\nID=1031\nName=Testisch\n[Texts]\nMainTabExploration=Erkundung\n"
+                      QStringLiteral("[Language]\nID=1043\nName=Testisch\n[Texts]\nMainTabExploration=Erkundung\n"
                                      "MainTabPreview=Vorschau\nMainTabEventsLog=Ereignisse\nZMAdminInstance=Verwalter\n"
                                      "ActFavoritesManager=Lesezeichenverwaltung\nZMShellFileSystemRoot=Dateisystem\n"
                                      "ZMShellHome=Zuhause\nZMShellComputer=Rechner\nZMUnitByte=Oktett\n")
@@ -830,7 +830,7 @@ TEST_F(Ribbon, LanguageMenuRelabelsTheSheetsTitleFavouritesAndPaneTexts)
     const QString english = texts();
     ASSERT_TRUE(english.contains(QStringLiteral("Events Log"))) << english.toStdString();
 
-    ASSERT_TRUE(ChooseLanguage(1031));
+    ASSERT_TRUE(ChooseLanguage(1043));
     const QString german = texts();
     EXPECT_EQ(german.count(QStringLiteral("Erkundung")), 2) << german.toStdString();
     EXPECT_EQ(german.count(QStringLiteral("Vorschau")), 2) << german.toStdString();
