@@ -1,4 +1,5 @@
 #include "app/frmMainGui.h"
+#include "platform/uTermination.h"
 #include "platform/uIconTheme.h"
 #include "platform/uPaths.h"
 
@@ -1502,9 +1503,22 @@ std::unique_ptr<TfrmMainGui> BuildMainWindowUnderSplash(const QStringList &args)
     return window;
 }
 
+void TfrmMainGui::CloseForSessionEnd()
+{
+    FSessionEnding = true;
+    close();
+}
+
 int RunMainWindowRole(const QStringList &args)
 {
     SetApplicationTitle(ZMText("ZMTitle"));
+    // A SIGTERM (the session ending without a session manager, a "kill") ends
+    // the program as the end of the session does, heard once the loop runs.
+    ZMOnTerminationRequest(qApp, [] {
+        if (TfrmMainGui *window = TfrmMainGui::Instance())
+            window->CloseForSessionEnd();
+        QCoreApplication::exit(0); // a dialog open or the window in the tray: the loops end all the same
+    });
     const QString notWritable = SettingsNotWritableNotice();
     const std::unique_ptr<TfrmMainGui> built = BuildMainWindowUnderSplash(args);
     TfrmMainGui &window = *built;

@@ -22,6 +22,7 @@
 #include "frmLV/frmShellTree.h"
 #include "frmLV/clsFolderTabs.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uLocalChannel.h"
 #include "platform/uMountWatch.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsZMColumnHeader.h"
@@ -64,6 +65,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <memory>
 
@@ -1102,6 +1105,40 @@ TEST_F(MainWindow, ARestartEndsTheProgramThatClosesToTheTray)
     EXPECT_EQ(QApplication::exec(), 0);
     ASSERT_EQ(GStarted.size(), 1);
     EXPECT_EQ(GStarted[0].Arguments, QStringList{"-New"});
+}
+
+// The system asks the program to end (a SIGTERM when the session ends): the
+// window closes as at the end of a session, closing to the tray or not, and
+// keeps its panes' folders.
+TEST_F(MainWindow, ASigtermEndsTheProgramAndKeepsThePanesFolders)
+{
+    {
+        TZMIniFile ini(SettingsFilePath);
+        ini.WriteBool(QStringLiteral("General"), QStringLiteral("PutInSysTrayOnClose"), true);
+        ini.UpdateFile();
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(ZMTest::ExecutablePath(), {"-New", "-ZMLeft", FLeft + "sub", "-ZMRight", FRight});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    const auto ended = qScopeGuard([&program] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    });
+    // Its channel for viewers is made as its window is built: it hears the signal from then on.
+    const QString channel = ZMChannelFolder() + QStringLiteral("ZM_") + QString::number(program.processId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(channel); }, 60000));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    LoadSettings(SettingsFilePath);
+    EXPECT_EQ(StringToPIDL(ZMSettings::CheminLV1), PathToPIDL(FLeft + "sub"));
+    EXPECT_EQ(StringToPIDL(ZMSettings::CheminLV2), PathToPIDL(FRight.chopped(1)));
 }
 
 TEST_F(MainWindow, TheEventLogStaysUnderAThousandLines)
