@@ -319,7 +319,7 @@ void EnsureLanguageTexts()
     }
     UpdateFileUtilsLanguageTexts();
     static const bool connected = [] {
-        QObject::connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged,
+        QObject::connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::TextsChanged,
                          &TZMLanguageTable::Instance(), &UpdateFileUtilsLanguageTexts);
         return true;
     }();

@@ -6,6 +6,11 @@
 #include "lang/uLang.h"
 
 #include <QAbstractItemView>
+#include <QLabel>
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QMenu>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -206,4 +211,18 @@ private:
 void AcceptOnEnter(QComboBox *box, std::function<void()> accept)
 {
     new TEnterInComboAccepts(box, std::move(accept));
+}
+
+void SetControlCaption(QObject *control, const QString &text)
+{
+    if (auto *action = qobject_cast<QAction *>(control))
+        action->setText(text);
+    else if (auto *menu = qobject_cast<QMenu *>(control))
+        menu->setTitle(text);
+    else if (auto *group = qobject_cast<QGroupBox *>(control))
+        group->setTitle(text);
+    else if (auto *button = qobject_cast<QAbstractButton *>(control))
+        button->setText(text);
+    else if (auto *label = qobject_cast<QLabel *>(control))
+        label->setText(text);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QComboBox;
+class QObject;
 class QWidget;
 
 // The application's title, as the role the process runs names it ("Zelmarosh"
@@ -58,3 +59,7 @@ bool CanFocusControl(const QWidget *control);
 // completion takes the first Enter for itself whenever the text shown,
 // chosen whole, is one of the box's entries, and that Enter does nothing.
 void AcceptOnEnter(QComboBox *box, std::function<void()> accept);
+
+// A control's caption: an action's or a button's text, a menu's or a group
+// box's title, a label's text; other controls have none.
+void SetControlCaption(QObject *control, const QString &text);

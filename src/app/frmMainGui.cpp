@@ -1,4 +1,5 @@
 #include "app/frmMainGui.h"
+#include "platform/uTermination.h"
 #include "platform/uIconTheme.h"
 #include "platform/uPaths.h"
 
@@ -237,6 +238,11 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] {
         const int id = TZMLanguageTable::Instance().CurrentLanguageID();
         FListerManager->UpdateLang(id != 0 ? id : ZMBuiltinLangID);
+        UpdateTitle();
+        RelabelSheets();
+        if (FTray)
+            for (QAction *entry : FTray->contextMenu()->actions())
+                entry->setText(ZMText(entry->data().toString()));
     });
     setObjectName(QStringLiteral("frmMainGui"));
     SetMainWindowServices(this);
@@ -533,11 +539,12 @@ void TfrmMainGui::BuildTray()
     FTray->setObjectName(QStringLiteral("TrayIcon1"));
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PopUpMainWindow"));
-    menu->addAction(ZMText("MainTrayOpen"), this, &TfrmMainGui::RestoreFromTray);
+    // Each entry keeps its text's key: a change of language names it again.
+    menu->addAction(ZMText("MainTrayOpen"), this, &TfrmMainGui::RestoreFromTray)->setData(QStringLiteral("MainTrayOpen"));
     menu->addAction(ZMText("MainTrayExit"), this, [this] {
         Action(TActionId::CloseToTray)->setChecked(false);
         close();
-    });
+    })->setData(QStringLiteral("MainTrayExit"));
     FTray->setContextMenu(menu);
     connect(FTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
@@ -1496,9 +1503,22 @@ std::unique_ptr<TfrmMainGui> BuildMainWindowUnderSplash(const QStringList &args)
     return window;
 }
 
+void TfrmMainGui::CloseForSessionEnd()
+{
+    FSessionEnding = true;
+    close();
+}
+
 int RunMainWindowRole(const QStringList &args)
 {
     SetApplicationTitle(ZMText("ZMTitle"));
+    // A SIGTERM (the session ending without a session manager, a "kill") ends
+    // the program as the end of the session does, heard once the loop runs.
+    ZMOnTerminationRequest(qApp, [] {
+        if (TfrmMainGui *window = TfrmMainGui::Instance())
+            window->CloseForSessionEnd();
+        QCoreApplication::exit(0); // a dialog open or the window in the tray: the loops end all the same
+    });
     const QString notWritable = SettingsNotWritableNotice();
     const std::unique_ptr<TfrmMainGui> built = BuildMainWindowUnderSplash(args);
     TfrmMainGui &window = *built;

@@ -83,6 +83,9 @@ public:
     // Brings the window back from the tray or the taskbar and asks for the
     // focus with the launcher's activation token of the start that asked.
     void RestoreMainWindow(const QString &activationToken);
+    // The session ends (or the system asks the program to end): the window
+    // closes and keeps everything, "Close to tray" or not.
+    void CloseForSessionEnd();
     // A request of the desktop's file manager interface: the folders in the
     // panes, items selected in their folder, or the items' properties; then
     // the window comes forward with the caller's startup id.
@@ -246,6 +249,7 @@ private:
     bool IsMainPane(TFrame2 *pane) const { return pane && (pane == FFrame21 || pane == FFrame22); }
     void UpdateItemCommandStates(TFrame2 *pane);
     void UpdateTitle();
+    void RelabelSheets(); // the sheet tabs of both sides, in the language in force
     void ApplyGuiFont();
     void ShowBarsInBold(); // the favourites bar and the status bar
     void HideToTray();

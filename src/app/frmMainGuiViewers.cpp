@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
@@ -71,6 +72,18 @@ void TfrmMainGui::BuildPreviewSheets()
             &TfrmMainGui::EmbeddedViewerTerminated);
     connect(FListerManager.get(), &TZMListerManager::OnEmbeddedProcessCloseQuery, this,
             &TfrmMainGui::EmbeddedViewerCloseQuery);
+}
+
+void TfrmMainGui::RelabelSheets()
+{
+    const std::pair<QWidget *, const char *> sheets[] = {
+        {FFrame21, "MainTabExploration"}, {FFrame22, "MainTabExploration"}, {FLVisual, "MainTabPreview"},
+        {FRVisual, "MainTabPreview"},     {FEventLog, "MainTabEventsLog"},
+    };
+    for (QTabWidget *tabs : {FPcLeft, FPcRight})
+        for (const auto &[sheet, key] : sheets)
+            if (const int index = tabs->indexOf(sheet); index >= 0)
+                tabs->setTabText(index, ZMText(key));
 }
 
 void TfrmMainGui::PreviewTabChanged(QTabWidget *tabs, int index)

@@ -58,6 +58,10 @@
 
 #include <algorithm>
 
+// A colour word as the panes show it: a system colour is the system's, never
+// the skin's (a dark skin's light text is not the user's "window text").
+QColor PaneColorOf(TColor word) { return ColorWordToQColor(word, TZMSkinManager::Instance().SystemPalette()); }
+
 // A colour chosen by the user: its HTML notation in an edit and a button that
 // opens the colour dialog. Holds a colour word, system colours included.
 class TZMColorEdit : public QWidget
@@ -74,13 +78,13 @@ public:
         layout->addWidget(FText);
         layout->addWidget(FButton);
         connect(FButton, &QToolButton::clicked, this, [this] {
-            const QColor chosen = QColorDialog::getColor(ColorWordToQColor(FColor), this);
+            const QColor chosen = QColorDialog::getColor(PaneColorOf(FColor), this);
             if (chosen.isValid())
                 SetColorAndNotify(QColorToColorWord(chosen));
         });
         connect(FText, &QLineEdit::editingFinished, this, [this] {
             const QColor typed(FText->text().trimmed());
-            if (typed.isValid() && QColorToColorWord(typed) != QColorToColorWord(ColorWordToQColor(FColor)))
+            if (typed.isValid() && QColorToColorWord(typed) != QColorToColorWord(PaneColorOf(FColor)))
                 SetColorAndNotify(QColorToColorWord(typed));
             else
                 ShowColor();
@@ -103,7 +107,7 @@ private:
     }
     void ShowColor()
     {
-        const QColor color = ColorWordToQColor(FColor);
+        const QColor color = PaneColorOf(FColor);
         FText->setText(color.name().toUpper());
         FButton->setStyleSheet(QStringLiteral("background-color: %1").arg(color.name()));
     }
@@ -142,9 +146,23 @@ const char *const PageIcons[] = {"preferences-system", "system-file-manager", "p
                                  "folder",              "accessories-text-editor", "image-x-generic",
                                  "edit-copy",           "document-preview"};
 
+// A control's text is named by its key, kept on the control: a change of
+// language names it again (TZMOptions::RelabelTexts).
+constexpr char TextKeyProperty[] = "zmOptionsTextKey";
+constexpr char ItemKeysProperty[] = "zmOptionsItemKeys";
+
+void ShowKeyedText(QObject *control) { SetControlCaption(control, ZMText(control->property(TextKeyProperty).toString())); }
+
+template <class TControl> TControl *KeyedControl(TControl *control, const char *key)
+{
+    control->setProperty(TextKeyProperty, QString::fromLatin1(key));
+    ShowKeyedText(control);
+    return control;
+}
+
 QCheckBox *Box(QWidget *parent, const char *key, QLayout *layout)
 {
-    auto *box = new QCheckBox(ZMText(key), parent);
+    auto *box = KeyedControl(new QCheckBox(parent), key);
     box->setObjectName(QString::fromLatin1(key));
     layout->addWidget(box);
     return box;
@@ -158,12 +176,17 @@ QComboBox *Combo(QWidget *parent, const QStringList &items, const char *name)
     return combo;
 }
 
-QStringList Texts(std::initializer_list<const char *> keys)
+// A list of choices named by their keys.
+QComboBox *KeyedCombo(QWidget *parent, std::initializer_list<const char *> keys, const char *name)
 {
-    QStringList texts;
-    for (const char *key : keys)
+    QStringList keyList, texts;
+    for (const char *key : keys) {
+        keyList << QString::fromLatin1(key);
         texts << ZMText(key);
-    return texts;
+    }
+    QComboBox *combo = Combo(parent, texts, name);
+    combo->setProperty(ItemKeysProperty, keyList);
+    return combo;
 }
 
 QFont SystemIconFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont); }
@@ -205,11 +228,42 @@ TZMOptions::TZMOptions(QWidget *parent) : QDialog(parent)
     if (placement.Width > 0)
         move(rect.topLeft());
     connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, &TZMOptions::RefreshTreeCaptions);
+    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, &TZMOptions::RelabelTexts);
+}
+
+void TZMOptions::RelabelTexts()
+{
+    setWindowTitle(ZMText("ZMPrefsCaption"));
+    for (QObject *control : findChildren<QObject *>()) {
+        if (control->property(TextKeyProperty).isValid())
+            ShowKeyedText(control);
+        if (auto *combo = qobject_cast<QComboBox *>(control)) {
+            const QStringList keys = combo->property(ItemKeysProperty).toStringList();
+            for (int i = 0; i < keys.size() && i < combo->count(); ++i)
+                combo->setItemText(i, ZMText(keys[i]));
+        }
+    }
     // The mask boxes explain masks in the language in force.
-    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] {
-        for (QLineEdit *mask : {FColorMask, FEditMasks, FModeMask})
-            mask->setToolTip(ZMText("ZMCommMaskHint"));
-    });
+    for (QLineEdit *mask : {FColorMask, FEditMasks, FModeMask})
+        mask->setToolTip(ZMText("ZMCommMaskHint"));
+    FCloudRoots->setToolTip(ZMText("ZMPrefsCloudRootsHint"));
+    FCloudRoots->setPlaceholderText(ZMText("ZMPrefsCloudRootsHint"));
+    FDefaultEditor->setPlaceholderText(ZMText("ZMPrefsDesktopTextEditor"));
+    FEditors->setHeaderLabels({ZMText("ZMPrefsFileMasks"), ZMText("ZMPrefsEditorProgram")});
+    FForcedModes->setHeaderLabels({ZMText("ZMPrefsFileMasks"), ZMText("ZMPrefsViewMode")});
+    if (const int builtin = FLanguage->findData(ZMBuiltinLangID); builtin >= 0)
+        FLanguage->setItemText(builtin, ZMText("MenuLanguageBuiltin"));
+    if (FVisited[pgExploration])
+        ShowFoundCloudRoots();
+    if (FVisited[pgColors])
+        RepaintColorPreview();
+}
+
+void TZMOptions::ShowFoundCloudRoots()
+{
+    const QStringList found = SyncClientRoots();
+    FFoundCloudRoots->setText(found.isEmpty() ? ZMText("ZMPrefsCloudRootsNoneFound")
+                                              : ZMText("ZMPrefsCloudRootsFound").arg(found.join(QStringLiteral(", "))));
 }
 
 TZMOptions::~TZMOptions() = default;
@@ -419,9 +473,9 @@ QWidget *TZMOptions::BuildGeneralPage()
     FNewsRSS = Box(page, "ZMPrefsNewsRSS", layout);
     FBigAppBarIcons = Box(page, "ZMPrefsBigAppBarIcons", layout);
     auto *form = new QFormLayout;
-    FAutoUpdate = Combo(page, Texts({"ZMPrefsDaily", "ZMPrefsWeekly", "ZMPrefsMonthly", "ZMPrefsNever"}), "cboAutoUpdate");
-    form->addRow(ZMText("ZMPrefsUpdateFrequency"), FAutoUpdate);
-    FUseCustFont = new QCheckBox(ZMText("ZMPrefsUseCustFont"), page);
+    FAutoUpdate = KeyedCombo(page, {"ZMPrefsDaily", "ZMPrefsWeekly", "ZMPrefsMonthly", "ZMPrefsNever"}, "cboAutoUpdate");
+    form->addRow(KeyedControl(new QLabel, "ZMPrefsUpdateFrequency"), FAutoUpdate);
+    FUseCustFont = KeyedControl(new QCheckBox(page), "ZMPrefsUseCustFont");
     FUseCustFont->setObjectName(QStringLiteral("chkUseCustFont"));
     form->addRow(FUseCustFont);
     auto *fontRow = new QHBoxLayout;
@@ -432,11 +486,11 @@ QWidget *TZMOptions::BuildGeneralPage()
     FFontSize->setRange(6, 32);
     fontRow->addWidget(FFontName, 1);
     fontRow->addWidget(FFontSize);
-    form->addRow(ZMText("ZMPrefsFont"), fontRow);
+    form->addRow(KeyedControl(new QLabel, "ZMPrefsFont"), fontRow);
     FThemes = Combo(page, {}, "cbThemes");
-    form->addRow(ZMText("ZMPrefsTheme"), FThemes);
+    form->addRow(KeyedControl(new QLabel, "ZMPrefsTheme"), FThemes);
     FLanguage = Combo(page, {}, "cbLanguage");
-    form->addRow(ZMText("ZMPrefsLanguage"), FLanguage);
+    form->addRow(KeyedControl(new QLabel, "ZMPrefsLanguage"), FLanguage);
     layout->addLayout(form);
     layout->addStretch(1);
 
@@ -568,10 +622,10 @@ QWidget *TZMOptions::BuildExplorationPage()
     auto *layout = new QVBoxLayout(page);
     auto *panes = new QHBoxLayout;
     for (bool left : {true, false}) {
-        auto *group = new QGroupBox(ZMText(left ? "ZMPrefsLeftPane" : "ZMPrefsRightPane"), page);
+        auto *group = KeyedControl(new QGroupBox(page), left ? "ZMPrefsLeftPane" : "ZMPrefsRightPane");
         auto *form = new QFormLayout(group);
         QComboBox *combo = Combo(group, {}, left ? "cboDispLeft" : "cboDispRight");
-        form->addRow(ZMText("ZMPrefsDisplayMode"), combo);
+        form->addRow(KeyedControl(new QLabel, "ZMPrefsDisplayMode"), combo);
         (left ? FDispLeft : FDispRight) = combo;
         connect(combo, &QComboBox::currentIndexChanged, this, &TZMOptions::SimpleApplyEnable);
         panes->addWidget(group);
@@ -582,7 +636,7 @@ QWidget *TZMOptions::BuildExplorationPage()
     FSingleClick = Box(page, "ZMPrefsSingleClick", layout);
     FUseSystemFileOps = Box(page, "ZMPrefsUseSystemFileOps", layout);
     FUnderline = Box(page, "ZMPrefsUnderline", layout);
-    auto *columns = new QGroupBox(ZMText("ZMPrefsAdditionalColumns"), page);
+    auto *columns = KeyedControl(new QGroupBox(page), "ZMPrefsAdditionalColumns");
     auto *columnsLayout = new QVBoxLayout(columns);
     FColLastAcc = Box(columns, "ZMPrefsColLastAccess", columnsLayout);
     FColCreation = Box(columns, "ZMPrefsColCreation", columnsLayout);
@@ -592,7 +646,7 @@ QWidget *TZMOptions::BuildExplorationPage()
     FAutoInfotip = Box(page, "ZMPrefsAutoInfotip", layout);
     FCheckBoxes = Box(page, "ZMPrefsCheckBoxes", layout);
     FMarquee = Box(page, "ZMPrefsMarquee", layout);
-    auto *cloud = new QGroupBox(ZMText("ZMPrefsCloudRoots"), page);
+    auto *cloud = KeyedControl(new QGroupBox(page), "ZMPrefsCloudRoots");
     auto *cloudLayout = new QVBoxLayout(cloud);
     FCloudRoots = new QLineEdit(cloud);
     FCloudRoots->setObjectName(QStringLiteral("edCloudSyncRoots"));
@@ -641,9 +695,7 @@ void TZMOptions::ShowExploration()
     FColCreation->setChecked(ShowColumnCreationDate);
     FColAttributes->setChecked(ShowColumnAttributes);
     FCloudRoots->setText(CloudSyncRoots);
-    const QStringList found = SyncClientRoots();
-    FFoundCloudRoots->setText(found.isEmpty() ? ZMText("ZMPrefsCloudRootsNoneFound")
-                                              : ZMText("ZMPrefsCloudRootsFound").arg(found.join(QStringLiteral(", "))));
+    ShowFoundCloudRoots();
     const struct
     {
         QCheckBox *Box;
@@ -691,12 +743,12 @@ QWidget *TZMOptions::BuildColorsPage()
     auto *page = new QWidget(this);
     auto *layout = new QHBoxLayout(page);
     auto *left = new QVBoxLayout;
-    auto *schemes = new QGroupBox(ZMText("ZMPrefsScheme"), page);
+    auto *schemes = KeyedControl(new QGroupBox(page), "ZMPrefsScheme");
     auto *schemeLayout = new QHBoxLayout(schemes);
     FScheme = new QButtonGroup(this);
     int id = 0;
     for (const char *key : {"ZMPrefsSchemeSystem", "ZMPrefsSchemeUser", "ZMPrefsSchemeImmersive"}) {
-        auto *radio = new QRadioButton(ZMText(key), schemes);
+        auto *radio = KeyedControl(new QRadioButton(schemes), key);
         radio->setObjectName(QString::fromLatin1(key));
         FScheme->addButton(radio, id++);
         schemeLayout->addWidget(radio);
@@ -708,13 +760,13 @@ QWidget *TZMOptions::BuildColorsPage()
     for (int i = 0; i < 7; ++i) {
         FColorEdits[i] = new TZMColorEdit(page);
         FColorEdits[i]->setObjectName(QString::fromLatin1(labels[i]));
-        form->addRow(ZMText(labels[i]), FColorEdits[i]);
+        form->addRow(KeyedControl(new QLabel, labels[i]), FColorEdits[i]);
     }
-    FOddLine = new QCheckBox(ZMText("ZMPrefsOddLines"), page);
+    FOddLine = KeyedControl(new QCheckBox(page), "ZMPrefsOddLines");
     FOddLine->setObjectName(QStringLiteral("ZMPrefsOddLines"));
     FColorEdits[7] = new TZMColorEdit(page);
     form->addRow(FOddLine, FColorEdits[7]);
-    FSelectedBold = new QCheckBox(ZMText("ZMPrefsSelectedBold"), page);
+    FSelectedBold = KeyedControl(new QCheckBox(page), "ZMPrefsSelectedBold");
     FSelectedBold->setObjectName(QStringLiteral("ZMPrefsSelectedBold"));
     form->addRow(FSelectedBold);
     left->addLayout(form);
@@ -796,14 +848,14 @@ void TZMOptions::RepaintColorPreview()
         text[Normal] = GetSkinColor(skText, true), back[Normal] = listBack;
     } else {
         const bool user = scheme == 1;
-        const auto c = [&](int edit, TColor system) { return ColorWordToQColor(user ? FColorEdits[edit]->Color() : system); };
+        const auto c = [&](int edit, TColor system) { return PaneColorOf(user ? FColorEdits[edit]->Color() : system); };
         const QColor listBack = c(0, clWindow);
         text[Compressed] = c(6, clWindowText), back[Compressed] = listBack;
         text[Selected] = c(2, clHighlightText), back[Selected] = c(3, clHighlight);
         text[Focused] = c(4, clHighlightText), back[Focused] = c(5, SystemColorWord(29)); // menu highlight
         text[Normal] = c(1, clWindowText), back[Normal] = listBack;
     }
-    const QColor odd = scheme == 1 && FOddLine->isChecked() ? ColorWordToQColor(FColorEdits[7]->Color()) : QColor();
+    const QColor odd = scheme == 1 && FOddLine->isChecked() ? PaneColorOf(FColorEdits[7]->Color()) : QColor();
     const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon file = style()->standardIcon(QStyle::SP_FileIcon);
     static_cast<TColorPreviewGridDelegate *>(FColorPreview->itemDelegate())->Grid = FGrid && FGrid->isChecked();
@@ -858,10 +910,10 @@ QWidget *TZMOptions::BuildFileColorsPage()
     // Linux names have no short forms: the key is kept as read, the box not shown.
     FAltNames->hide();
     auto *form = new QFormLayout;
-    FSizeFormat = Combo(page, Texts({"ZMPrefsBytes", "ZMPrefsKiloBytes", "ZMPrefsMegaBytes", "ZMPrefsGigaBytes",
-                                     "ZMPrefsTeraBytes", "ZMPrefsDynamic"}),
+    FSizeFormat = KeyedCombo(page, {"ZMPrefsBytes", "ZMPrefsKiloBytes", "ZMPrefsMegaBytes", "ZMPrefsGigaBytes",
+                                     "ZMPrefsTeraBytes", "ZMPrefsDynamic"},
                         "cboSizeFormat");
-    form->addRow(ZMText("ZMPrefsSizeFormat"), FSizeFormat);
+    form->addRow(KeyedControl(new QLabel, "ZMPrefsSizeFormat"), FSizeFormat);
     layout->addLayout(form);
     FColorize = Box(page, "ZMPrefsColorize", layout);
     auto *addRow = new QHBoxLayout;
@@ -869,7 +921,7 @@ QWidget *TZMOptions::BuildFileColorsPage()
     FColorMask->setObjectName(QStringLiteral("edFileColorMask"));
     FColorMask->setToolTip(ZMText("ZMCommMaskHint"));
     FColorMaskColor = new TZMColorEdit(page);
-    FColorAdd = new QPushButton(ZMText("ZMPrefsAdd"), page);
+    FColorAdd = KeyedControl(new QPushButton(page), "ZMPrefsAdd");
     FColorAdd->setObjectName(QStringLiteral("btnAddFileColor"));
     addRow->addWidget(FColorMask, 1);
     addRow->addWidget(FColorMaskColor);
@@ -1013,7 +1065,7 @@ QWidget *TZMOptions::BuildFileEditionPage()
         row->addWidget(browse);
         return row;
     };
-    layout->addWidget(new QLabel(ZMText("ZMPrefsDefaultEditor"), page));
+    layout->addWidget(KeyedControl(new QLabel(page), "ZMPrefsDefaultEditor"));
     layout->addLayout(programRow(FDefaultEditor, "edFileEditDefault"));
     FEditors = new QTreeWidget(page);
     FEditors->setObjectName(QStringLiteral("lvEditors"));
@@ -1041,14 +1093,14 @@ QWidget *TZMOptions::BuildFileEditionPage()
     moves->addStretch(1);
     listRow->addLayout(moves);
     layout->addLayout(listRow, 1);
-    layout->addWidget(new QLabel(ZMText("ZMPrefsCustomMasks"), page));
+    layout->addWidget(KeyedControl(new QLabel(page), "ZMPrefsCustomMasks"));
     FEditMasks = new QLineEdit(page);
     FEditMasks->setObjectName(QStringLiteral("edEditMasks"));
     FEditMasks->setToolTip(ZMText("ZMCommMaskHint"));
     layout->addWidget(FEditMasks);
-    layout->addWidget(new QLabel(ZMText("ZMPrefsCustomCommand"), page));
+    layout->addWidget(KeyedControl(new QLabel(page), "ZMPrefsCustomCommand"));
     auto *commandRow = programRow(FEditCommand, "edEditCommand");
-    auto *add = new QPushButton(ZMText("ZMPrefsAdd"), page);
+    auto *add = KeyedControl(new QPushButton(page), "ZMPrefsAdd");
     add->setObjectName(QStringLiteral("btnAddF4"));
     commandRow->addWidget(add);
     layout->addLayout(commandRow);
@@ -1173,7 +1225,7 @@ QWidget *TZMOptions::BuildThumbsPage()
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
     auto *sizeRow = new QHBoxLayout;
-    sizeRow->addWidget(new QLabel(ZMText("ZMPrefsThumbSize"), page));
+    sizeRow->addWidget(KeyedControl(new QLabel(page), "ZMPrefsThumbSize"));
     FThumbSize = new QSlider(Qt::Horizontal, page);
     FThumbSize->setObjectName(QStringLiteral("tbThumbSize"));
     FThumbSize->setRange(50, 300);
@@ -1192,12 +1244,12 @@ QWidget *TZMOptions::BuildThumbsPage()
     pal.setColor(QPalette::Window, pal.color(QPalette::Highlight));
     FThumbPreview->setPalette(pal);
     layout->addWidget(FThumbPreviewArea, 1);
-    auto *system = new QGroupBox(ZMText("ZMPrefsSystemThumbs"), page);
+    auto *system = KeyedControl(new QGroupBox(page), "ZMPrefsSystemThumbs");
     auto *systemLayout = new QVBoxLayout(system);
     FSystemThumbs = new QButtonGroup(this);
     int id = 0;
     for (const char *key : {"ZMPrefsSystemThumbsFirst", "ZMPrefsSystemThumbsFallback", "ZMPrefsSystemThumbsNever"}) {
-        auto *radio = new QRadioButton(ZMText(key), system);
+        auto *radio = KeyedControl(new QRadioButton(system), key);
         FSystemThumbs->addButton(radio, id++);
         systemLayout->addWidget(radio);
     }
@@ -1244,11 +1296,11 @@ QWidget *TZMOptions::BuildDiffPage()
     auto *form = new QFormLayout;
     FColorMissing = new TZMColorEdit(page);
     FColorModified = new TZMColorEdit(page);
-    form->addRow(ZMText("ZMPrefsColorMissing"), FColorMissing);
-    form->addRow(ZMText("ZMPrefsColorModified"), FColorModified);
+    form->addRow(KeyedControl(new QLabel, "ZMPrefsColorMissing"), FColorMissing);
+    form->addRow(KeyedControl(new QLabel, "ZMPrefsColorModified"), FColorModified);
     layout->addLayout(form);
     FExternalDiff = Box(page, "ZMPrefsExternalDiff", layout);
-    auto *pathLabel = new QLabel(ZMText("ZMPrefsDiffToolPath"), page);
+    auto *pathLabel = KeyedControl(new QLabel(page), "ZMPrefsDiffToolPath");
     auto *pathRow = new QHBoxLayout;
     FDiffPath = new QLineEdit(page);
     FDiffPath->setObjectName(QStringLiteral("edDiffToolPath"));
@@ -1256,7 +1308,7 @@ QWidget *TZMOptions::BuildDiffPage()
     browse->setText(QStringLiteral("…"));
     pathRow->addWidget(FDiffPath, 1);
     pathRow->addWidget(browse);
-    auto *paramsLabel = new QLabel(ZMText("ZMPrefsDiffToolParams"), page);
+    auto *paramsLabel = KeyedControl(new QLabel(page), "ZMPrefsDiffToolParams");
     paramsLabel->setWordWrap(true);
     FDiffParams = new QLineEdit(page);
     FDiffParams->setObjectName(QStringLiteral("edDiffToolParams"));
@@ -1300,14 +1352,14 @@ QWidget *TZMOptions::BuildViewersPage()
 {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
-    auto *forced = new QGroupBox(ZMText("ZMPrefsForceViewModes"), page);
+    auto *forced = KeyedControl(new QGroupBox(page), "ZMPrefsForceViewModes");
     auto *forcedLayout = new QVBoxLayout(forced);
     auto *addRow = new QHBoxLayout;
     FModeMask = new QLineEdit(forced);
     FModeMask->setObjectName(QStringLiteral("edForcedMask"));
     FModeMask->setToolTip(ZMText("ZMCommMaskHint"));
     FModeCombo = Combo(forced, {}, "cboForcedMode");
-    auto *add = new QPushButton(ZMText("ZMPrefsAdd"), forced);
+    auto *add = KeyedControl(new QPushButton(forced), "ZMPrefsAdd");
     add->setObjectName(QStringLiteral("btnAddForcedMode"));
     addRow->addWidget(FModeMask, 1);
     addRow->addWidget(FModeCombo);
@@ -1335,22 +1387,22 @@ QWidget *TZMOptions::BuildViewersPage()
     FModeRowPanel->hide();
 
     auto *pdf = new QFormLayout;
-    FPdfMode = Combo(page, Texts({"ZMPrefsPdfAutomatic", "ZMPrefsPdfSingle", "ZMPrefsPdfFacing", "ZMPrefsPdfBook",
-                                  "ZMPrefsPdfContinuous", "ZMPrefsPdfContinuousFacing", "ZMPrefsPdfContinuousBook"}),
+    FPdfMode = KeyedCombo(page, {"ZMPrefsPdfAutomatic", "ZMPrefsPdfSingle", "ZMPrefsPdfFacing", "ZMPrefsPdfBook",
+                                  "ZMPrefsPdfContinuous", "ZMPrefsPdfContinuousFacing", "ZMPrefsPdfContinuousBook"},
                      "cboPdfMode");
-    pdf->addRow(ZMText("ZMPrefsPdfDisplayMode"), FPdfMode);
-    auto *maps = new QPushButton(ZMText("ZMPrefsOpenMapsSettings"), page);
+    pdf->addRow(KeyedControl(new QLabel, "ZMPrefsPdfDisplayMode"), FPdfMode);
+    auto *maps = KeyedControl(new QPushButton(page), "ZMPrefsOpenMapsSettings");
     maps->setObjectName(QStringLiteral("btnMapsSettings"));
     connect(maps, &QPushButton::clicked, this, [this] { ShowMapsSettings(this, {}); });
-    pdf->addRow(ZMText("ZMPrefsMaps"), maps);
+    pdf->addRow(KeyedControl(new QLabel, "ZMPrefsMaps"), maps);
     layout->addLayout(pdf);
-    auto *openWith = new QGroupBox(ZMText("ZMPrefsOpenWithMode"), page);
+    auto *openWith = KeyedControl(new QGroupBox(page), "ZMPrefsOpenWithMode");
     openWith->setObjectName(QStringLiteral("gbOpenWithDisplayMode"));
     auto *openWithLayout = new QVBoxLayout(openWith);
     FOpenWithMode = new QButtonGroup(this);
     int tag = 0;
     for (const char *key : {"ZMPrefsOpenWithAuto", "ZMPrefsOpenWithFull", "ZMPrefsOpenWithCompact"}) {
-        auto *radio = new QRadioButton(ZMText(key), openWith);
+        auto *radio = KeyedControl(new QRadioButton(openWith), key);
         radio->setObjectName(QString::fromLatin1(key));
         FOpenWithMode->addButton(radio, tag++);
         openWithLayout->addWidget(radio);
@@ -1537,7 +1589,9 @@ TLaunchPlan RestartPlan() { return OwnRolePlan(QStringLiteral("-New"), {}); }
 void RestartMainWindow()
 {
     StartLaunchPlan(RestartPlan());
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    // Ends the loops at once, the dialog's with them: quit() would ask the
+    // windows to close first, and a window that closes to the tray would stay.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }
 
 bool ShowOptionsForRequest(QWidget *parent, const QString &page, const QStringList &viewerModes)

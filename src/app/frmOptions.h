@@ -79,6 +79,9 @@ private:
     QWidget *BuildDiffPage();
     QWidget *BuildViewersPage();
     void RefreshTreeCaptions();
+    // Every text of the dialog in the language in force.
+    void RelabelTexts();
+    void ShowFoundCloudRoots();
     void ShowActivePage();
     // A page loads once: false when it was shown before.
     bool BeginPageLoad(TPage page);

@@ -43,6 +43,10 @@ TFavoritesBar::TFavoritesBar(
                                      ZMText("ActFavoritesManager"));
     FManagerButton->setObjectName(QStringLiteral("tbFavManager"));
     connect(FManagerButton, &QAction::triggered, this, [this] { ShowManager(FWindow->Frame21()); });
+    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] {
+        FBar->setWindowTitle(ZMText("tbFavTabs"));
+        FManagerButton->setText(ZMText("ActFavoritesManager"));
+    });
     TbFavTabsUpdate();
     FBar->setVisible(FList.Visible);
     FWindow->Action(TActionId::ShowHideFavtab)->setChecked(FList.Visible);

@@ -77,6 +77,7 @@ void TFrame2::LanguageChanged()
         return;
     }
     FStatusBars->ShowDiskSpace(Shown()->PathIsVirtualFolder ? QString() : Shown()->Path);
+    ShowLocationInCrumbs(); // the names of the root folders are the language's
     UpdateCrumbHint(); // and the selection and folder statistics
 }
 

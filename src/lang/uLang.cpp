@@ -117,6 +117,7 @@ bool TZMLanguageTable::HasKey(const QString &key) const
 void TZMLanguageTable::SetLanguageTexts(const QHash<QString, QString> &texts)
 {
     FCurrent = texts;
+    emit TextsChanged();
     emit LanguageChanged();
 }
 

@@ -46,7 +46,7 @@ public:
     // read or names no language identifier.
     static bool ReadLanguageHeader(const QString &fileName, TZMLanguageFile &info);
 
-    // Replaces the overriding texts and emits LanguageChanged().
+    // Replaces the overriding texts and emits TextsChanged(), then LanguageChanged().
     void SetLanguageTexts(const QHash<QString, QString> &texts);
     void ResetToBuiltin();
 
@@ -63,6 +63,10 @@ public:
     bool LoadLanguageFile(const QString &fileName);
 
 signals:
+    // For the words kept apart from the table (size units, operation names):
+    // told before any window re-labels itself, so a window's new texts are
+    // made of new words whenever it connected.
+    void TextsChanged();
     void LanguageChanged();
 
 private:

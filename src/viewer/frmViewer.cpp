@@ -342,18 +342,6 @@ QString CaptionOf(const QObject *object)
     return {};
 }
 
-void SetCaption(QObject *object, const QString &text)
-{
-    if (auto *action = qobject_cast<QAction *>(object))
-        action->setText(text);
-    else if (auto *menu = qobject_cast<QMenu *>(object))
-        menu->setTitle(text);
-    else if (auto *button = qobject_cast<QAbstractButton *>(object))
-        button->setText(text);
-    else if (auto *label = qobject_cast<QLabel *>(object))
-        label->setText(text);
-}
-
 } // namespace
 
 // Notes which of the frame's captions come from which key (those made since the last call too).
@@ -374,7 +362,7 @@ void TFrmViewer::RefreshCaptions()
 {
     for (QObject *object : findChildren<QObject *>()) {
         if (const QByteArray key = object->property("zmCaptionKey").toByteArray(); !key.isEmpty())
-            SetCaption(object, ZMText(key.constData()));
+            SetControlCaption(object, ZMText(key.constData()));
     }
     FActNonPrintable->setToolTip(ZMText("ZMViewNonPrintable"));
 }

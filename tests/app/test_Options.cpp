@@ -8,6 +8,8 @@
 #include "Utils/uOnlineStorage.h"
 #include "UtilsUI/uOptionsLauncher.h"
 #include "UtilsUI/uTaskDialog.h"
+#include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uSkins.h"
 #include "viewer/frmViewer.h"
 #include "lang/uLang.h"
 
@@ -20,10 +22,12 @@
 #include <QFile>
 #include <QFontComboBox>
 #include <QFontDatabase>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -151,6 +155,30 @@ TEST_F(Options, AnotherPageShownKeepsAChangeAndThePreviewKeepsItsColoursUnderGri
     Child<QPushButton>(dialog.get(), "BtnOK")->click();
     EXPECT_TRUE(ZMSettings::GridLine);
     EXPECT_TRUE(SettingsFile().contains("GridLine=1"));
+}
+
+// Under a dark skin the user's colours left at the system's show as the panes
+// show them: the system's window text, not the skin's light text.
+TEST_F(Options, UserColoursLeftAtTheSystemsShowAsThePanesShowThemUnderADarkSkin)
+{
+    ZMSettings::UserColor = true;
+    ZMSettings::ImmersiveSkin = false;
+    ZMSettings::ColorTexte = clWindowText;
+    ZMSettings::ColorBackground = 0xC0FFFF;
+    TZMSkinManager::Instance().SetCurrentSkin(QStringLiteral("Dark"));
+    const auto lightAgain = qScopeGuard([] { TZMSkinManager::Instance().SetCurrentSkin(QStringLiteral("Default")); });
+    const QColor paneText = GetSkinColor(skText);
+    ASSERT_NE(paneText, QGuiApplication::palette().color(QPalette::WindowText)) << "the skin has a text colour of its own";
+
+    auto dialog = Shown();
+    dialog->SelectPage(TZMOptions::pgColors);
+    auto *normal = Child<QWidget>(dialog.get(), "ZMPrefsColNormal");
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(normal->findChild<QLineEdit *>()->text(), paneText.name().toUpper());
+    auto *preview = Child<QTreeWidget>(dialog.get(), "lvColorPreview");
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->topLevelItem(4)->foreground(0).color(), paneText);
+    EXPECT_EQ(preview->topLevelItem(4)->background(0).color(), QColor(0xFF, 0xFF, 0xC0));
 }
 
 TEST_F(Options, ThemesListDarkThenDefaultFirst)
@@ -352,12 +380,16 @@ TEST_F(Options, EditorsNeedBothFieldsAndAnExistingProgram)
 }
 
 // The list offers the language compiled in and every language file; a choice
-// switches the texts at once (the mask boxes' hints too) and is what the
+// switches the texts at once, the open dialog's own among them (its title,
+// boxes, rows, choices, headers and the mask boxes' hints), and is what the
 // settings keep, the built-in one too.
 TEST_F(Options, LanguagesListTheBuiltInOneAndEachFileAndTheChoiceIsKept)
 {
     const QString folder = ZMTest::NewTempFolder("lang");
-    ZMTest::WriteFile(folder + "Testisch.lng", "[Language]\nID=1031\nName=Testisch\n[Texts]\nZMPrefsRunOnce=Nur eine\nZMCommMaskHint=Masken\n");
+    ZMTest::WriteFile(folder + "Testisch.lng",
+                      "[Language]\nID=1031\nName=Testisch\n[Texts]\nZMPrefsRunOnce=Nur eine\nZMCommMaskHint=Masken\n"
+                      "ZMPrefsCaption=Einstellungen\nZMPrefsUpdateFrequency=Wie oft\nZMPrefsDaily=T\xC3\xA4glich\n"
+                      "ZMPrefsFileMasks=Dateimasken\n");
     TZMLanguageTable::Instance().RegisterLanguageFiles(folder);
     SelectInterfaceLanguage(ZMBuiltinLangID);
     const QString builtinText = ZMText("ZMPrefsRunOnce");
@@ -373,8 +405,23 @@ TEST_F(Options, LanguagesListTheBuiltInOneAndEachFileAndTheChoiceIsKept)
     EXPECT_EQ(list->itemText(list->findData(ZMBuiltinLangID)), ZMText("MenuLanguageBuiltin"));
     EXPECT_EQ(list->itemText(list->findData(1031)), "Testisch");
     EXPECT_EQ(list->currentData().toInt(), ZMBuiltinLangID);
+    // What the General page and the others show, as one text.
+    const auto shown = [](TZMOptions *options) {
+        auto *frequency = options->findChild<QComboBox *>(QStringLiteral("cboAutoUpdate"));
+        QString row;
+        for (QFormLayout *rows : options->findChildren<QFormLayout *>())
+            if (auto *label = qobject_cast<QLabel *>(rows->labelForField(frequency)))
+                row = label->text();
+        return QStringList{options->windowTitle(),
+                           options->findChild<QCheckBox *>(QStringLiteral("ZMPrefsRunOnce"))->text(), row,
+                           frequency->itemText(0),
+                           options->findChild<QTreeWidget *>(QStringLiteral("lvEditors"))->headerItem()->text(0)}
+            .join(u'|');
+    };
+    const QString english = shown(dialog.get());
     choose(list, 1031);
     EXPECT_EQ(ZMText("ZMPrefsRunOnce"), "Nur eine");
+    EXPECT_EQ(shown(dialog.get()), QString::fromUtf8("Einstellungen|Nur eine|Wie oft|T\xC3\xA4glich|Dateimasken"));
     for (const char *mask : {"edFileColorMask", "edEditMasks", "edForcedMask"})
         EXPECT_EQ(Child<QLineEdit>(dialog.get(), mask)->toolTip(), "Masken") << mask;
     Child<QPushButton>(dialog.get(), "BtnOK")->click();
@@ -385,6 +432,7 @@ TEST_F(Options, LanguagesListTheBuiltInOneAndEachFileAndTheChoiceIsKept)
     EXPECT_EQ(list->currentData().toInt(), 1031);
     choose(list, ZMBuiltinLangID);
     EXPECT_EQ(ZMText("ZMPrefsRunOnce"), builtinText);
+    EXPECT_EQ(shown(dialog.get()), english);
     Child<QPushButton>(dialog.get(), "BtnOK")->click();
     EXPECT_TRUE(SettingsFile().contains("LanguageID=1033"));
 }

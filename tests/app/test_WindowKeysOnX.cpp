@@ -64,6 +64,11 @@
 #include <QTest>
 #include <QHeaderView>
 #include <QTreeView>
+#include <QSystemTrayIcon>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -1002,6 +1007,66 @@ TEST_F(KeysOnX, ASidesOwnPreviewTabShowsTheOtherPanesFile)
     EXPECT_EQ(window->FrmLVFocused(), right);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ListOf(right); }, 5000))
         << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+}
+
+// A tray on this X server: the selection a tray holds, owned by a window of
+// this process (the icon's requests to dock are left unanswered).
+bool HoldTraySelection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t owner = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const char name[] = "_NET_SYSTEM_TRAY_S0";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return false;
+    xcb_set_selection_owner(connection, owner, atom->atom, XCB_CURRENT_TIME);
+    std::free(atom);
+    xcb_flush(connection);
+    return true;
+}
+
+// With a tray, a change of language names the tray menu's entries anew: the
+// window closed to the tray offers them in the language chosen, and its
+// "open" entry shows the window again.
+TEST_F(KeysOnX, TheTrayMenuFollowsTheLanguageChosen)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ASSERT_TRUE(HoldTraySelection());
+    const QString folder = ZMTest::NewTempFolder("lang");
+    ZMTest::WriteFile(folder + "test.lng", "[Language]\nID=1031\nName=Testisch\n[Texts]\n"
+                                           "MainTrayOpen=Fenster zeigen\nMainTrayExit=Beenden\n");
+    TZMLanguageTable::Instance().RegisterLanguageFiles(folder);
+    ZMSettings::PutInSysTrayOnClose = true;
+    auto window = StartWindow(FLeft, FRight);
+    auto *tray = window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"));
+    ASSERT_NE(tray, nullptr) << "the window sees the tray";
+    ASSERT_TRUE(window->Action(TActionId::CloseToTray)->isChecked());
+
+    QMenu languages;
+    window->findChild<TfrmRibbonMenus *>()->FillLanguagesMenu(&languages);
+    QAction *testisch = nullptr;
+    for (QAction *entry : languages.actions())
+        if (entry->data().toInt() == 1031)
+            testisch = entry;
+    ASSERT_NE(testisch, nullptr);
+    testisch->trigger();
+
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible() && tray->isVisible(); }, 5000));
+    QStringList entries;
+    for (const QAction *entry : tray->contextMenu()->actions())
+        entries << entry->text();
+    ASSERT_EQ(entries, QStringList({"Fenster zeigen", "Beenden"}));
+    tray->contextMenu()->actions().first()->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible() && !tray->isVisible(); }, 5000));
 }
 
 namespace {

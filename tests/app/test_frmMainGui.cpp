@@ -1,5 +1,6 @@
 // The main window in process (offscreen) and the executable in each role.
 #include "zmMainWindowFixture.h"
+#include "zmLaunchRecorder.h"
 #include "zmViewerTrace.h"
 #include "zmTestEnv.h"
 #include "zmTimeLimits.h"
@@ -16,10 +17,12 @@
 #include "fileops/frmFileOperationsProgress.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "app/frmMainGui.h"
+#include "app/frmOptions.h"
 #include "app/uStartup.h"
 #include "frmLV/frmShellTree.h"
 #include "frmLV/clsFolderTabs.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uLocalChannel.h"
 #include "platform/uMountWatch.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsZMColumnHeader.h"
@@ -62,6 +65,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <memory>
 
@@ -1081,6 +1086,59 @@ TEST_F(MainWindow, CloseToTrayWithoutATrayMinimises)
     window->Action(TActionId::ExitZM)->trigger();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->Action(TActionId::CloseToTray)->isChecked());
+}
+
+// A change of font restarts the program: a window that closes to the tray
+// ends all the same, after its successor was started.
+TEST_F(MainWindow, ARestartEndsTheProgramThatClosesToTheTray)
+{
+    auto window = NewWindowOnBoth();
+    window->Action(TActionId::CloseToTray)->setChecked(true);
+    GStarted.clear();
+    SetLaunchRunner(&CatchPlan);
+    const auto noCatch = qScopeGuard([] { SetLaunchRunner(nullptr); });
+    QTimer::singleShot(0, qApp, [] { RestartMainWindow(); });
+    QTimer stuck; // a loop the restart did not end
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    stuck.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    ASSERT_EQ(GStarted.size(), 1);
+    EXPECT_EQ(GStarted[0].Arguments, QStringList{"-New"});
+}
+
+// The system asks the program to end (a SIGTERM when the session ends): the
+// window closes as at the end of a session, closing to the tray or not, and
+// keeps its panes' folders.
+TEST_F(MainWindow, ASigtermEndsTheProgramAndKeepsThePanesFolders)
+{
+    {
+        TZMIniFile ini(SettingsFilePath);
+        ini.WriteBool(QStringLiteral("General"), QStringLiteral("PutInSysTrayOnClose"), true);
+        ini.UpdateFile();
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(ZMTest::ExecutablePath(), {"-New", "-ZMLeft", FLeft + "sub", "-ZMRight", FRight});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    const auto ended = qScopeGuard([&program] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    });
+    // Its channel for viewers is made as its window is built: it hears the signal from then on.
+    const QString channel = ZMChannelFolder() + QStringLiteral("ZM_") + QString::number(program.processId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(channel); }, 60000));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    LoadSettings(SettingsFilePath);
+    EXPECT_EQ(StringToPIDL(ZMSettings::CheminLV1), PathToPIDL(FLeft + "sub"));
+    EXPECT_EQ(StringToPIDL(ZMSettings::CheminLV2), PathToPIDL(FRight.chopped(1)));
 }
 
 TEST_F(MainWindow, TheEventLogStaysUnderAThousandLines)

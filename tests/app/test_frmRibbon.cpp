@@ -4,6 +4,7 @@
 #include "zmMainWindowFixture.h"
 #include "zmTestEnv.h"
 
+#include "Utils/libFileUtils.h"
 #include "Utils/libShellNew.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
@@ -19,6 +20,8 @@
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmBreadcrumb.h"
+#include "frmLV/frmPaneStatusBar.h"
 #include "lang/uLang.h"
 
 #include <QAction>
@@ -73,6 +76,18 @@ protected:
         // queued behind the window's own.
         ASSERT_TRUE(QTest::qWaitFor([&] { return Window->FrmLVFocused() == pane; }, 5000));
         QCoreApplication::sendPostedEvents();
+    }
+    // Picks a language as its entry in the languages menu does.
+    bool ChooseLanguage(int id)
+    {
+        QMenu menu;
+        Menus->FillLanguagesMenu(&menu);
+        for (QAction *entry : menu.actions())
+            if (entry->data().toInt() == id) {
+                entry->trigger();
+                return true;
+            }
+        return false;
     }
     QToolButton *Button(const char *name) const
     {
@@ -770,17 +785,7 @@ TEST_F(Ribbon, LanguageMenuRetranslates)
                                            "MenuView=&Vue\nMenuSplitter=Partage\nActGoUpDir=Monter\n");
     TZMLanguageTable::Instance().RegisterLanguageFiles(folder);
     Open();
-    QMenu menu;
-    Menus->FillLanguagesMenu(&menu);
-    const auto choose = [&](int id) {
-        for (QAction *entry : menu.actions())
-            if (entry->data().toInt() == id) {
-                entry->trigger();
-                return true;
-            }
-        return false;
-    };
-    ASSERT_TRUE(choose(1036));
+    ASSERT_TRUE(ChooseLanguage(1036));
     EXPECT_EQ(ZMSettings::LanguageID, 1036);
     EXPECT_EQ(Menus->Ribbon()->Tabs()->tabText(0), QStringLiteral("Maison"));
     EXPECT_EQ(Menus->Menu(4)->title(), QStringLiteral("&Vue"));
@@ -790,10 +795,61 @@ TEST_F(Ribbon, LanguageMenuRetranslates)
         titles << sub->title();
     EXPECT_TRUE(titles.contains(QStringLiteral("Partage"))) << titles.join(u',').toStdString();
 
-    Menus->FillLanguagesMenu(&menu);
-    ASSERT_TRUE(choose(ZMBuiltinLangID));
+    ASSERT_TRUE(ChooseLanguage(ZMBuiltinLangID));
     EXPECT_EQ(Menus->Ribbon()->Tabs()->tabText(0), QStringLiteral("Home"));
     EXPECT_EQ(Window->Action(TActionId::GoUpDir, TActionSide::Right)->text(), QStringLiteral("Go up"));
+}
+
+// Choosing a language from its menu re-labels at once what the window shows
+// beside its commands: the sheet tabs of both sides, the title, the
+// favourites bar's manager button, the panes' folder names and the size
+// units in their status lines; and the built-in language gives them back.
+TEST_F(Ribbon, LanguageMenuRelabelsTheSheetsTitleFavouritesAndPaneTexts)
+{
+    const QString folder = ZMTest::NewTempFolder("lang");
+    ZMTest::WriteFile(folder + "test.lng",
+                      QStringLiteral("[Language]\nID=1043\nName=Testisch\n[Texts]\nMainTabExploration=Erkundung\n"
+                                     "MainTabPreview=Vorschau\nMainTabEventsLog=Ereignisse\nZMAdminInstance=Verwalter\n"
+                                     "ActFavoritesManager=Lesezeichenverwaltung\nZMShellFileSystemRoot=Dateisystem\n"
+                                     "ZMShellHome=Zuhause\nZMShellComputer=Rechner\nZMUnitByte=Oktett\n")
+                          .toUtf8());
+    TZMLanguageTable::Instance().RegisterLanguageFiles(folder);
+    Open();
+    QAction *managerButton = Window->Favorites()->Bar()->findChild<QAction *>(QStringLiteral("tbFavManager"));
+    ASSERT_NE(managerButton, nullptr);
+    const auto texts = [this, managerButton] {
+        QStringList shown;
+        for (QTabWidget *tabs : {Window->LeftTabs(), Window->RightTabs()})
+            for (int index = 0; index < tabs->count(); ++index)
+                shown << tabs->tabText(index);
+        shown << managerButton->text();
+        for (TFrame2 *pane : {Window->Frame21(), Window->Frame22()})
+            shown << pane->CrumbBar()->SegmentCaption(0) << pane->StatusBars()->SelectionStats()->text();
+        return shown.join(u'|');
+    };
+    const QString english = texts();
+    ASSERT_TRUE(english.contains(QStringLiteral("Events Log"))) << english.toStdString();
+
+    ASSERT_TRUE(ChooseLanguage(1043));
+    const QString german = texts();
+    EXPECT_EQ(german.count(QStringLiteral("Erkundung")), 2) << german.toStdString();
+    EXPECT_EQ(german.count(QStringLiteral("Vorschau")), 2) << german.toStdString();
+    EXPECT_TRUE(german.contains(QStringLiteral("|Ereignisse|"))) << german.toStdString();
+    EXPECT_TRUE(german.contains(QStringLiteral("|Lesezeichenverwaltung|"))) << german.toStdString();
+    for (TFrame2 *pane : {Window->Frame21(), Window->Frame22()}) {
+        const QString root = pane->CrumbBar()->SegmentCaption(0);
+        EXPECT_TRUE(QStringList({QStringLiteral("Rechner"), QStringLiteral("Dateisystem"), QStringLiteral("Zuhause")})
+                        .contains(root))
+            << root.toStdString();
+        const QString selection = pane->StatusBars()->SelectionStats()->text();
+        EXPECT_TRUE(selection.contains(QStringLiteral("0 Oktett"))) << selection.toStdString();
+    }
+    EXPECT_EQ(Window->windowTitle().contains(QStringLiteral("Verwalter")), UserIsAdministrator())
+        << Window->windowTitle().toStdString();
+
+    ASSERT_TRUE(ChooseLanguage(ZMBuiltinLangID));
+    EXPECT_EQ(texts(), english);
+    EXPECT_FALSE(Window->windowTitle().contains(QStringLiteral("Verwalter"))) << Window->windowTitle().toStdString();
 }
 
 // Answers the next task dialog with the given button.
