@@ -45,8 +45,7 @@ struct TSandbox
     {
         if (!Dir.isValid())
             return;
-        RemoveChildrenLeft();
-        RemoveTreeNoFollow(Dir.path());
+        RemoveWithChildrenLeft(Dir.path());
     }
 
     void NameInParent() const
@@ -60,20 +59,22 @@ struct TSandbox
             note.write(QFile::encodeName(Dir.path()));
     }
 
-    // Only trees this executable's sandboxes could be: a name in the children
-    // folder never leads the removal elsewhere.
-    void RemoveChildrenLeft() const
+    // A child killed before its own children ended left their names in its
+    // tree: they go first. Only trees a sandbox could be are removed: a name
+    // in a children folder never leads the removal elsewhere.
+    static void RemoveWithChildrenLeft(const QString &root)
     {
         const QString prefix = QDir::tempPath() + QStringLiteral("/zmtest-");
-        const QDir children(Dir.path() + ChildrenFolder);
+        const QDir children(root + ChildrenFolder);
         for (const QString &name : children.entryList(QDir::Files)) {
             QFile note(children.filePath(name));
             if (!note.open(QIODevice::ReadOnly))
                 continue;
             const QString child = QFile::decodeName(note.readAll());
             if (child.startsWith(prefix) && !child.contains(QStringLiteral("/..")) && QFileInfo(child).fileName() == name)
-                RemoveTreeNoFollow(child);
+                RemoveWithChildrenLeft(child);
         }
+        RemoveTreeNoFollow(root);
     }
 };
 
