@@ -38,6 +38,8 @@
 namespace {
 
 const QString ViewerSection = QStringLiteral("QuickView");
+// How long the first paint may wait for the Info pane's count of a text file.
+constexpr int FirstPaintWaitMs = 40;
 
 // Used by tests, screenshots and the benchmark: once the file shows, the
 // window (optionally moved to the file's end) is painted, saved as a picture
@@ -236,6 +238,11 @@ void TZMQuickViewer::ShowAndOpen()
     show();
     Trace(QStringLiteral("list: ") + Filelist.join(QLatin1Char('|')));
     FFrame->OpenFileList(Filelist, DeleteFilesOnDestroy);
+    // A plain text file's Info pane, counted on a worker from the open on, is
+    // taken before the window's first paint when the count ends soon: the
+    // window is then painted once, whole, instead of painted and then filled
+    // in (a relayout and a second paint that a first key would wait behind).
+    FFrame->InfoPane()->Reader().SettleOwnCount(FirstPaintWaitMs);
     TraceTextView(*this);
     SnapshotWhenShown(*this);
 }

@@ -1451,14 +1451,18 @@ TEST(ViewerProcess, TheInfoPanesExiftoolStartsAheadAtALowerPriorityOnlyWhenThePa
 
 // A plain text file's Info pane needs no exiftool once its words are known:
 // the first viewer of such a file learns them (and remembers them in the
-// settings), the next fills its pane without starting any process.
+// settings), the next fills its pane without starting any process, and
+// before its window's first paint (the pane is not filled in after it).
 TEST(ViewerProcess, APlainTextFilesInfoPaneIsFilledWithoutExiftoolOnceItsWordsAreKnown)
 {
     if (ZMFindProgram("exiftool").isEmpty())
         GTEST_SKIP() << "exiftool is not installed (scripts/deps.sh installs it)";
     ZMTest::TViewerTrace trace;
     const QString file = ZMTest::NewTempFolder() + "b.txt";
-    ZMTest::WriteFile(file, "beta gamma\n");
+    QByteArray text; // two mebibytes: their count takes the worker a while
+    while (text.size() < 2 * 1048576)
+        text += "beta gamma delta epsilon, a line of words to count\n";
+    ZMTest::WriteFile(file, text);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     for (const bool wordsKnown : {false, true}) {
@@ -1473,12 +1477,19 @@ TEST(ViewerProcess, APlainTextFilesInfoPaneIsFilledWithoutExiftoolOnceItsWordsAr
         const QString info = trace.Since(before).filter("info: exiftool ").first();
         const QString children = QString::fromLatin1(
             ZMTest::ReadFile(QStringLiteral("/proc/%1/task/%1/children").arg(viewer.processId()))).trimmed();
+        // "view:" is written once the window has been painted.
+        const bool painted = QTest::qWaitFor([&] { return !trace.Since(before).filter("view: ").isEmpty(); },
+                                             ZMTest::TimeLimit(15000));
+        const QStringList lines = trace.Since(before);
         ::kill(pid_t(viewer.processId()), SIGTERM);
         ASSERT_TRUE(viewer.waitForFinished(ZMTest::TimeLimit(10000)));
         EXPECT_TRUE(info.endsWith(" read the file")) << qPrintable(info);
+        ASSERT_TRUE(painted) << qPrintable(trace.Text());
         if (wordsKnown) {
             EXPECT_EQ(info, "info: exiftool 0 read the file") << "no exiftool in use";
             EXPECT_EQ(children, QString()) << "no process started";
+            EXPECT_LT(lines.indexOf(info), lines.indexOf(lines.filter("view: ").first()))
+                << "filled before the first paint:\n" << qPrintable(lines.join(u'\n'));
         }
     }
 }
