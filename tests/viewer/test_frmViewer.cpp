@@ -58,6 +58,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
+#include <QThreadPool>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -1065,6 +1066,18 @@ TEST(ViewerFrame, OpenWithOffersTheFilesApplicationsAndStartsOne)
         EXPECT_EQ(more->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         opener->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(marker) == file.toUtf8(); }, 5000));
+
+        // Read on a worker, the list is taken at once by a caller that waits
+        // for it (the viewer does, before its window shows), and its delivery
+        // from the event loop after that leaves the bar as it is.
+        TAssocHandlerManager::Instance().InvalidateAllCache();
+        ASSERT_TRUE(f.Frame.OpenPath(f.File("other.txt", "other notes")));
+        f.Frame.SettleOpenWithBar(30000);
+        const QList<QAction *> settled = f.Frame.HandlersBar()->actions();
+        EXPECT_TRUE(std::any_of(settled.begin(), settled.end(), [](QAction *a) { return a->text() == "Test Opener"; }));
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(f.Frame.HandlersBar()->actions(), settled) << "not made again";
 
         // Inside the main window the bar is one button; nothing shown, no bar at all.
         f.Frame.SetEmbedded(true);
