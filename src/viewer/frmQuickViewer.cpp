@@ -261,8 +261,9 @@ void TZMQuickViewer::ShowAndOpen()
     // then painted once, whole, instead of painted, then laid out and painted
     // again as each arrived (while a first key waited behind).
     const QDeadlineTimer firstPaint(FirstPaintWaitMs);
-    FFrame->InfoPane()->Reader().SettleOwnCount(int(firstPaint.remainingTime()));
+    // The bar first: its buttons are made while the count, started after its read, still runs.
     FFrame->SettleOpenWithBar(int(firstPaint.remainingTime()));
+    FFrame->InfoPane()->Reader().SettleOwnCount(int(firstPaint.remainingTime()));
     LayOutNow(*this);
     TraceTextView(*this);
     SnapshotWhenShown(*this);
