@@ -28,7 +28,10 @@
 // waits, untimed, until such a window is shown and the screen has been quiet
 // for QUIET ms, then starts the command; the window counts as mapped at the
 // start, and painted needs a change of the screen after it.
-// ZM_WATCH_TRACE=1 prints the time and area of every change of the screen on stderr.
+// ZM_WATCH_TRACE=1 prints the time and area of every change of the screen on stderr;
+// ZM_WATCH_SHOTS=DIR (with it) also saves the screen after each batch of
+// changes as DIR/NNN-MS.ppm, so each state the screen went through can be seen
+// (the grab takes a few milliseconds: a traced run is not a timed one).
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -325,6 +328,36 @@ xcb_window_t SettledWindow(xcb_connection_t *c, xcb_window_t root, xcb_atom_t ne
     }
 }
 
+// The whole screen as a binary PPM picture.
+void SaveScreen(xcb_connection_t *c, xcb_window_t root, const std::string &path)
+{
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> g(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr), &std::free);
+    if (!g)
+        return;
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> img(
+        xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0, g->width, g->height, ~0u), nullptr),
+        &std::free);
+    if (!img || img->depth < 24)
+        return;
+    FILE *f = std::fopen(path.c_str(), "wbe");
+    if (!f)
+        return;
+    std::fprintf(f, "P6\n%d %d\n255\n", g->width, g->height);
+    const auto *px = reinterpret_cast<const uint32_t *>(xcb_get_image_data(img.get()));
+    std::vector<unsigned char> row(size_t(g->width) * 3);
+    for (int y = 0; y < g->height; ++y) {
+        for (int x = 0; x < g->width; ++x) {
+            const uint32_t p = px[size_t(y) * g->width + x];
+            row[size_t(x) * 3] = (p >> 16) & 0xff;
+            row[size_t(x) * 3 + 1] = (p >> 8) & 0xff;
+            row[size_t(x) * 3 + 2] = p & 0xff;
+        }
+        std::fwrite(row.data(), 1, row.size(), f);
+    }
+    std::fclose(f);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -366,6 +399,8 @@ int main(int argc, char **argv)
     }
 
     Start = TClock::now();
+    if (std::getenv("ZM_WATCH_TRACE")) // the clock's reading at the start, to set a program's own log beside the changes
+        std::fprintf(stderr, "start %.1f\n", std::chrono::duration<double, std::milli>(Start.time_since_epoch()).count());
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
@@ -387,9 +422,12 @@ int main(int argc, char **argv)
     long long quietTicks = 0;
     double cpuQuietSince = -1, painted = -1, idle = -1;
     bool gone = false;
+    const char *shots = std::getenv("ZM_WATCH_TRACE") ? std::getenv("ZM_WATCH_SHOTS") : nullptr;
+    int shotCount = 0;
     pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
     while (true) {
         const double now = Ms(TClock::now());
+        const double damageBefore = lastDamage;
         if (now > o.LimitMs)
             break;
         int status = 0;
@@ -430,6 +468,11 @@ int main(int argc, char **argv)
                     candidates.push_back({m->window, t});
             }
             std::free(e);
+        }
+        if (shots && lastDamage != damageBefore) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/%03d-%.0f.ppm", shotCount++, lastDamage);
+            SaveScreen(c, root, shots + std::string(name));
         }
         // A window may get its title after it was mapped: the candidates are
         // looked at until one has it; its map is the time taken.

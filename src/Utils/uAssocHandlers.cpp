@@ -6,6 +6,7 @@
 #include "platform/uXdgApps.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileSystemWatcher>
 #include <QIcon>
 #include <QMimeDatabase>
@@ -108,8 +109,19 @@ void TAssocHandlerManager::Store(const QString &mimeType, const TAssocHandlerLis
         if (generation != FGeneration || FCache.contains(mimeType))
             return;
         FCache.insert(mimeType, list);
+        FStored.wakeAll();
     }
     emit HandlersLoaded(mimeType);
+}
+
+TAssocHandlerList TAssocHandlerManager::WaitForCachedHandlers(const QString &mimeType, int waitMs) const
+{
+    const QDeadlineTimer deadline(waitMs);
+    QMutexLocker lock(&FLock);
+    while (!FCache.contains(mimeType))
+        if (!FStored.wait(&FLock, deadline))
+            break;
+    return FCache.value(mimeType);
 }
 
 TAssocHandlerList TAssocHandlerManager::CachedHandlers(const QString &mimeType) const

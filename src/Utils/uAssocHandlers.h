@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QWaitCondition>
 
 #include <functional>
 #include <memory>
@@ -51,6 +52,9 @@ public:
     TAssocHandlerList HandlersFor(const QString &mimeType);
     // The cached list, or null.
     TAssocHandlerList CachedHandlers(const QString &mimeType) const;
+    // Waits at most waitMs for the type's handlers, read on a worker since
+    // LoadHandlersAsync, to be cached: the list, or null when they are not in time.
+    TAssocHandlerList WaitForCachedHandlers(const QString &mimeType, int waitMs) const;
     // Reads the handlers off the UI thread when they are not cached and calls
     // onReady with them on context's thread (at once when cached), unless
     // context was destroyed meanwhile.
@@ -87,6 +91,7 @@ private:
 
     mutable QMutex FLock;
     QHash<QString, TAssocHandlerList> FCache; // under FLock
+    mutable QWaitCondition FStored;           // woken as a list is cached
     quint64 FGeneration = 0;                  // under FLock: counts invalidations
     QString FSourcesEnvironment;              // under FLock: the XDG variables watched
     QFileSystemWatcher *FWatcher;

@@ -17,6 +17,9 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -342,6 +345,17 @@ struct TExifToolStayOpen::TPendingRequest
     }
 };
 
+// A text file's counts made on a worker: its result, and the answer waiting for it.
+struct TExifToolStayOpen::TOwnCount
+{
+    QString FileName;
+    std::function<void(bool)> Done;
+    std::mutex Lock;
+    std::condition_variable EndedChanged;
+    bool Ended = false; // under Lock, with Info
+    std::optional<TZMTextInfo> Info;
+};
+
 TExifToolStayOpen::TExifToolStayOpen()
 {
     FGroups.resize(ETGroupCount);
@@ -615,24 +629,56 @@ void TExifToolStayOpen::GetExifInfoAsync(const QString &filename, std::function<
     FCurrentFileName = filename;
     const quint64 number = ++FCountNumber;
     FCountingFor = number;
-    auto result = std::make_shared<std::optional<TZMTextInfo>>();
+    auto count = std::make_shared<TOwnCount>();
+    count->FileName = filename;
+    count->Done = std::move(done);
+    FOwnCount = count;
     RunInBackground(
         FCountContext.get(),
-        [filename, words = *TextWords(), result] {
-            *result = ZMReadTextInfo(filename, words);
+        [filename, words = *TextWords(), count] {
+            std::optional<TZMTextInfo> info = ZMReadTextInfo(filename, words);
+            const std::lock_guard<std::mutex> lock(count->Lock);
+            count->Info = std::move(info);
+            count->Ended = true;
+            count->EndedChanged.notify_all();
             return QVariant();
         },
-        [this, number, filename, result, done = std::move(done)](const QVariant &) {
-            if (number != FCountNumber)
-                return;
-            FCountingFor = 0;
-            if (!*result) {
-                SendAsync(RequestArguments(filename), done);
-                return;
-            }
-            TakeOwnAnswer(filename, **result);
-            done(true);
-        });
+        [this, number](const QVariant &) { AnswerOwnCount(number); });
+}
+
+bool TExifToolStayOpen::SettleOwnCount(int waitMs)
+{
+    const std::shared_ptr<TOwnCount> count = FOwnCount;
+    if (!count || FCountingFor == 0 || FCountingFor != FCountNumber)
+        return false;
+    {
+        std::unique_lock<std::mutex> lock(count->Lock);
+        if (!count->EndedChanged.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return count->Ended; }))
+            return false;
+    }
+    AnswerOwnCount(FCountingFor);
+    return true;
+}
+
+// The answer of the count numbered number, once: from the event loop when the
+// worker ends, or earlier from SettleOwnCount; a later request drops it.
+void TExifToolStayOpen::AnswerOwnCount(quint64 number)
+{
+    if (number != FCountNumber || FCountingFor != number || !FOwnCount)
+        return;
+    FCountingFor = 0;
+    const std::shared_ptr<TOwnCount> count = std::move(FOwnCount);
+    std::optional<TZMTextInfo> info;
+    {
+        const std::lock_guard<std::mutex> lock(count->Lock);
+        info = std::move(count->Info);
+    }
+    if (!info) {
+        SendAsync(RequestArguments(count->FileName), std::move(count->Done));
+        return;
+    }
+    TakeOwnAnswer(count->FileName, *info);
+    count->Done(true);
 }
 
 void TExifToolStayOpen::SendAsync(const QByteArray &arguments, std::function<void(bool)> done)

@@ -118,6 +118,11 @@ public:
     // without calling its Done (its answer is read through first, so the
     // pipe stays in step).
     void GetExifInfoAsync(const QString &filename, std::function<void(bool)> done);
+    // A text file's counts being made on a worker for GetExifInfoAsync: waited
+    // for, at most waitMs, and answered now (Done runs before this returns)
+    // rather than from the event loop. False when no count runs or it did not
+    // end in time (it then answers from the event loop as before).
+    bool SettleOwnCount(int waitMs);
     // An answer not in yet, or a text file's counts still being made.
     bool HasPendingRequest() const { return FPending != nullptr || (FCountingFor != 0 && FCountingFor == FCountNumber); }
     // Whether a request for the file would be answered here, exiftool not asked.
@@ -250,6 +255,9 @@ private:
     std::unique_ptr<QObject> FCountContext;
     quint64 FCountNumber = 0;
     quint64 FCountingFor = 0; // the number of the count running, if any
+    struct TOwnCount;
+    std::shared_ptr<TOwnCount> FOwnCount; // that count's result and its Done
+    void AnswerOwnCount(quint64 number);
     // Per language: the descriptions of the line count and the word count.
     QHash<QString, std::pair<QString, QString>> FCountDescriptions;
     // The sample files of the request in flight; per language, the words of

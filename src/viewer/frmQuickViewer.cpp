@@ -23,10 +23,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QScreen>
 #include <QTextEdit>
 #include <QWindow>
@@ -39,6 +41,8 @@
 namespace {
 
 const QString ViewerSection = QStringLiteral("QuickView");
+// How long the first paint may wait for what workers read for the first screen.
+constexpr int FirstPaintWaitMs = 40;
 
 // Used by tests, screenshots and the benchmark: once the file shows, the
 // window (optionally moved to the file's end) is painted, saved as a picture
@@ -125,6 +129,21 @@ void CloseOnTermination(TZMQuickViewer &window)
         window.close();
         QCoreApplication::quit();
     });
+}
+
+// Lays out a window at once, as its posted layout requests would after its
+// first paint: polished, each layout from the window down.
+void LayOutNow(QWidget &window)
+{
+    window.ensurePolished();
+    QList<QWidget *> widgets{&window};
+    widgets += window.findChildren<QWidget *>(); // each after its parent
+    for (QWidget *w : std::as_const(widgets)) {
+        if (w != &window && (w->isWindow() || !w->isVisible()))
+            continue;
+        if (QLayout *layout = w->layout())
+            layout->activate();
+    }
 }
 
 QRect ScreenArea(const QWidget *window)
@@ -240,6 +259,16 @@ void TZMQuickViewer::ShowAndOpen()
     show();
     Trace(QStringLiteral("list: ") + Filelist.join(QLatin1Char('|')));
     FFrame->OpenFileList(Filelist, DeleteFilesOnDestroy);
+    // What the first screen shows that workers read from the open on (a
+    // plain text file's Info pane, the Open-with bar's applications) is taken
+    // now when it comes soon, and the window laid out with it: the window is
+    // then painted once, whole, instead of painted, then laid out and painted
+    // again as each arrived (while a first key waited behind).
+    const QDeadlineTimer firstPaint(FirstPaintWaitMs);
+    // The bar first: its buttons are made while the count, started after its read, still runs.
+    FFrame->SettleOpenWithBar(int(firstPaint.remainingTime()));
+    FFrame->InfoPane()->Reader().SettleOwnCount(int(firstPaint.remainingTime()));
+    LayOutNow(*this);
     TraceTextView(*this);
     SnapshotWhenShown(*this);
 }

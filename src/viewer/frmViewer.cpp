@@ -1925,6 +1925,7 @@ void TFrmViewer::UpdateOpenWithBar()
     FActOpenWithCompact->setVisible(shown && compact);
     qDeleteAll(FHandlersBar->actions());
     FHandlersBar->hide();
+    const quint64 request = ++FOpenWithRequest;
     if (!shown || compact)
         return;
     // The full bar lists the applications as buttons once they are read, off
@@ -1932,13 +1933,29 @@ void TFrmViewer::UpdateOpenWithBar()
     const QString path = FLongFilePath;
     FShownMimeType = TAssocHandlerManager::MimeTypeOfFile(path);
     TAssocHandlerManager::Instance().LoadHandlersAsync(
-        FShownMimeType, this, [this, path](const QString &, const TAssocHandlerList &handlers) {
-            if (path != FLongFilePath || GetOpenWithMode() == vZMOpenWithCompact)
-                return;
-            qDeleteAll(FHandlersBar->actions());
-            AddOpenWithEntries(FHandlersBar, handlers, path);
-            FHandlersBar->show();
+        FShownMimeType, this, [this, path, request](const QString &, const TAssocHandlerList &handlers) {
+            FillOpenWithBar(request, path, handlers);
         });
+}
+
+// The bar's buttons for its newest request, once.
+void TFrmViewer::FillOpenWithBar(quint64 request, const QString &path, const TAssocHandlerList &handlers)
+{
+    if (request != FOpenWithRequest || request == FOpenWithFilled || path != FLongFilePath
+        || GetOpenWithMode() == vZMOpenWithCompact)
+        return;
+    FOpenWithFilled = request;
+    qDeleteAll(FHandlersBar->actions());
+    AddOpenWithEntries(FHandlersBar, handlers, path);
+    FHandlersBar->show();
+}
+
+void TFrmViewer::SettleOpenWithBar(int waitMs)
+{
+    if (FOpenWithFilled == FOpenWithRequest || FLongFilePath.isEmpty() || GetOpenWithMode() == vZMOpenWithCompact)
+        return;
+    if (const TAssocHandlerList handlers = TAssocHandlerManager::Instance().WaitForCachedHandlers(FShownMimeType, waitMs))
+        FillOpenWithBar(FOpenWithRequest, FLongFilePath, handlers);
 }
 
 bool TFrmViewer::PlayingFullScreen() const { return FMedia->HasPlayer() && FMedia->Player()->PlayingFullScreen(); }

@@ -9,6 +9,7 @@
 // preview handlers, PDF reader, lister plug-ins) decline: the frame takes the
 // mode it falls back to.
 #include "Utils/libFileUtils.h"
+#include "Utils/uAssocHandlers.h"
 #include "viewer/uFrmViewerIni.h"
 
 #include <QColor>
@@ -107,6 +108,10 @@ public:
     // Replaces the file list and shows its first item. Files handed over with
     // deleteFilesOnDestroy are deleted when the list is replaced or the frame ends.
     bool OpenFileList(const QStringList &paths, bool deleteFilesOnDestroy);
+    // The full Open-with bar's applications, read on a worker since the file
+    // opened: taken now, before the window's first paint, when they are read
+    // within waitMs (else they come from the event loop, as always).
+    void SettleOpenWithBar(int waitMs);
     bool LoadPlaylistFile(const QString &path);
     // "Save Playlist": the list written in the form of the dialog's filter
     // (1..8, see PlaylistSaveFilters); a name that gets an extension after
@@ -304,6 +309,7 @@ private:
     void UpdateEditMenu();
     void UpdateTextMenuItems();
     void UpdateOpenWithBar();
+    void FillOpenWithBar(quint64 request, const QString &path, const TAssocHandlerList &handlers);
     void RefreshPlaylistView();
     bool OpenIndex(int index);
     // A viewer of one file: the file `step` places beside it by name.
@@ -351,6 +357,8 @@ private:
     QMenu *FMenuOpenWith = nullptr;
     QAction *FActOpenWithCompact = nullptr;
     QString FShownMimeType; // of the file the full Open-with bar lists applications for
+    quint64 FOpenWithRequest = 0; // counts the bar's requests for its applications
+    quint64 FOpenWithFilled = 0;  // the request whose answer the bar shows
     QMenu *FMenuFile = nullptr;
     QMenu *FMenuEdit = nullptr;
     QMenu *FMenuCodePage = nullptr;

@@ -92,6 +92,18 @@ TEST_F(AssocHandlersFixture, LoadsATypeOnceWithTheDefaultFirst)
     ASSERT_TRUE(QTest::qWaitFor([&] { return async != nullptr; }, 5000));
     EXPECT_EQ(Ids(async).first(), QStringLiteral("beta.desktop*")) << "from its parent type text/plain";
     EXPECT_EQ(loaded.count(), 2);
+
+    // A caller that cannot wait for the event loop waits for the worker's read
+    // itself; a type nobody reads has no list when the wait ends.
+    async.reset();
+    manager.LoadHandlersAsync(QStringLiteral("text/x-chdr"), &context,
+                              [&](const QString &, const TAssocHandlerList &list) { async = list; });
+    const TAssocHandlerList waited = manager.WaitForCachedHandlers(QStringLiteral("text/x-chdr"), 30000);
+    ASSERT_NE(waited, nullptr);
+    EXPECT_EQ(waited.get(), manager.CachedHandlers(QStringLiteral("text/x-chdr")).get());
+    EXPECT_EQ(manager.WaitForCachedHandlers(QStringLiteral("text/x-never-read"), 0), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return async != nullptr; }, 5000));
+    EXPECT_EQ(async.get(), waited.get()) << "the event loop hands over the same list";
 }
 
 TEST_F(AssocHandlersFixture, AChangedMimeappsListDropsTheCacheButNotAShownList)

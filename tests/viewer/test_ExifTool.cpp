@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -550,6 +551,30 @@ TEST_F(ExifToolReader, APlainTextFileIsAnsweredHereAsExiftoolAnswersIt)
         EXPECT_EQ(AnswerFromTheEventLoop(Client, path), true);
         ASSERT_TRUE(whole.GetExifInfo(path));
         EXPECT_EQ(shown(Client), shown(whole));
+    }
+
+    // Taken before the event loop runs, as the viewer's first paint takes it:
+    // the answer is in and Done has run once when the wait returns; the
+    // worker's own report, delivered after, calls it no more.
+    {
+        const QString path = folder + QStringLiteral("one-mib.txt");
+        EXPECT_FALSE(Client.SettleOwnCount(0)); // no count runs
+        int calls = 0;
+        bool answered = false;
+        Client.GetExifInfoAsync(path, [&](bool a) {
+            ++calls;
+            answered = a;
+        });
+        ASSERT_TRUE(Client.SettleOwnCount(30000));
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(answered);
+        EXPECT_FALSE(Client.HasPendingRequest());
+        ASSERT_TRUE(whole.GetExifInfo(path));
+        EXPECT_EQ(shown(Client), shown(whole));
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(Client.SettleOwnCount(0));
     }
 
     // Remembered in the settings: another reader of the same exiftool

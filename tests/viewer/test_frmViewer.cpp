@@ -59,6 +59,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
+#include <QThreadPool>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -1140,6 +1141,18 @@ TEST(ViewerFrame, OpenWithOffersTheFilesApplicationsAndStartsOne)
         opener->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(marker) == file.toUtf8(); }, 5000));
 
+        // Read on a worker, the list is taken at once by a caller that waits
+        // for it (the viewer does, before its window shows), and its delivery
+        // from the event loop after that leaves the bar as it is.
+        TAssocHandlerManager::Instance().InvalidateAllCache();
+        ASSERT_TRUE(f.Frame.OpenPath(f.File("other.txt", "other notes")));
+        f.Frame.SettleOpenWithBar(30000);
+        const QList<QAction *> settled = f.Frame.HandlersBar()->actions();
+        EXPECT_TRUE(std::any_of(settled.begin(), settled.end(), [](QAction *a) { return a->text() == "Test Opener"; }));
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(f.Frame.HandlersBar()->actions(), settled) << "not made again";
+
         // Inside the main window the bar is one button; nothing shown, no bar at all.
         f.Frame.SetEmbedded(true);
         EXPECT_EQ(f.Frame.GetOpenWithMode(), vZMOpenWithCompact);
@@ -1545,14 +1558,18 @@ TEST(ViewerProcess, TheInfoPanesExiftoolStartsAheadAtALowerPriorityOnlyWhenThePa
 
 // A plain text file's Info pane needs no exiftool once its words are known:
 // the first viewer of such a file learns them (and remembers them in the
-// settings), the next fills its pane without starting any process.
+// settings), the next fills its pane without starting any process, and
+// before its window's first paint (the pane is not filled in after it).
 TEST(ViewerProcess, APlainTextFilesInfoPaneIsFilledWithoutExiftoolOnceItsWordsAreKnown)
 {
     if (ZMFindProgram("exiftool").isEmpty())
         GTEST_SKIP() << "exiftool is not installed (scripts/deps.sh installs it)";
     ZMTest::TViewerTrace trace;
     const QString file = ZMTest::NewTempFolder() + "b.txt";
-    ZMTest::WriteFile(file, "beta gamma\n");
+    QByteArray text; // two mebibytes: their count takes the worker a while
+    while (text.size() < 2 * 1048576)
+        text += "beta gamma delta epsilon, a line of words to count\n";
+    ZMTest::WriteFile(file, text);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     for (const bool wordsKnown : {false, true}) {
@@ -1567,12 +1584,19 @@ TEST(ViewerProcess, APlainTextFilesInfoPaneIsFilledWithoutExiftoolOnceItsWordsAr
         const QString info = trace.Since(before).filter("info: exiftool ").first();
         const QString children = QString::fromLatin1(
             ZMTest::ReadFile(QStringLiteral("/proc/%1/task/%1/children").arg(viewer.processId()))).trimmed();
+        // "view:" is written once the window has been painted.
+        const bool painted = QTest::qWaitFor([&] { return !trace.Since(before).filter("view: ").isEmpty(); },
+                                             ZMTest::TimeLimit(15000));
+        const QStringList lines = trace.Since(before);
         ::kill(pid_t(viewer.processId()), SIGTERM);
         ASSERT_TRUE(viewer.waitForFinished(ZMTest::TimeLimit(10000)));
         EXPECT_TRUE(info.endsWith(" read the file")) << qPrintable(info);
+        ASSERT_TRUE(painted) << qPrintable(trace.Text());
         if (wordsKnown) {
             EXPECT_EQ(info, "info: exiftool 0 read the file") << "no exiftool in use";
             EXPECT_EQ(children, QString()) << "no process started";
+            EXPECT_LT(lines.indexOf(info), lines.indexOf(lines.filter("view: ").first()))
+                << "filled before the first paint:\n" << qPrintable(lines.join(u'\n'));
         }
     }
 }
