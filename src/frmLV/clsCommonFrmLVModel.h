@@ -65,6 +65,7 @@ public:
     bool QueryCompressed(int index) override;
     QColor QueryCustomColor(int index) override;
     void QueryInitItem(int index) override;
+    const void *QueryRowRecord(int index) override { return GetFSItem(index); }
 
     // ---- operations the location answers (clsCommonFrmLVLocation.cpp)
     QString GetSortText(PFSItem item, int column);
