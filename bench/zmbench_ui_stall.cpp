@@ -13,8 +13,13 @@
 //           (the step says "change not shown" when the file's record kept its
 //           old size);
 //   select  all items selected, as Ctrl+A does in the window;
-//   typeahead  the keys "file0099" typed in the list, each its own event (the
-//           list's search jumps to the first name that starts so);
+//   typeahead  keys typed in the list, each its own event (the list's search
+//           jumps to the next name that starts so), five steps of one name:
+//           "file0099" from the top with the events between the keys handled,
+//           "file0149" typed slowly (300 ms apart), "file0199" typed at once
+//           (the keys wait for the search before them), "zzz" that nothing
+//           starts with, and "file00" from near the end (the search goes
+//           round); each says the name it ended on;
 //   filter  the display filter set to "*9*" and the folder shown through it,
 //           then the filter taken off again (two steps);
 //   view    the list, icons, thumbnails, large details and details views in
@@ -138,12 +143,28 @@ int main(int argc, char *argv[])
                     seen ? "" : " (change not shown)");
         std::fflush(stdout);
         step("select", [&] { pane.SelectAll(true); });
-        step("typeahead", [&] {
-            for (const QChar c : QStringLiteral("file0099")) {
-                PressKey(pane, Qt::Key(c.toUpper().unicode()), QString(c));
-                QCoreApplication::processEvents();
-            }
-        });
+        TFrmLVControler *controler = pane.Controler();
+        const auto type = [&](const QString &keys, int pauseMs, int from) {
+            RunFor(1200); // the pause after which typing starts a new text
+            if (from >= 0)
+                controler->ModelInUse()->SetFocusedItem(from, true);
+            step("typeahead", [&] {
+                for (const QChar c : keys) {
+                    PressKey(pane, Qt::Key(c.toUpper().unicode()), QString(c));
+                    if (pauseMs > 0)
+                        RunFor(pauseMs);
+                    else if (pauseMs == 0)
+                        QCoreApplication::processEvents();
+                }
+            });
+            std::printf("        typed \"%s\": on %s\n", qPrintable(keys),
+                        qPrintable(controler->ModelInUse()->GetItemName(pane.Views()->FocusedItemIndex(), false)));
+        };
+        type(QStringLiteral("file0099"), 0, 0);
+        type(QStringLiteral("file0149"), 300, 0);
+        type(QStringLiteral("file0199"), -1, 0);
+        type(QStringLiteral("zzz"), 0, 0);
+        type(QStringLiteral("file00"), 0, controler->ModelInUse()->Count() - 100);
         TFilterAttributes filter;
         filter.CurFilterFN = QStringLiteral("*9*");
         filter.bFilterOnFN = true;

@@ -742,7 +742,7 @@ std::vector<PFSItem> TCommonFrmLVModel::OrderEntries(const std::vector<TSortEntr
     return TEntryOrder(entries, rules, collator, model).Sorted();
 }
 
-void TCommonFrmLVModel::ApplyOrder(const std::vector<PFSItem> &order)
+void TCommonFrmLVModel::ApplyOrder(const std::vector<PFSItem> &order, bool alternativeViewLater)
 {
     ForgetListedEntries();
     // The records lie where they were made, not in the new order: each is
@@ -755,8 +755,26 @@ void TCommonFrmLVModel::ApplyOrder(const std::vector<PFSItem> &order)
         FItems[qsizetype(i)] = order[i];
         order[i]->IndexInList = int(i);
     }
-    if (FAlternativeView)
+    if (!FAlternativeView)
+        return;
+    if (!alternativeViewLater) {
         FillAlternativeView();
+        return;
+    }
+    // The alternative view takes the new order at the next turn: filling it
+    // waits for its render thread to go round, which need not lengthen the
+    // step that applies a long list's order (a listing under way fills it
+    // when it ends).
+    if (!FAlternativeFillQueued) {
+        FAlternativeFillQueued = true;
+        if (!FSortContext)
+            FSortContext = std::make_unique<QObject>();
+        RunAfterPendingEvents(FSortContext.get(), [this] {
+            FAlternativeFillQueued = false;
+            if (!FListing)
+                FillAlternativeView();
+        });
+    }
 }
 
 int TCommonFrmLVModel::CompareItems(PFSItem a, PFSItem b)
@@ -1063,7 +1081,7 @@ void TCommonFrmLVModel::FinishBackgroundSort(const std::shared_ptr<TSortRun> &ru
         return;
     }
     const PFSItem focused = GetFSItemFocused();
-    ApplyOrder(run->Order);
+    ApplyOrder(run->Order, true);
     if (focused)
         SetFocusedItem(focused->IndexInList, true);
     if (applied)

@@ -65,6 +65,7 @@ public:
     bool QueryCompressed(int index) override;
     QColor QueryCustomColor(int index) override;
     void QueryInitItem(int index) override;
+    const void *QueryRowRecord(int index) override { return GetFSItem(index); }
 
     // ---- operations the location answers (clsCommonFrmLVLocation.cpp)
     QString GetSortText(PFSItem item, int column);
@@ -555,7 +556,9 @@ private:
     // After a big list was read and sorted: gives the transient copies'
     // memory, which the allocator would keep, back to the system.
     void SettleMemory();
-    void ApplyOrder(const std::vector<PFSItem> &order);
+    // Puts the rows in that order; the alternative view takes it at once, or
+    // at the next turn when alternativeViewLater.
+    void ApplyOrder(const std::vector<PFSItem> &order, bool alternativeViewLater = false);
     TKeyKind SortKeyKind();
     const QCollator &SortCollator() const;
     void FocusFirstThen(const std::function<bool(PFSItem)> &matches, bool &found);
@@ -568,6 +571,7 @@ private:
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> FSortWaiters;
     void PostSortWaiters();
     std::unique_ptr<QObject> FSortContext; // background results arrive through it
+    bool FAlternativeFillQueued = false;
     TLocationSource *FLocation = nullptr;
     std::unique_ptr<TLocationSource> FOwnedLocation;
     // The location's optional roles: its own, or their defaults over its core

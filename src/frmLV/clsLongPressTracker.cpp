@@ -1,6 +1,7 @@
 #include "frmLV/clsLongPressTracker.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <QWidget>
@@ -100,7 +101,7 @@ void TLongPressTracker::TimerFired()
 }
 
 TIncrementalSearch::TIncrementalSearch(QObject *ownerCtrl, int timeoutMS)
-    : QObject(ownerCtrl)
+    : QObject(ownerCtrl), FTimeoutMS(timeoutMS)
 {
     FTimer.setSingleShot(true);
     FTimer.setInterval(timeoutMS);
@@ -112,9 +113,21 @@ TIncrementalSearch::~TIncrementalSearch()
     FTimer.stop();
 }
 
-QString TIncrementalSearch::UpdateBuffer(const QString &key, Qt::KeyboardModifiers /*keyState*/)
+qint64 TIncrementalSearch::Now()
 {
-    FTimer.start();
+    QElapsedTimer clock; // the monotonic clock, in ms from its reference (the system's start)
+    clock.start();
+    return clock.msecsSinceReference();
+}
+
+QString TIncrementalSearch::UpdateBuffer(const QString &key, Qt::KeyboardModifiers /*keyState*/, qint64 typedAtMs)
+{
+    const qint64 now = Now();
+    const qint64 typed = typedAtMs < 0 ? now : typedAtMs;
+    if (!FBuffer.isEmpty() && typed - FLastTypedMs > FTimeoutMS)
+        FBuffer.clear();
+    FLastTypedMs = typed;
+    FTimer.start(int(qBound<qint64>(0, FTimeoutMS - (now - typed), qint64(FTimeoutMS))));
     for (QChar c : key) {
         if (IsPrintable(c))
             FBuffer.append(c);
@@ -126,6 +139,19 @@ void TIncrementalSearch::Reset()
 {
     FTimer.stop();
     FBuffer.clear();
+}
+
+void TIncrementalSearch::Hold() { FTimer.stop(); }
+
+void TIncrementalSearch::Release()
+{
+    if (FBuffer.isEmpty() || FTimer.isActive())
+        return;
+    const qint64 left = FTimeoutMS - (Now() - FLastTypedMs);
+    if (left <= 0)
+        Reset();
+    else
+        FTimer.start(int(left));
 }
 
 bool TIncrementalSearch::IsPrintable(QChar key)

@@ -2,7 +2,8 @@
 // Two small helpers of the view frame: TLongPressTracker reports a left
 // button held still over a control of a watched window for a while (a
 // touch-style press and hold); TIncrementalSearch collects the characters
-// typed in a view into a search text that expires after a pause.
+// typed in a view into a search text that expires after a pause between keys
+// (counted from when each key was typed, also for a key handled later).
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -54,12 +55,22 @@ public:
     ~TIncrementalSearch() override;
 
     const QString &Buffer() const { return FBuffer; }
-    // Restarts the pause timer, appends a printable key and returns the buffer.
-    QString UpdateBuffer(const QString &key, Qt::KeyboardModifiers keyState = {});
+    // Appends the printable characters of a key and returns the buffer. The
+    // key was typed at typedAtMs (Now()'s clock; -1: now): a key typed a
+    // pause after the one before starts a new text, and the pause that
+    // empties the buffer runs from the last key typed.
+    QString UpdateBuffer(const QString &key, Qt::KeyboardModifiers keyState = {}, qint64 typedAtMs = -1);
     void Reset();
+    // Keys typed wait to be handled: the buffer is kept until Release, then
+    // the pause goes on from the last key typed.
+    void Hold();
+    void Release();
     static bool IsPrintable(QChar key);
+    static qint64 Now();
 
 private:
     QString FBuffer;
     QTimer FTimer;
+    int FTimeoutMS;
+    qint64 FLastTypedMs = 0;
 };

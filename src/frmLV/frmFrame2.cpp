@@ -1417,21 +1417,8 @@ struct TFrame2::TSelectionRestore : QObject
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::ShortcutOverride:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::ContextMenu:
-        case QEvent::DragEnter:
-        case QEvent::Drop:
-        case QEvent::TouchBegin:
-        case QEvent::InputMethod:
+        if (IsUserInputEvent(event->type()))
             Pane->FinishSelectionRestore();
-            break;
-        default:
-            break;
-        }
         return false;
     }
 };

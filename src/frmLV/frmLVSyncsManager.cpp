@@ -9,9 +9,11 @@
 #include "platform/IconRegistry.h"
 #include "Utils/uMainWindowServices.h"
 #include "Utils/uSettings.h"
+#include "Utils/uZMJob.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -44,6 +46,25 @@ protected:
         p.fillRect(rect(), c);
     }
 };
+
+bool IsUserInputEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
 
 TfrmLVSyncsManager::TfrmLVSyncsManager(QWidget *parent) : QWidget(parent)
 {
@@ -129,6 +150,7 @@ void TfrmLVSyncsManager::ScrollingMayHaveChanged(bool wasScrolling)
 
 TfrmLVSyncsManager::~TfrmLVSyncsManager()
 {
+    DropTypeAhead();
     FHoverTimer.stop();
     FWheelSettle.stop();
     FClosing = true; // no event reaches the owner from here on
@@ -316,6 +338,7 @@ void TfrmLVSyncsManager::SetListModeIndentation(int value)
 
 void TfrmLVSyncsManager::UnbindEvents()
 {
+    DropTypeAhead();
     OnLVQueryDisplayInfotip = nullptr;
     OnLVQueryGetTooltip = nullptr;
     OnLVQueryThumbnail = nullptr;
@@ -342,6 +365,12 @@ void TfrmLVSyncsManager::UnbindEvents()
 
 void TfrmLVSyncsManager::SetItemQueries(TLVItemQueries *queries)
 {
+    if (queries != FQueries && FScan.Running) {
+        // The list searched is no longer shown; keys that waited go to the one shown.
+        FScan.Running = false;
+        if (!FTypedKeys.isEmpty())
+            QueueTypeAhead();
+    }
     FQueries = queries;
     FModel->SetQueries(queries);
 }
@@ -657,6 +686,15 @@ void TfrmLVSyncsManager::HoverTimerFired()
 
 bool TfrmLVSyncsManager::ViewKeyDown(QKeyEvent *e)
 {
+    if (IsTypeAheadRunning() && !FReplaying) {
+        // A key typed while the search runs waits its turn; any other first
+        // lets the search and the waiting keys end, so it acts on their row.
+        if (IsWaitingKey(CurrentListView(), e)) {
+            FTypedKeys.append({e->key(), e->modifiers(), e->text(), TIncrementalSearch::Now()});
+            return true;
+        }
+        FinishTypeAhead();
+    }
     if (!OnLVQueryKeyDown)
         return false;
     int key = e->key();
@@ -666,28 +704,151 @@ bool TfrmLVSyncsManager::ViewKeyDown(QKeyEvent *e)
 
 bool TfrmLVSyncsManager::ViewCharInput(const QString &text) { return TypeAhead(text); }
 
+// ---------------------------------------------------------------- type-ahead
+
+// While the search runs, the application's input is watched: whatever is not
+// a key that waits its turn first lets the search end.
+class TfrmLVSyncsManager::TTypeAheadInputWatch : public QObject
+{
+public:
+    explicit TTypeAheadInputWatch(TfrmLVSyncsManager *frame) : FFrame(frame) { qApp->installEventFilter(this); }
+    ~TTypeAheadInputWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A key's shortcut, if it has one, comes after the override as a Shortcut event.
+        if (event->type() != QEvent::ShortcutOverride && IsUserInputEvent(event->type())
+            && !FFrame->IsWaitingKey(watched, event))
+            FFrame->FinishTypeAhead();
+        return false;
+    }
+
+private:
+    TfrmLVSyncsManager *FFrame;
+};
+
+// A key to the list without Ctrl, Alt or Meta that types text: it may wait
+// for the search before it.
+bool TfrmLVSyncsManager::IsWaitingKey(const QObject *receiver, const QEvent *event) const
+{
+    if (receiver != CurrentListView() || event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint()
+           && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+void TfrmLVSyncsManager::WatchInputWhileTypeAheadRuns(bool watch)
+{
+    if (watch && !FInputWatch)
+        FInputWatch = std::make_unique<TTypeAheadInputWatch>(this);
+    else if (!watch)
+        FInputWatch.reset();
+}
+
 bool TfrmLVSyncsManager::TypeAhead(const QString &text)
 {
     if (!FQueries || ItemsCount() == 0 || text.isEmpty() || !TIncrementalSearch::IsPrintable(text.at(0)))
         return false;
-    const QString search = FIncrementalSearch->UpdateBuffer(text);
+    const QString search = FIncrementalSearch->UpdateBuffer(text, {}, FReplaying ? FReplaying->TypedAtMs : -1);
     if (search.isEmpty())
         return false;
+    StartTypeAheadScan(search);
+    if (!FReplaying) // a key handled in its turn: the loop that handed it goes on
+        RunTypeAhead(false);
+    return true;
+}
+
+void TfrmLVSyncsManager::QueueTypeAhead()
+{
+    if (FScan.Queued)
+        return;
+    FScan.Queued = true;
+    RunAfterPendingEvents(this, [this] {
+        FScan.Queued = false;
+        RunTypeAhead(false);
+    });
+}
+
+void TfrmLVSyncsManager::DropTypeAhead()
+{
+    FScan.Running = false;
+    FTypedKeys.clear();
+    FInputWatch.reset();
+}
+
+void TfrmLVSyncsManager::StartTypeAheadScan(const QString &search)
+{
     const int count = ItemsCount();
     const int focused = FocusedItemIndex();
     int start = search.size() == 1 ? focused + 1 : focused; // the same letter again moves on
-    if (start < 0)
+    if (start < 0 || start >= count)
         start = 0;
-    for (int n = 0; n < count; ++n) {
-        const int i = (start + n) % count;
-        if (QueryText(i, 0).startsWith(search, Qt::CaseInsensitive)) {
+    FScan = {true, search, start, count, count, nullptr, FScan.Queued};
+}
+
+// Tries rows for one slice (all of them when whole); false while rows are left.
+bool TfrmLVSyncsManager::ScanTypeAheadSlice(bool whole)
+{
+    // Rows taken out, put in or ordered anew since the last slice: the search
+    // starts again from the focused row, as a key typed now would.
+    if (FScan.Left < FScan.Count
+        && (ItemsCount() != FScan.Count || !FQueries
+            || FQueries->QueryRowRecord((FScan.Next + FScan.Count - 1) % FScan.Count) != FScan.Last)) {
+        if (ItemsCount() == 0 || !FQueries) {
+            FScan.Running = false;
+            return true;
+        }
+        StartTypeAheadScan(FScan.Text);
+    }
+    QElapsedTimer spent;
+    spent.start();
+    for (int tried = 0; FScan.Left > 0; ++tried) {
+        if (!whole && tried > 0 && tried % 256 == 0 && spent.elapsed() >= TypeAheadSliceMs)
+            break;
+        const int i = FScan.Next;
+        FScan.Next = (i + 1) % FScan.Count;
+        --FScan.Left;
+        if (QueryText(i, 0).startsWith(FScan.Text, Qt::CaseInsensitive)) {
+            FScan.Running = false;
+            const int old = FocusedItemIndex();
             SetFocusedItemIndex(i);
-            RepaintItem(focused);
+            RepaintItem(old);
             MakeVisible(i, false);
             return true;
         }
     }
+    if (FScan.Left == 0) {
+        FScan.Running = false;
+        return true;
+    }
+    FScan.Last = FQueries->QueryRowRecord((FScan.Next + FScan.Count - 1) % FScan.Count);
     return false;
+}
+
+// Runs the search a slice (or whole), then hands the keys that waited to the
+// list in their order, until one starts a search that goes on at the next turn.
+void TfrmLVSyncsManager::RunTypeAhead(bool whole)
+{
+    while (IsTypeAheadRunning()) {
+        if (FScan.Running && !ScanTypeAheadSlice(whole)) {
+            FIncrementalSearch->Hold();
+            WatchInputWhileTypeAheadRuns(true);
+            QueueTypeAhead();
+            return;
+        }
+        if (FTypedKeys.isEmpty())
+            break;
+        const TTypedKey key = FTypedKeys.takeFirst();
+        FReplaying = &key;
+        QKeyEvent e(QEvent::KeyPress, key.Key, key.Modifiers, key.Text);
+        QCoreApplication::sendEvent(CurrentListView(), &e);
+        FReplaying = nullptr;
+    }
+    WatchInputWhileTypeAheadRuns(false);
+    FIncrementalSearch->Release();
 }
 
 void TfrmLVSyncsManager::ViewFocusIn()

@@ -9,6 +9,7 @@
 #include "frmLV/uLVViewIntf.h"
 #include "frmLV/uLVViewTypes.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QPointer>
 #include <QRect>
@@ -38,6 +39,10 @@ class TIncrementalSearch;
 // An item's picture as the views draw it: the image, half transparent when
 // ghosted, with its overlay (0 shared, 1 link, -1 none) in the lower left quarter.
 void DrawItemPicture(QPainter *p, const QRect &r, int imageIndex, int overlayIndex, bool ghosted);
+
+// Input the user gives the application (a key, a shortcut, a click, a drop):
+// work a pane does in slices between events lets it act on the whole result.
+bool IsUserInputEvent(QEvent::Type type);
 
 class TfrmLVSyncsManager : public QWidget, public TLVViewSync, public TLVViewHost
 {
@@ -206,6 +211,15 @@ public:
     // Hover time of hot tracking (the system's, or the setting) in ms.
     void SetListViewHoverTime(int ms) { FListViewHoverTime = ms; }
 
+    // ---- type-ahead ----
+    // A search through a long list runs in slices of TypeAheadSliceMs between
+    // events. Letters and other plain keys typed into the list meanwhile wait
+    // and are handled in their order once it ends; any other input (another
+    // key, a click, a shortcut) first lets the search and the waiting keys end.
+    static inline int TypeAheadSliceMs = 8;
+    bool IsTypeAheadRunning() const { return FScan.Running || !FTypedKeys.isEmpty(); }
+    void FinishTypeAhead() { RunTypeAhead(true); }
+
 protected:
     void focusInEvent(QFocusEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -219,6 +233,13 @@ private:
     void HoverTimerFired();
     bool MainWindowIsActive() const;
     bool TypeAhead(const QString &text);
+    void StartTypeAheadScan(const QString &search);
+    bool ScanTypeAheadSlice(bool whole);
+    void RunTypeAhead(bool whole);
+    void QueueTypeAhead();
+    void DropTypeAhead();
+    void WatchInputWhileTypeAheadRuns(bool watch);
+    bool IsWaitingKey(const QObject *receiver, const QEvent *event) const;
     void EditorAccept();
     void EditorAbort();
     bool InRange(int index) const;
@@ -236,6 +257,31 @@ private:
     std::unique_ptr<TZMColumnHeader> FZMColumnHeaders;
     std::unique_ptr<TLongPressTracker> LongPressTacker;
     std::unique_ptr<TIncrementalSearch> FIncrementalSearch;
+    // The type-ahead's search going on over several events: from row Next
+    // on, Left rows of Count still to try (Last: the record of the row tried
+    // last, to see that the rows were ordered anew since).
+    struct TTypeAheadScan
+    {
+        bool Running = false;
+        QString Text;
+        int Next = 0;
+        int Left = 0;
+        int Count = 0;
+        const void *Last = nullptr;
+        bool Queued = false;
+    } FScan;
+    // A plain key typed into the list while the search ran, and when.
+    struct TTypedKey
+    {
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        QString Text;
+        qint64 TypedAtMs;
+    };
+    QList<TTypedKey> FTypedKeys;
+    const TTypedKey *FReplaying = nullptr;
+    class TTypeAheadInputWatch;
+    std::unique_ptr<TTypeAheadInputWatch> FInputWatch;
     TLVViewMode FViewMode = vmReport;
     int FListViewHoverTime = 400;
     bool FLongPressed = false;

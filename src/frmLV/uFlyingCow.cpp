@@ -116,10 +116,6 @@ public:
     // frame spacing (which paces the animation, not the owner's changes).
     bool FrameAwaited = false;
     int Pictures = 0;      // states holding a picture
-    // The picture upload slot: one at a time, the owner waits until it is taken.
-    int UploadIndex = -1;
-    QImage UploadPicture;
-    bool UploadAlpha = false;
     std::atomic<bool> PendingPreview{false};
     std::atomic<bool> FrameSignalPending{false};
     QPoint MousePos{-1, -1};
@@ -140,6 +136,36 @@ public:
             return; // the bracket's end wakes the thread once
         Poked = true;
         Wake.wakeAll();
+    }
+
+    // Makes the picture an item's, with its quad's size and, for a picture
+    // with alpha, its silhouette. The frame being drawn holds its own copies.
+    void TakePictureLocked(int index, const QImage &pic, bool alpha)
+    {
+        TItemState &s = States[index];
+        const double w = pic.width(), h = pic.height();
+        const double ref = qMax(1, ImageSizeRef);
+        // Small pictures keep their size relative to the reference; larger ones are one unit high.
+        if (w < ref && h < ref) {
+            s.Sx = w / ref;
+            s.Sy = h / ref;
+        } else {
+            s.Sx = w / h;
+            s.Sy = 1.0;
+        }
+        if (s.Picture.isNull())
+            ++Pictures;
+        if (alpha) {
+            s.Picture = pic.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            s.Silhouette = s.Picture;
+            QPainter p(&s.Silhouette);
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(s.Silhouette.rect(), Qt::black);
+        } else {
+            s.Picture = pic.convertToFormat(QImage::Format_RGB32);
+            s.Silhouette = QImage();
+        }
+        s.LastUsed = ++Stamp;
     }
 
     void DropPicture(TItemState &s)
@@ -187,7 +213,6 @@ private:
         QSize Viewport;
         QColor Back;
     };
-    void ServeUpload();
     void KeepBudget();
     void ReportArrival();
     bool Animate(qint64 steps);
@@ -208,7 +233,6 @@ void TFlyingCow::TRenderThread::run()
     bool moving = false;
     while (!S->Terminate) {
         S->Poked = false;
-        ServeUpload();
         KeepBudget();
         ReportArrival();
         // The animation clock trails the tick by 9 ms; one step per millisecond.
@@ -234,7 +258,7 @@ void TFlyingCow::TRenderThread::run()
             S->FrameDone = true;
             S->Served.wakeAll();
         }
-        if (S->Terminate || S->Poked || S->UploadIndex >= 0)
+        if (S->Terminate || S->Poked)
             continue;
         if (S->DoRender && (S->Dirty || moving)) {
             S->Wake.wait(&S->Mutex, QDeadlineTimer(qMax<qint64>(1, nextFrame - FTick.elapsed())));
@@ -243,44 +267,6 @@ void TFlyingCow::TRenderThread::run()
             FClock = FTick.elapsed() - 9;
         }
     }
-}
-
-void TFlyingCow::TRenderThread::ServeUpload()
-{
-    const int index = S->UploadIndex;
-    if (index < 0)
-        return;
-    if (index < S->States.size()) {
-        TItemState &s = S->States[index];
-        const QImage &pic = S->UploadPicture;
-        const double w = pic.width(), h = pic.height();
-        const double ref = qMax(1, S->ImageSizeRef);
-        // Small pictures keep their size relative to the reference; larger ones are one unit high.
-        if (w < ref && h < ref) {
-            s.Sx = w / ref;
-            s.Sy = h / ref;
-        } else {
-            s.Sx = w / h;
-            s.Sy = 1.0;
-        }
-        if (s.Picture.isNull())
-            ++S->Pictures;
-        if (S->UploadAlpha) {
-            s.Picture = pic.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            s.Silhouette = s.Picture;
-            QPainter p(&s.Silhouette);
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(s.Silhouette.rect(), Qt::black);
-        } else {
-            s.Picture = pic.convertToFormat(QImage::Format_RGB32);
-            s.Silhouette = QImage();
-        }
-        s.LastUsed = ++S->Stamp;
-        S->Dirty = true;
-    }
-    S->UploadPicture = QImage();
-    S->UploadIndex = -1;
-    S->Served.wakeAll();
 }
 
 void TFlyingCow::TRenderThread::KeepBudget()
@@ -609,18 +595,11 @@ bool TFlyingCow::SetPreview(int index, const QImage &picture)
     // A picture without width or height has no quad size; the item keeps what it shows.
     if (index < 0 || index >= FItems.size() || picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return false;
+    // Taken here, under the lock, without waiting for a frame the thread may
+    // be drawing; the next frame (inside an update bracket: its end frame) shows it.
     QMutexLocker lock(&FShared->Mutex);
-    while (FShared->UploadIndex >= 0 && !FShared->Terminate)
-        FShared->Served.wait(&FShared->Mutex);
-    FShared->UploadPicture = picture;
-    FShared->UploadAlpha = FItems[index].Kind == QLatin1String("2");
-    FShared->UploadIndex = index;
+    FShared->TakePictureLocked(index, picture, FItems[index].Kind == QLatin1String("2"));
     FShared->Poke();
-    // Inside an update bracket too: the thread takes the picture, and the
-    // bracket's end draws it.
-    FShared->Wake.wakeAll();
-    while (FShared->UploadIndex >= 0 && !FShared->Terminate)
-        FShared->Served.wait(&FShared->Mutex);
     return true;
 }
 

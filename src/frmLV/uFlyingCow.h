@@ -59,8 +59,8 @@ public:
     int CurrentItem() const;
     void SetCurrentItem(int index); // the row glides there
 
-    // Makes picture the item's picture (its Kind says whether alpha counts);
-    // returns once the render thread took it over. An index outside the items
+    // Makes picture the item's picture (its Kind says whether alpha counts)
+    // at once, without waiting for the render thread. An index outside the items
     // or a picture without width or height is refused (false).
     // Inside an update bracket the picture is drawn at the bracket's end.
     bool SetPreview(int index, const QImage &picture);

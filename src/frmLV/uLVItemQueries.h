@@ -25,4 +25,8 @@ public:
     virtual QColor QueryCustomColor(int index) = 0;
     // Completes the records of the items about to be painted.
     virtual void QueryInitItem(int index) = 0;
+    // What stands at a row, the same wherever the rows are ordered (null:
+    // out of range or not told): work that goes on over several events sees
+    // by it that the rows were ordered anew meanwhile.
+    virtual const void *QueryRowRecord(int /*index*/) { return nullptr; }
 };

@@ -1247,6 +1247,56 @@ TEST_F(KeysOnX, ALongPressRenamesTheItemAndTypedLettersFindItems)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !right->Views()->IsEditing(); }, 5000));
 }
 
+// Letters typed fast into a long list, searched a slice per turn: the keys
+// that come while a search runs land in their order, a key of another kind
+// first lets the search end and then acts on its row, and past the end the
+// search goes on from the top.
+TEST_F(KeysOnX, LettersTypedWhileALongListIsSearchedLandInOrder)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const int sliceMs = TfrmLVSyncsManager::TypeAheadSliceMs;
+    TfrmLVSyncsManager::TypeAheadSliceMs = 0; // 256 rows a turn
+    const auto restore = qScopeGuard([sliceMs] { TfrmLVSyncsManager::TypeAheadSliceMs = sliceMs; });
+    for (int i = 0; i < 3000; ++i)
+        ZMTest::WriteFile(FRight + QStringLiteral("a%1.txt").arg(i, 4, 10, QLatin1Char('0')), "");
+    for (const char *name : {"zap.txt", "zeta.txt", "zoo.txt"})
+        ZMTest::WriteFile(FRight + name, "z");
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *right = window->Frame22();
+    TCommonFrmLVModel *model = right->Controler()->ModelInUse();
+    const auto *typed = right->Views()->findChild<TIncrementalSearch *>();
+    ASSERT_NE(typed, nullptr);
+    const auto focusedName = [&] {
+        const PFSItem item = model->GetFSItemFocused();
+        return item ? item->DisplayName : QString();
+    };
+    const auto lands = [&](const QString &name) {
+        return QTest::qWaitFor([&] { return !right->Views()->IsTypeAheadRunning() && focusedName() == name; }, 10000);
+    };
+    const auto pause = [&] { return QTest::qWaitFor([&] { return typed->Buffer().isEmpty(); }, 5000); };
+
+    ASSERT_TRUE(ClickItem(right, "a0001.txt"));
+    ASSERT_TRUE(PressKeys({"z", "o"}));
+    EXPECT_TRUE(lands("zoo.txt")) << qPrintable(focusedName());
+    ASSERT_TRUE(pause());
+
+    // "z" again at once: "zz" is looked for from zap.txt, where "z" landed; nothing matches.
+    ASSERT_TRUE(ClickItem(right, "a0001.txt"));
+    ASSERT_TRUE(PressKeys({"z", "z"}));
+    EXPECT_TRUE(lands("zap.txt")) << qPrintable(focusedName());
+    ASSERT_TRUE(pause());
+
+    ASSERT_TRUE(ClickItem(right, "a0001.txt"));
+    ASSERT_TRUE(PressKeys({"z", "e", "Down"}));
+    EXPECT_TRUE(lands("zoo.txt")) << "Down from zeta.txt: " << qPrintable(focusedName());
+    ASSERT_TRUE(pause());
+
+    // From zoo.txt "z" goes round to zap.txt.
+    ASSERT_TRUE(PressKeys({"z"}));
+    EXPECT_TRUE(lands("zap.txt")) << qPrintable(focusedName());
+}
+
 namespace {
 
 // Files r000.txt, r001.txt, ... enough for a list that scrolls.

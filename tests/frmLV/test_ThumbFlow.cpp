@@ -1,6 +1,7 @@
 // The Thumb Flow: its renderer on its own thread (gliding, the "arrived"
 // report, quad sizes, the picture budget, picking, the picture requests, a
 // drawn frame) and the view docked in a real pane over a folder of pictures.
+#include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVAlterCoverFlow.h"
@@ -572,6 +573,30 @@ TEST_F(ThumbFlowPane, AFolderOpenedShowsTheRowInViewWholeInItsFirstFrame)
     ASSERT_TRUE(WaitForFrame(*fc));
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, 0) << "the renderer had nothing left to ask for";
+}
+
+// A list long enough to be sorted in the background: the flow takes the new
+// order after it was applied, each picture at its item's new place.
+TEST_F(ThumbFlowPane, TheFlowFollowsAnOrderSortedInTheBackground)
+{
+    TFlyingCow *fc = Flow->Renderer();
+    const int before = OpenFolderWithFarPhoto(QStringLiteral("photo5.png"));
+    ASSERT_GE(before, 0);
+    TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
+    model->SetFocusedItem(before, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fc->getItem(before).Kind == QLatin1String("1"); }, 8000));
+    model->BackgroundSortThreshold = 10;
+    Pane->SortList(dcName, false, true); // Z to A: the photo comes first of the files
+    EXPECT_TRUE(model->IsSortPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->IsSortPending(); }, 8000));
+    const int after = IndexOf(QStringLiteral("photo5.png"));
+    ASSERT_NE(after, before);
+    EXPECT_EQ(model->FocusedIndex, after);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return fc->Count() == model->Count() && fc->getItem(after).Kind == QLatin1String("1")
+               && fc->getItem(before).Kind != QLatin1String("1");
+    }, 8000)) << qPrintable(fc->getItem(after).Kind) << ' ' << qPrintable(fc->getItem(before).Kind);
+    EXPECT_EQ(Flow->NameLabel()->text(), QStringLiteral("photo5.png"));
 }
 
 TEST_F(ThumbFlowPane, AnItemWithoutAThumbnailKeepsItsPlaceholderAndIsAskedForOnce)

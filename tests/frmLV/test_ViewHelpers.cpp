@@ -23,6 +23,23 @@ TEST(IncrementalSearch, CollectsUntilPause)
     EXPECT_EQ(search.UpdateBuffer(QStringLiteral("c")), QStringLiteral("c"));
     search.Reset();
     EXPECT_TRUE(search.Buffer().isEmpty());
+
+    // Keys handled later than typed: the pause is counted between their typing.
+    const qint64 t = TIncrementalSearch::Now();
+    EXPECT_EQ(search.UpdateBuffer(QStringLiteral("d"), {}, t - 1000), QStringLiteral("d"));
+    EXPECT_EQ(search.UpdateBuffer(QStringLiteral("e"), {}, t - 900), QStringLiteral("de")) << "typed 100 ms after d";
+    EXPECT_EQ(search.UpdateBuffer(QStringLiteral("f"), {}, t - 700), QStringLiteral("f")) << "typed 200 ms after e";
+    // Held while keys wait: the buffer stays past the pause, then empties once let go.
+    search.Hold();
+    QTest::qWait(300);
+    EXPECT_EQ(search.Buffer(), QStringLiteral("f"));
+    search.Release();
+    EXPECT_TRUE(search.Buffer().isEmpty()) << "its pause ran out while held";
+    EXPECT_EQ(search.UpdateBuffer(QStringLiteral("g")), QStringLiteral("g"));
+    search.Hold();
+    search.Release();
+    EXPECT_EQ(search.Buffer(), QStringLiteral("g")) << "let go within the pause";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return search.Buffer().isEmpty(); }, 5000));
 }
 
 // A window with an edit box, watched by a tracker with a short duration.

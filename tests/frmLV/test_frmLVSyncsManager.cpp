@@ -17,12 +17,15 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryFile>
 #include <QTreeView>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,6 +56,9 @@ struct FakePane : TLVItemQueries
     bool QueryCompressed(int) override { return false; }
     QColor QueryCustomColor(int) override { return {}; }
     void QueryInitItem(int i) override { Inits << i; }
+    // Each row's record, when the test orders rows anew (none: not told).
+    QVector<const void *> Records;
+    const void *QueryRowRecord(int i) override { return Records.value(i); }
 
     void Bind(TfrmLVSyncsManager &f)
     {
@@ -318,6 +324,86 @@ TEST_F(ViewFrame, TypeAheadFindsItemsByTheirFirstLetters)
     Frame.SetFocusedItemIndex(0);
     QTest::keyClicks(view, QStringLiteral("b"));
     EXPECT_EQ(Frame.FocusedItemIndex(), 2);
+}
+
+// A search through a long list runs a slice (here 256 rows) per turn of the
+// event loop. Keys typed meanwhile are handled in their order, another key
+// first lets the search end, and rows ordered anew start it again.
+TEST_F(ViewFrame, TypeAheadInALongListRunsInSlicesAndKeepsTheKeysInOrder)
+{
+    const int sliceMs = TfrmLVSyncsManager::TypeAheadSliceMs;
+    TfrmLVSyncsManager::TypeAheadSliceMs = 0;
+    const auto restore = qScopeGuard([sliceMs] { TfrmLVSyncsManager::TypeAheadSliceMs = sliceMs; });
+    const int n = 3000;
+    Pane.Fill(Frame, n);
+    Pane.Names[1000] = QStringLiteral("zap");
+    Pane.Names[2500] = QStringLiteral("Zeta");
+    Pane.Names[2800] = QStringLiteral("zoo");
+    QWidget *view = Frame.CurrentListView();
+    view->setFocus();
+    const TIncrementalSearch *typed = Frame.findChild<TIncrementalSearch *>();
+    ASSERT_NE(typed, nullptr);
+    const auto typeFrom = [&](int focus, const QString &keys) {
+        Frame.SetFocusedItemIndex(focus);
+        const_cast<TIncrementalSearch *>(typed)->Reset();
+        QTest::keyClicks(view, keys);
+    };
+    const auto ended = [&] { return QTest::qWaitFor([&] { return !Frame.IsTypeAheadRunning(); }, 5000); };
+
+    struct TCase
+    {
+        int From;
+        QString Keys;
+        int Focus;
+        const char *What;
+    } cases[] = {
+        {0, QStringLiteral("zz"), 1000, "the second key waited: its search began where the first one landed"},
+        {0, QStringLiteral("zo"), 2800, "the second key waited for the first one's search"},
+        {0, QStringLiteral("ze"), 2500, "case is ignored"},
+        {2900, QStringLiteral("z"), 1000, "past the end the search goes on from the top"},
+        {1000, QStringLiteral("zq"), 2500, "no match: the focus stays where the first key put it"},
+        {2500, QStringLiteral("z"), 2800, "one letter again moves on"},
+    };
+    for (const TCase &c : cases) {
+        typeFrom(c.From, c.Keys);
+        EXPECT_TRUE(Frame.IsTypeAheadRunning()) << c.What << ": the list is searched over several turns";
+        EXPECT_EQ(Frame.FocusedItemIndex(), c.From) << c.What;
+        ASSERT_TRUE(ended()) << c.What;
+        EXPECT_EQ(Frame.FocusedItemIndex(), c.Focus) << c.What;
+        EXPECT_EQ(typed->Buffer(), c.Keys) << c.What;
+    }
+
+    // Down while "ze" is searched for: the search ends first, Down moves on from its row.
+    typeFrom(0, QStringLiteral("ze"));
+    ASSERT_TRUE(Frame.IsTypeAheadRunning());
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_FALSE(Frame.IsTypeAheadRunning());
+    EXPECT_EQ(Frame.FocusedItemIndex(), 2501);
+
+    // The rows ordered anew while "t" is searched for: the search starts
+    // again from the focused row in the new order. Reversed, the row that
+    // was 2900 comes before the rows already tried and is the first match.
+    Pane.Names[1500] = QStringLiteral("t-late");
+    Pane.Names[2900] = QStringLiteral("t-early");
+    Pane.Records.clear();
+    for (int i = 0; i < n; ++i)
+        Pane.Records << reinterpret_cast<const void *>(quintptr(i + 1));
+    typeFrom(0, QStringLiteral("t"));
+    ASSERT_TRUE(Frame.IsTypeAheadRunning());
+    std::reverse(Pane.Names.begin(), Pane.Names.end());
+    std::reverse(Pane.Records.begin(), Pane.Records.end());
+    Frame.RepaintAll();
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(Pane.Names[Frame.FocusedItemIndex()], QStringLiteral("t-early"));
+
+    // A list shown anew with fewer rows while the search runs: it ends on the new rows.
+    typeFrom(0, QStringLiteral("zap"));
+    ASSERT_TRUE(Frame.IsTypeAheadRunning());
+    Pane.Records.clear();
+    Pane.Fill(Frame, 20);
+    Pane.Names[7] = QStringLiteral("zap2");
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(Frame.FocusedItemIndex(), 7);
 }
 
 TEST_F(ViewFrame, AGrowingListKeepsFocusAndScrollPosition)
