@@ -33,9 +33,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -318,29 +321,51 @@ void TformFileOp::UpdateItemsForOperation()
     }
 }
 
-void TformFileOp::AddItem(const ItemIdList &fullPIDL)
+void TformFileOp::AddItem(const ItemIdList &fullPIDL) { AddItems({fullPIDL}); }
+
+// A whole selection is added at once: each item is looked up once and the
+// items are looked at once for the operation, however many there are (one by
+// one, thousands of found files took minutes to list).
+void TformFileOp::AddItems(const QList<ItemIdList> &fullPIDLs)
 {
-    if (fullPIDL.IsNone())
-        return;
+    QSet<ItemIdList> listed;
+    listed.reserve(FItems.size() + fullPIDLs.size());
     for (const TFileOperated &fo : std::as_const(FItems))
-        if (fo.FullPIDL == fullPIDL)
-            return;
-    TFileOperated fo;
-    fo.FullPIDL = fullPIDL;
-    fo.FODisplayName = GetPIDLDisplayName(fullPIDL);
-    fo.FOFilePath = PIDLToPath(fullPIDL);
-    if (fo.FOFilePath.isEmpty())
-        fo.FOFilePath = GetPIDLDisplayName(fullPIDL);
-    // Sorted by display name, ignoring case.
-    int at = 0;
-    while (at < FItems.size() && FItems[at].FODisplayName.compare(fo.FODisplayName, Qt::CaseInsensitive) <= 0)
-        ++at;
-    FItems.insert(at, fo);
-    FList->insertTopLevelItem(at, new QTreeWidgetItem(QStringList{fo.FODisplayName, fo.FOFilePath}));
-    UpdateItemsForOperation();
+        listed.insert(fo.FullPIDL);
+    bool added = false;
+    for (const ItemIdList &fullPIDL : fullPIDLs) {
+        if (fullPIDL.IsNone() || listed.contains(fullPIDL))
+            continue;
+        listed.insert(fullPIDL);
+        TFileOperated fo;
+        fo.FullPIDL = fullPIDL;
+        fo.FODisplayName = GetPIDLDisplayName(fullPIDL);
+        fo.FOFilePath = PIDLToPath(fullPIDL);
+        if (fo.FOFilePath.isEmpty())
+            fo.FOFilePath = GetPIDLDisplayName(fullPIDL);
+        // Sorted by display name, ignoring case; an item follows those of the same name.
+        const auto at = std::upper_bound(FItems.cbegin(), FItems.cend(), fo, [](const TFileOperated &a, const TFileOperated &b) {
+            return a.FODisplayName.compare(b.FODisplayName, Qt::CaseInsensitive) < 0;
+        });
+        const int row = int(at - FItems.cbegin());
+        FItems.insert(row, fo);
+        FList->insertTopLevelItem(row, new QTreeWidgetItem(QStringList{fo.FODisplayName, fo.FOFilePath}));
+        added = true;
+    }
+    if (added)
+        UpdateItemsForOperation();
 }
 
 void TformFileOp::AddPath(const QString &path) { AddItem(PathToPIDL(path)); }
+
+void TformFileOp::AddPaths(const QStringList &paths)
+{
+    QList<ItemIdList> items;
+    items.reserve(paths.size());
+    for (const QString &path : paths)
+        items << PathToPIDL(path);
+    AddItems(items);
+}
 
 void TformFileOp::RemoveFO(int index)
 {
@@ -358,9 +383,11 @@ void TformFileOp::dragEnterEvent(QDragEnterEvent *event)
 
 void TformFileOp::dropEvent(QDropEvent *event)
 {
+    QStringList paths;
     for (const QUrl &url : event->mimeData()->urls())
         if (url.isLocalFile())
-            AddPath(url.toLocalFile());
+            paths << url.toLocalFile();
+    AddPaths(paths);
     event->acceptProposedAction();
 }
 
@@ -492,8 +519,7 @@ void OpenFileOperationDialog(const TZMOperationRequest &request)
     auto *dialog = new TformFileOp(MainWindowWidget());
     dialog->Callbacks = request.Callbacks;
     dialog->CurrentDirectory = request.CurrentDirectory;
-    for (const QString &source : request.Sources)
-        dialog->AddPath(source);
+    dialog->AddPaths(request.Sources);
     dialog->PIDLTarget = request.Target.isEmpty() ? ItemIdList() : PathToPIDL(request.Target);
     dialog->OperationType = request.Kind;
     dialog->DoOnBackGround = request.BackGround;

@@ -49,9 +49,11 @@ public:
     QString CurrentDirectory; // where the items come from; empty for a search
     ItemIdList PIDLTarget;
     bool ShowDetails = true;
-    // Adds an item (ignored when it is listed already).
+    // Adds items (each ignored when it is listed already).
     void AddItem(const ItemIdList &fullPIDL);
+    void AddItems(const QList<ItemIdList> &fullPIDLs);
     void AddPath(const QString &path);
+    void AddPaths(const QStringList &paths);
     const QList<TFileOperated> &Items() const { return FItems; }
     void RemoveFO(int index);
 

@@ -16,12 +16,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -178,6 +180,40 @@ TEST(FormFileOp, OnlyAPathThatNamesNothingIsMarkedVirtual)
     ASSERT_EQ(dialog->Items().size(), 3);
     for (const auto &fo : dialog->Items())
         EXPECT_EQ(fo.FOVirtual, fo.FODisplayName == "gone") << fo.FODisplayName.toStdString();
+}
+
+// The items of a request, or of a drop onto the dialog, are listed once
+// each, by name ignoring case; names equal but for case keep their order.
+TEST(FormFileOp, ItemsAddedTogetherAreListedOnceEachByName)
+{
+    const QString root = ZMTest::NewTempFolder("dlgmany");
+    MakeTree(root, {{"a", "file:a"}, {"B", "file:b"}, {"c", "file:c"}, {"d", "file:d"}, {"E", "file:e"}, {"gone", "file:g"}});
+    ASSERT_TRUE(QDir(root).mkdir("A")); // a folder named as the file "a" but for case
+    std::unique_ptr<TformFileOp> dialog(new TformFileOp);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->CurrentDirectory = root;
+    dialog->AddPaths({root + "c", root + "A", root + "gone", root + "a", root + "c", root + "B"});
+    ASSERT_TRUE(QFile::remove(root + "gone"));
+    dialog->show();
+
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(root + "E"), QUrl::fromLocalFile(root + "a"), QUrl::fromLocalFile(root + "d")});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog.get(), &drop);
+
+    QStringList names, shown;
+    for (const TFileOperated &fo : dialog->Items()) {
+        names << fo.FODisplayName;
+        EXPECT_EQ(fo.FOVirtual, fo.FODisplayName == "gone") << fo.FODisplayName.toStdString();
+        EXPECT_TRUE(fo.FOAllowed || fo.FOVirtual) << fo.FODisplayName.toStdString();
+    }
+    for (int i = 0; i < dialog->ItemList()->topLevelItemCount(); ++i)
+        shown << dialog->ItemList()->topLevelItem(i)->text(0);
+    EXPECT_EQ(names, (QStringList{"A", "a", "B", "c", "d", "E", "gone"}));
+    EXPECT_EQ(shown, names);
 }
 
 // A destination typed as a location of the desktop's service (a URI): the
