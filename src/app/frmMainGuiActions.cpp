@@ -45,7 +45,9 @@
 
 namespace {
 
-// A theme icon, or the style's own picture where the desktop has no icon theme.
+// A theme icon, or the style's own picture where the desktop has no icon
+// theme. Only an icon with such a picture is looked up in the theme now; the
+// others are looked up where they are first drawn.
 QIcon ThemeIcon(const char *name)
 {
     static const QHash<QString, QStyle::StandardPixmap> fallbacks = {
@@ -61,9 +63,21 @@ QIcon ThemeIcon(const char *name)
     };
     const QString key = QString::fromLatin1(name);
     QIcon icon = ZMThemeIcon(key);
-    if (icon.isNull() && fallbacks.contains(key))
-        icon = QApplication::style()->standardIcon(fallbacks.value(key));
+    if (const auto fallback = fallbacks.constFind(key); fallback != fallbacks.cend() && icon.isNull())
+        icon = QApplication::style()->standardIcon(fallback.value());
     return icon;
+}
+
+// A command's icon: the ribbon's picture where the icon theme has it, else
+// its own. The theme is asked now only where the two differ.
+QIcon ActionIcon(const TActionSpec &spec)
+{
+    if (!spec.Icon)
+        return spec.RibbonIcon ? ZMThemeIcon(QString::fromLatin1(spec.RibbonIcon)) : QIcon();
+    if (spec.RibbonIcon && qstrcmp(spec.RibbonIcon, spec.Icon) != 0)
+        if (const QIcon preferred = ZMThemeIcon(QString::fromLatin1(spec.RibbonIcon)); !preferred.isNull())
+            return preferred;
+    return ThemeIcon(spec.Icon);
 }
 
 // Panes that move through folders (not search results) can swap or share them.
@@ -79,11 +93,7 @@ bool BothBrowseFolders(const TFrame2 *one, const TFrame2 *other)
 void TfrmMainGui::MakeActions()
 {
     for (const TActionSpec &spec : ActionSpecs()) {
-        QIcon icon = spec.Icon ? ThemeIcon(spec.Icon) : QIcon();
-        // The ribbon's picture where the icon theme has one.
-        if (spec.RibbonIcon)
-            if (const QIcon preferred = ZMThemeIcon(QString::fromLatin1(spec.RibbonIcon)); !preferred.isNull())
-                icon = preferred;
+        const QIcon icon = ActionIcon(spec);
         for (const TActionSide side : ActionVariants(spec.Id)) {
             auto *action = new QAction(ZMText(ActionTextKey(spec.Id, side)), this);
             action->setObjectName(ActionName(spec.Id, side));

@@ -5,6 +5,7 @@
 #include "Utils/uCommandLine.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uZMJob.h"
 #include "UtilsUI/frmChooseApp.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
@@ -27,6 +28,8 @@
 #include <QSet>
 #include <QToolBar>
 #include <QToolTip>
+
+#include <memory>
 
 namespace {
 
@@ -326,6 +329,7 @@ QString TAppBar::CreateHint(const TRecAppBar &rec, bool shortenPaths)
 
 void TAppBar::RebuildToolbar()
 {
+    ++FBuilds;
     FBar->clear();
     for (int i = 0; i < FRecords.size(); ++i) {
         TRecAppBar &rec = FRecords[i];
@@ -445,22 +449,53 @@ void TAppBar::LoadFromIni()
     // the Send To folder would give them), then a separator; not where the
     // settings cannot be kept, as their icons would be cached there.
     const QString settingsFolder = QFileInfo(IniPath).absolutePath();
-    if (FRecords.isEmpty() && ZMPosix::IsFolder(settingsFolder)
-        && ZMEntryBytes::FolderWritable(ZMPathToBytes(settingsFolder))) {
-        // Not saved until the user changes the bar, so their icons are not
-        // cached either: writing them (through the image writers' plug-ins)
-        // would cost every start; a saved button without one caches it then.
-        for (const TZMDesktopEntry &entry : ZMXdgApps::EverydayApplications())
-            AppendApplication(entry.FilePath, false);
-        if (!FRecords.isEmpty())
-            FRecords << CreateRecFromPIDL(ItemIdList());
-    }
+    const bool fillWithDefaults = FRecords.isEmpty() && ZMPosix::IsFolder(settingsFolder)
+                                  && ZMEntryBytes::FolderWritable(ZMPathToBytes(settingsFolder));
     // Icons no button uses any more.
     for (const QString &name : std::as_const(unused))
         for (const QString &folder : {SmallIconFolder(), LargeIconFolder()})
             for (const QString &file : QDir(folder).entryList({QStringLiteral("*.ico")}, QDir::Files))
                 if (file.toUpper() == name)
                     QFile::remove(folder + file);
+    RebuildToolbar();
+    if (fillWithDefaults)
+        GatherEverydayApplications();
+    else
+        FGathering.clear(); // one still running is for a bar loaded before
+}
+
+void TAppBar::GatherEverydayApplications()
+{
+    // Finding them reads every desktop entry installed: a worker's job, so
+    // the window shows without waiting for it.
+    auto found = std::make_shared<QList<TZMDesktopEntry>>();
+    auto *job = new TZMJob(this);
+    const quint64 build = FBuilds;
+    connect(job, &TZMJob::Finished, this, [this, job, found, build] {
+        job->deleteLater();
+        if (FGathering != job)
+            return;
+        FGathering.clear();
+        if (build == FBuilds && FRecords.isEmpty())
+            ApplyEverydayApplications(*found);
+    });
+    FGathering = job;
+    job->Start([found](TZMJob &) {
+        *found = ZMXdgApps::EverydayApplications();
+        return TZMJobResult::Done();
+    });
+}
+
+void TAppBar::ApplyEverydayApplications(const QList<TZMDesktopEntry> &entries)
+{
+    // Not saved until the user changes the bar, so their icons are not
+    // cached either: writing them (through the image writers' plug-ins)
+    // would cost every start; a saved button without one caches it then.
+    for (const TZMDesktopEntry &entry : entries)
+        AppendApplication(entry.FilePath, false);
+    if (FRecords.isEmpty())
+        return;
+    FRecords << CreateRecFromPIDL(ItemIdList());
     RebuildToolbar();
 }
 

@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -19,7 +20,9 @@
 class QAction;
 class QToolBar;
 class TZMIniFile;
+class TZMJob;
 struct TAppListRec;
+struct TZMDesktopEntry;
 
 struct TRecAppBar
 {
@@ -61,7 +64,12 @@ public:
 
     QString IniPath;
     QString IniSection = QStringLiteral("AppBar");
+    // An empty bar is filled with the desktop's everyday applications once
+    // they are found (on a worker, reading every installed desktop entry),
+    // unless the bar changed or was loaded again meanwhile.
     void LoadFromIni();
+    // Whether those applications are still being looked for.
+    bool GatheringDefaults() const { return !FGathering.isNull(); }
     // Atomically; false with the system's reason in *error.
     bool SaveToIni(QString *error = nullptr) const;
 
@@ -123,10 +131,14 @@ private:
     void ExtractAndSaveIcon(TRecAppBar &rec) const;
     bool ItemIsFolder(const TRecAppBar &rec) const;
     bool CanInsertAt(const ItemIdList &pidl, int index) const;
+    void GatherEverydayApplications();
+    void ApplyEverydayApplications(const QList<TZMDesktopEntry> &entries);
 
     QToolBar *FBar;
     QList<TRecAppBar> FRecords;
     bool FBigIcons = false;
+    quint64 FBuilds = 0; // moves on with every rebuild: a gathering for an older bar is dropped
+    QPointer<TZMJob> FGathering;
 };
 
 // The icon of a target: image number iconIndex of an icon file (the whole

@@ -1,5 +1,6 @@
 #include "platform/uThemeIcon.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
-#include <QMap>
 
 #include <QtMath>
 
@@ -152,42 +152,92 @@ struct TTheme
 };
 
 // What index.theme says of the theme and of each folder (only the keys the
-// lookup uses): "[section]" and "key=value" lines, read as bytes.
+// lookup uses): "[section]" and "key=value" lines, read as bytes. The values
+// are views into the file's text, kept beside them.
 struct TIndexSection
 {
-    QByteArray Size, Type, Threshold, MinSize, MaxSize, Scale, Inherits;
+    QByteArrayView Size, Type, Threshold, MinSize, MaxSize, Scale, Inherits;
 };
 
-QMap<QString, TIndexSection> ReadIndex(const QString &fileName)
+struct TThemeIndex
 {
-    QMap<QString, TIndexSection> sections;
+    QByteArray Text;
+    QList<std::pair<QString, TIndexSection>> Sections; // each name once, in the order first met
+    QHash<QString, qsizetype> SectionAt;
+
+    const TIndexSection *Section(const QString &name) const
+    {
+        const auto found = SectionAt.constFind(name);
+        return found == SectionAt.constEnd() ? nullptr : &Sections.at(found.value()).second;
+    }
+};
+
+// One pass over the text, a line at a time, without copying lines: only a
+// section's name is made a string.
+TThemeIndex ReadIndex(const QString &fileName)
+{
+    TThemeIndex index;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return sections;
-    const QByteArray text = file.readAll();
-    TIndexSection *section = nullptr;
-    for (const QByteArray &raw : text.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith('[') && line.endsWith(']')) {
-            section = &sections[QString::fromUtf8(line.mid(1, line.size() - 2).trimmed())];
+        return index;
+    index.Text = file.readAll();
+    static constexpr std::pair<QByteArrayView, QByteArrayView TIndexSection::*> Keys[] = {
+        {"Size", &TIndexSection::Size},       {"Type", &TIndexSection::Type},
+        {"Threshold", &TIndexSection::Threshold}, {"MinSize", &TIndexSection::MinSize},
+        {"MaxSize", &TIndexSection::MaxSize}, {"Scale", &TIndexSection::Scale},
+        {"Inherits", &TIndexSection::Inherits},
+    };
+    qsizetype current = -1;
+    const char *p = index.Text.constData();
+    const char *const end = p + index.Text.size();
+    while (p < end) {
+        const char *newline = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        const char *lineEnd = newline ? newline : end;
+        const QByteArrayView line = QByteArrayView(p, lineEnd - p).trimmed();
+        p = newline ? newline + 1 : end;
+        if (line.isEmpty())
+            continue;
+        if (line.front() == '[' && line.back() == ']') {
+            const QString name = QString::fromUtf8(line.sliced(1, line.size() - 2).trimmed());
+            auto found = index.SectionAt.constFind(name);
+            if (found == index.SectionAt.constEnd()) {
+                found = index.SectionAt.insert(name, index.Sections.size());
+                index.Sections.append({name, TIndexSection()});
+            }
+            current = found.value();
             continue;
         }
-        const qsizetype equals = line.indexOf('=');
-        if (!section || equals <= 0 || line.startsWith('#') || line.startsWith(';'))
+        if (current < 0 || line.front() == '#' || line.front() == ';')
             continue;
-        const QByteArray key = line.left(equals).trimmed();
-        const QByteArray value = line.mid(equals + 1).trimmed();
-        for (auto [name, field] : {std::pair{"Size", &TIndexSection::Size}, {"Type", &TIndexSection::Type},
-                                   {"Threshold", &TIndexSection::Threshold}, {"MinSize", &TIndexSection::MinSize},
-                                   {"MaxSize", &TIndexSection::MaxSize}, {"Scale", &TIndexSection::Scale},
-                                   {"Inherits", &TIndexSection::Inherits}})
-            if (key == name)
-                section->*field = value;
+        const void *equals = std::memchr(line.data(), '=', size_t(line.size()));
+        const qsizetype at = equals ? static_cast<const char *>(equals) - line.data() : -1;
+        if (at <= 0)
+            continue;
+        const QByteArrayView key = line.first(at).trimmed();
+        for (const auto &[name, field] : Keys)
+            if (key == name) {
+                index.Sections[current].second.*field = line.sliced(at + 1).trimmed();
+                break;
+            }
     }
-    return sections;
+    return index;
 }
 
-int IntValue(const QByteArray &value, int fallback)
+// Whether the settings key "<a>/Size" sorts before "<b>/Size", without making them.
+bool SizeKeyLess(QStringView a, QStringView b)
+{
+    static constexpr char16_t Suffix[] = u"/Size";
+    const auto at = [](QStringView folder, qsizetype i) {
+        return i < folder.size() ? folder[i].unicode() : Suffix[i - folder.size()];
+    };
+    const qsizetype length = qMin(a.size(), b.size()) + 5;
+    for (qsizetype i = 0; i < length; ++i)
+        if (const char16_t x = at(a, i), y = at(b, i); x != y)
+            return x < y;
+    return a.size() < b.size();
+}
+
+int IntValue(QByteArrayView value, int fallback)
 {
     bool ok = false;
     const int number = value.toInt(&ok);
@@ -211,30 +261,35 @@ TTheme LoadTheme(const QString &name)
     }
     if (!theme.Valid)
         return theme;
-    const QMap<QString, TIndexSection> sections = ReadIndex(index);
+    const TThemeIndex read = ReadIndex(index);
     // Qt takes the folders in the order of their settings keys ("<folder>/Size").
-    QStringList keys;
-    for (auto it = sections.cbegin(); it != sections.cend(); ++it)
-        if (IntValue(it.value().Size, 0) != 0)
-            keys << it.key() + QStringLiteral("/Size");
-    std::sort(keys.begin(), keys.end());
-    for (const QString &key : keys) {
-        const TIndexSection &values = sections[key.chopped(5)];
+    QList<std::pair<QString, const TIndexSection *>> folders;
+    for (const auto &[name, section] : read.Sections)
+        if (IntValue(section.Size, 0) != 0)
+            folders.append({name, &section});
+    std::sort(folders.begin(), folders.end(), [](const auto &a, const auto &b) { return SizeKeyLess(a.first, b.first); });
+    theme.Dirs.reserve(folders.size());
+    for (const auto &[path, values] : folders) {
         TThemeDir dir;
-        dir.Path = key.chopped(5);
-        dir.Size = IntValue(values.Size, 0);
-        dir.Kind = values.Type == "Fixed"      ? TThemeDir::Fixed
-                   : values.Type == "Scalable" ? TThemeDir::Scalable
-                                               : TThemeDir::Threshold;
-        dir.ThresholdSize = IntValue(values.Threshold, 2);
-        dir.MinSize = IntValue(values.MinSize, dir.Size);
-        dir.MaxSize = IntValue(values.MaxSize, dir.Size);
-        dir.Scale = IntValue(values.Scale, 1);
+        dir.Path = path;
+        dir.Size = IntValue(values->Size, 0);
+        dir.Kind = values->Type == "Fixed"      ? TThemeDir::Fixed
+                   : values->Type == "Scalable" ? TThemeDir::Scalable
+                                                : TThemeDir::Threshold;
+        dir.ThresholdSize = IntValue(values->Threshold, 2);
+        dir.MinSize = IntValue(values->MinSize, dir.Size);
+        dir.MaxSize = IntValue(values->MaxSize, dir.Size);
+        dir.Scale = IntValue(values->Scale, 1);
         theme.Dirs << dir;
     }
-    for (const QByteArray &parent : sections.value(QStringLiteral("Icon Theme")).Inherits.split(','))
-        if (!parent.trimmed().isEmpty())
-            theme.Parents << QString::fromUtf8(parent.trimmed());
+    if (const TIndexSection *about = read.Section(QStringLiteral("Icon Theme")))
+        for (QByteArrayView rest = about->Inherits; !rest.isEmpty();) {
+            const void *comma = std::memchr(rest.data(), ',', size_t(rest.size()));
+            const qsizetype length = comma ? static_cast<const char *>(comma) - rest.data() : rest.size();
+            if (const QByteArrayView parent = rest.first(length).trimmed(); !parent.isEmpty())
+                theme.Parents << QString::fromUtf8(parent);
+            rest = comma ? rest.sliced(length + 1) : QByteArrayView();
+        }
     if (theme.Parents.isEmpty() && !QIcon::fallbackThemeName().isEmpty())
         theme.Parents << QIcon::fallbackThemeName();
     if (!theme.Parents.contains(QLatin1String("hicolor")))

@@ -7,6 +7,7 @@
 #include "app/uZMFavList.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uOperationService.h"
+#include "Utils/uZMJob.h"
 #include "UtilsUI/frmChooseApp.h"
 #include "Utils/uSettings.h"
 #include "UtilsUI/uTaskDialog.h"
@@ -331,7 +332,12 @@ TEST_F(AppBar, AnEmptyBarStartsWithTheEverydayApplications)
     QToolBar toolbar;
     TAppBar bar(&toolbar);
     bar.LoadFromIni();
+    // Found on a worker: the bar shows at once, and fills when they are found.
+    EXPECT_TRUE(bar.GatheringDefaults());
+    EXPECT_EQ(bar.Count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar.GatheringDefaults(); }, 20000));
     EXPECT_EQ(Paths(bar), (QStringList{terminal, editor, search, "|"}));
+    EXPECT_EQ(toolbar.actions().size(), 4);
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(bar.Record(i).Icon.isNull()) << i;
     // Nothing is saved of the defaults, so a start writes no icons for them.
@@ -350,7 +356,61 @@ TEST_F(AppBar, AnEmptyBarStartsWithTheEverydayApplications)
     // What the user placed there is loaded as it is, without additions.
     ZMTest::WriteFile(FavoritesIniPath(), ("[AppBar]\nPIDL0-1=" + Pidl(FPrograms + "one") + "\n").toUtf8());
     bar.LoadFromIni();
+    EXPECT_FALSE(bar.GatheringDefaults());
     EXPECT_EQ(Paths(bar), (QStringList{FPrograms + "one"}));
+}
+
+// The everyday applications found for an empty bar are dropped when the bar
+// changed or was loaded again before they came: the user's buttons stay alone.
+TEST_F(AppBar, EverydayApplicationsFoundLateLeaveAChangedBarAlone)
+{
+    const QString data = ZMTest::NewTempFolder("data");
+    const QString apps = data + "applications/";
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(data));
+    ZMTest::WriteFile(apps + "term.desktop", QStringLiteral("[Desktop Entry]\nType=Application\nName=Term\n"
+                                                            "Categories=TerminalEmulator;\nExec=%1\n")
+                                                 .arg(FPrograms + "two").toUtf8());
+    const QString saved = "[AppBar]\nPIDL0-1=" + Pidl(FPrograms + "two") + "\n";
+    const struct {
+        const char *Name;
+        std::function<void(TAppBar &)> Change;
+        QStringList Expected;
+    } cases[] = {
+        {"a button added", [&](TAppBar &bar) { bar.AppendAppToBar(PathToPIDL(FPrograms + "one")); }, {FPrograms + "one"}},
+        {"a button added and removed", [&](TAppBar &bar) {
+             bar.AppendAppToBar(PathToPIDL(FPrograms + "one"));
+             bar.RemoveAppFromBar(0, false);
+         }, {}},
+        {"loaded again with saved buttons", [&](TAppBar &bar) {
+             ZMTest::WriteFile(FavoritesIniPath(), saved.toUtf8());
+             bar.LoadFromIni();
+         }, {FPrograms + "two"}},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(FavoritesIniPath());
+        QToolBar toolbar;
+        TAppBar bar(&toolbar);
+        bar.LoadFromIni();
+        ASSERT_TRUE(bar.GatheringDefaults()) << c.Name;
+        const QPointer<TZMJob> job = bar.findChild<TZMJob *>();
+        ASSERT_TRUE(job) << c.Name;
+        c.Change(bar);
+        // The job is gone once its result was delivered (and applied or dropped).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !job && !bar.GatheringDefaults(); }, 20000)) << c.Name;
+        EXPECT_EQ(Paths(bar), c.Expected) << c.Name;
+    }
+    // Loaded again while empty, the bar is filled once, for the last load.
+    QFile::remove(FavoritesIniPath());
+    QToolBar toolbar;
+    TAppBar bar(&toolbar);
+    bar.LoadFromIni();
+    bar.LoadFromIni();
+    QList<QPointer<TZMJob>> jobs;
+    for (TZMJob *job : bar.findChildren<TZMJob *>())
+        jobs << job;
+    ASSERT_EQ(jobs.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !jobs[0] && !jobs[1]; }, 20000));
+    EXPECT_EQ(Paths(bar), (QStringList{apps + "term.desktop", "|"}));
 }
 
 TEST_F(AppBar, AddProgramsListsInstalledOnesAndAddsTheChecked)

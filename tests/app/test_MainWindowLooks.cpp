@@ -20,6 +20,7 @@
 #include "lang/uLang.h"
 #include "platform/uIconTheme.h"
 #include "zmBuildInfo.h"
+#include "zmTestImages.h"
 
 #include <QFontDatabase>
 #include <QAbstractItemView>
@@ -134,6 +135,59 @@ TEST_F(MainWindowLooks, TheWindowIsLaidOutWholeForItsFirstPaint)
         QCoreApplication::sendPostedEvents(); // the layouts asked for since
         EXPECT_EQ(dock->geometry(), dockAtShow) << "expanded " << expanded;
         EXPECT_EQ(window->centralWidget()->geometry(), centralAtShow) << "expanded " << expanded;
+    }
+}
+
+// Each command shows the ribbon's picture where the icon theme has it, else
+// its own, else the style's picture where the style has one for it.
+TEST_F(MainWindowLooks, CommandsShowTheThemesPictureOrTheStylesWhereItHasNone)
+{
+    const QString root = ZMTest::NewTempFolder("icons");
+    const QString theme = root + "zmcommands/";
+    ASSERT_TRUE(ZMTest::WriteFile(theme + "index.theme", "[Icon Theme]\nName=commands\nDirectories=16x16/actions\n\n"
+                                                          "[16x16/actions]\nSize=16\nType=Fixed\n"));
+    const QList<std::pair<const char *, QColor>> pictures = {
+        {"edit-cut", Qt::red}, {"edit-copy", Qt::green}, {"accessories-text-editor", Qt::blue},
+        {"drive-harddisk", Qt::yellow}, {"go-up", Qt::magenta}};
+    for (const auto &[name, colour] : pictures)
+        ASSERT_TRUE(ZMTest::WriteFile(theme + "16x16/actions/" + name + ".png", ZMTest::FilledImageBytes(colour, 16, "PNG")));
+    const QStringList savedPaths = QIcon::themeSearchPaths();
+    const QString savedTheme = QIcon::themeName(), savedFallback = QIcon::fallbackThemeName();
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeSearchPaths(savedPaths);
+        QIcon::setThemeName(savedTheme);
+        QIcon::setFallbackThemeName(savedFallback);
+    });
+    QIcon::setThemeSearchPaths({root});
+    QIcon::setFallbackThemeName(QString());
+    QIcon::setThemeName("zmcommands");
+
+    auto window = Open();
+    const auto drawn = [](const QIcon &icon) { return icon.pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32); };
+    const auto style = [&](QStyle::StandardPixmap which) { return drawn(QApplication::style()->standardIcon(which)); };
+    const auto plain = [](const QColor &colour) {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(colour);
+        return image;
+    };
+    const struct {
+        TActionId Id;
+        QImage Expected;
+    } cases[] = {
+        {TActionId::CutItems, plain(Qt::red)},           // its own, named alike for the ribbon
+        {TActionId::CopyToOtherList, plain(Qt::green)},  // the ribbon's is missing: its own
+        {TActionId::Rename, plain(Qt::blue)},            // the ribbon's
+        {TActionId::CalcOneDirSize, plain(Qt::yellow)},  // the ribbon's only
+        {TActionId::CalcDirsSizes, QImage()},            // the ribbon's only, missing
+        {TActionId::GoUpDir, plain(Qt::magenta)},        // the theme's over the style's
+        {TActionId::Backward, style(QStyle::SP_ArrowBack)},
+        {TActionId::Refresh, style(QStyle::SP_BrowserReload)},
+    };
+    for (const auto &c : cases) {
+        const QIcon icon = window->Action(c.Id)->icon();
+        EXPECT_EQ(icon.isNull(), c.Expected.isNull()) << ActionSpec(c.Id).Name;
+        if (!c.Expected.isNull())
+            EXPECT_EQ(drawn(icon), c.Expected) << ActionSpec(c.Id).Name;
     }
 }
 

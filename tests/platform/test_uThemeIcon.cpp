@@ -81,18 +81,25 @@ TEST(ThemeIcon, InstalledThemeDrawsAsQtDraws)
 }
 
 // A theme of our own: inheritance, the shorter dashed name, Fixed, Threshold
-// and Scalable folders, PNG before SVG, a stale cache ignored.
+// and Scalable folders, PNG before SVG, a stale cache ignored; its index
+// written as people write them (CRLF, comments, spaces around "=", folders
+// whose order depends on their settings keys).
 TEST(ThemeIcon, FixtureThemeChoosesTheFileQtChooses)
 {
     const QString root = ZMTest::NewTempFolder("icons");
     const QString child = root + "zmchild/", parent = root + "zmparent/";
     ASSERT_TRUE(ZMTest::WriteFile(child + "index.theme",
-                                  "[Icon Theme]\nName=child\nInherits=zmparent\n"
-                                  "Directories=16x16/apps,24x24/apps,32x32/apps,scalable/apps\n\n"
-                                  "[16x16/apps]\nSize=16\nType=Fixed\n\n"
-                                  "[24x24/apps]\nSize=24\nType=Threshold\nThreshold=4\n\n"
-                                  "[32x32/apps]\nSize=32\n\n"
-                                  "[scalable/apps]\nSize=64\nType=Scalable\nMinSize=40\nMaxSize=512\n"));
+                                  QByteArray("[Icon Theme]\nName=child\n  Inherits = zmparent \n"
+                                             "Directories=16x16/apps,24x24/apps,24x24/apps-hi,32x32/apps,"
+                                             "scalable/apps,16x16/places\n\n"
+                                             "; a comment\n# another\n"
+                                             "[16x16/apps]\nSize=16\nType=Fixed\n;Size=48\n\n"
+                                             "[24x24/apps]\nSize=24\nType=Threshold\nThreshold=4\n\n"
+                                             "[24x24/apps-hi]\nSize = 24\nType = Fixed\n\n"
+                                             "[ 16x16/places ]\n\tSize=16\t\nType=Fixed\nContext=Places\n\n"
+                                             "[32x32/apps]\nSize=32\n\n"
+                                             "[scalable/apps]\nSize=64\nType=Scalable\nMinSize=40\nMaxSize=512\n")
+                                      .replace("\n", "\r\n")));
     ASSERT_TRUE(ZMTest::WriteFile(parent + "index.theme",
                                   "[Icon Theme]\nName=parent\nDirectories=48x48/actions\n\n"
                                   "[48x48/actions]\nSize=48\nType=Fixed\n"));
@@ -104,6 +111,10 @@ TEST(ThemeIcon, FixtureThemeChoosesTheFileQtChooses)
     ZMTest::WriteFile(child + "scalable/apps/vector-only.svg", Svg("black"));
     ZMTest::WriteFile(parent + "48x48/actions/inherited.png", Png(Qt::cyan, 48));
     ZMTest::WriteFile(parent + "48x48/actions/edit.png", Png(Qt::darkRed, 48));
+    // In two folders of one size: the folders' order chooses.
+    ZMTest::WriteFile(child + "24x24/apps/twin.png", Png(Qt::darkGreen, 24));
+    ZMTest::WriteFile(child + "24x24/apps-hi/twin.png", Png(Qt::darkBlue, 24));
+    ZMTest::WriteFile(child + "16x16/places/spot.png", Png(Qt::gray, 16));
     // A cache written before the folders changed says nothing of them.
     ZMTest::WriteFile(child + "icon-theme.cache", QByteArray(64, '\0'));
     QFile(child + "icon-theme.cache").setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
@@ -112,9 +123,10 @@ TEST(ThemeIcon, FixtureThemeChoosesTheFileQtChooses)
     const QString savedTheme = QIcon::themeName();
     QIcon::setThemeSearchPaths({root});
     QIcon::setThemeName("zmchild");
-    ExpectSameAsQt({"tool", "tool-extra-long", "inherited", "edit-cut", "vector-only", "absent"},
+    ExpectSameAsQt({"tool", "tool-extra-long", "inherited", "edit-cut", "vector-only", "twin", "spot", "absent"},
                    {8, 16, 18, 20, 24, 28, 30, 32, 40, 48, 100, 600});
-    EXPECT_FALSE(ZMThemeIcon("tool").isNull());
+    for (const char *name : {"tool", "twin", "spot", "inherited"})
+        EXPECT_FALSE(ZMThemeIcon(name).isNull()) << name;
     EXPECT_TRUE(ZMThemeIcon("absent").isNull());
     EXPECT_EQ(ZMThemeIcon("absent", ZMThemeIcon("tool")).pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
 
