@@ -329,6 +329,30 @@ TEST(ListModelItems, AnIconResultRepaintsItsRowOnlyWhenTheIconChanged)
 }
 
 
+TEST(ListModelItems, AThumbnailRepaintsItsRowOnlyInViewsThatDrawThumbnails)
+{
+    const struct
+    {
+        TLVViewMode Mode;
+        bool Drawn;
+    } cases[] = {{vmReport, false}, {vmList, false}, {vmIcon, false}, {vmReportLarge, true}, {vmThumbs, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Mode));
+        TFakePane pane;
+        Add(pane.Model, QStringLiteral("a.png"), File);
+        const PFSItem item = Add(pane.Model, QStringLiteral("b.png"), File);
+        pane.Sync();
+        pane.View.Mode = c.Mode;
+        item->ThumbExtractionStatus = tesExtracting;
+        auto thumb = ResultFor<TThumbnailThreadRequest>(pane, item);
+        thumb->Thumb.Bitmap = QImage(8, 8, QImage::Format_ARGB32);
+        thumb->Thumb.Bitmap.fill(Qt::red);
+        pane.Model.WMCommonThreadCallback(thumb.get());
+        ASSERT_TRUE(item->ThumbRqstFrmt && item->ThumbRqstFrmt->HasBitmap()) << "the picture is kept either way";
+        EXPECT_EQ(pane.View.Repainted, c.Drawn ? QList<int>{1} : QList<int>{});
+    }
+}
+
 } // namespace
 
 namespace {
