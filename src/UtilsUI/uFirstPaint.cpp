@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QIcon>
+#include <QLayout>
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
@@ -135,4 +136,15 @@ void ZMWhenQuietAfterFirstPaint(QWidget *widget, std::function<void()> work)
         if (widget)
             new TQuietWatch(widget, std::move(work));
     });
+}
+
+void ZMLayOutNow(QWidget *changed)
+{
+    if (!changed || !changed->isVisible())
+        return;
+    // Innermost first: each layout that moves its widgets tells the one
+    // above; a layout with nothing new to place returns at once.
+    for (QWidget *parent = changed->parentWidget(); parent; parent = parent->isWindow() ? nullptr : parent->parentWidget())
+        if (QLayout *layout = parent->layout())
+            layout->activate();
 }

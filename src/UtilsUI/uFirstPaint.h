@@ -22,3 +22,9 @@ void ZMWhenQuietAfterFirstPaint(QWidget *widget, std::function<void()> work);
 // window is not on the screen yet. The work is the same; a window already
 // mapped no longer waits for it before its first paint, unable to answer.
 void ZMReadButtonIconsBeforeFirstPaint(QWidget *window);
+
+// A shown widget whose size hint just changed (a label given a new text) is
+// placed by its parents' layouts at once, not on the layout request Qt posts:
+// a paint already due would come first, and the new place would be painted
+// again after it. Does nothing for a hidden widget (laid out when shown).
+void ZMLayOutNow(QWidget *changed);

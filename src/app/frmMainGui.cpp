@@ -439,7 +439,9 @@ void TfrmMainGui::GiveStandardKeysToWindow(TFrame2 *pane)
     pane->OnCommandKey = [this, pane = QPointer<TFrame2>(pane)](QKeyCombination key) {
         return pane && RunPaneKey(pane, key);
     };
+    // The folder tree is made on its first open.
     WatchTreeKeys(pane);
+    connect(pane, &TFrame2::ShellTreeMade, this, [this, pane] { WatchTreeKeys(pane); });
 }
 
 TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)

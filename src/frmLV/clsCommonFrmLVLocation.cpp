@@ -1074,12 +1074,16 @@ bool TCommonFrmLVModel::GenerateThumbnail(int index, bool allowIcons)
 void TCommonFrmLVModel::WMCommonThreadCallback(TCommonThreadRequest *request)
 {
     PFSItem item = nullptr;
-    switch (FItemRequests.Apply(request, FItems, item)) {
+    bool changesShown = false;
+    switch (FItemRequests.Apply(request, FItems, item, &changesShown)) {
     case TLVItemRequests::TResult::Icon:
-        IconGenerated(item);
+        // The icon the row already draws (the one its extension gave it, as
+        // for most files) is not drawn again.
+        if (changesShown)
+            IconGenerated(item);
         break;
     case TLVItemRequests::TResult::OnlineStatus:
-        if (LVSync)
+        if (changesShown && LVSync)
             LVSync->RepaintItem(item->IndexInList);
         break;
     case TLVItemRequests::TResult::Thumbnail:

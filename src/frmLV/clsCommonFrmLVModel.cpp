@@ -1382,7 +1382,9 @@ void TCommonFrmLVModel::ThumbGenerated(PFSItem item)
 {
     if (!item)
         return;
-    if (LVSync)
+    // Only its row, and only where rows draw thumbnails (the details and list
+    // views show the icon whatever the thumbnail).
+    if (LVSync && ViewModeDrawsThumbnails(LVSync->ViewMode()))
         LVSync->RepaintItem(item->IndexInList);
     if (FAlternativeView && FAlternativeView->CurrentSource() == this)
         FAlternativeView->ThumbGenerated(item);

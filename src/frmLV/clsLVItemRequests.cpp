@@ -70,7 +70,17 @@ PFSItem TLVItemRequests::ItemOfResult(const TCommonThreadRequest *request, const
 }
 
 TLVItemRequests::TResult TLVItemRequests::Apply(const TCommonThreadRequest *request, const QList<PFSItem> &items,
-                                                PFSItem &item) const
+                                                PFSItem &item, bool *changesShown) const
+{
+    bool changed = false;
+    const TResult result = ApplyTo(request, items, item, changed);
+    if (changesShown)
+        *changesShown = changed;
+    return result;
+}
+
+TLVItemRequests::TResult TLVItemRequests::ApplyTo(const TCommonThreadRequest *request, const QList<PFSItem> &items,
+                                                  PFSItem &item, bool &changed) const
 {
     item = ItemOfResult(request, items);
     if (!item)
@@ -81,11 +91,14 @@ TLVItemRequests::TResult TLVItemRequests::Apply(const TCommonThreadRequest *requ
         if (item->FullID() != r->PIDL)
             return TResult::None;
         item->IconIsExtracting = false;
+        // The row draws the image and its overlay.
+        const int image = item->ImageIndex, overlay = item->OverlayIndex;
         if (r->ImageIndex >= 0)
             item->ImageIndex = r->ImageIndex;
         if (item->OverlayIndex == -1 && item->IsLink)
             item->OverlayIndex = 1;
         item->ClosedImageIndex = item->ImageIndex;
+        changed = item->ImageIndex != image || item->OverlayIndex != overlay;
         return TResult::Icon;
     }
     case ZMRequestOnlineStatus: {
@@ -93,6 +106,7 @@ TLVItemRequests::TResult TLVItemRequests::Apply(const TCommonThreadRequest *requ
         if (item->FullID() != r->PIDL)
             return TResult::None;
         item->OnlineStatusIsExtracting = false;
+        changed = item->OnlineStorageStatus != r->FOnlineStorageStatus;
         item->OnlineStorageStatus = r->FOnlineStorageStatus;
         return TResult::OnlineStatus;
     }
@@ -104,6 +118,7 @@ TLVItemRequests::TResult TLVItemRequests::Apply(const TCommonThreadRequest *requ
         auto format = std::make_shared<TThumbRequestFormats>(r->Thumb);
         item->ThumbIsForViewOnly = format->Bitmap.isNull();
         item->ThumbRqstFrmt = format;
+        changed = true;
         return TResult::Thumbnail;
     }
     default:

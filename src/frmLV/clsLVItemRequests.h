@@ -42,10 +42,15 @@ public:
     // Writes a result into its item (when the item still has the same ID
     // list) and says which kind it was; item receives the record. A thumbnail
     // without a picture leaves ThumbIsForViewOnly set: the caller gives it the
-    // item's icon.
-    TResult Apply(const TCommonThreadRequest *request, const QList<PFSItem> &items, PFSItem &item) const;
+    // item's icon. changesShown, when given, tells whether the result changed
+    // what the item's row draws (an icon or cloud state the row already shows
+    // does not: there is nothing to repaint).
+    TResult Apply(const TCommonThreadRequest *request, const QList<PFSItem> &items, PFSItem &item,
+                  bool *changesShown = nullptr) const;
 
 private:
+    TResult ApplyTo(const TCommonThreadRequest *request, const QList<PFSItem> &items, PFSItem &item,
+                    bool &changed) const;
     void Queue(TCommonThreadRequest *request, PFSItem item, quint32 id, quint8 priority);
 
     QObject *FDestinator = nullptr;

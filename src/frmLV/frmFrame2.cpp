@@ -145,19 +145,9 @@ void TFrame2::BuildWidgets()
     column->addWidget(FAltDock);
     split->setObjectName(QStringLiteral("SplitterFTP"));
     split->setChildrenCollapsible(false);
-    FFTPLog = new QListWidget(split);
-    FFTPLog->setObjectName(QStringLiteral("spTBXlbFTPLog"));
-    FFTPLog->setUniformItemSizes(true);
-    FFTPLog->setFocusPolicy(Qt::NoFocus);
-    // The log keeps no keys of its own: a click on it enters its pane as a
-    // click on the list does, so the window's commands and the list's keys
-    // (F5, Enter, ...) then act on the server, not on the other pane.
-    FFTPLog->viewport()->installEventFilter(this);
-    FFTPLog->hide();
-    split->addWidget(FFTPLog);
     split->addWidget(FViews);
-    split->setStretchFactor(1, 1);
-    split->setSizes({90, 400});
+    split->setStretchFactor(0, 1);
+    FSplitFTP = split;
     column->addWidget(split, 1);
     FStatusBars = new TPaneStatusBars(host);
     column->addWidget(FStatusBars);
@@ -1017,12 +1007,34 @@ QColor FTPLogLineColor(const QString &line, const QColor &background)
     return failed ? QColor(192, 0, 0) : QColor(0, 110, 0);
 }
 
+void TFrame2::MakeFTPLog()
+{
+    if (FFTPLog)
+        return;
+    FFTPLog = new QListWidget(FSplitFTP);
+    FFTPLog->setObjectName(QStringLiteral("spTBXlbFTPLog"));
+    FFTPLog->setUniformItemSizes(true);
+    FFTPLog->setFocusPolicy(Qt::NoFocus);
+    // The log keeps no keys of its own: a click on it enters its pane as a
+    // click on the list does, so the window's commands and the list's keys
+    // (F5, Enter, ...) then act on the server, not on the other pane.
+    FFTPLog->viewport()->installEventFilter(this);
+    FSplitFTP->insertWidget(0, FFTPLog);
+    FFTPLog->show();
+    // A few lines high; the list keeps the rest.
+    FSplitFTP->setSizes({90, qMax(100, FSplitFTP->height() - 90)});
+}
+
 void TFrame2::UpdateFTPLog()
 {
     const bool shown = FControler->Can(&TLocationCapabilities::ConnectionLog);
-    FFTPLog->setVisible(shown);
-    if (!shown)
+    if (!shown) {
+        if (FFTPLog)
+            FFTPLog->hide();
         return;
+    }
+    MakeFTPLog();
+    FFTPLog->show();
     QStringList &log = FControler->FTPLog;
     if (log.size() > 200)
         log.erase(log.begin(), log.end() - 200);
@@ -2071,7 +2083,7 @@ bool TFrame2::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == FDirSizeBanner && event->type() == QEvent::FocusOut)
         QTimer::singleShot(0, this, &TFrame2::AbortDirSize);
-    if (event->type() == QEvent::MouseButtonPress && watched->parent() == FFTPLog)
+    if (FFTPLog && event->type() == QEvent::MouseButtonPress && watched->parent() == FFTPLog)
         FocusList(); // the log's viewport
     // A double-click or the middle button on the strip: on a tab it closes
     // the tab, on the empty part it opens a new one, as the "+" button does.

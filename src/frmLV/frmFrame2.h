@@ -281,6 +281,7 @@ public:
     void SetFormatSizeSetting(int value);
 
     // ---- side panels: the drives panel and the folder tree (frmFrame2SidePanels.cpp)
+    // Each is made when it is first opened: none until then.
     TfrmPanelDrive2 *DrivePanel() const { return FDrivePanel; }
     TframeShellTree *ShellTree() const { return FShellTree; }
     QToolButton *TreeButton() const { return FSpShellTree; }
@@ -328,6 +329,8 @@ signals:
     void AppCommandForMainWindow(int command);
     // The drives panel opened (only one is open at a time).
     void DisplayDrivesPane();
+    // The folder tree was made (on its first open).
+    void ShellTreeMade();
     // "More..." of the drives panel: the favourites manager.
     void QueryFavorites();
 
@@ -378,6 +381,9 @@ private:
     TFileOpCallbacks FileOpCallbacks();
     void DirSizeProgress();
     void UpdateFTPLog();
+    void MakeFTPLog();
+    void MakeShellTree();
+    void MakeDrivesPane();
     void WatchDragHover();
     TZMContextMenuRequest WithoutUnansweredEntries(TZMContextMenuRequest request) const;
     void ApplyListColors();
@@ -425,7 +431,8 @@ private:
     QList<QPair<QPointer<QAction>, const char *>> FMenuTexts;
     QList<QPair<QPointer<QWidget>, const char *>> FHintTexts;
     QLabel *FDirSizeBanner = nullptr;
-    QListWidget *FFTPLog = nullptr;
+    QListWidget *FFTPLog = nullptr; // made when a server is first shown
+    QSplitter *FSplitFTP = nullptr;
     TDragHoverOpener *FDragHover = nullptr;
     TPaneDropTargets *FDropTargets = nullptr;
     QWidget *FSvTree = nullptr;
@@ -435,6 +442,8 @@ private:
     QToolButton *FSpShellDrives = nullptr;
     TfrmPanelDrive2 *FDrivePanel = nullptr;
     TframeShellTree *FShellTree = nullptr;
+    // The servers connected, as the drives panel lists them (kept also while it is not made).
+    QStringList FFTPConnections;
     int FTreeOpenedWidth = 220;
     QWidget *FAltDock = nullptr;
     QPointer<QWidget> FAltWidget;

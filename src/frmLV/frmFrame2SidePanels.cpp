@@ -1,5 +1,6 @@
 // The side panels of a pane: the drives panel and the folder tree, each
-// opened by its button on the pane's left edge.
+// opened by its button on the pane's left edge. Each is made on its first
+// opening: most starts show neither, and the window starts without them.
 #include "frmLV/frmFrame2.h"
 
 #include "frmLV/frmLVSyncsManager.h"
@@ -58,37 +59,21 @@ QWidget *TFrame2::BuildSidePanels()
     stripLayout->addStretch(1);
     row->addWidget(strip);
 
-    FSvDrives = new QWidget(this);
-    FSvDrives->setObjectName(QStringLiteral("svDrives"));
-    FSvDrives->setFixedWidth(DrivesPaneWidth);
-    auto *drivesLayout = new QVBoxLayout(FSvDrives);
-    drivesLayout->setContentsMargins(0, 0, 0, 0);
-    FDrivePanel = new TfrmPanelDrive2(FSvDrives);
-    drivesLayout->addWidget(FDrivePanel);
-    FSvDrives->hide();
-    row->addWidget(FSvDrives);
-
+    // The drives panel goes beside the strip, the tree into the splitter
+    // before the list's column, once made.
     FSplTree = new QSplitter(Qt::Horizontal, this);
     FSplTree->setObjectName(QStringLiteral("splTree"));
     FSplTree->setChildrenCollapsible(false);
-    FSvTree = new QWidget(FSplTree);
-    FSvTree->setObjectName(QStringLiteral("svTree"));
-    auto *treeLayout = new QVBoxLayout(FSvTree);
-    treeLayout->setContentsMargins(0, 0, 0, 0);
-    FShellTree = new TframeShellTree(FSvTree);
-    treeLayout->addWidget(FShellTree);
-    FSvTree->hide();
     auto *column = new QWidget(FSplTree);
     column->setObjectName(QStringLiteral("Panelexplor"));
-    FSplTree->addWidget(FSvTree);
     FSplTree->addWidget(column);
-    FSplTree->setStretchFactor(1, 1);
+    FSplTree->setStretchFactor(0, 1);
     row->addWidget(FSplTree, 1);
 
     connect(FSpShellTree, &QToolButton::clicked, this, &TFrame2::spShellTreeClick);
     connect(FSpShellDrives, &QToolButton::clicked, this, &TFrame2::spShellDrivesClick);
     connect(FSplTree, &QSplitter::splitterMoved, this, [this] {
-        if (FSvTree->isVisible())
+        if (FSvTree && FSvTree->isVisible())
             FTreeOpenedWidth = FSvTree->width();
     });
     // Leaving the drives panel closes it.
@@ -101,42 +86,85 @@ QWidget *TFrame2::BuildSidePanels()
 
 void TFrame2::InitSidePanels()
 {
-    const auto dropItems = [this](const ItemIdList &target, const QList<ItemIdList> &items, int effect) {
-        FDropTargets->DropItemsOnTarget(target, items, effect);
+    FControler->OnFTPConnectAction = [this](QObject *, const QString &name, int index, TFTPConnectionAction action) {
+        FTPConnectionChange(name, index, action);
     };
-    const auto dropData = [this](const QMimeData *data, const ItemIdList &target) {
-        FDropTargets->DropDataNoPIDLOnTarget(data, target);
-    };
-    const auto search = [this](const QStringList &paths) { emit QuerySearch(paths); };
+    // A drag resting on a side button opens its panel.
+    FDropTargets->AddSideButton(FSpShellTree, [this] { return TreeOpen(); }, [this] { SetTreeOpen(true); });
+    FDropTargets->AddSideButton(FSpShellDrives, [this] { return DrivesPaneOpen(); }, [this] { ShowDrivesPane(); });
+}
 
+// Items and data dropped on a folder of a side panel go to the pane's drop targets.
+namespace {
+struct TSidePanelDrops
+{
+    TPaneDropTargets *Targets;
+    auto Items() const
+    {
+        return [t = Targets](const ItemIdList &target, const QList<ItemIdList> &items, int effect) {
+            t->DropItemsOnTarget(target, items, effect);
+        };
+    }
+    auto Data() const
+    {
+        return [t = Targets](const QMimeData *data, const ItemIdList &target) { t->DropDataNoPIDLOnTarget(data, target); };
+    }
+};
+} // namespace
+
+void TFrame2::MakeDrivesPane()
+{
+    if (FSvDrives)
+        return;
+    FSvDrives = new QWidget(this);
+    FSvDrives->setObjectName(QStringLiteral("svDrives"));
+    FSvDrives->setFixedWidth(DrivesPaneWidth);
+    auto *drivesLayout = new QVBoxLayout(FSvDrives);
+    drivesLayout->setContentsMargins(0, 0, 0, 0);
+    FDrivePanel = new TfrmPanelDrive2(FSvDrives);
+    drivesLayout->addWidget(FDrivePanel);
+    FSvDrives->hide();
+    static_cast<QBoxLayout *>(layout())->insertWidget(1, FSvDrives);
+
+    const TSidePanelDrops drops{FDropTargets};
     FDrivePanel->OnBtnPIDLClick = [this](const ItemIdList &pidl) {
         DriveButtonClick(pidl);
         FocusList();
     };
     FDrivePanel->OnBtnFTPClick = [this](const QString &connection) { ChangePath(connection); };
     FDrivePanel->OnBtnPlusClick = [this] { emit QueryFavorites(); };
-    FDrivePanel->OnDropItems = dropItems;
-    FDrivePanel->OnDropDataNoPIDL = dropData;
-    FDrivePanel->OnQuerySearchInFolder = search;
-    FControler->OnFTPConnectAction = [this](QObject *, const QString &name, int index, TFTPConnectionAction action) {
-        FTPConnectionChange(name, index, action);
-    };
+    FDrivePanel->OnDropItems = drops.Items();
+    FDrivePanel->OnDropDataNoPIDL = drops.Data();
+    FDrivePanel->OnQuerySearchInFolder = [this](const QStringList &paths) { emit QuerySearch(paths); };
+    FDrivePanel->FTPList = FFTPConnections;
     FDrivePanel->Populate(true);
+}
 
+void TFrame2::MakeShellTree()
+{
+    if (FSvTree)
+        return;
+    FSvTree = new QWidget(FSplTree);
+    FSvTree->setObjectName(QStringLiteral("svTree"));
+    auto *treeLayout = new QVBoxLayout(FSvTree);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    FShellTree = new TframeShellTree(FSvTree);
+    treeLayout->addWidget(FShellTree);
+    FSvTree->hide();
+    FSplTree->insertWidget(0, FSvTree);
+
+    const TSidePanelDrops drops{FDropTargets};
     FShellTree->OnNodeSelect = [this](const ItemIdList &pidl) { TreeNodeSelected(pidl); };
     FShellTree->OnNodeEditBegin = [this] { Notify(pcFrame2Focused, false); };
     FShellTree->OnNodeEditEnd = [this] { Notify(pcFrame2Focused, true); };
-    FShellTree->OnDropItems = dropItems;
-    FShellTree->OnDropDataNoPIDL = dropData;
-    FShellTree->OnSearchInFolder = search;
+    FShellTree->OnDropItems = drops.Items();
+    FShellTree->OnDropDataNoPIDL = drops.Data();
+    FShellTree->OnSearchInFolder = [this](const QStringList &paths) { emit QuerySearch(paths); };
     FShellTree->OnError = [](const QString &message) { TaskMessageBox(message, MB_OK | MB_ICONINFORMATION); };
     ApplyTreeColors();
     FShellTree->Model()->SetShowHidden(FShowSystemAndHidden);
     FShellTree->InitShellTree();
-
-    // A drag resting on a side button opens its panel.
-    FDropTargets->AddSideButton(FSpShellTree, [this] { return TreeOpen(); }, [this] { SetTreeOpen(true); });
-    FDropTargets->AddSideButton(FSpShellDrives, [this] { return DrivesPaneOpen(); }, [this] { ShowDrivesPane(); });
+    emit ShellTreeMade();
 }
 
 // The folder tree shows its current folder and compressed folders in the
@@ -167,11 +195,14 @@ void TFrame2::SetTreeOpen(bool open)
         FocusList();
         return;
     }
+    const bool madeBefore = FSvTree != nullptr;
+    MakeShellTree();
     FSvTree->show();
     FSplTree->setSizes({FTreeOpenedWidth, qMax(100, FSplTree->width() - FTreeOpenedWidth)});
     // Read again from the top: folders made or removed while it was closed show as they are.
     const QModelIndex top = FShellTree->Model()->RootIndex();
-    FShellTree->RefreshNode(top);
+    if (madeBefore)
+        FShellTree->RefreshNode(top);
     FShellTree->TreeView()->expand(top);
     FShellTree->SkipNextChange = true;
     FShellTree->SelectNodeByPIDL(FullPIDL());
@@ -183,7 +214,10 @@ void TFrame2::RestoreTree(bool open, int width)
     if (width > 0)
         FTreeOpenedWidth = width;
     FSpShellTree->setChecked(open);
-    FSvTree->setVisible(open);
+    if (open)
+        MakeShellTree();
+    if (FSvTree)
+        FSvTree->setVisible(open);
     if (open) {
         FSplTree->setSizes({FTreeOpenedWidth, qMax(100, FSplTree->width() - FTreeOpenedWidth)});
         SidePanelsFollowPath();
@@ -204,6 +238,7 @@ void TFrame2::ShowDrivesPane()
     FSpShellDrives->setChecked(browses);
     if (!browses || DrivesPaneOpen())
         return;
+    MakeDrivesPane();
     FSvDrives->show();
     FDrivePanel->FocusAndCheckBtn(FullPIDL());
     emit DisplayDrivesPane();
@@ -243,17 +278,24 @@ void TFrame2::UpdateVolumeList()
         FChangeInFolder = true;
         RefreshListIfChangeInFolder();
     }
-    FDrivePanel->Populate(true);
-    FShellTree->RefreshNode(FShellTree->Model()->RootIndex());
-    FShellTree->TreeView()->expand(FShellTree->Model()->RootIndex());
+    // Panels not made yet read the volumes when they are.
+    if (FDrivePanel)
+        FDrivePanel->Populate(true);
+    if (FShellTree) {
+        FShellTree->RefreshNode(FShellTree->Model()->RootIndex());
+        FShellTree->TreeView()->expand(FShellTree->Model()->RootIndex());
+    }
 }
 
 void TFrame2::FTPConnectionChange(const QString &ftpName, int index, TFTPConnectionAction action)
 {
-    QStringList &list = FDrivePanel->FTPList;
+    QStringList &list = FFTPConnections;
     if (action == TFTPConnectionAction::ftpcaConnect)
         list.insert(qBound(0, index, int(list.size())), ftpName);
     else if (index >= 0 && index < list.size() && list[index] == ftpName)
         list.removeAt(index);
-    FDrivePanel->Populate(false);
+    if (FDrivePanel) {
+        FDrivePanel->FTPList = list;
+        FDrivePanel->Populate(false);
+    }
 }

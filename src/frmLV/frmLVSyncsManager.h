@@ -92,7 +92,7 @@ public:
     // ---- views ----
     TLVViewMode ViewMode() const override { return FViewMode; }
     void SetViewMode(TLVViewMode mode);
-    bool IsViewModeWithThumbs() const override { return FViewMode == vmReportLarge || FViewMode == vmThumbs; }
+    bool IsViewModeWithThumbs() const override { return ViewModeDrawsThumbnails(FViewMode); }
     QAbstractItemView *CurrentListView() const;
     QHeaderView *ReportHeader() const;
     int HeaderHeight() const;

@@ -4,6 +4,7 @@
 #include "platform/uPosixFiles.h"
 #include "platform/uVolumeSpace.h"
 #include "Utils/libFileUtils.h"
+#include "UtilsUI/uFirstPaint.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -79,6 +80,7 @@ void TFitLabel::SetForms(const QStringList &forms)
     setText(forms.isEmpty() ? QString() : forms.first());
     updateGeometry();
     update();
+    ZMLayOutNow(this); // painted once, in its new place
 }
 
 QString TFitLabel::ShownText() const

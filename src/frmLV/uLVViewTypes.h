@@ -14,6 +14,9 @@ enum TLVViewMode : quint8 {
     vmThumbs = 4       // thumbnails
 };
 
+// The view modes whose rows draw the items' thumbnails.
+constexpr bool ViewModeDrawsThumbnails(TLVViewMode mode) { return mode == vmReportLarge || mode == vmThumbs; }
+
 // One column of the details view as the item model shows it.
 struct TLVColumn
 {

@@ -19,6 +19,7 @@
 #include "UtilsUI/uZMHintWindow.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsLongPressTracker.h"
+#include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmPaneStatusBar.h"
 #include "frmLV/uPaneInput.h"
 #include "frmLV/frmFilter.h"
@@ -816,6 +817,54 @@ TEST_F(KeysOnX, AClickOnTheServerLogEntersItsPaneAndF5RelistsTheServer)
         << "F5 did not re-list the server";
 }
 
+// The side panels a start leaves closed are made when the user first opens
+// them: the folder tree and the drives panel by their buttons, the server
+// log by a server's address typed into the path bar.
+TEST_F(KeysOnX, SidePanelsClosedAtStartOpenAsTheUserOpensThem)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("panelsftp"));
+    ZMTest::WriteFile(root + QStringLiteral("listed.txt"), "listed");
+    ZMFTPKit::TPyFtpd server(root);
+    ASSERT_TRUE(server.Running());
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    TFrame2 *right = window->Frame22();
+    for (TFrame2 *pane : {left, right}) {
+        EXPECT_EQ(pane->ShellTree(), nullptr) << pane->objectName().toStdString();
+        EXPECT_EQ(pane->DrivePanel(), nullptr) << pane->objectName().toStdString();
+        EXPECT_EQ(pane->FTPLogList(), nullptr) << pane->objectName().toStdString();
+    }
+
+    ASSERT_TRUE(ClickThenKeys(left->TreeButton()));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return left->ShellTree() && left->ShellTree()->TreeView()->isVisible()
+               && WithEndSlash(PIDLToPath(left->ShellTree()->GetFullPIDL())) == WithEndSlash(FLeft);
+    }, 10000)) << "the tree shows the pane's folder";
+
+    ASSERT_TRUE(ClickThenKeys(right->DrivesButton()));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return right->DrivesPaneOpen() && right->DrivePanel() && right->DrivePanel()->isVisible()
+               && !right->DrivePanel()->Buttons().isEmpty();
+    }, 5000)) << "the drives panel lists the volumes";
+    EXPECT_EQ(left->DrivePanel(), nullptr) << "the other pane's stays unmade";
+
+    ASSERT_TRUE(ClickItem(left, "file.txt"));
+    ASSERT_EQ(window->FrmLVFocused(), left);
+    window->Action(TActionId::EditPath)->trigger();
+    QLineEdit *editor = left->CrumbBar()->Editor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }, 5000));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                            QStringLiteral("ftp://user:secret@127.0.0.1:%1/").arg(server.Port)}));
+    ASSERT_TRUE(PressKeys({QStringLiteral("Return")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return left->FTPLogList() && left->FTPLogList()->isVisible() && left->FTPLogList()->count() > 0
+               && left->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("listed.txt")) >= 0;
+    }, 20000)) << "the server's log is shown above its listing";
+    EXPECT_EQ(right->FTPLogList(), nullptr);
+}
+
 // The folder tree opened with its button on a deep folder, in a tree
 // narrower than the folder's row: the current folder's row is in view and
 // shown from its start, its name not cut off by the indentation.
@@ -836,9 +885,11 @@ TEST_F(KeysOnX, TheTreeOpenedOnADeepFolderShowsTheCurrentFolderFromItsStart)
     auto *button = left->findChild<QAbstractButton *>(QStringLiteral("spShellTree"));
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(ClickThenKeys(button));
-    QTreeView *tree = left->ShellTree()->TreeView();
+    // The tree is made by the click.
+    QTreeView *tree = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return tree->isVisible() && WithEndSlash(PIDLToPath(left->ShellTree()->GetFullPIDL())) == deep;
+        tree = left->ShellTree() ? left->ShellTree()->TreeView() : nullptr;
+        return tree && tree->isVisible() && WithEndSlash(PIDLToPath(left->ShellTree()->GetFullPIDL())) == deep;
     }, 10000));
     QString why;
     EXPECT_TRUE(QTest::qWaitFor([&] { return CurrentRowShownFromItsStart(tree, &why); }, 5000)) << why.toStdString();

@@ -48,6 +48,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -754,6 +755,51 @@ TEST(PaneStatusBars, GaugeColourAndBounds)
     TPaneStatusBars bars;
     bars.ShowDiskSpace(QStringLiteral("/nonexistent/folder"));
     EXPECT_TRUE(bars.DiskSpace()->text().isEmpty());
+}
+
+// A status text set while the bars are shown is placed at once: no layout
+// request is left for later, which would move and paint the labels again
+// after a paint already due.
+TEST(PaneStatusBars, ATextSetWhileShownIsLaidOutAtOnce)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *bars = new TPaneStatusBars(&window);
+    column->addStretch(1);
+    column->addWidget(bars);
+    window.resize(1000, 200); // room for every text at its full length
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    bars->FolderStats()->SetForms({QStringLiteral("3 items")});
+    settle();
+    const struct
+    {
+        const char *Step;
+        TFitLabel *Label;
+        QString Text;
+    } steps[] = {
+        {"the disk space appears", bars->DiskSpace(), QStringLiteral("123.4 GB free of 500.1 GB")},
+        {"the folder's figures grow", bars->FolderStats(), QStringLiteral("12,345 items (1,234 folders, 11,111 files, 9.9 GB)")},
+        {"the disk space shrinks", bars->DiskSpace(), QStringLiteral("1 GB free")},
+        {"the selection's figures appear", bars->SelectionStats(), QStringLiteral("2 items selected (2 files, 4 KB)")},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Step);
+        step.Label->SetForms({step.Text});
+        const QRect placed = step.Label->geometry();
+        const QRect neighbour = bars->FolderStats()->geometry();
+        EXPECT_GE(placed.width(), step.Label->sizeHint().width()) << "room for the new text now";
+        settle();
+        EXPECT_EQ(step.Label->geometry(), placed) << "placed again later";
+        EXPECT_EQ(bars->FolderStats()->geometry(), neighbour);
+        EXPECT_EQ(step.Label->ShownText(), step.Text);
+    }
 }
 
 TEST_F(Frame2Test, RefreshAndOutsideChangesKeepFocusAndSelection)

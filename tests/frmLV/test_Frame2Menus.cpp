@@ -578,11 +578,12 @@ TEST(Frame2FTPLog, ShownWhileAnFTPLocationIsAndKeptShort)
     makers.NewArchiveModel = [] { return ZMFakeModel::FakeNonFSModel(QStringLiteral("archive")); };
     TPaneWindow window(root, QSize(700, 400), makers);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.Window));
-    QListWidget *log = window.Pane->FTPLogList();
-    EXPECT_FALSE(log->isVisible());
+    EXPECT_EQ(window.Pane->FTPLogList(), nullptr) << "the log is made once a server is shown";
     window.Pane->ChangePath(QStringLiteral("ftp://bob:secret@example.org/pub"));
     ASSERT_TRUE(ftp);
     ASSERT_EQ(window.Pane->Controler()->ModelInUse()->Location(), ftp);
+    QListWidget *log = window.Pane->FTPLogList();
+    ASSERT_NE(log, nullptr);
     EXPECT_TRUE(log->isVisible());
     ASSERT_EQ(log->count(), 1);
     EXPECT_EQ(log->item(0)->text(), QStringLiteral("USER bob"));

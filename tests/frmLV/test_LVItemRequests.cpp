@@ -97,3 +97,57 @@ TEST_F(LVItemRequests, IconAndThumbnailResultsFillTheItem)
     ASSERT_TRUE(FList[2]->ThumbRqstFrmt);
     EXPECT_TRUE(FList[2]->ThumbIsForViewOnly) << "no picture: the icon stands in";
 }
+
+TEST_F(LVItemRequests, IconResultsThatChangeNothingShownSaySo)
+{
+    struct TCase
+    {
+        const char *Label;
+        int ImageBefore, OverlayBefore;
+        bool IsLink;
+        int Result; // the image index the worker found
+        bool ChangesShown;
+    };
+    const TCase cases[] = {
+        {"the icon the row already draws", 5, -1, false, 5, false},
+        {"the worker found no better icon", 5, -1, false, -1, false},
+        {"a link already wearing its overlay", 5, 1, true, 5, false},
+        {"another icon", 5, -1, false, 6, true},
+        {"a first icon", -1, -1, false, 6, true},
+        {"a link gets its overlay", 5, -1, true, 5, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Label);
+        FList[1]->ImageIndex = c.ImageBefore;
+        FList[1]->OverlayIndex = c.OverlayBefore;
+        FList[1]->IsLink = c.IsLink;
+        FList[1]->IconIsExtracting = true;
+        auto icon = ResultFor<TShellIconThreadRequest>(1);
+        icon->ImageIndex = c.Result;
+        PFSItem item = nullptr;
+        bool changesShown = !c.ChangesShown;
+        EXPECT_EQ(FRequests.Apply(icon.get(), FList, item, &changesShown), TLVItemRequests::TResult::Icon);
+        EXPECT_EQ(changesShown, c.ChangesShown);
+        EXPECT_FALSE(FList[1]->IconIsExtracting) << "waits no more either way";
+    }
+
+    // A cloud state: only a new one changes the row.
+    FList[0]->OnlineStorageStatus = 2;
+    for (const quint8 state : {quint8(2), quint8(3)}) {
+        auto status = ResultFor<TOnlineStatusThreadRequest>(0);
+        status->FOnlineStorageStatus = state;
+        PFSItem item = nullptr;
+        bool changesShown = state == 2;
+        EXPECT_EQ(FRequests.Apply(status.get(), FList, item, &changesShown), TLVItemRequests::TResult::OnlineStatus);
+        EXPECT_EQ(changesShown, state != 2) << int(state);
+    }
+
+    // A result that applies to nothing changes nothing.
+    auto stale = ResultFor<TShellIconThreadRequest>(2);
+    stale->ImageIndex = 8;
+    FRequests.NewGeneration();
+    PFSItem item = nullptr;
+    bool changesShown = true;
+    EXPECT_EQ(FRequests.Apply(stale.get(), FList, item, &changesShown), TLVItemRequests::TResult::None);
+    EXPECT_FALSE(changesShown);
+}

@@ -5,11 +5,14 @@
 
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsLists.h"
+#include "Utils/uThreadRequests.h"
 #include "Utils/uThumbnails.h"
 #include "Utils/uZMMask.h"
 #include "zmTestEnv.h"
 
 #include <QImage>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +294,63 @@ TEST(ListModelItems, AnOperationWithoutALocationIsRefusedWithAReason)
     EXPECT_EQ(pane.Model.Count(), 2); // nothing to read again: the items stay
     EXPECT_FALSE(pane.Model.RenameItem(1, QStringLiteral("b.txt")));
     EXPECT_TRUE(pane.Model.LastRefusal.contains(QStringLiteral("a.txt")));
+}
+
+
+// A worker's result for an item of the pane's listing, as the engine hands it back.
+template <typename TRequest>
+std::unique_ptr<TRequest> ResultFor(const TFakePane &pane, PFSItem item)
+{
+    auto request = std::make_unique<TRequest>();
+    request->Item = item;
+    request->Tag = item->IndexInList;
+    request->Generation = pane.Model.ListingGeneration();
+    request->PIDL = item->FullID();
+    return request;
+}
+
+TEST(ListModelItems, AnIconResultRepaintsItsRowOnlyWhenTheIconChanged)
+{
+    TFakePane pane;
+    const PFSItem item = Add(pane.Model, QStringLiteral("a.sh"), File);
+    pane.Sync();
+    item->ImageIndex = 4; // what its extension gave it, drawn already
+    for (const int found : {4, -1}) {
+        auto same = ResultFor<TShellIconThreadRequest>(pane, item);
+        same->ImageIndex = found;
+        pane.Model.WMCommonThreadCallback(same.get());
+        EXPECT_TRUE(pane.View.Repainted.isEmpty()) << found;
+    }
+    auto other = ResultFor<TShellIconThreadRequest>(pane, item);
+    other->ImageIndex = 9;
+    pane.Model.WMCommonThreadCallback(other.get());
+    EXPECT_EQ(pane.View.Repainted, QList<int>{0});
+    EXPECT_EQ(item->ImageIndex, 9);
+}
+
+
+TEST(ListModelItems, AThumbnailRepaintsItsRowOnlyInViewsThatDrawThumbnails)
+{
+    const struct
+    {
+        TLVViewMode Mode;
+        bool Drawn;
+    } cases[] = {{vmReport, false}, {vmList, false}, {vmIcon, false}, {vmReportLarge, true}, {vmThumbs, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Mode));
+        TFakePane pane;
+        Add(pane.Model, QStringLiteral("a.png"), File);
+        const PFSItem item = Add(pane.Model, QStringLiteral("b.png"), File);
+        pane.Sync();
+        pane.View.Mode = c.Mode;
+        item->ThumbExtractionStatus = tesExtracting;
+        auto thumb = ResultFor<TThumbnailThreadRequest>(pane, item);
+        thumb->Thumb.Bitmap = QImage(8, 8, QImage::Format_ARGB32);
+        thumb->Thumb.Bitmap.fill(Qt::red);
+        pane.Model.WMCommonThreadCallback(thumb.get());
+        ASSERT_TRUE(item->ThumbRqstFrmt && item->ThumbRqstFrmt->HasBitmap()) << "the picture is kept either way";
+        EXPECT_EQ(pane.View.Repainted, c.Drawn ? QList<int>{1} : QList<int>{});
+    }
 }
 
 } // namespace
