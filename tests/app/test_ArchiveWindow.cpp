@@ -1,6 +1,7 @@
 // An archive opened in a pane of the main window: deleting entries asks a
 // question that names them, and after the change the pane shows the archive
 // as it now is, its status bar included.
+#include "zmListedRows.h"
 #include "zmMainWindowFixture.h"
 
 #include "UtilsUI/uTaskDialog.h"
@@ -167,8 +168,8 @@ TEST_F(ArchiveWindow, ALinkInsideAnArchiveWearsTheLinkOverlay)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains(QStringLiteral("link.txt")); }, 20000));
     TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
     QAbstractItemView *list = pane->Views()->CurrentListView();
-    const int link = model->FindLVIndexByFileName(QStringLiteral("link.txt"));
-    const int plain = model->FindLVIndexByFileName(QStringLiteral("readme.txt"));
+    const int link = ZMTest::ListedRowOfFile(model, QStringLiteral("link.txt"));
+    const int plain = ZMTest::ListedRowOfFile(model, QStringLiteral("readme.txt"));
     ASSERT_GE(link, 0);
     ASSERT_GE(plain, 0);
     model->SetFocusedItem(0, false); // no focus frame on the rows compared

@@ -4,6 +4,7 @@
 // from a server pane, an archive created into one and the comparison tools
 // on its entries, as a user starts them; the login at start and after a
 // restart.
+#include "zmListedRows.h"
 #include "zmMainWindowFixture.h"
 
 #include "../nonwinfs/zmFTPKit.h"
@@ -215,7 +216,7 @@ TEST_F(FTPPaneWindow, CreateArchiveIntoTheServerPacksAndUploads)
     dialog->accept();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(Root + QStringLiteral("dir/file.7z")); }, 20000))
         << asked.join(u'\n').toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Frame22()->Controler()->ModelInUse()->FindLVIndexByCaption(QStringLiteral("file.7z")) >= 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ListedRowOfCaption(window->Frame22()->Controler()->ModelInUse(), QStringLiteral("file.7z")) >= 0; }, 10000));
     // The server pane's status bar counts the new archive.
     const TFitLabel *stats = window->Frame22()->StatusBars()->FolderStats();
     EXPECT_TRUE(QTest::qWaitFor([&] { return stats->text().startsWith(QStringLiteral("3 items")); }, 10000))
@@ -298,7 +299,7 @@ TEST_F(FTPPaneWindow, StatusBarAndThumbFlowFollowTheServerAfterEachChange)
         return QApplication::focusWidget() == rightList;
     }, 5000));
     int row = -1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = right->Controler()->ModelInUse()->FindLVIndexByFileName("up.txt")) >= 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = ZMTest::ListedRowOfFile(right->Controler()->ModelInUse(), "up.txt")) >= 0; }, 5000));
     const QRect cell = right->Views()->GetDisplayRect(row);
     QTest::mouseClick(rightList->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + qMin(cell.width() / 2, 60), cell.center().y()));
     ASSERT_EQ(right->FocusedItem()->DisplayName, QStringLiteral("up.txt"));
@@ -371,7 +372,7 @@ TEST_F(FTPPaneWindow, AServerTabComesBackAfterARestartAskingForThePassword)
     auto window = NewActiveWindow({"-ZMRight", FRight});
     EXPECT_EQ(Shown(window->Frame21(), QStringLiteral("/dir/")), folder);
     EXPECT_EQ(asked, QStringList{QStringLiteral("user")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Frame21()->Controler()->ModelInUse()->FindLVIndexByFileName("a.txt") >= 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ListedRowOfFile(window->Frame21()->Controler()->ModelInUse(), "a.txt") >= 0; }, 10000));
 }
 
 // "Compare items" and "Compare listed paths" from a server pane compare
@@ -467,7 +468,7 @@ TEST_F(FTPPaneWindow, ANewServerThatFailsAfterKeepingTheOldOneGoesBackToTheOldFo
     auto window = WindowOnServer({"-ZMLeft", Location(QStringLiteral("/dir"))});
     TFrame2 *pane = window->Frame21();
     const QString folder = Shown(pane, QStringLiteral("/dir/"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Controler()->ModelInUse()->FindLVIndexByFileName("a.txt") >= 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZMTest::ListedRowOfFile(pane->Controler()->ModelInUse(), "a.txt") >= 0; }, 10000));
     TCommonFrmLVModel *first = pane->Controler()->ModelInUse();
     ASSERT_EQ(first, pane->Controler()->ModelInUseForNonWinFSFTP());
     const int waitBefore = TCommonFrmLVModel::DefaultFirstRowsWaitMs;
@@ -494,7 +495,7 @@ TEST_F(FTPPaneWindow, ANewServerThatFailsAfterKeepingTheOldOneGoesBackToTheOldFo
         TCommonFrmLVModel::DefaultFirstRowsWaitMs = c.FirstRowsWaitMs;
         pane->ChangePath(c.Location);
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            return pane->Controler()->ModelInUse() == first && first->FindLVIndexByFileName(added) >= 0
+            return pane->Controler()->ModelInUse() == first && ZMTest::ListedRowOfFile(first, added) >= 0
                    && pane->Controler()->KindModelCount(QStringLiteral("ftp")) == 1 && !pane->IsRefreshing() && asked.size() >= 2;
         }, 20000)) << asked.join(u'|').toStdString();
         TCommonFrmLVModel::DefaultFirstRowsWaitMs = waitBefore;

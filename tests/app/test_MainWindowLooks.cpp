@@ -1,5 +1,6 @@
 // How the main window presents itself: its title, the font the user chose
 // for it, and disabled commands under a dark skin.
+#include "zmListedRows.h"
 #include "zmMainWindowFixture.h"
 #include "zmXvfb.h"
 
@@ -381,8 +382,8 @@ TEST_F(MainWindowLooks, TheUsersListColoursHoldUnderEverySkin)
     auto window = Open();
     TFrame2 *right = window->Frame22();
     TCommonFrmLVModel *model = right->Controler()->ModelInUse();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->FindLVIndexByFileName("plain.txt") > 0; }, 5000));
-    const int plain = model->FindLVIndexByFileName("plain.txt"); // neither focused nor selected
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZMTest::ListedRowOfFile(model, "plain.txt") > 0; }, 5000));
+    const int plain = ZMTest::ListedRowOfFile(model, "plain.txt"); // neither focused nor selected
     QAbstractItemView *list = right->Views()->CurrentListView();
     for (const QString skin : {QStringLiteral("Eos"), QStringLiteral("Default")}) {
         SCOPED_TRACE(skin.toStdString());

@@ -2,6 +2,7 @@
 // menus: what a click selects before a move, which pane is opposite to a
 // search pane, a cut that lasts until its move is over, Del where there is no
 // Trash, the pane toolbars, and the favourites reached from a pane.
+#include "zmListedRows.h"
 #include "zmMainWindowFixture.h"
 #include "zmEngineQuestions.h"
 #include "zmTestEnv.h"
@@ -154,7 +155,7 @@ protected:
     }
     static int IndexOf(TFrame2 *pane, const QString &name)
     {
-        return pane->Controler()->ModelInUse()->FindLVIndexByFileName(name);
+        return ZMTest::ListedRowOfFile(pane->Controler()->ModelInUse(), name);
     }
     // A left click on the item's name, with the keys held.
     static void Click(TFrame2 *pane, const QString &name, Qt::KeyboardModifiers keys = {})

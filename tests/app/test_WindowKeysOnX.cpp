@@ -2,6 +2,7 @@
 // program starts it, on a real X server, keys and clicks sent through the
 // window system by xdotool. Each test runs itself again in a process of its
 // own on a private X server.
+#include "zmListedRows.h"
 #include "zmMainWindowFixture.h"
 #include "zmEngineQuestions.h"
 #include "zmTestEnv.h"
@@ -105,16 +106,6 @@ bool ClickThenKeys(const QWidget *widget, const QStringList &keys = {})
 bool PressKeys(const QStringList &keys)
 {
     return RunXdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
-}
-
-// The row of the item of that file name; -1 when the list has none (the
-// model's own look-up answers with the focused row then).
-int RowOf(TCommonFrmLVModel *model, const QString &name)
-{
-    for (int i = 0; i < model->Count(); ++i)
-        if (const PFSItem item = model->GetFSItem(i); item && !item->IsUpDir && item->FileData.cFileName == name)
-            return i;
-    return -1;
 }
 
 QStringList SelectedNamesOf(TFrame2 *pane)
@@ -254,7 +245,7 @@ protected:
     static bool ClickItem(TFrame2 *pane, const QString &name)
     {
         TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
-        const int index = RowOf(model, name);
+        const int index = ZMTest::ListedRowOfFile(model, name);
         if (index < 0)
             return false;
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -276,13 +267,13 @@ protected:
             return -1;
         const bool opened = QTest::qWaitFor([&] {
             return !pane->Can(&TLocationCapabilities::LocalPaths) && !pane->IsRefreshing()
-                   && RowOf(pane->Controler()->ModelInUse(), "inner.txt") >= 0;
+                   && ZMTest::ListedRowOfFile(pane->Controler()->ModelInUse(), "inner.txt") >= 0;
         }, 15000);
         EXPECT_TRUE(opened) << "the archive opens in the pane";
         if (!opened)
             return -1;
         // The keys, not a click: the pane lays itself out anew for the archive.
-        const int index = RowOf(pane->Controler()->ModelInUse(), "inner.txt");
+        const int index = ZMTest::ListedRowOfFile(pane->Controler()->ModelInUse(), "inner.txt");
         if (!PressKeys({"End"})
             || !QTest::qWaitFor([&] { return pane->Controler()->ModelInUse()->FocusedIndex == index; }, 5000))
             return -1;
@@ -558,7 +549,7 @@ TEST_F(KeysOnX, ARightClickOnAnItemsCheckBoxOpensTheSelectionMenu)
     TFrame2 *right = window->Frame22();
     TCommonFrmLVModel *model = right->Controler()->ModelInUse();
     ASSERT_TRUE(ClickItem(right, "a.txt")); // the focus off ".."
-    const int b = RowOf(model, "b.txt");
+    const int b = ZMTest::ListedRowOfFile(model, "b.txt");
     ASSERT_GE(b, 0);
 
     // On the name: the item's menu, not the selection menu.
@@ -597,7 +588,7 @@ TEST_F(KeysOnX, ThePointerRestingOnAnItemFocusesItOnlyInTheActiveMainWindow)
     const auto restore = qScopeGuard([] { ZMSettings::HotTrackAndSingleClick = false; });
     TFrame2 *right = window->Frame22();
     TCommonFrmLVModel *model = right->Controler()->ModelInUse();
-    const int c = RowOf(model, "c.txt");
+    const int c = ZMTest::ListedRowOfFile(model, "c.txt");
     ASSERT_GE(c, 0);
     auto *hover = right->Views()->findChild<QTimer *>(QStringLiteral("tmHotTrackSelect"));
     ASSERT_NE(hover, nullptr);
@@ -711,7 +702,7 @@ TEST_F(KeysOnX, AFileDraggedOutOfAFolderItCannotLeaveIsCopied)
     });
     closer.start(100);
     QPoint from;
-    ASSERT_TRUE(PlaceOfItem(left, RowOf(left->Controler()->ModelInUse(), "kept.txt"), from));
+    ASSERT_TRUE(PlaceOfItem(left, ZMTest::ListedRowOfFile(left->Controler()->ModelInUse(), "kept.txt"), from));
     QAbstractItemView *target = ListOf(window->Frame22());
     QProcess drag;
     StartDrag(drag, from, target->viewport()->mapToGlobal(target->viewport()->rect().center()));
@@ -776,7 +767,7 @@ TEST_F(KeysOnX, ASelectionInAnArchiveKeepsItsFoldersSizeThroughARefresh)
     ASSERT_TRUE(PressKeys({"ctrl+Next"}));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return !left->Can(&TLocationCapabilities::LocalPaths) && !left->IsRefreshing()
-               && RowOf(left->Controler()->ModelInUse(), "top.txt") >= 0;
+               && ZMTest::ListedRowOfFile(left->Controler()->ModelInUse(), "top.txt") >= 0;
     }, 15000)) << "the archive opens in the pane";
     TFitLabel *label = left->StatusBars()->SelectionStats();
     ASSERT_TRUE(PressKeys({"ctrl+a"}));
@@ -806,7 +797,7 @@ TEST_F(KeysOnX, AClickOnTheServerLogEntersItsPaneAndF5RelistsTheServer)
     TFrame2 *left = window->Frame21();
     TFrame2 *right = window->Frame22();
     const auto lists = [right](const QString &name) {
-        return RowOf(right->Controler()->ModelInUse(), name) >= 0;
+        return ZMTest::ListedRowOfFile(right->Controler()->ModelInUse(), name) >= 0;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return lists(QStringLiteral("listed.txt")); }, 10000));
     ASSERT_TRUE(ClickItem(left, "file.txt"));
@@ -870,7 +861,7 @@ TEST_F(KeysOnX, SidePanelsClosedAtStartOpenAsTheUserOpensThem)
     ASSERT_TRUE(PressKeys({QStringLiteral("Return")}));
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return left->FTPLogList() && left->FTPLogList()->isVisible() && left->FTPLogList()->count() > 0
-               && left->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("listed.txt")) >= 0;
+               && ZMTest::ListedRowOfFile(left->Controler()->ModelInUse(), QStringLiteral("listed.txt")) >= 0;
     }, 20000)) << "the server's log is shown above its listing";
     EXPECT_EQ(right->FTPLogList(), nullptr);
 }
@@ -1165,7 +1156,7 @@ TEST_F(KeysOnX, SelectionKeysAndTheRightButtonInTheList)
     TCommonFrmLVModel *model = right->Controler()->ModelInUse();
     auto at = [&](int n) {
         QPoint p;
-        EXPECT_TRUE(PlaceOfItem(right, RowOf(model, Numbered(n)), p)) << Numbered(n).toStdString();
+        EXPECT_TRUE(PlaceOfItem(right, ZMTest::ListedRowOfFile(model, Numbered(n)), p)) << Numbered(n).toStdString();
         return p;
     };
     const TPaneInput *input = right->findChild<TPaneInput *>();
@@ -1173,8 +1164,8 @@ TEST_F(KeysOnX, SelectionKeysAndTheRightButtonInTheList)
     // Each step of the gesture once the list has taken the one before.
     auto rightDrag = [&](int from, int to) {
         const QPoint a = at(from);
-        const int pressed = RowOf(model, Numbered(from));
-        const int reached = RowOf(model, Numbered(to));
+        const int pressed = ZMTest::ListedRowOfFile(model, Numbered(from));
+        const int reached = ZMTest::ListedRowOfFile(model, Numbered(to));
         const bool down = RunXdotool({QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()),
                                       QStringLiteral("mousedown"), QStringLiteral("3")})
                           && QTest::qWaitFor([&] { return input->iIndexOnWichMouseWasPressed == pressed; }, 5000);
@@ -1224,7 +1215,7 @@ TEST_F(KeysOnX, SelectionKeysAndTheRightButtonInTheList)
             ASSERT_TRUE(row.gesture());
         if (!row.keys.isEmpty())
             ASSERT_TRUE(PressKeys(row.keys));
-        const int focused = RowOf(model, Numbered(row.focused));
+        const int focused = ZMTest::ListedRowOfFile(model, Numbered(row.focused));
         EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNamesOf(right) == row.selected && model->FocusedIndex == focused; }, 5000))
             << SelectedNamesOf(right).join(u',').toStdString() << " focused " << model->FocusedIndex;
         EXPECT_EQ(VisibleMenuNamed(QStringLiteral("ZMShellContextMenu")), nullptr);
@@ -1244,7 +1235,7 @@ TEST_F(KeysOnX, AnInfoTipBelowTheFocusedItemFollowsTheKeysAndHidesOverAnotherIte
     const auto restore = qScopeGuard([] { ZMSettings::AutoShowInfotip = true; });
     TFrame2 *right = window->Frame22();
     TCommonFrmLVModel *model = right->Controler()->ModelInUse();
-    const int third = RowOf(model, Numbered(3));
+    const int third = ZMTest::ListedRowOfFile(model, Numbered(3));
     ASSERT_TRUE(ClickItem(right, Numbered(3)));
     window->Action(TActionId::ShowTooltip)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return right->InfoTip() && right->InfoTip()->isVisible(); }, 5000));
@@ -1280,18 +1271,18 @@ TEST_F(KeysOnX, ALongPressRenamesTheItemAndTypedLettersFindItems)
     TCommonFrmLVModel *model = right->Controler()->ModelInUse();
     ASSERT_TRUE(ClickItem(right, Numbered(5)));
     ASSERT_TRUE(PressKeys({"f", "1"})); // "f": the next f after f05; "f1": f10
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->FocusedIndex == RowOf(model, Numbered(10)); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->FocusedIndex == ZMTest::ListedRowOfFile(model, Numbered(10)); }, 5000))
         << model->FocusedIndex;
     // After the pause the typed text starts anew.
     const auto *typed = right->Views()->findChild<TIncrementalSearch *>();
     ASSERT_NE(typed, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return typed->Buffer().isEmpty(); }, 5000));
     ASSERT_TRUE(PressKeys({"g"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->FocusedIndex == RowOf(model, "g1.txt"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->FocusedIndex == ZMTest::ListedRowOfFile(model, "g1.txt"); }, 5000));
 
     auto *tracker = right->Views()->findChild<TLongPressTracker *>();
     ASSERT_NE(tracker, nullptr);
-    const int third = RowOf(model, Numbered(3));
+    const int third = ZMTest::ListedRowOfFile(model, Numbered(3));
     QPoint on;
     ASSERT_TRUE(PlaceOfItem(right, third, on));
     ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(on.x()), QString::number(on.y()),
@@ -1523,14 +1514,14 @@ TEST_F(KeysOnX, BackForwardAndUpDoNothingInASearchPane)
     TCommonFrmLVModel *results = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         results = search->Controler()->ModelInUse();
-        return !search->SearchPanel()->Searching() && RowOf(results, "found.log") >= 0;
+        return !search->SearchPanel()->Searching() && ZMTest::ListedRowOfFile(results, "found.log") >= 0;
     }, 10000));
     ASSERT_TRUE(ClickItem(search, "found.log"));
     ASSERT_EQ(window->FrmLVFocused(), search);
     const QString leftFolder = left->ReturnPath(), rightFolder = window->Frame22()->ReturnPath();
     const auto unchanged = [&](const char *what) {
         EXPECT_EQ(search->Controler()->ModelInUse(), results) << what;
-        EXPECT_GE(RowOf(results, "found.log"), 0) << what;
+        EXPECT_GE(ZMTest::ListedRowOfFile(results, "found.log"), 0) << what;
         EXPECT_EQ(left->ReturnPath(), leftFolder) << what;
         EXPECT_EQ(window->Frame22()->ReturnPath(), rightFolder) << what;
         EXPECT_EQ(beeps, 0) << what;
@@ -1660,7 +1651,7 @@ TEST_F(KeysOnX, AClickOnACheckBoxCountsInTheSelectionLabel)
     ASSERT_TRUE(ClickItem(right, Numbered(7)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return label->text().startsWith(QStringLiteral("1 item selected")); }, 5000))
         << label->text().toStdString();
-    const int fourth = RowOf(model, Numbered(4));
+    const int fourth = ZMTest::ListedRowOfFile(model, Numbered(4));
     ASSERT_TRUE(MovePointerTo(CheckBoxOf(right, fourth)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return right->Views()->HotItem() == fourth; }, 5000));
     ASSERT_TRUE(RunXdotool({QStringLiteral("click"), QStringLiteral("1")}));
@@ -2076,7 +2067,7 @@ TEST_F(KeysOnX, AClickOnAPanesTabOrThumbFlowGivesItTheKeys)
         left->ShowThumbFlow();
         auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(left->AlternativeFrmLV());
         TCommonFrmLVModel *model = left->Controler()->ModelInUse();
-        const int picked = RowOf(model, "b.txt");
+        const int picked = ZMTest::ListedRowOfFile(model, "b.txt");
         if (!flow || picked < 0)
             return false;
         TFlyingCow *fc = flow->Renderer();
@@ -2114,7 +2105,7 @@ TEST_F(KeysOnX, AClickOnAPanesTabOrThumbFlowGivesItTheKeys)
         ASSERT_TRUE(PressKeys({"Delete"}));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(FLeft + row.binned); }, 8000)) << "the pane's file is binned";
         // Gone from the pane's list too, the other files still in it.
-        const auto listed = [&](const char *name) { return RowOf(left->Controler()->ModelInUse(), name) >= 0; };
+        const auto listed = [&](const char *name) { return ZMTest::ListedRowOfFile(left->Controler()->ModelInUse(), name) >= 0; };
         EXPECT_TRUE(QTest::qWaitFor([&] { return !listed(row.binned); }, 8000)) << "the pane still lists it";
         EXPECT_TRUE(listed("a.txt"));
         EXPECT_TRUE(QFile::exists(FRight + "stays.txt"));

@@ -1,4 +1,5 @@
 // The main window in process (offscreen) and the executable in each role.
+#include "zmListedRows.h"
 #include "zmMainWindowFixture.h"
 #include "zmLaunchRecorder.h"
 #include "zmViewerTrace.h"
@@ -1331,7 +1332,7 @@ TEST_F(MainWindow, ThePreviewShowsArchiveEntriesAsCopiesItDeletesWhenDone)
     TCommonFrmLVModel *model = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         model = left->Controler()->ModelInUse();
-        return !left->IsRefreshing() && model->FindLVIndexByFileName("three.txt") >= 0;
+        return !left->IsRefreshing() && ZMTest::ListedRowOfFile(model, "three.txt") >= 0;
     }, 20000));
     FocusPane(left);
 

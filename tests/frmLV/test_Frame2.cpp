@@ -3,6 +3,7 @@
 // focus and selection kept; status bars; the header click that sorts.
 // Run under a real X server with ZM_SCREENSHOT_DIR set, the tour saves what
 // the screen showed.
+#include "zmListedRows.h"
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/clsNavHistory.h"
 #include "frmLV/clsZMColumnHeader.h"
@@ -154,7 +155,7 @@ protected:
             return -1;
         Pane->ChangePath(Root);
         Pane->SetViewMode(vmThumbs);
-        return Pane->Controler()->ModelInUse()->FindLVIndexByFileName(name);
+        return ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), name);
     }
 
     QString Root;
@@ -691,7 +692,7 @@ TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
     const QString stats = Pane->StatusBars()->FolderStats()->text();
     EXPECT_TRUE(stats.startsWith(QStringLiteral("4 items (2 folders, 2 files"))) << stats.toStdString();
     for (const char *name : {"a.txt", "b.txt", "beta"}) {
-        const int i = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QString::fromLatin1(name));
+        const int i = ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), QString::fromLatin1(name));
         ASSERT_GE(i, 0);
         Pane->Controler()->ModelInUse()->GetFSItem(i)->Selected = true;
     }
@@ -701,7 +702,7 @@ TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
     EXPECT_TRUE(sel.contains(QLocale().toString(2010))) << sel.toStdString();
     // One of a kind is said in the singular.
     Pane->DeselectAll();
-    Pane->Controler()->ModelInUse()->GetFSItem(Pane->Controler()->ModelInUse()->FindLVIndexByFileName("beta"))->Selected = true;
+    Pane->Controler()->ModelInUse()->GetFSItem(ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), "beta"))->Selected = true;
     Pane->SetAppHintToSelectionState();
     EXPECT_TRUE(Pane->StatusBars()->SelectionStats()->text().startsWith(QStringLiteral("1 item selected (")))
         << Pane->StatusBars()->SelectionStats()->text().toStdString();
@@ -806,20 +807,20 @@ TEST_F(Frame2Test, RefreshAndOutsideChangesKeepFocusAndSelection)
 {
     Pane->ChangePath(Root);
     Focus(QStringLiteral("b.txt"));
-    const int a = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("a.txt"));
+    const int a = ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), QStringLiteral("a.txt"));
     Pane->Controler()->ModelInUse()->GetFSItem(a)->Selected = true;
     const int before = int(Pane->Controler()->ModelInUse()->Count());
     // Another program creates, then renames and deletes entries: each shows without a refresh.
     ZMTest::WriteFile(Root + QStringLiteral("0new.txt"), "n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->Controler()->ModelInUse()->Count() == before + 1; }, 5000));
     EXPECT_EQ(FocusedName(), "b.txt");
-    EXPECT_TRUE(Pane->Controler()->ModelInUse()->GetFSItem(Pane->Controler()->ModelInUse()->FindLVIndexByFileName("a.txt"))->Selected);
+    EXPECT_TRUE(Pane->Controler()->ModelInUse()->GetFSItem(ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), "a.txt"))->Selected);
     ASSERT_TRUE(QFile::rename(Root + QStringLiteral("0new.txt"), Root + QStringLiteral("1renamed.txt")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->Controler()->ModelInUse()->FindLVIndexByFileName("1renamed.txt") >= 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), "1renamed.txt") >= 0; }, 5000));
     ASSERT_TRUE(QFile::remove(Root + QStringLiteral("1renamed.txt")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->Controler()->ModelInUse()->Count() == before; }, 5000));
     EXPECT_EQ(FocusedName(), "b.txt");
-    EXPECT_TRUE(Pane->Controler()->ModelInUse()->GetFSItem(Pane->Controler()->ModelInUse()->FindLVIndexByFileName("a.txt"))->Selected);
+    EXPECT_TRUE(Pane->Controler()->ModelInUse()->GetFSItem(ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), "a.txt"))->Selected);
     // The focused file renamed from outside: the same position stays focused.
     const int pos = Pane->Views()->FocusedItemIndex();
     ASSERT_TRUE(QFile::rename(Root + QStringLiteral("b.txt"), Root + QStringLiteral("c.txt")));
@@ -1106,7 +1107,7 @@ TEST_F(Frame2Test, AFileWrittenInPlaceShowsItsNewSize)
 {
     Pane->ChangePath(Root);
     const auto sizeOf = [&](const char *name) -> qint64 {
-        const int i = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QString::fromLatin1(name));
+        const int i = ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), QString::fromLatin1(name));
         const PFSItem it = i >= 0 ? Pane->Controler()->ModelInUse()->GetFSItem(i) : nullptr;
         return it ? qint64(it->FileData.nFileSize) : -1;
     };
@@ -1148,7 +1149,7 @@ TEST_F(Frame2Test, TourAsANewUser)
     Pane->ChangePath(Root);
     Screenshot(QStringLiteral("pane-1-folder"));
     QAbstractItemView *view = Pane->Views()->CurrentListView();
-    const int alpha = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("alpha"));
+    const int alpha = ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), QStringLiteral("alpha"));
     const QRect r = view->visualRect(view->model()->index(alpha, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
@@ -1175,8 +1176,8 @@ TEST_F(Frame2Test, InfoTipCarriesTheThumbnailUnlessTheViewShowsIt)
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(Root + QStringLiteral("picture.png")));
     Pane->ChangePath(Root);
-    const int image = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("picture.png"));
-    const int text = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("a.txt"));
+    const int image = ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), QStringLiteral("picture.png"));
+    const int text = ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), QStringLiteral("a.txt"));
     ASSERT_GE(image, 0);
     auto tip = [&] { return Pane->InfoTip(); };
     struct Case
@@ -1218,7 +1219,7 @@ TEST_F(Frame2Test, InfoTipCarriesTheThumbnailUnlessTheViewShowsIt)
 TEST_F(Frame2Test, LargeDetailsRowsDescribeAnItemByItsInfoTip)
 {
     Pane->ChangePath(Root);
-    const int file = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("a.txt"));
+    const int file = ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), QStringLiteral("a.txt"));
     ASSERT_GE(file, 0);
     Pane->SetViewMode(vmReportLarge);
     const QStringList lines = Pane->Views()->DetailsSync()->Delegate()->LargeDescription(file).split(u'\n');
@@ -1297,8 +1298,8 @@ TEST_F(Frame2Test, CloudIconsInASyncRootFolder)
     StartSyncRootsWatch(Settings);
     Pane->ChangePath(Root);
     TCommonFrmLVModel *m = Pane->Controler()->ModelInUse();
-    const int online = m->FindLVIndexByFileName(QStringLiteral("online.bin"));
-    const int here = m->FindLVIndexByFileName(QStringLiteral("here.txt"));
+    const int online = ZMTest::ListedRowOfFile(m, QStringLiteral("online.bin"));
+    const int here = ZMTest::ListedRowOfFile(m, QStringLiteral("here.txt"));
     ASSERT_GE(online, 0);
     QAbstractItemView *view = Pane->Views()->CurrentListView();
     auto asked = [&](int i) { return Pane->Controler()->ModelInUse()->GetFSItem(i)->OnlineStorageStatus != OnlineStatusNotAsked; };

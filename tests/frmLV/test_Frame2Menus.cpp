@@ -2,6 +2,7 @@
 // rename through it, create a folder through New, drop files on the list.
 // Run under a real X server with ZM_SCREENSHOT_DIR set, it saves what the
 // screen showed.
+#include "zmListedRows.h"
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/clsShellContextMenu.h"
@@ -153,7 +154,7 @@ TEST(Frame2Menus, RightClickRenameAndNewFolderAsANewUserWould)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.Window));
     TCommonFrmLVModel *model = window.Model();
     QAbstractItemView *view = window.Frame()->CurrentListView();
-    auto rowOf = [&](const QString &name) { return model->FindLVIndexByFileName(name); };
+    auto rowOf = [&](const QString &name) { return ZMTest::ListedRowOfFile(model, name); };
 
     // Right-click the file: its menu, Rename chosen.
     const int row = rowOf("holiday notes.txt");
@@ -229,11 +230,11 @@ TEST(Frame2Menus, FilesDroppedOnTheViewArriveByTheKeysHeld)
     QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(root + "report #2.pdf") == "pdf"; }, 5000));
     EXPECT_TRUE(QFile::exists(source + "report #2.pdf"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Model()->FindLVIndexByFileName(QStringLiteral("report #2.pdf")) >= 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ListedRowOfFile(window.Model(), QStringLiteral("report #2.pdf")) >= 0; }, 5000));
     SetOperationService(nullptr);
 
     // Over a plain file nothing can be dropped.
-    const QRect fileRow = window.Frame()->GetDisplayRect(window.Model()->FindLVIndexByFileName("existing.txt"));
+    const QRect fileRow = window.Frame()->GetDisplayRect(ZMTest::ListedRowOfFile(window.Model(), "existing.txt"));
     QDragMoveEvent overFile(fileRow.center(), offered, data.get(), Qt::LeftButton, {});
     QApplication::sendEvent(viewport, &overFile);
     EXPECT_FALSE(overFile.isAccepted());
@@ -369,7 +370,7 @@ TEST_F(Frame2MenuTest, OpenContainingAndSearchAreChosenFromTheMenu)
     QAbstractItemView *view = Pane->Views()->CurrentListView();
     QStringList seen;
     const auto rightClick = [&](const QString &name) {
-        const int row = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(name);
+        const int row = ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), name);
         ASSERT_GE(row, 0) << qPrintable(name);
         RightClick(view, QPoint(60, Pane->Views()->GetDisplayRect(row).center().y()));
         // The menu stays open after the click: it is answered once shown.
@@ -683,7 +684,7 @@ TEST_F(Frame2MenuTest, ADragRestingOnAFolderOrATabOpensIt)
         return move.isAccepted();
     };
     auto rowCentre = [&](const QString &name) {
-        return Pane->Views()->GetDisplayRect(Pane->Controler()->ModelInUse()->FindLVIndexByFileName(name)).center();
+        return Pane->Views()->GetDisplayRect(ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), name)).center();
     };
     // Passing over a folder, then leaving it for a file: nothing opens.
     ASSERT_TRUE(enter(viewport, rowCentre("alpha")));

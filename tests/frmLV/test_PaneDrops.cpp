@@ -2,6 +2,7 @@
 // side-panel button) on a fixture tree: the operation each starts, its kind by
 // the keys held, foreground or background by where the drag began, and
 // contents offered without files stored as files.
+#include "zmListedRows.h"
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmFrame2.h"
@@ -111,7 +112,7 @@ protected:
     QPoint EmptyListPoint() const { return QPoint(20, Viewport()->height() - 5); }
     QPoint ItemPoint(const QString &name) const
     {
-        return Pane->Views()->GetDisplayRect(Pane->Controler()->ModelInUse()->FindLVIndexByFileName(name)).center();
+        return Pane->Views()->GetDisplayRect(ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), name)).center();
     }
     static QString NoSlash(QString p) { return p.endsWith(u'/') ? p.chopped(1) : p; }
     // Point of the crumb of a folder, in crumb-bar coordinates.

@@ -1,6 +1,7 @@
 // Keys and mouse in a pane's list on a fixture folder: range and toggle
 // selection on focus changes, Insert and Space, the selection painted with the
 // right button, the context-menu decision and the start of a drag.
+#include "zmListedRows.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uFileClipboard.h"
@@ -53,7 +54,7 @@ protected:
     }
     QAbstractItemView *View() const { return Pane->Views()->CurrentListView(); }
     QWidget *Viewport() const { return View()->viewport(); }
-    int Index(const QString &name) const { return Pane->Controler()->ModelInUse()->FindLVIndexByFileName(name); }
+    int Index(const QString &name) const { return ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), name); }
     static QString F(int n) { return QStringLiteral("f%1.txt").arg(n, 2, 10, QLatin1Char('0')); }
     QPoint At(int index) const { return Pane->Views()->GetDisplayRect(index).center(); }
     void Release() { QTest::keyRelease(View(), Qt::Key_Shift, Qt::NoModifier); }

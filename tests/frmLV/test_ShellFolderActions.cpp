@@ -1,5 +1,6 @@
 // Actions on the items of a shell folder: rename, open, new folders,
 // clipboard, drops, capabilities, names that are not UTF-8.
+#include "zmListedRows.h"
 #include "frmLV/clsIShellFolderList.h"
 #include "zmShellModel.h"
 #include "frmLV/frmLVSyncsManager.h"
@@ -357,7 +358,7 @@ TEST_F(ShellFolderActions, CutAndPasteThroughTheClipboardMovesOnlyWhenPasted)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(Root + "a.txt"); }, 5000));
     EXPECT_EQ(ZMTest::ReadFile(other + "a.txt"), QByteArray("a-content"));
     // The target lists it once the operation is over.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return target.FindLVIndexByFileName(QStringLiteral("a.txt")) >= 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ListedRowOfFile(&target, QStringLiteral("a.txt")) >= 0; }, 5000));
     target.CloseFS();
 }
 
@@ -491,7 +492,7 @@ TEST_F(ShellFolderActions, ItemsOfTheTrashBecomeRealFilesForOtherTools)
     ASSERT_TRUE(MoveToTrash(Root + "thrown.txt"));
     ASSERT_TRUE(Model.SetPath(ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Trash)), {}, 0));
     ASSERT_TRUE(Model.PathIsVirtualFolder);
-    const int row = Model.FindLVIndexByCaption(QStringLiteral("thrown.txt"));
+    const int row = ZMTest::ListedRowOfCaption(&Model, QStringLiteral("thrown.txt"));
     ASSERT_GE(row, 0) << Names().join(u',').toStdString();
     Model.SetFocusedItem(row, false);
     const QString dest = ZMTest::NewTempFolder(QStringLiteral("real"));

@@ -1,6 +1,7 @@
 // The Thumb Flow: its renderer on its own thread (gliding, the "arrived"
 // report, quad sizes, the picture budget, picking, the picture requests, a
 // drawn frame) and the view docked in a real pane over a folder of pictures.
+#include "zmListedRows.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmFrame2.h"
@@ -395,7 +396,7 @@ protected:
         ASSERT_TRUE(Flow);
         ASSERT_TRUE(QTest::qWaitFor([&] { return Flow->Renderer()->Count() == Pane->Controler()->ModelInUse()->Count(); }, 5000));
     }
-    int IndexOf(const QString &name) { return Pane->Controler()->ModelInUse()->FindLVIndexByFileName(name); }
+    int IndexOf(const QString &name) { return ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), name); }
 
     // Opens a folder of many items whose last, a photo of the given name,
     // lies far out of view: the flow asks for its picture only once the row

@@ -1,6 +1,7 @@
 // An FTP server in a pane's model, against pyftpdlib on 127.0.0.1: the
 // login, browsing on a job, the log, a dead server that never freezes the
 // caller, a lost connection and the question to reconnect, operations.
+#include "zmListedRows.h"
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/uFileOpTypes.h"
 #include "fileops/uFileOperationService.h"
@@ -124,7 +125,7 @@ TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
     EXPECT_EQ(Model.Path, name + QStringLiteral("/dir/"));
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("empty"), QStringLiteral("one.txt")}));
     // Each row's type is its extension's, as an archive entry's.
-    EXPECT_TRUE(Model.QueryText(Model.FindLVIndexByCaption(QStringLiteral("one.txt")), FTPColumnType).startsWith(QStringLiteral("[.txt] ")));
+    EXPECT_TRUE(Model.QueryText(ZMTest::ListedRowOfCaption(&Model, QStringLiteral("one.txt")), FTPColumnType).startsWith(QStringLiteral("[.txt] ")));
     // The first row goes up, typed as the FTP plug-in's.
     ASSERT_GE(Model.Count(), 1);
     EXPECT_TRUE(Model.GetFSItem(0)->IsUpDir);
@@ -134,7 +135,7 @@ TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
     // type and its size, a folder itself and its type.
     EXPECT_EQ(Model.GetHintText(0), ZMText("ZMListParentFolder"));
     for (const QString &name : {QStringLiteral("one.txt"), QStringLiteral("empty")}) {
-        const int row = Model.FindLVIndexByCaption(name);
+        const int row = ZMTest::ListedRowOfCaption(&Model, name);
         QStringList lines{name, Model.QueryText(row, FTPColumnType)};
         if (name.endsWith(QLatin1String(".txt")))
             lines << FormatFileSize(ZMSizeFormatDynamic, 3);
@@ -279,7 +280,7 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
     QMimeData dragged;
     dragged.setUrls({QUrl::fromLocalFile(onto)});
     ZMFakeModel::TFakeViewSync view; // what lies under the drop point
-    view.HitIndex = Model.FindLVIndexByCaption(QStringLiteral("dir"));
+    view.HitIndex = ZMTest::ListedRowOfCaption(&Model, QStringLiteral("dir"));
     ASSERT_GE(view.HitIndex, 0);
     Model.LVSync = &view;
     const auto noView = qScopeGuard([this] { Model.LVSync = nullptr; });
@@ -305,7 +306,7 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
     EXPECT_TRUE(QFileInfo(dst + QStringLiteral("dir/empty")).isDir());
 
     // Entries named by their paths come down silently, not the selection.
-    const int top = Model.FindLVIndexByCaption(QStringLiteral("top.txt"));
+    const int top = ZMTest::ListedRowOfCaption(&Model, QStringLiteral("top.txt"));
     ASSERT_GE(top, 0);
     const QString named = ZMTest::NewTempFolder(QStringLiteral("named"));
     ASSERT_TRUE(Model.MakeJob({.Kind = okCopy,
@@ -321,7 +322,7 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
     ASSERT_TRUE(Model.MakeJob({.Kind = okKill}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 6 && !Names().contains(QStringLiteral("dir")); }, 10000));
     EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("dir")));
-    const int index = Model.FindLVIndexByCaption(QStringLiteral("top.txt"));
+    const int index = ZMTest::ListedRowOfCaption(&Model, QStringLiteral("top.txt"));
     ASSERT_GE(index, 0);
     EXPECT_FALSE(Model.RenameItem(index, QStringLiteral("TOP.TXT"))); // only the case differs: a beep
     EXPECT_EQ(Beeps, 1);
@@ -424,7 +425,7 @@ TEST_F(FTPModel, OperationsAreRequestsThatNameTheLocation)
         EXPECT_FALSE(Model.MakeJob({.Kind = okCopy, .Target = AbsoluteListOfPath(dst)}));
         EXPECT_FALSE(Model.MakeJob({.Kind = okMove, .Items = {AbsoluteListOfPath(local)}}));
         EXPECT_FALSE(Model.MakeJob({.Kind = okRecycle}));
-        EXPECT_FALSE(Model.RenameItem(Model.FindLVIndexByCaption(QStringLiteral("top.txt")), QStringLiteral("new.txt")));
+        EXPECT_FALSE(Model.RenameItem(ZMTest::ListedRowOfCaption(&Model, QStringLiteral("top.txt")), QStringLiteral("new.txt")));
         EXPECT_FALSE(Model.CreateNewDir(QString(), QStringLiteral("made")));
         EXPECT_EQ(Model.LastRefusal, ZMText("ZMOpsTrdErrUnk"));
     }
@@ -467,7 +468,7 @@ TEST_F(FTPModel, RenameOntoAnExistingName)
         return answers.takeFirst();
     }, ended);
     const auto renameTop = [this](const QString &name) {
-        return Model.RenameItem(Model.FindLVIndexByCaption(QStringLiteral("top.txt")), name);
+        return Model.RenameItem(ZMTest::ListedRowOfCaption(&Model, QStringLiteral("top.txt")), name);
     };
 
     EXPECT_FALSE(renameTop(QStringLiteral("dir")));

@@ -2,6 +2,7 @@
 // service for the jobs the archive location performs: each window is titled
 // by what its operation does and ends with the alert that names it; it asks
 // the archive's password with a masked field and tells a failure with its log.
+#include "zmListedRows.h"
 #include "frmLV/clsCommonFrmLVModel.h"
 #include "nonwinfs/frmLVNonFSModel.h"
 #include "Utils/uMainWindowServices.h"
@@ -39,7 +40,7 @@ struct TOpenArchive
                  && QTest::qWaitFor([this] { return !Model.IsListingInProgress(); }, 30000);
     }
     ~TOpenArchive() { Model.CloseFS(); }
-    int IndexOf(const QString &name) { return Model.FindLVIndexByCaption(name); }
+    int IndexOf(const QString &name) { return ZMTest::ListedRowOfCaption(&Model, name); }
     void Select(const QString &name)
     {
         for (PFSItem item : Model.Items())
