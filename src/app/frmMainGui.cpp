@@ -329,7 +329,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     for (TFrame2 *pane : {FFrame21, FFrame22}) {
         try {
             TFrmLVModelMakers makers = ArchivePaneMakers(this);
-            AddFTPModelMakers(makers);
+            AddFTPModelMakers(makers, ArchivePaneDialogs(this));
             pane->LVInit(SettingsFilePath, makers);
             BindArchiveMenuEntries(pane, [this] { OperationToPane(okCopy, false); });
         } catch (const std::exception &e) {

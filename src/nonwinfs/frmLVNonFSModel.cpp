@@ -692,17 +692,29 @@ TLocationAnswer TNonFSFolderList::RunItem(PFSItem item)
 {
     if (!FHandler || item->IsUpDir || item->IsFolder)
         return Refused({});
-    if (User.ConfirmRemembered
-        && !User.ConfirmRemembered(QStringLiteral("List_ArcConfirmRunItem"), ZMText("ZMArcConfirmRunItem")))
+    TZMOperationRequest request;
+    request.Kind = okExtract;
+    request.Sources << item->FullPath();
+    const TLocationAnswer answer = RunFromTempFolder(User, item->DisplayName, request,
+                                                     [this](const TZMOperationRequest &made, const TFileOpCallbacks &callbacks) {
+                                                         return StartPerformed(made, callbacks);
+                                                     });
+    return answer.Ok ? answer : Tell(answer.Reason);
+}
+
+TLocationAnswer RunFromTempFolder(const TArchivePaneUser &user, const QString &name, TZMOperationRequest request,
+                                  const TStartRequest &start)
+{
+    if (user.ConfirmRemembered
+        && !user.ConfirmRemembered(QStringLiteral("List_ArcConfirmRunItem"), ZMText("ZMArcConfirmRunItem")))
         return TLocationAnswer::Done();
     // A private folder of its own: nothing else can be in the way, or swap the file.
     const QString folder = CreateUniqueTempFolder();
     if (folder.isEmpty())
-        return Tell(TempFolderFailedText());
-    const QString file = WithSlash(folder) + item->DisplayName;
-    const auto open = User.OpenFile;
-    const auto confirmRun = User.ConfirmRunProgram;
-    const QString name = item->DisplayName;
+        return TLocationAnswer::Refused(TempFolderFailedText());
+    const QString file = WithSlash(folder) + name;
+    const auto open = user.OpenFile;
+    const auto confirmRun = user.ConfirmRunProgram;
     TFileOpCallbacks callbacks;
     callbacks.OnFinished = [file, name, open, confirmRun](const TZMJobResult &result) {
         if (!result.IsDone() || !open || !ZMPosix::IsRegularFile(file))
@@ -714,13 +726,9 @@ TLocationAnswer TNonFSFolderList::RunItem(PFSItem item)
         else if (confirmRun)
             confirmRun(name, [file, open] { open(file); });
     };
-    TZMOperationRequest request;
-    request.Kind = okExtract;
-    request.Sources << item->FullPath();
     request.Target = folder;
     request.OnExistingDestination = TZMExistingDestination::Overwrite;
-    const TLocationAnswer answer = StartPerformed(request, callbacks);
-    return answer.Ok ? answer : Tell(answer.Reason);
+    return start(request, callbacks);
 }
 
 QStringList TNonFSFolderList::SelectedFullPaths(bool focusedFileOnly) const

@@ -301,6 +301,15 @@ private:
     mutable std::unique_ptr<QMimeData> FFilled;
 };
 
+// A file run from a list that is not on this computer (an archive's entry, a
+// server's file): once the user agreed (an answer that may be remembered),
+// start copies it alone into a fresh temporary folder (request, its target
+// set to that folder), and the copy is opened there; a program is asked for
+// each time. The answer of start, or why nothing could start.
+using TStartRequest = std::function<TLocationAnswer(const TZMOperationRequest &, const TFileOpCallbacks &)>;
+TLocationAnswer RunFromTempFolder(const TArchivePaneUser &user, const QString &name, TZMOperationRequest request,
+                                  const TStartRequest &start);
+
 // Extracts entries of an archive into a folder on an operation job and waits
 // for its end without handling events: nothing is asked (existing files are
 // replaced, the password is the one given, any other question cancels).

@@ -539,6 +539,18 @@ TZMOperationRequest TFTPLocation::OnEntries(TOperationKind kind, const QList<TFT
     return request;
 }
 
+TLocationAnswer TFTPLocation::Enter(PFSItem item)
+{
+    if (item->IsUpDir || item->IsFolder)
+        return TNonFSLocation::Enter(item);
+    const TLocationAnswer answer = RunFromTempFolder(
+        User, item->DisplayName, OnEntries(okDownload, {RemoteItemOf(item)}, {item->FullPath()}),
+        [this](const TZMOperationRequest &made, const TFileOpCallbacks &callbacks) { return StartPerformed(made, callbacks); });
+    if (!answer.Ok && OnError)
+        OnError(answer.Reason);
+    return answer;
+}
+
 TLocationAnswer TFTPLocation::Rename(PFSItem item, const QString &newName)
 {
     const QString oldName = item->FileData.cFileName;
@@ -761,10 +773,11 @@ bool TFTPLocation::PerformOperation(const TZMOperationRequest &request, const TZ
     return job || RefusePerforming(ZMText("ZMOpsTrdErrUnk"));
 }
 
-void AddFTPModelMakers(TFrmLVModelMakers &makers)
+void AddFTPModelMakers(TFrmLVModelMakers &makers, const TArchivePaneUser &user)
 {
-    makers.NewFTPLocation = []() -> std::unique_ptr<TNonFSLocation> {
+    makers.NewFTPLocation = [user]() -> std::unique_ptr<TNonFSLocation> {
         auto server = std::make_unique<TFTPLocation>();
+        server->User = user;
         server->AskDownload = [](const TExtractChoice &preset, std::function<void(const TExtractChoice &)> accepted,
                                  std::function<void()> cancelled) {
             OpenExtractDialog(QApplication::activeWindow(), preset, true, std::move(accepted), std::move(cancelled));

@@ -78,6 +78,8 @@ public:
     void LeaveRoot() override;
     bool IsRelativePath(QString &path, bool mayRewrite) override;
     bool IsAbsolutePath(QString &path, bool mayRewrite) override;
+    // A file is downloaded into a temporary folder and opened there.
+    TLocationAnswer Enter(PFSItem item) override;
     TLocationAnswer Rename(PFSItem item, const QString &newName) override;
     // A folder (or "a/b": both levels) made in the folder shown.
     TLocationAnswer CreateFolder(const QString &folderPath, const QString &name) override;
@@ -131,6 +133,8 @@ public:
                                             std::function<void(const TExtractChoice &)> accepted,
                                             std::function<void()> cancelled)>;
     TAskDownload AskDownload;
+    // Asks before a file is downloaded to be opened, and opens it.
+    TArchivePaneUser User;
 
 private:
     TLocationAnswer AskThenDownload(const TZMOperationRequest &request, const TFileOpCallbacks &callbacks);
@@ -173,5 +177,6 @@ private:
 };
 
 struct TFrmLVModelMakers;
-// Adds the FTP connections' locations and the TLS check to a pane's makers.
-void AddFTPModelMakers(TFrmLVModelMakers &makers);
+// Adds the FTP connections' locations and the TLS check to a pane's makers;
+// the locations talk to the user through user.
+void AddFTPModelMakers(TFrmLVModelMakers &makers, const TArchivePaneUser &user = {});

@@ -207,6 +207,13 @@ protected:
 
     static QAbstractItemView *ListOf(TFrame2 *pane) { return pane->Views()->CurrentListView(); }
 
+    // The window with the left pane on FLeft, the right one on the server's root.
+    std::unique_ptr<TfrmMainGui> StartWindowOnServer(const ZMFTPKit::TPyFtpd &server)
+    {
+        return StartWindow(FLeft, QStringLiteral("ftp://user:secret@127.0.0.1:%1/").arg(server.Port),
+                           QStringLiteral("ftp://user@127.0.0.1:%1/").arg(server.Port));
+    }
+
     // The drag as a hand makes it, step by step, while the window runs: the
     // drag's own loop must see the pointer arrive over the other list. The
     // process ends once the button was released.
@@ -793,7 +800,7 @@ TEST_F(KeysOnX, AClickOnTheServerLogEntersItsPaneAndF5RelistsTheServer)
     ZMFTPKit::TPyFtpd server(root);
     ASSERT_TRUE(server.Running());
     const QString shown = QStringLiteral("ftp://user@127.0.0.1:%1/").arg(server.Port);
-    auto window = StartWindow(FLeft, QStringLiteral("ftp://user:secret@127.0.0.1:%1/").arg(server.Port), shown);
+    auto window = StartWindowOnServer(server);
     TFrame2 *left = window->Frame21();
     TFrame2 *right = window->Frame22();
     const auto lists = [right](const QString &name) {
@@ -2112,4 +2119,38 @@ TEST_F(KeysOnX, AClickOnAPanesTabOrThumbFlowGivesItTheKeys)
         CloseDesktopAlert();
     }
     EXPECT_TRUE(QFile::exists(FLeft + "a.txt"));
+}
+
+// Enter on a file of a server pane: asked first, the file is downloaded into
+// a temporary folder and opened there with its application, as a file of an
+// archive is.
+TEST_F(KeysOnX, EnterOnAServersFileDownloadsItAndOpensIt)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    // The text files' application copies what it is given to opened.txt.
+    const QString opened = FLeft + "opened.txt";
+    ZMTest::WriteFile(qEnvironmentVariable("XDG_DATA_HOME") + "/applications/zm-copier.desktop",
+                      ("[Desktop Entry]\nType=Application\nName=Copier\nExec=cp %f " + opened
+                       + "\nMimeType=text/plain;\n").toUtf8());
+    ZMTest::WriteFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/mimeapps.list",
+                      "[Default Applications]\ntext/plain=zm-copier.desktop\n");
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("enterftp"));
+    ZMTest::WriteFile(root + QStringLiteral("remote.txt"), "on the server");
+    ZMFTPKit::TPyFtpd server(root);
+    ASSERT_TRUE(server.Running());
+    auto window = StartWindowOnServer(server);
+    TFrame2 *right = window->Frame22();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->ModelInUse()->Count() >= 2; }, 10000));
+    ASSERT_TRUE(ClickItem(right, "remote.txt"));
+
+    QStringList question;
+    AnswerNextModal(6, &question); // "extracted to a temporary folder ... continue?": Yes
+    ASSERT_TRUE(PressKeys({"Return"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !question.isEmpty(); }, 10000)) << "Enter asks first";
+    EXPECT_TRUE(question.join(u'\n').contains(ZMText("ZMArcConfirmRunItem"))) << question.join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(opened) == "on the server"; }, 20000))
+        << "the file's application gets the downloaded file";
+    EXPECT_FALSE(QFile::exists(FLeft + "remote.txt")) << "nothing lands in the other pane";
+    CloseDesktopAlert();
 }
