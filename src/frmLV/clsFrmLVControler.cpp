@@ -420,9 +420,9 @@ bool TFrmLVControler::OpenFTP(const QString &text)
         Tell(ZMText("ZMListFTPSMissingSSLTLS"), MB_OK | MB_ICONERROR);
         return false;
     }
-    const QString plain = LocationWithoutPassword(text).toLower();
+    const QString plain = LocationWithoutPassword(text);
     for (const TKindModel &m : FKindModels) {
-        if (m.Kind == FTPKind && !m.Key.isEmpty() && plain.startsWith(m.Key)) {
+        if (m.Kind == FTPKind && IsOnFTPConnection(plain, m.Key)) {
             FCurrentFTP = m.Model.get();
             UseModel(FCurrentFTP);
             // The folder typed after the connection's name, on the same connection.

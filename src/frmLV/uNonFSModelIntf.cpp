@@ -98,6 +98,17 @@ QString LocationWithoutPassword(const QString &text)
     return text.left(scheme) + rest.left(colon) + rest.mid(at);
 }
 
+bool IsOnFTPConnection(const QString &text, const QString &name)
+{
+    const auto place = ParseFTPLocation(text);
+    const auto connection = ParseFTPLocation(name);
+    if (!place || !connection)
+        return false;
+    return place->AutoTLS == connection->AutoTLS && place->TargetPort == connection->TargetPort
+           && place->TargetHost.compare(connection->TargetHost, Qt::CaseInsensitive) == 0
+           && place->UserName.compare(connection->UserName, Qt::CaseInsensitive) == 0;
+}
+
 TLocationAnswer TPerformingLocation::StartPerformed(TZMOperationRequest request, const TFileOpCallbacks &callbacks)
 {
     request.Location = this;

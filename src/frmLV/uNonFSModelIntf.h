@@ -34,6 +34,12 @@ std::optional<TFTPSettings> ParseFTPLocation(const QString &text);
 // The location text without the password it may carry, for history, tabs and
 // settings.
 QString LocationWithoutPassword(const QString &text);
+// Whether the location text names a place on the open connection called name
+// ("ftp://user@host[:port]"): the same scheme, user, host and port, the port
+// 21 where none is given. "ftp://user@host2" and "ftp://user@host:2121" are
+// other servers. Case is ignored (connections are kept under their lower-case
+// names).
+bool IsOnFTPConnection(const QString &text, const QString &name);
 
 // A location that performs its own operations (an archive, a server): it
 // hands each request to the operation service naming itself, and the service

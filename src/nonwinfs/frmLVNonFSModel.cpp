@@ -471,6 +471,13 @@ void TNonFSFolderList::PrepareItem(TFSItem &item)
 
 
 
+QString NonFSSizeColumnText(const TFSItem &item, int sizeFormat)
+{
+    if (item.IsUpDir || item.LVSize == LVSizeNone)
+        return {};
+    return item.LVSize == LVSizeFolder ? ZMText("ZMListDirType") : FormatFileSize(sizeFormat, item.Extra().UnpSize);
+}
+
 QString TNonFSFolderList::ItemText(PFSItem item, int column, int sizeFormat)
 {
     if (item->IsUpDir) {
@@ -484,10 +491,7 @@ QString TNonFSFolderList::ItemText(PFSItem item, int column, int sizeFormat)
     }
     switch (column) {
     case ColumnName: return item->DisplayName;
-    case ColumnSize:
-        if (item->LVSize == LVSizeFolder)
-            return ZMText("ZMListDirType");
-        return item->LVSize == LVSizeNone ? QString() : FormatFileSize(sizeFormat, item->Extra().UnpSize);
+    case ColumnSize: return NonFSSizeColumnText(*item, sizeFormat);
     case ColumnType: return SortText(item, ColumnType);
     case ColumnPacked: return FormatFileSize(sizeFormat, item->Extra().PackSize);
     case ColumnCrc: return item->IsUpDir ? QString() : ArchiveCrcText(*item);

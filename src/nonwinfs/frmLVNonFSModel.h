@@ -92,6 +92,10 @@ struct TArchiveRequestOptions
 };
 Q_DECLARE_METATYPE(TArchiveRequestOptions)
 
+// The size column of an archive's or a server's entry: "[folder]" for a
+// folder, nothing for a row without a size, else its size in the pane's format.
+QString NonFSSizeColumnText(const TFSItem &item, int sizeFormat);
+
 // The location of the archive pane, shown by the shared pane model (its host).
 class TNonFSFolderList : public TNonFSLocation, public TLocationRows, public TLocationExtras
 {

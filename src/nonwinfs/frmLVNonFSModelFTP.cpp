@@ -257,7 +257,7 @@ bool TFTPLocation::IsRelativePath(QString &path, bool mayRewrite)
     if (!FConnection)
         return false;
     const QString text = path.trimmed();
-    const bool otherLocation = text.indexOf(QLatin1String("://")) > 0 && !text.toUpper().startsWith(FName.toUpper());
+    const bool otherLocation = text.indexOf(QLatin1String("://")) > 0 && !IsOnFTPConnection(text, FName);
     if (otherLocation || text.startsWith(u'/'))
         return false;
     // A name on a server may begin or end with a blank: a path of several
@@ -281,7 +281,7 @@ bool TFTPLocation::IsAbsolutePath(QString &path, bool mayRewrite)
     if (!FConnection)
         return false;
     const QString text = path.trimmed();
-    if (!text.toUpper().startsWith(FName.toUpper()))
+    if (!IsOnFTPConnection(text, FName))
         return false;
     if (mayRewrite)
         path = text;
@@ -473,11 +473,11 @@ TLocationCapabilities TFTPLocation::Capabilities() const
 
 // The server's columns: name, size, type, modification date and the
 // permission text as the server listed it.
-QString TFTPLocation::ItemText(PFSItem item, int column, int /*sizeFormat*/)
+QString TFTPLocation::ItemText(PFSItem item, int column, int sizeFormat)
 {
     switch (column) {
     case FTPColumnName: return item->DisplayName;
-    case FTPColumnSize: return item->IsFolder ? QString() : TArcBaseNonWinFS::ConvertSizeToString(double(item->Extra().UnpSize), sdDynamic);
+    case FTPColumnSize: return NonFSSizeColumnText(*item, sizeFormat);
     case FTPColumnType: {
         if (item->IsUpDir)
             return ZMText("ZMListUpDirType") + QStringLiteral(" ZM-FTP");

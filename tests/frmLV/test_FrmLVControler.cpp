@@ -176,6 +176,26 @@ TEST_F(FrmLVControler, FtpLocationsAreParsedAsUrls)
     EXPECT_EQ(LocationWithoutPassword("ftp://user:p/ss@host/"), QStringLiteral("ftp://user@host/"));
     EXPECT_EQ(LocationWithoutPassword("ftp://user:p/s@s@host/d"), QStringLiteral("ftp://user@host/d"));
     EXPECT_EQ(LocationWithoutPassword("ftp://host:21/dir@x"), QStringLiteral("ftp://host:21/dir@x"));
+    // An open connection's name against the texts typed while it is open.
+    const struct
+    {
+        const char *Text, *Connection;
+        bool Same;
+    } places[] = {
+        {"ftp://u@host/dir", "ftp://u@host", true},
+        {"ftp://u@host", "ftp://u@host", true},
+        {"FTP://U@Host:21/dir", "ftp://u@host", true},
+        {"ftp://u:secret@host/dir", "ftp://u@host", true},
+        {"ftp://host/", "ftp://anonymous@host", true},
+        {"ftp://u@host2/dir", "ftp://u@host", false},
+        {"ftp://u@host:2121/dir", "ftp://u@host", false},
+        {"ftp://u@host:21210/", "ftp://u@host:2121", false},
+        {"ftp://u2@host/", "ftp://u@host", false},
+        {"ftps://u@host/", "ftp://u@host", false},
+        {"/home/u@host", "ftp://u@host", false},
+    };
+    for (const auto &p : places)
+        EXPECT_EQ(IsOnFTPConnection(QString::fromUtf8(p.Text), QString::fromUtf8(p.Connection)), p.Same) << p.Text << " on " << p.Connection;
 }
 
 TEST_F(FrmLVControler, ModelsThatAskToBeLeftAndAnArchiveThatVanished)

@@ -119,6 +119,17 @@ TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
     EXPECT_EQ(Server->SourceName(), name);
     EXPECT_EQ(Model.Path, name + u'/');
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("dir"), QStringLiteral("top.txt")}));
+    // Only this server's texts are its paths: a longer port or host that
+    // begins as its own does is another server.
+    const qsizetype portColon = name.lastIndexOf(u':');
+    const std::pair<QString, bool> paths[] = {{name + "/dir", true},
+                                              {name.toUpper() + "/dir", true},
+                                              {name + "0/dir", false},
+                                              {name.left(portColon) + "0" + name.mid(portColon) + "/dir", false}};
+    for (const auto &[text, ours] : paths) {
+        QString path = text;
+        EXPECT_EQ(static_cast<TLocationSource *>(Server)->IsAbsolutePath(path, false), ours) << qPrintable(text);
+    }
 
     ASSERT_TRUE(Model.SetPath(QStringLiteral("/dir"), false));
     ASSERT_TRUE(Listed());
@@ -131,6 +142,13 @@ TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
     EXPECT_TRUE(Model.GetFSItem(0)->IsUpDir);
     EXPECT_EQ(Model.QueryText(0, dcName), QStringLiteral(".."));
     EXPECT_EQ(Model.QueryText(0, FTPColumnType), ZMText("ZMListUpDirType") + QStringLiteral(" ZM-FTP"));
+    // Sizes as an archive's entries show theirs: in the pane's unit, a folder
+    // as one, nothing on the first row.
+    Model.SizeFormat = 1; // kilobytes
+    EXPECT_EQ(Model.QueryText(ZMTest::ListedRowOfCaption(&Model, QStringLiteral("one.txt")), FTPColumnSize), FormatFileSize(1, 3));
+    EXPECT_EQ(Model.QueryText(ZMTest::ListedRowOfCaption(&Model, QStringLiteral("empty")), FTPColumnSize), ZMText("ZMListDirType"));
+    EXPECT_EQ(Model.QueryText(0, FTPColumnSize), QString());
+    Model.SizeFormat = 0;
     // Pointed at, the first row says where it leads; a file names itself, its
     // type and its size, a folder itself and its type.
     EXPECT_EQ(Model.GetHintText(0), ZMText("ZMListParentFolder"));
