@@ -121,6 +121,14 @@ bool TNonFSFolderList::DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file
     const QString path = PathOfAbsoluteList(file);
     if (path.isEmpty() || !ZMPosix::IsRegularFile(path))
         return false;
+    // A file no program opens is looked at by its content: an archive named
+    // without a known extension still opens as one. A program runs itself.
+    if (!force && !IsProgramFile(path)) {
+        TAssociatedExececutable program;
+        program.GetFriendlyAppName = true;
+        GetAssociatedExecutable(path, program);
+        force = program.ExecutablePath.isEmpty() && program.FriendlyAppName.isEmpty();
+    }
     std::unique_ptr<TBaseNonWinFS> handler = DoYouHandleThisNonFSW(path, force);
     if (!handler)
         return false;

@@ -20,6 +20,7 @@
 #include "platform/uPathBytes.h"
 #include "zmArchiveKit.h"
 #include "zmTestEnv.h"
+#include "zmTestProcess.h"
 
 #include <QDir>
 #include <QMimeData>
@@ -801,6 +802,41 @@ TEST_F(ArchivePane, PackerPluginOfTheHandlerTableOpensItsExtension)
     pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false);
     ASSERT_TRUE(pane.InArchive());
     EXPECT_EQ(pane.Names(), (QStringList{"..", "docs", "empty", "readme.txt"}));
+    EXPECT_TRUE(pane.Errors.isEmpty()) << pane.Errors.join(u'\n').toStdString();
+}
+
+// A file no program opens is looked at by its content: an archive without an
+// extension opens as one until an application takes its type.
+TEST_F(ArchivePane, AFileNoProgramOpensIsTriedAsAnArchiveByItsContent)
+{
+    // Applications only from folders of this test: none at first.
+    const QString xdg = Dir + QStringLiteral("xdg/");
+    QDir().mkpath(xdg + QStringLiteral("data/applications"));
+    QDir().mkpath(xdg + QStringLiteral("system"));
+    QFile::link(QStringLiteral("/usr/share/mime"), xdg + QStringLiteral("system/mime"));
+    ZMTest::TScopedEnv data("XDG_DATA_HOME", QFile::encodeName(xdg + QStringLiteral("data")));
+    ZMTest::TScopedEnv system("XDG_DATA_DIRS", QFile::encodeName(xdg + QStringLiteral("system")));
+    ZMTest::TScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(xdg + QStringLiteral("config")));
+    ZMTest::TScopedEnv configDirs("XDG_CONFIG_DIRS", QFile::encodeName(xdg + QStringLiteral("etc")));
+    ASSERT_TRUE(QFile::copy(Dir + QStringLiteral("a.zip"), Dir + QStringLiteral("packed")));
+    ASSERT_TRUE(ZMTest::WriteFile(Dir + QStringLiteral("plain"), "no archive at all\n"));
+
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("packed"), false);
+    ASSERT_TRUE(pane.InArchive());
+    EXPECT_EQ(pane.Names(), (QStringList{"..", "docs", "empty", "readme.txt"}));
+    // Content that no handler reads shows the file in its folder.
+    pane.Controler->SetPath(Dir + QStringLiteral("plain"), false);
+    EXPECT_FALSE(pane.InArchive());
+    EXPECT_EQ(pane.Controler->ModelInUse()->GetFSItemFocused()->DisplayName, QStringLiteral("plain"));
+
+    // An application for zip files: the file is its document now.
+    ASSERT_TRUE(ZMTest::WriteFile(xdg + QStringLiteral("data/applications/zm-zip-reader.desktop"),
+                                  "[Desktop Entry]\nType=Application\nName=Zip Reader\nExec=true %f\n"
+                                  "MimeType=application/zip;\n"));
+    pane.Controler->SetPath(Dir + QStringLiteral("packed"), false);
+    EXPECT_FALSE(pane.InArchive());
+    EXPECT_EQ(pane.Controler->ModelInUse()->GetFSItemFocused()->DisplayName, QStringLiteral("packed"));
     EXPECT_TRUE(pane.Errors.isEmpty()) << pane.Errors.join(u'\n').toStdString();
 }
 
