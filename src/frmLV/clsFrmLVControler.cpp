@@ -511,7 +511,7 @@ bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
             ReReadSource();
         return false;
     }
-    // The connection's name is its key: the location texts that start with it are its.
+    // The connection's name is its key: the location texts naming its user, host and port are its.
     const QString name = NonFSSourceName(model.get());
     FConnecting = model.get();
     FInUseBeforeConnecting = FModel;
