@@ -1993,7 +1993,7 @@ TEST_F(KeysOnX, EnterInADestinationShowingItsProposalsRunsTheDialog)
     };
     const auto shownDialog = [&](const char *className) {
         QDialog *dialog = nullptr;
-        QTest::qWaitFor([&] {
+        const bool focused = QTest::qWaitFor([&] {
             for (QWidget *top : QApplication::topLevelWidgets())
                 if (top->inherits(className) && top->isVisible())
                     dialog = qobject_cast<QDialog *>(top);
@@ -2003,7 +2003,7 @@ TEST_F(KeysOnX, EnterInADestinationShowingItsProposalsRunsTheDialog)
             // The keys go to the dialog once its destination has them.
             return dialog && dialog->isActiveWindow() && qobject_cast<QComboBox *>(QApplication::focusWidget());
         }, 10000);
-        return dialog;
+        return focused ? dialog : nullptr;
     };
     struct Row {
         const char *what;

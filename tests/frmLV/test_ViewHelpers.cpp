@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,7 +32,10 @@ TEST(IncrementalSearch, CollectsUntilPause)
     EXPECT_EQ(search.UpdateBuffer(QStringLiteral("f"), {}, t - 700), QStringLiteral("f")) << "typed 200 ms after e";
     // Held while keys wait: the buffer stays past the pause, then empties once let go.
     search.Hold();
-    QTest::qWait(300);
+    QTimer samePause; // events run until a timer of the search's pause would have ended
+    samePause.setSingleShot(true);
+    samePause.start(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !samePause.isActive(); }, 5000));
     EXPECT_EQ(search.Buffer(), QStringLiteral("f"));
     search.Release();
     EXPECT_TRUE(search.Buffer().isEmpty()) << "its pause ran out while held";
