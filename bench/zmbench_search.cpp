@@ -101,6 +101,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -384,11 +385,21 @@ int main(int argc, char **argv)
     // releases the list of the one before, and the pair waits until its
     // records are freed (on a pool thread): each timed search then starts in
     // an empty pane, as a pane's first search does.
-    QTemporaryDir emptyFolder;
+    std::optional<QTemporaryDir> emptyFolder;
+    if (emptyFirst)
+        emptyFolder.emplace();
+    // The program ends with _Exit, which runs no destructor: the empty
+    // folder is removed first.
+    const auto endNow = [&](int status) {
+        if (emptyFolder)
+            emptyFolder->remove();
+        std::fflush(stderr);
+        std::_Exit(status);
+    };
     bool clearing = false, cleared = false;
     const auto clearList = [&] {
         clearing = true;
-        panel->edFolderList->setText(emptyFolder.path());
+        panel->edFolderList->setText(emptyFolder->path());
         panel->btnSearch->click();
     };
     const auto listCleared = [&] {
@@ -413,8 +424,7 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "against %s, medians of %d pairs: wall %.3fx user %.3fx cpu %.3fx\n", peerName, runs,
                              Median(wallRatio), Median(userRatio), Median(cpuRatio));
             }
-            std::fflush(stderr);
-            std::_Exit(0);
+            endNow(0);
         }
         peerFirst = vsPeer && run % 2 == 1;
         if (peerFirst)
@@ -429,16 +439,14 @@ int main(int argc, char **argv)
         const bool aborted = search && search->FindFileObject() && search->FindFileObject()->Aborted();
         if (aborted) {
             std::fprintf(stderr, "run %d: the search did not finish\n", run);
-            std::fflush(stderr);
-            std::_Exit(1);
+            endNow(1);
         }
         if (vsPeer && !peerFirst)
             runPeer();
         const qint64 found = model->Count();
         if (vsPeer && found != peerLines) {
             std::fprintf(stderr, "run %d: the search found %lld, %s %lld\n", run, found, peerName, peerLines);
-            std::fflush(stderr);
-            std::_Exit(1);
+            endNow(1);
         }
         ours = mine;
         if (run == 0) {
@@ -490,8 +498,7 @@ int main(int argc, char **argv)
                      longestEnded, sinceStart.elapsed());
         // Shown: a pane keeps the rows it shows, and their release at the end
         // of the program is no work a user waits for.
-        std::fflush(stderr);
-        std::_Exit(0);
+        endNow(0);
     });
     // The search starts once the window has painted itself: the probe
     // measures the search, not the start of the program.
