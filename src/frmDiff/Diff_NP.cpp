@@ -326,16 +326,16 @@ int TNPDiff::UseDiagonalBlocks(int lanes)
 void TNPDiff::Search(int len1, int len2)
 {
     const std::size_t diagonals = std::size_t(len1) + std::size_t(len2) + 3;
-    FDiagBufferF.assign(diagonals, 0);
-    FDiagBufferB.assign(diagonals, 0);
+    FDiagBufferF = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
+    FDiagBufferB = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
 #ifdef ZM_DIAG_BLOCKS
     FLanes = DiagBlockLanes(DiagBlockLanesWanted);
 #endif
     if (FLanes == 16) {
-        FKeptBufferF.assign(diagonals, 0);
-        FKeptBufferB.assign(diagonals, 0);
-        FKeptForBufferF.assign(diagonals, 0);
-        FKeptForBufferB.assign(diagonals, 0);
+        FKeptBufferF = std::make_unique_for_overwrite<std::uint32_t[]>(diagonals);
+        FKeptBufferB = std::make_unique_for_overwrite<std::uint32_t[]>(diagonals);
+        FKeptForBufferF = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
+        FKeptForBufferB = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
     }
     FDiffList.clear();
     FDiffList.reserve(FBase == 0 ? 64 : 1024);
@@ -349,12 +349,12 @@ void TNPDiff::Search(int len1, int len2)
             continue;
         DiffRange(range);
     }
-    FDiagBufferF = {};
-    FDiagBufferB = {};
-    FKeptBufferF = {};
-    FKeptBufferB = {};
-    FKeptForBufferF = {};
-    FKeptForBufferB = {};
+    FDiagBufferF.reset();
+    FDiagBufferB.reset();
+    FKeptBufferF.reset();
+    FKeptBufferB.reset();
+    FKeptForBufferF.reset();
+    FKeptForBufferB.reset();
     FDiagF = FDiagB = nullptr;
 }
 
@@ -393,13 +393,13 @@ void TNPDiff::InitDiagonals(int len1, int len2)
     // max(0, delta) + p + 1, so the entries are set as the stages reach
     // them (WidenDiagonals), those of stage 0 here.
     const int delta = len2 - len1;
-    FDiagF = FDiagBufferF.data() + len1 + 1;
-    FDiagB = FDiagBufferB.data() + len1 + 1;
+    FDiagF = FDiagBufferF.get() + len1 + 1;
+    FDiagB = FDiagBufferB.get() + len1 + 1;
     if (FLanes == 16) {
-        FKeptF = FKeptBufferF.data() + len1 + 1;
-        FKeptB = FKeptBufferB.data() + len1 + 1;
-        FKeptForF = FKeptForBufferF.data() + len1 + 1;
-        FKeptForB = FKeptForBufferB.data() + len1 + 1;
+        FKeptF = FKeptBufferF.get() + len1 + 1;
+        FKeptB = FKeptBufferB.get() + len1 + 1;
+        FKeptForF = FKeptForBufferF.get() + len1 + 1;
+        FKeptForB = FKeptForBufferB.get() + len1 + 1;
     }
     FDiagLowest = -(len1 + 1);
     FDiagHighest = len2 + 1;
@@ -412,13 +412,16 @@ void TNPDiff::InitDiagonals(int len1, int len2)
 }
 
 // A diagonal no search of the sub-problem has reached; what the blocks kept
-// for it belongs to another sub-problem.
+// for it belongs to another sub-problem (or to none: the element is set too,
+// so that no entry a block loads is left uninitialised).
 void TNPDiff::SetUnreached(int k)
 {
     FDiagF[k] = DiagUnreachedF;
     FDiagB[k] = DiagUnreachedB;
-    if (FLanes == 16)
+    if (FLanes == 16) {
         FKeptForF[k] = FKeptForB[k] = NoPoint;
+        FKeptF[k] = FKeptB[k] = 0;
+    }
 }
 
 // Sets the entries of the diagonals stage p adds on either side.

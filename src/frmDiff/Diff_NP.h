@@ -4,6 +4,8 @@
 // inputs cannot exhaust the call stack).
 #include "frmDiff/uDiffEngine.h"
 
+#include <memory>
+
 class TNPDiff : public TDiffEngine
 {
 public:
@@ -30,7 +32,10 @@ private:
     bool Split(const TSubProblem &range, long long x, long long y);
 
     std::vector<TSubProblem> FDiffList; // the work stack
-    std::vector<std::int32_t> FDiagBufferF, FDiagBufferB;
+    // The diagonal buffers are left uninitialised: a sub-problem sets each
+    // entry before its search reads it (SetUnreached), so only the pages of
+    // the diagonals its stages reach are ever touched, not all len1 + len2.
+    std::unique_ptr<std::int32_t[]> FDiagBufferF, FDiagBufferB;
     std::int32_t *FDiagF = nullptr; // indexed by diagonal k = y - x
     std::int32_t *FDiagB = nullptr;
     // The diagonals the buffers hold for the sub-problem (lowest .. highest)
@@ -39,8 +44,8 @@ private:
     int FLanes = 0; // diagonals settled at once in this run
     // With sixteen at once, per diagonal: the element the blocks kept, and
     // the point they kept it for.
-    std::vector<std::uint32_t> FKeptBufferF, FKeptBufferB;
-    std::vector<std::int32_t> FKeptForBufferF, FKeptForBufferB;
+    std::unique_ptr<std::uint32_t[]> FKeptBufferF, FKeptBufferB;
+    std::unique_ptr<std::int32_t[]> FKeptForBufferF, FKeptForBufferB;
     std::uint32_t *FKeptF = nullptr, *FKeptB = nullptr;
     std::int32_t *FKeptForF = nullptr, *FKeptForB = nullptr;
 };
