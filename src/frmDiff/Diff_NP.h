@@ -24,6 +24,8 @@ private:
         int Offset1, Offset2, Len1, Len2;
     };
 
+    friend class TMovingTails;
+
     void DiffRange(TSubProblem range);
     void MiddleSnake(const TSubProblem &range);
     void InitDiagonals(int len1, int len2);
@@ -48,4 +50,9 @@ private:
     std::unique_ptr<std::int32_t[]> FKeptForBufferF, FKeptForBufferB;
     std::uint32_t *FKeptF = nullptr, *FKeptB = nullptr;
     std::int32_t *FKeptForF = nullptr, *FKeptForB = nullptr;
+    // Each side's positions in the order of their elements, then of
+    // position: where an element occurs next (or last) on a side. Made when
+    // a long search first needs them.
+    const std::vector<std::uint32_t> &Occurrences(int side);
+    std::vector<std::uint32_t> FOccurrences1, FOccurrences2;
 };
