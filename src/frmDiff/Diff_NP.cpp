@@ -15,6 +15,12 @@ constexpr std::int32_t DiagUnreachedF = -std::numeric_limits<std::int32_t>::max(
 constexpr std::int32_t DiagUnreachedB = std::numeric_limits<std::int32_t>::max();
 constexpr int StagesPerPump = 1024; // stages of a search between two check points
 
+// The settings of TNPDiff::UseTailTracking.
+std::atomic<int> TailFirstStageWanted{511};
+std::atomic<int> TailStageIntervalWanted{64};
+std::atomic<int> TailShortestWanted{32};
+std::atomic<int> TailMarginWanted{8};
+
 // What a block of diagonals needs of the sub-problem: its elements, and the
 // diagonals of both directions (own: the sweep's, other: the one it meets).
 struct TSweepData
@@ -324,8 +330,21 @@ int TNPDiff::UseDiagonalBlocks(int lanes)
 #endif
 }
 
+void TNPDiff::UseTailTracking(int firstStage, int stageInterval, int shortestTail, int margin)
+{
+    // A tail is never empty (its points are read back) and the stage test
+    // takes the interval's remainder. From stage 2 on, a tail lies beyond
+    // the diagonal next to min(0, delta) (max(0, delta)) whatever the
+    // margin; at stages 0 and 1 it could take diagonals the sweeps cover.
+    TailFirstStageWanted = std::max(firstStage, 2);
+    TailStageIntervalWanted = std::max(stageInterval, 1);
+    TailShortestWanted = std::max(shortestTail, 1);
+    TailMarginWanted = std::max(margin, 0);
+}
+
 void TNPDiff::Search(int len1, int len2)
 {
+    FTailTracking = {TailFirstStageWanted, TailStageIntervalWanted, TailShortestWanted, TailMarginWanted};
     const std::size_t diagonals = std::size_t(len1) + std::size_t(len2) + 3;
     FDiagBufferF = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
     FDiagBufferB = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
@@ -465,7 +484,9 @@ class TMovingTails
 public:
     TMovingTails(TNPDiff &engine, const TNPDiff::TSubProblem &r, std::int32_t *diagF, std::int32_t *diagB)
         : FEngine(engine), FR(r), FDiagF(diagF), FDiagB(diagB), FLow(std::min(0, r.Len2 - r.Len1)),
-          FHigh(std::max(0, r.Len2 - r.Len1)), FKeys1(engine.FKeys1 + r.Offset1), FKeys2(engine.FKeys2 + r.Offset2)
+          FHigh(std::max(0, r.Len2 - r.Len1)), FKeys1(engine.FKeys1 + r.Offset1), FKeys2(engine.FKeys2 + r.Offset2),
+          FirstTailStage(engine.FTailTracking.FirstStage), TailStageInterval(engine.FTailTracking.StageInterval),
+          ShortestTail(engine.FTailTracking.ShortestTail), TailMargin(engine.FTailTracking.Margin)
     {
     }
     // The first diagonal stage p sweeps below (ascending) and above (descending).
@@ -494,10 +515,6 @@ public:
 
 private:
     static constexpr int Never = std::numeric_limits<int>::max();
-    static constexpr int FirstTailStage = 511;
-    static constexpr int TailStageInterval = 64;
-    static constexpr int ShortestTail = 32;
-    static constexpr int TailMargin = 8; // diagonals of the ordered run left to the window
     struct TTail
     {
         bool On = false;
@@ -728,6 +745,9 @@ private:
     std::int32_t *const FDiagF, *const FDiagB;
     const int FLow, FHigh; // min(0, delta), max(0, delta)
     const std::uint32_t *const FKeys1, *const FKeys2;
+    // TNPDiff::UseTailTracking's settings for the run.
+    const int FirstTailStage, TailStageInterval, ShortestTail;
+    const int TailMargin; // diagonals of the ordered run left to the window
     TTail FBelow, FAbove;
 };
 

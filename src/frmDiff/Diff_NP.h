@@ -14,6 +14,15 @@ public:
     // the rows are the same either way. Returns the number the processor
     // allows of those asked for (16 falls back to 8, 8 to 0).
     static int UseDiagonalBlocks(int lanes);
+    // When diagonals far from where the two searches work are followed
+    // without a sweep: from stage firstStage on, every stageInterval stages,
+    // runs of at least shortestTail diagonals, leaving margin diagonals of
+    // their ordered run to the sweeps; the rows are the same either way.
+    // Defaults 511, 64, 32, 8; tests use low values to reach the tracking
+    // (and its write-backs) in small comparisons. Values out of range are
+    // clamped (firstStage >= 2, margin >= 0, stageInterval and
+    // shortestTail >= 1).
+    static void UseTailTracking(int firstStage, int stageInterval, int shortestTail, int margin);
 
 protected:
     void Search(int len1, int len2) override;
@@ -25,6 +34,10 @@ private:
     };
 
     friend class TMovingTails;
+    struct TTailTracking
+    {
+        int FirstStage, StageInterval, ShortestTail, Margin;
+    };
 
     void DiffRange(TSubProblem range);
     void MiddleSnake(const TSubProblem &range);
@@ -44,6 +57,7 @@ private:
     // and those whose entries were set so far (low .. high).
     int FDiagLowest = 0, FDiagHighest = 0, FDiagLow = 0, FDiagHigh = 0;
     int FLanes = 0; // diagonals settled at once in this run
+    TTailTracking FTailTracking{}; // read once per run
     // With sixteen at once, per diagonal: the element the blocks kept, and
     // the point they kept it for.
     std::unique_ptr<std::uint32_t[]> FKeptBufferF, FKeptBufferB;
