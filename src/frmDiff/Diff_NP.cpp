@@ -1,6 +1,7 @@
 #include "frmDiff/Diff_NP.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <limits>
 #include <type_traits>
@@ -13,6 +14,12 @@ namespace {
 constexpr std::int32_t DiagUnreachedF = -std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t DiagUnreachedB = std::numeric_limits<std::int32_t>::max();
 constexpr int StagesPerPump = 1024; // stages of a search between two check points
+
+// The settings of TNPDiff::UseTailTracking.
+std::atomic<int> TailFirstStageWanted{511};
+std::atomic<int> TailStageIntervalWanted{64};
+std::atomic<int> TailShortestWanted{32};
+std::atomic<int> TailMarginWanted{8};
 
 // What a block of diagonals needs of the sub-problem: its elements, and the
 // diagonals of both directions (own: the sweep's, other: the one it meets).
@@ -323,20 +330,35 @@ int TNPDiff::UseDiagonalBlocks(int lanes)
 #endif
 }
 
+void TNPDiff::UseTailTracking(int firstStage, int stageInterval, int shortestTail, int margin)
+{
+    // A tail is never empty (its points are read back) and the stage test
+    // takes the interval's remainder. From stage 2 on, a tail lies beyond
+    // the diagonal next to min(0, delta) (max(0, delta)) whatever the
+    // margin; at stages 0 and 1 it could take diagonals the sweeps cover.
+    TailFirstStageWanted = std::max(firstStage, 2);
+    TailStageIntervalWanted = std::max(stageInterval, 1);
+    TailShortestWanted = std::max(shortestTail, 1);
+    TailMarginWanted = std::max(margin, 0);
+}
+
 void TNPDiff::Search(int len1, int len2)
 {
+    FTailTracking = {TailFirstStageWanted, TailStageIntervalWanted, TailShortestWanted, TailMarginWanted};
     const std::size_t diagonals = std::size_t(len1) + std::size_t(len2) + 3;
-    FDiagBufferF.assign(diagonals, 0);
-    FDiagBufferB.assign(diagonals, 0);
+    FDiagBufferF = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
+    FDiagBufferB = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
 #ifdef ZM_DIAG_BLOCKS
     FLanes = DiagBlockLanes(DiagBlockLanesWanted);
 #endif
     if (FLanes == 16) {
-        FKeptBufferF.assign(diagonals, 0);
-        FKeptBufferB.assign(diagonals, 0);
-        FKeptForBufferF.assign(diagonals, 0);
-        FKeptForBufferB.assign(diagonals, 0);
+        FKeptBufferF = std::make_unique_for_overwrite<std::uint32_t[]>(diagonals);
+        FKeptBufferB = std::make_unique_for_overwrite<std::uint32_t[]>(diagonals);
+        FKeptForBufferF = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
+        FKeptForBufferB = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
     }
+    FOccurrences1.clear();
+    FOccurrences2.clear();
     FDiffList.clear();
     FDiffList.reserve(FBase == 0 ? 64 : 1024);
     FDiffList.push_back({FBase, FBase, len1, len2});
@@ -349,12 +371,14 @@ void TNPDiff::Search(int len1, int len2)
             continue;
         DiffRange(range);
     }
-    FDiagBufferF = {};
-    FDiagBufferB = {};
-    FKeptBufferF = {};
-    FKeptBufferB = {};
-    FKeptForBufferF = {};
-    FKeptForBufferB = {};
+    FDiagBufferF.reset();
+    FDiagBufferB.reset();
+    FKeptBufferF.reset();
+    FKeptBufferB.reset();
+    FKeptForBufferF.reset();
+    FKeptForBufferB.reset();
+    FOccurrences1 = {};
+    FOccurrences2 = {};
     FDiagF = FDiagB = nullptr;
 }
 
@@ -393,13 +417,13 @@ void TNPDiff::InitDiagonals(int len1, int len2)
     // max(0, delta) + p + 1, so the entries are set as the stages reach
     // them (WidenDiagonals), those of stage 0 here.
     const int delta = len2 - len1;
-    FDiagF = FDiagBufferF.data() + len1 + 1;
-    FDiagB = FDiagBufferB.data() + len1 + 1;
+    FDiagF = FDiagBufferF.get() + len1 + 1;
+    FDiagB = FDiagBufferB.get() + len1 + 1;
     if (FLanes == 16) {
-        FKeptF = FKeptBufferF.data() + len1 + 1;
-        FKeptB = FKeptBufferB.data() + len1 + 1;
-        FKeptForF = FKeptForBufferF.data() + len1 + 1;
-        FKeptForB = FKeptForBufferB.data() + len1 + 1;
+        FKeptF = FKeptBufferF.get() + len1 + 1;
+        FKeptB = FKeptBufferB.get() + len1 + 1;
+        FKeptForF = FKeptForBufferF.get() + len1 + 1;
+        FKeptForB = FKeptForBufferB.get() + len1 + 1;
     }
     FDiagLowest = -(len1 + 1);
     FDiagHighest = len2 + 1;
@@ -412,13 +436,16 @@ void TNPDiff::InitDiagonals(int len1, int len2)
 }
 
 // A diagonal no search of the sub-problem has reached; what the blocks kept
-// for it belongs to another sub-problem.
+// for it belongs to another sub-problem (or to none: the element is set too,
+// so that no entry a block loads is left uninitialised).
 void TNPDiff::SetUnreached(int k)
 {
     FDiagF[k] = DiagUnreachedF;
     FDiagB[k] = DiagUnreachedB;
-    if (FLanes == 16)
+    if (FLanes == 16) {
         FKeptForF[k] = FKeptForB[k] = NoPoint;
+        FKeptF[k] = FKeptB[k] = 0;
+    }
 }
 
 // Sets the entries of the diagonals stage p adds on either side.
@@ -431,6 +458,324 @@ void TNPDiff::WidenDiagonals(int p)
         SetUnreached(FDiagLow - 1);
     for (; FDiagHigh < high; ++FDiagHigh)
         SetUnreached(FDiagHigh + 1);
+}
+
+
+// Far from where the two searches work, a stage only moves the diagonals'
+// points on: going forward, the points below (k < min(0, delta)) keep their
+// y and move one diagonal down (x + 1), those above (k > max(0, delta))
+// keep their x and move one up (y + 1); going backward, those below keep
+// their x (y - 1) and those above their y (x - 1). A run of such diagonals
+// at either end, a tail, needs no sweep as long as
+//  - its points stay in the order that makes the move the sweep's choice
+//    (below: forward y rising with k, backward y not rising; above: forward
+//    not rising, backward rising), which each stage's point taken over from
+//    the window's edge keeps or breaks;
+//  - no point of one search reaches the other's on its diagonal, which that
+//    order bounds by the two points next to the window;
+//  - no point starts a snake: a point moving along one side meets the
+//    element of the other side it would match at a stage found from where
+//    that element occurs next.
+// The sweeps then cover the window between the tails. A tail that can no
+// longer be kept is written back as the stage before left it and swept
+// again. The points are those the sweeps would give: the rows are the same.
+class TMovingTails
+{
+public:
+    TMovingTails(TNPDiff &engine, const TNPDiff::TSubProblem &r, std::int32_t *diagF, std::int32_t *diagB)
+        : FEngine(engine), FR(r), FDiagF(diagF), FDiagB(diagB), FLow(std::min(0, r.Len2 - r.Len1)),
+          FHigh(std::max(0, r.Len2 - r.Len1)), FKeys1(engine.FKeys1 + r.Offset1), FKeys2(engine.FKeys2 + r.Offset2),
+          FirstTailStage(engine.FTailTracking.FirstStage), TailStageInterval(engine.FTailTracking.StageInterval),
+          ShortestTail(engine.FTailTracking.ShortestTail), TailMargin(engine.FTailTracking.Margin)
+    {
+    }
+    // The first diagonal stage p sweeps below (ascending) and above (descending).
+    int LowFirst(int p) const { return FBelow.On ? FBelow.Edge : FLow - p; }
+    int HighFirst(int p) const { return FAbove.On ? FAbove.Edge : FHigh + p; }
+
+    // Before stage p's sweeps: the tails take their next point from the
+    // window's edge, or are written back.
+    void Advance(int p)
+    {
+        if (FBelow.On)
+            AdvanceBelow(p);
+        if (FAbove.On)
+            AdvanceAbove(p);
+    }
+    // After stage p: a tail is made where the stages have grown wide.
+    void Extend(int p)
+    {
+        if (p < FirstTailStage || p % TailStageInterval != TailStageInterval - 1)
+            return;
+        if (!FBelow.On)
+            MakeBelow(p);
+        if (!FAbove.On)
+            MakeAbove(p);
+    }
+
+private:
+    static constexpr int Never = std::numeric_limits<int>::max();
+    struct TTail
+    {
+        bool On = false;
+        int Edge = 0;            // the window's outermost diagonal next to the tail
+        // Points from the outermost diagonal in, as stored; and the first
+        // stage at which a point up to each one starts a snake.
+        std::vector<std::int32_t> F, B;
+        std::vector<int> FirstSnake;
+    };
+
+    // The first position of a side from "from" on, or the last up to upTo,
+    // that holds the value (sub-problem positions); -1 for none.
+    long long NextPosition(int side, std::uint32_t value, long long from) const
+    {
+        const long long offset = side == 1 ? FR.Offset1 : FR.Offset2, len = side == 1 ? FR.Len1 : FR.Len2;
+        from = std::max(from, 0LL);
+        if (from >= len)
+            return -1;
+        const std::uint32_t *keys = side == 1 ? FEngine.FKeys1 : FEngine.FKeys2;
+        const auto &occurrences = FEngine.Occurrences(side);
+        const std::uint32_t first = std::uint32_t(offset + from);
+        const auto it = std::lower_bound(occurrences.begin(), occurrences.end(), first,
+                                         [&](std::uint32_t pos, std::uint32_t) {
+                                             return keys[pos] < value || (keys[pos] == value && pos < first);
+                                         });
+        if (it == occurrences.end() || keys[*it] != value)
+            return -1;
+        const long long at = (long long)(*it) - offset;
+        return at < len ? at : -1;
+    }
+    long long LastPosition(int side, std::uint32_t value, long long upTo) const
+    {
+        const long long offset = side == 1 ? FR.Offset1 : FR.Offset2, len = side == 1 ? FR.Len1 : FR.Len2;
+        upTo = std::min(upTo, len - 1);
+        if (upTo < 0)
+            return -1;
+        const std::uint32_t *keys = side == 1 ? FEngine.FKeys1 : FEngine.FKeys2;
+        const auto &occurrences = FEngine.Occurrences(side);
+        const std::uint32_t last = std::uint32_t(offset + upTo);
+        auto it = std::upper_bound(occurrences.begin(), occurrences.end(), last, [&](std::uint32_t, std::uint32_t pos) {
+            return value < keys[pos] || (keys[pos] == value && last < pos);
+        });
+        if (it == occurrences.begin() || keys[*--it] != value)
+            return -1;
+        const long long at = (long long)(*it) - offset;
+        return at >= 0 ? at : -1;
+    }
+    static int StageAfter(int stage, long long at, long long steps)
+    {
+        return at < 0 ? Never : int(std::min<long long>(stage + steps, Never));
+    }
+    // The first stage from "stage" on at which a tail's point starts a snake,
+    // given where it is at that stage. Going forward it compares the
+    // elements after (x, y), backward those at (x, y); below, forward points
+    // move along side 1 (x rises) and backward ones along side 2 (y falls),
+    // above, forward points along side 2 (y rises) and backward ones along
+    // side 1 (x falls).
+    int ForwardSnake(int stage, bool below, long long x, long long y) const
+    {
+        const long long fixed = below ? y + 1 : x + 1, moving = below ? x + 1 : y + 1;
+        if (fixed < 0 || fixed > (below ? FR.Len2 : FR.Len1) - 1)
+            return Never;
+        const long long at = NextPosition(below ? 1 : 2, below ? FKeys2[fixed] : FKeys1[fixed], moving);
+        return StageAfter(stage, at, at - moving);
+    }
+    int BackwardSnake(int stage, bool below, long long x, long long y) const
+    {
+        const long long fixed = below ? x : y, moving = below ? y : x;
+        if (fixed < 0 || fixed > (below ? FR.Len1 : FR.Len2) - 1)
+            return Never;
+        const long long at = LastPosition(below ? 2 : 1, below ? FKeys1[fixed] : FKeys2[fixed], moving);
+        return StageAfter(stage, at, moving - at);
+    }
+
+    // The tail below holds entry i for diagonal FLow - stage + i; the one
+    // above for diagonal FHigh + stage - i. Forward points are stored as
+    // y below and y - stage above, backward points as y + stage below and y
+    // above: entries stay as their points move on.
+    std::int32_t ForwardAt(const TTail &t, bool below, std::size_t i, int stage) const
+    {
+        return std::int32_t(below ? t.F[i] : t.F[i] + std::int64_t(stage));
+    }
+    std::int32_t BackwardAt(const TTail &t, bool below, std::size_t i, int stage) const
+    {
+        return std::int32_t(below ? t.B[i] - std::int64_t(stage) : t.B[i]);
+    }
+    int DiagonalOf(bool below, std::size_t i, int stage) const
+    {
+        return below ? FLow - stage + int(i) : FHigh + stage - int(i);
+    }
+    // Stage p keeps the tail's entries before i (none: the whole tail is
+    // swept again): the others are written back as stage p - 1 left them,
+    // and the window's new edge gets the point stage p moves next to it.
+    void Cut(TTail &t, bool below, int p, std::size_t i)
+    {
+        const int step = below ? 1 : -1;
+        if (i > 0) {
+            // The order of the kept entries holds; the searches must not meet on them.
+            const long long f = ForwardAt(t, below, i - 1, p), b = BackwardAt(t, below, i - 1, p);
+            const long long bBefore = i >= 2 ? BackwardAt(t, below, i - 2, p - 1) : DiagUnreachedB;
+            if (!(f < bBefore && b > f))
+                i = 0;
+        }
+        for (std::size_t j = i == 0 ? 0 : i - 1; j < t.F.size(); ++j) {
+            const int k = DiagonalOf(below, j, p - 1);
+            FDiagF[k] = ForwardAt(t, below, j, p - 1);
+            FDiagB[k] = BackwardAt(t, below, j, p - 1);
+        }
+        if (i == 0) {
+            t = TTail{};
+            return;
+        }
+        t.Edge = DiagonalOf(below, i - 1, p) + step;
+        FDiagF[t.Edge - step] = ForwardAt(t, below, i - 1, p);
+        FDiagB[t.Edge - step] = BackwardAt(t, below, i - 1, p);
+        t.F.resize(i);
+        t.B.resize(i);
+        t.FirstSnake.resize(i);
+    }
+    // The first entry whose points start a snake by stage p, or the size.
+    static std::size_t Snaking(const TTail &t, int p)
+    {
+        return std::size_t(std::partition_point(t.FirstSnake.begin(), t.FirstSnake.end(),
+                                                [p](int stage) { return stage > p; }) -
+                           t.FirstSnake.begin());
+    }
+    void Push(TTail &t, bool below, int p, long long f, long long b, int snake)
+    {
+        const int step = below ? 1 : -1;
+        t.F.push_back(std::int32_t(below ? f : f - p));
+        t.B.push_back(std::int32_t(below ? b + p : b));
+        t.FirstSnake.push_back(std::min(t.FirstSnake.empty() ? Never : t.FirstSnake.back(), snake));
+        FDiagF[t.Edge - step] = std::int32_t(f);
+        FDiagB[t.Edge - step] = std::int32_t(b);
+    }
+
+    void AdvanceBelow(int p)
+    {
+        TTail &t = FBelow;
+        const int edge = t.Edge;
+        const long long fTop = t.F.back();                  // forward, diagonal edge - 1, stage p - 1
+        const long long bTop = t.B.back() - (p - 1LL);      // backward, the same
+        const long long fOld = FDiagF[edge], bOld = FDiagB[edge];
+        const long long f = fOld, b = bOld - 1;             // the points diagonal edge - 1 takes over
+        if (!(f >= fTop + 1 && bOld <= bTop && f < bTop && b > f))
+            return Cut(t, true, p, 0);
+        const std::size_t snaking = Snaking(t, p);
+        if (snaking < t.F.size())
+            return Cut(t, true, p, snaking);
+        const int snake = std::min(ForwardSnake(p, true, f - (edge - 1), f), BackwardSnake(p, true, b - (edge - 1), b));
+        if (snake <= p)
+            return Cut(t, true, p, t.F.size());
+        Push(t, true, p, f, b, snake);
+    }
+    void AdvanceAbove(int p)
+    {
+        TTail &t = FAbove;
+        const int edge = t.Edge;
+        const long long fTop = t.F.back() + (p - 1LL);      // forward, diagonal edge + 1, stage p - 1
+        const long long bTop = t.B.back();                  // backward, the same
+        const long long fOld = FDiagF[edge], bOld = FDiagB[edge];
+        const long long f = fOld + 1, b = bOld;             // the points diagonal edge + 1 takes over
+        if (!(fOld >= fTop && bTop >= bOld + 1 && f < bTop && b > f))
+            return Cut(t, false, p, 0);
+        const std::size_t snaking = Snaking(t, p);
+        if (snaking < t.F.size())
+            return Cut(t, false, p, snaking);
+        const int snake = std::min(ForwardSnake(p, false, f - (edge + 1), f),
+                                   BackwardSnake(p, false, b - (edge + 1), b));
+        if (snake <= p)
+            return Cut(t, false, p, t.F.size());
+        Push(t, false, p, f, b, snake);
+    }
+
+    void MakeBelow(int p)
+    {
+        const int outer = FLow - p, last = FLow - 2;
+        int k = outer;
+        while (k < last && FDiagF[k + 1] >= FDiagF[k] + 1LL && FDiagB[k + 1] <= FDiagB[k])
+            ++k;
+        TTail t;
+        int d = outer;
+        for (; d <= k - TailMargin; ++d) {
+            const long long f = FDiagF[d], b = FDiagB[d];
+            // At stage p + 1 the points are on diagonal d - 1.
+            const int snake = std::min(ForwardSnake(p + 1, true, f - d + 1, f),
+                                       BackwardSnake(p + 1, true, b - d, b - 1));
+            if (snake <= p + TailStageInterval)
+                break; // the tail ends before a point that starts a snake soon
+            t.FirstSnake.push_back(std::min(t.FirstSnake.empty() ? Never : t.FirstSnake.back(), snake));
+            t.F.push_back(std::int32_t(f));
+            t.B.push_back(std::int32_t(b + p));
+        }
+        if (d - outer < ShortestTail)
+            return;
+        t.On = true;
+        t.Edge = d;
+        FBelow = std::move(t);
+    }
+    void MakeAbove(int p)
+    {
+        const int outer = FHigh + p, last = FHigh + 2;
+        int k = outer;
+        while (k > last && FDiagF[k - 1] >= FDiagF[k] && FDiagB[k] >= FDiagB[k - 1] + 1LL)
+            --k;
+        TTail t;
+        int d = outer;
+        for (; d >= k + TailMargin; --d) {
+            const long long f = FDiagF[d], b = FDiagB[d];
+            // At stage p + 1 the points are on diagonal d + 1.
+            const int snake = std::min(ForwardSnake(p + 1, false, f - d, f + 1),
+                                       BackwardSnake(p + 1, false, b - d - 1, b));
+            if (snake <= p + TailStageInterval)
+                break;
+            t.FirstSnake.push_back(std::min(t.FirstSnake.empty() ? Never : t.FirstSnake.back(), snake));
+            t.F.push_back(std::int32_t(f - p));
+            t.B.push_back(std::int32_t(b));
+        }
+        if (outer - d < ShortestTail)
+            return;
+        t.On = true;
+        t.Edge = d;
+        FAbove = std::move(t);
+    }
+
+    TNPDiff &FEngine;
+    const TNPDiff::TSubProblem &FR;
+    std::int32_t *const FDiagF, *const FDiagB;
+    const int FLow, FHigh; // min(0, delta), max(0, delta)
+    const std::uint32_t *const FKeys1, *const FKeys2;
+    // TNPDiff::UseTailTracking's settings for the run.
+    const int FirstTailStage, TailStageInterval, ShortestTail;
+    const int TailMargin; // diagonals of the ordered run left to the window
+    TTail FBelow, FAbove;
+};
+
+const std::vector<std::uint32_t> &TNPDiff::Occurrences(int side)
+{
+    std::vector<std::uint32_t> &list = side == 1 ? FOccurrences1 : FOccurrences2;
+    const int count = side == 1 ? FCount1 : FCount2;
+    if (!list.empty() || count == 0)
+        return list;
+    const std::uint32_t *keys = side == 1 ? FKeys1 : FKeys2;
+    // Positions come in order; four stable passes of eight bits sort them by
+    // their elements.
+    std::vector<std::uint32_t> other(static_cast<std::size_t>(count));
+    list.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        other[std::size_t(i)] = std::uint32_t(FBase + i);
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::array<std::uint32_t, 257> start{};
+        for (std::uint32_t pos : other)
+            ++start[((keys[pos] >> shift) & 0xFF) + 1];
+        for (std::size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        for (std::uint32_t pos : other)
+            list[start[(keys[pos] >> shift) & 0xFF]++] = pos;
+        list.swap(other);
+    }
+    list.swap(other);
+    return list;
 }
 
 void TNPDiff::MiddleSnake(const TSubProblem &r)
@@ -507,28 +852,33 @@ void TNPDiff::MiddleSnake(const TSubProblem &r)
         return snake(k, diag[k - 1], diag[k + 1], reached);
     };
     // Every stage widens both searches by one diagonal each way; the two meet
-    // before the stage count passes the longer side.
+    // before the stage count passes the longer side. The diagonals beyond
+    // the window the tails leave are not swept.
+    TMovingTails tails(*this, r, diagF, diagB);
     const auto stages = [&](auto forwardUp, auto forwardDown, auto backwardUp, auto backwardDown) {
         const int lastStage = std::max(r.Len1, r.Len2) + 1;
         for (int p = 0; p <= lastStage; ++p) {
             WidenDiagonals(p);
             if (p % StagesPerPump == StagesPerPump - 1 && !Pump())
                 return true;
+            tails.Advance(p);
+            const int low = tails.LowFirst(p), high = tails.HighFirst(p);
             if (delta >= 0) {
-                if (sweep(forward, forwardUp, diagF, -p, delta - 1, 1) ||
-                    sweep(forward, forwardDown, diagF, delta + p, delta + 1, -1) ||
-                    sweep(backward, backwardDown, diagB, delta + p, 1, -1) ||
-                    sweep(backward, backwardUp, diagB, -p, -1, 1))
+                if (sweep(forward, forwardUp, diagF, low, delta - 1, 1) ||
+                    sweep(forward, forwardDown, diagF, high, delta + 1, -1) ||
+                    sweep(backward, backwardDown, diagB, high, 1, -1) ||
+                    sweep(backward, backwardUp, diagB, low, -1, 1))
                     return true;
             } else {
-                if (sweep(forward, forwardDown, diagF, p, delta + 1, -1) ||
-                    sweep(forward, forwardUp, diagF, delta - p, delta - 1, 1) ||
-                    sweep(backward, backwardUp, diagB, delta - p, -1, 1) ||
-                    sweep(backward, backwardDown, diagB, p, 1, -1))
+                if (sweep(forward, forwardDown, diagF, high, delta + 1, -1) ||
+                    sweep(forward, forwardUp, diagF, low, delta - 1, 1) ||
+                    sweep(backward, backwardUp, diagB, low, -1, 1) ||
+                    sweep(backward, backwardDown, diagB, high, 1, -1))
                     return true;
             }
             if (single(forward, diagF, delta) || single(backward, diagB, 0))
                 return true;
+            tails.Extend(p);
         }
         return false;
     };

@@ -4,6 +4,8 @@
 // inputs cannot exhaust the call stack).
 #include "frmDiff/uDiffEngine.h"
 
+#include <memory>
+
 class TNPDiff : public TDiffEngine
 {
 public:
@@ -12,6 +14,15 @@ public:
     // the rows are the same either way. Returns the number the processor
     // allows of those asked for (16 falls back to 8, 8 to 0).
     static int UseDiagonalBlocks(int lanes);
+    // When diagonals far from where the two searches work are followed
+    // without a sweep: from stage firstStage on, every stageInterval stages,
+    // runs of at least shortestTail diagonals, leaving margin diagonals of
+    // their ordered run to the sweeps; the rows are the same either way.
+    // Defaults 511, 64, 32, 8; tests use low values to reach the tracking
+    // (and its write-backs) in small comparisons. Values out of range are
+    // clamped (firstStage >= 2, margin >= 0, stageInterval and
+    // shortestTail >= 1).
+    static void UseTailTracking(int firstStage, int stageInterval, int shortestTail, int margin);
 
 protected:
     void Search(int len1, int len2) override;
@@ -22,6 +33,12 @@ private:
         int Offset1, Offset2, Len1, Len2;
     };
 
+    friend class TMovingTails;
+    struct TTailTracking
+    {
+        int FirstStage, StageInterval, ShortestTail, Margin;
+    };
+
     void DiffRange(TSubProblem range);
     void MiddleSnake(const TSubProblem &range);
     void InitDiagonals(int len1, int len2);
@@ -30,17 +47,26 @@ private:
     bool Split(const TSubProblem &range, long long x, long long y);
 
     std::vector<TSubProblem> FDiffList; // the work stack
-    std::vector<std::int32_t> FDiagBufferF, FDiagBufferB;
+    // The diagonal buffers are left uninitialised: a sub-problem sets each
+    // entry before its search reads it (SetUnreached), so only the pages of
+    // the diagonals its stages reach are ever touched, not all len1 + len2.
+    std::unique_ptr<std::int32_t[]> FDiagBufferF, FDiagBufferB;
     std::int32_t *FDiagF = nullptr; // indexed by diagonal k = y - x
     std::int32_t *FDiagB = nullptr;
     // The diagonals the buffers hold for the sub-problem (lowest .. highest)
     // and those whose entries were set so far (low .. high).
     int FDiagLowest = 0, FDiagHighest = 0, FDiagLow = 0, FDiagHigh = 0;
     int FLanes = 0; // diagonals settled at once in this run
+    TTailTracking FTailTracking{}; // read once per run
     // With sixteen at once, per diagonal: the element the blocks kept, and
     // the point they kept it for.
-    std::vector<std::uint32_t> FKeptBufferF, FKeptBufferB;
-    std::vector<std::int32_t> FKeptForBufferF, FKeptForBufferB;
+    std::unique_ptr<std::uint32_t[]> FKeptBufferF, FKeptBufferB;
+    std::unique_ptr<std::int32_t[]> FKeptForBufferF, FKeptForBufferB;
     std::uint32_t *FKeptF = nullptr, *FKeptB = nullptr;
     std::int32_t *FKeptForF = nullptr, *FKeptForB = nullptr;
+    // Each side's positions in the order of their elements, then of
+    // position: where an element occurs next (or last) on a side. Made when
+    // a long search first needs them.
+    const std::vector<std::uint32_t> &Occurrences(int side);
+    std::vector<std::uint32_t> FOccurrences1, FOccurrences2;
 };

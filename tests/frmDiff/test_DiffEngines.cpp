@@ -3,6 +3,7 @@
 // on random sequences, cancellation and the re-entrance guard; the line hash
 // and the reading of a text file into lines.
 #include "frmDiff/Diff.h"
+#include "frmDiff/Diff_NP.h"
 #include "frmDiff/uDiffText.h"
 #include "zmTestEnv.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <random>
 #include <sstream>
 #include <string>
@@ -333,36 +335,24 @@ private:
     }
 };
 
-// The engine sets the diagonals of a sub-problem as its stages reach them,
-// and settles runs of diagonals sixteen or eight at a time where the
-// processor can: its rows, with every width the processor has and one
-// diagonal at a time, must be those of the plain search. Second
+// Pairs of sequences for comparing the engine with the plain search: second
 // sequences made from the first with many edits, spread or in runs (long
 // searches over wide stages, either side the longer, both parities of the
 // length difference), over few distinct elements (snakes start on most
 // diagonals) or unique ones (on hardly any), and unrelated pairs; short
 // sequences put the ends of the stages inside a block of eight, long ones
 // make stages thousands of diagonals wide.
-TEST(DiffEngine, RowsAreThoseOfThePlainSearch)
+struct TComparisonShape
 {
-    struct TRestore
-    {
-        ~TRestore() { TNPDiff::UseDiagonalBlocks(16); }
-    } restore;
-    std::vector<int> widths;
-    for (int lanes : {16, 8})
-        if (TNPDiff::UseDiagonalBlocks(lanes) == lanes)
-            widths.push_back(lanes);
-    widths.push_back(0);
-    struct TShape
-    {
-        const char *Name;
-        int Rounds, MinLength, MaxLength;
-    };
-    const TShape shapes[] = {{"short", 600, 1, 40}, {"medium", 400, 20, 720}, {"long", 16, 2000, 6000}};
-    std::mt19937 random(83);
+    const char *Name;
+    int Rounds, MinLength, MaxLength;
+};
+template <class TCheck>
+void ForEachComparison(std::initializer_list<TComparisonShape> shapes, std::uint32_t seed, TCheck check)
+{
+    std::mt19937 random(seed);
     int deltaParities[2] = {};
-    for (const TShape &shape : shapes) {
+    for (const TComparisonShape &shape : shapes) {
         for (int round = 0; round < shape.Rounds; ++round) {
             const std::uint32_t alphabet = round % 3 == 0 ? 3 : round % 3 == 1 ? 40 : 1u << 30;
             TValues a(std::size_t(shape.MinLength) + random() % std::uint32_t(shape.MaxLength - shape.MinLength + 1));
@@ -388,21 +378,62 @@ TEST(DiffEngine, RowsAreThoseOfThePlainSearch)
             }
             ++deltaParities[(b.size() - a.size()) % 2];
             SCOPED_TRACE(std::string(shape.Name) + " round " + std::to_string(round));
-            TPlainNPDiff plain;
-            ASSERT_TRUE(plain.Execute(a, b));
-            const std::string rows = Describe(plain.CompareList());
-            for (int lanes : widths) {
-                SCOPED_TRACE(std::to_string(lanes) + " lanes");
-                TDiff engine;
-                TNPDiff::UseDiagonalBlocks(lanes);
-                ASSERT_TRUE(engine.Execute(a, b));
-                ASSERT_EQ(Describe(engine.CompareList()), rows);
-                ASSERT_NO_FATAL_FAILURE(ExpectValidValues(engine, a, b));
-            }
+            ASSERT_NO_FATAL_FAILURE(check(a, b));
         }
     }
     EXPECT_GT(deltaParities[0], 0);
     EXPECT_GT(deltaParities[1], 0);
+}
+
+// The engine's rows, with every width of diagonal blocks the processor has
+// and one diagonal at a time, are those of the plain search.
+void ExpectRowsOfThePlainSearch(std::initializer_list<TComparisonShape> shapes, std::uint32_t seed)
+{
+    struct TRestore
+    {
+        ~TRestore() { TNPDiff::UseDiagonalBlocks(16); }
+    } restore;
+    std::vector<int> widths;
+    for (int lanes : {16, 8})
+        if (TNPDiff::UseDiagonalBlocks(lanes) == lanes)
+            widths.push_back(lanes);
+    widths.push_back(0);
+    ForEachComparison(shapes, seed, [&](const TValues &a, const TValues &b) {
+        TPlainNPDiff plain;
+        ASSERT_TRUE(plain.Execute(a, b));
+        const std::string rows = Describe(plain.CompareList());
+        for (int lanes : widths) {
+            SCOPED_TRACE(std::to_string(lanes) + " lanes");
+            TDiff engine;
+            TNPDiff::UseDiagonalBlocks(lanes);
+            ASSERT_TRUE(engine.Execute(a, b));
+            ASSERT_EQ(Describe(engine.CompareList()), rows);
+            ASSERT_NO_FATAL_FAILURE(ExpectValidValues(engine, a, b));
+        }
+    });
+}
+
+// The engine sets the diagonals of a sub-problem as its stages reach them,
+// and settles runs of diagonals sixteen or eight at a time where the
+// processor can; long searches follow the diagonals far from where the two
+// searches work without sweeping them.
+TEST(DiffEngine, RowsAreThoseOfThePlainSearch)
+{
+    ExpectRowsOfThePlainSearch({{"short", 600, 1, 40}, {"medium", 400, 20, 720}, {"long", 16, 2000, 6000}}, 83);
+}
+
+// Tracking from the first stages on, with the shortest runs and none of the
+// ordered run left to the sweeps: small comparisons then track runs right
+// next to where the searches work, which must often be written back, in
+// part or whole.
+TEST(DiffEngine, RowsAreThoseOfThePlainSearchWithTailsTrackedEarly)
+{
+    struct TRestore
+    {
+        ~TRestore() { TNPDiff::UseTailTracking(511, 64, 32, 8); }
+    } restore;
+    TNPDiff::UseTailTracking(2, 1, 1, 0);
+    ExpectRowsOfThePlainSearch({{"short", 600, 1, 40}, {"medium", 400, 20, 720}, {"long", 4, 2000, 6000}}, 91);
 }
 
 TEST(DiffEngine, CharacterRunsOfRandomStringsAreValid)
