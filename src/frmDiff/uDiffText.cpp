@@ -2,6 +2,8 @@
 
 #include "frmDiff/Diff.h"
 
+#include "Utils/uSharedLineBlock.h"
+
 #include "platform/uMappedFile.h"
 #include "platform/uPosixFiles.h"
 
@@ -94,18 +96,20 @@ bool LoadMappedEightBitText(const QString &path, TDiffTextFile &file)
         return false;
     file.Lines.reserve(size / 32);
     file.Hashes.reserve(std::size_t(size / 32));
+    // Every line's code units and terminator: at most one unit per byte, a
+    // terminator per line break, and one for each piece of an overlong line
+    // and the last line.
+    const qsizetype limit = TWideBufferedStreamReader::MaxAllowedLineLength - 1;
+    TSharedLineBlock block(size + size / limit + 2);
     qsizetype longest = -1;
     file.EOLStyle = SplitEightBitLines(
         data + (charset == csUtf8 ? 3 : 0), data + size, charset,
-        TWideBufferedStreamReader::MaxAllowedLineLength - 1, [&](const char *line, qsizetype n) {
+        limit, [&](const char *line, qsizetype n) {
             const QByteArrayView bytes(line, n);
             QString text;
             std::uint32_t hash = 0;
-            if (n > 0) {
-                text = QString(n, Qt::Uninitialized); // no room to grow, unlike resize()
-                if (!HashAsciiLine(bytes, true, true, hash, reinterpret_cast<char16_t *>(text.data())))
-                    text.clear();
-            }
+            if (char16_t *room = n > 0 ? block.Room(n) : nullptr; room && HashAsciiLine(bytes, true, true, hash, room))
+                text = block.Line(room, n);
             if (text.isEmpty()) {
                 text = TWideBufferedStreamReader::DecodeLine(bytes, charset);
                 hash = HashLine(text, true, true);

@@ -90,3 +90,16 @@ void FreePresentSlab(void *slab, size_t bytes)
     if (slab)
         ::munmap(slab, bytes);
 }
+
+void MakeMemoryPresent(void *start, size_t bytes)
+{
+    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+    if (end <= first)
+        return;
+    ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+}
