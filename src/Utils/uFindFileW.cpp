@@ -1,4 +1,5 @@
 #include "Utils/uFindFileW.h"
+#include "Utils/uSharedLineBlock.h"
 
 #include "platform/ShellFolder.h"
 #include "platform/uFolderScan.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // ---------------------------------------------------------------- target paths
@@ -307,6 +309,51 @@ struct TFindFileW::TFolderVisit
 
 namespace {
 
+// The names of matches, written one after the other into a block of the
+// walking thread's that they share (see TSharedLineBlock): a search that
+// finds 200,000 files makes a few dozen allocations for their names, not
+// one per name. Blocks grow from small, so a search that finds little holds
+// little, and a walking thread leaves its block to the names that share it
+// when its part of the walk ends.
+class TMatchNames
+{
+public:
+    static QString Of(const QByteArray &raw)
+    {
+        const qsizetype n = raw.size();
+        if (n == 0 || !std::all_of(raw.cbegin(), raw.cend(), [](char c) { return uchar(c) < 0x80; }))
+            return ZMPathFromBytes(raw);
+        TCurrent &current = Current();
+        char16_t *room = current.Block ? current.Block->Room(n) : nullptr;
+        if (!room) {
+            current.Block.emplace(std::max(current.NextCapacity, n + 1));
+            current.NextCapacity = std::min(current.NextCapacity * 2, LargestBlock);
+            room = current.Block->Room(n);
+        }
+        std::copy(raw.cbegin(), raw.cend(), room); // ASCII: a byte is a code unit
+        return current.Block->Line(room, n);
+    }
+
+    // Ends the walking thread's part: its block stays with its names alone.
+    struct TWalkerPart
+    {
+        ~TWalkerPart() { Current() = {}; }
+    };
+
+private:
+    static constexpr qsizetype FirstBlock = 4096, LargestBlock = 65536; // code units
+    struct TCurrent
+    {
+        std::optional<TSharedLineBlock> Block;
+        qsizetype NextCapacity = FirstBlock;
+    };
+    static TCurrent &Current()
+    {
+        thread_local TCurrent current;
+        return current;
+    }
+};
+
 // Attribute bits only the entry itself gives (its mode, owner and flags).
 constexpr quint32 EntryOnlyAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_NORMAL;
 
@@ -461,6 +508,7 @@ TFolderIgnore TFindFileW::AskFolderIgnore(TWalk &walk, const QString &folder)
 
 void TFindFileW::SearchAllTargets(TWalk &walk)
 {
+    const TMatchNames::TWalkerPart part;
     tWalker = 0;
     for (int t = 0; t < walk.Targets.size(); ++t) {
         if (!walk.Job->CheckPoint())
@@ -542,6 +590,7 @@ void TFindFileW::SearchTargetsSideBySide(TWalk &walk)
             tasks.push_back({task.Target, folder, visit.Path + *sub + '/', *sub, task.Level + 1, visit.FolderID});
     };
     const auto walker = [&](int number) {
+        const TMatchNames::TWalkerPart part;
         tWalker = number;
         std::unique_lock guard(lock);
         for (;;) {
@@ -630,14 +679,14 @@ std::vector<QByteArray> TFindFileW::VisitFolder(TWalk &walk, TFolderVisit &visit
                     FillFromNameAndKind(name, kind == TZMFolderScan::ekFolder, data);
                 const bool nameLater = readLater && walk.NameAfterContent;
                 if (!nameLater)
-                    data.cFileName = ZMPathFromBytes(rawName);
+                    data.cFileName = TMatchNames::Of(rawName);
                 // The entry of a file whose content was read is the one the
                 // reader opened: no second look at it.
                 std::optional<FindData> opened;
                 if (AcceptsFile(walk, visit, folder, name, data, readLater ? &opened : nullptr)
                     && (!readLater || (opened ? (TakeAllButName(*opened, data), true) : folder.Stat(name, data)))) {
                     if (nameLater)
-                        data.cFileName = ZMPathFromBytes(rawName);
+                        data.cFileName = TMatchNames::Of(rawName);
                     ReportMatch(walk, visit, rawName, data);
                 }
             }

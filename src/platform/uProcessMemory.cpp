@@ -93,12 +93,16 @@ void FreePresentSlab(void *slab, size_t bytes)
 
 void MakeMemoryPresent(void *start, size_t bytes)
 {
+    constexpr uintptr_t LargePageBytes = 2 * 1024 * 1024;
     const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
     const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
     if (end <= first)
         return;
-    ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+    // Large pages only where one fits: asked for a smaller range, the system
+    // would split the allocator's heap into areas of their own for nothing.
+    if (end - first >= LargePageBytes)
+        ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
     ::madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
 #endif

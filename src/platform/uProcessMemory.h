@@ -27,7 +27,8 @@ void *AllocatePresentSlab(size_t bytes);
 void FreePresentSlab(void *slab, size_t bytes);
 
 // Makes the whole pages within [start, start + bytes) present at once, in
-// large pages where the system offers them for the asking: memory about to
-// be written from end to end (a text's lines) would otherwise take a page
-// fault every few kilobytes. Only a hint: nothing changes where it fails.
+// large pages where the range holds one and the system offers them for the
+// asking: memory about to be written from end to end (a text's lines) would
+// otherwise take a page fault every few kilobytes. Only a hint: nothing
+// changes where it fails.
 void MakeMemoryPresent(void *start, size_t bytes);

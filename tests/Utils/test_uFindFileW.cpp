@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSet>
 #include <QTest>
@@ -399,6 +400,40 @@ TEST_F(FindFileWalk, DepthHiddenLinksAndRawNames)
                 << c.Location.toStdString() << " " << c.Masks.toStdString() << ", walkers: " << walkers;
             EXPECT_EQ(run.Finished, 1);
         }
+}
+
+// Names of every length, many more than one block of names holds, some
+// not ASCII: each match keeps its own name, on one walker and side by side,
+// and the names of one search stay as they were while the next one runs.
+TEST_F(FindFileWalk, ManyMatchesKeepTheirNamesWhileTheNextSearchRuns)
+{
+    QStringList expected;
+    for (int i = 0; i < 1200; ++i) {
+        expected << QStringLiteral("n%1%2%3.dat").arg(i).arg(QString(i % 240, u'x'), i % 7 ? QString() : QStringLiteral("\u00e9"));
+        ASSERT_TRUE(ZMTest::WriteFile(Root + QStringLiteral("many/%1/").arg(i % 3) + expected.last(), ""));
+    }
+    expected.sort();
+    const auto names = [&](TFindFileW &engine, const QString &mask, int walkers) {
+        QStringList found;
+        QMutex lock;
+        engine.Criteria.Files.FileName = mask;
+        engine.OnFileMatch = [&](const TFileDetails &d) {
+            QMutexLocker locked(&lock);
+            found << d.Name; // the name as the walk made it, not a copy
+        };
+        EXPECT_EQ(ExecuteToItsEnd(engine, walkers), 1);
+        found.sort();
+        return found;
+    };
+    for (const int walkers : {1, 4}) {
+        TFindFileW engine;
+        engine.Criteria.Files.Location = Root + QStringLiteral("many");
+        const QStringList first = names(engine, QStringLiteral("*.dat"), walkers);
+        EXPECT_EQ(first, expected) << "walkers: " << walkers;
+        const QStringList second = names(engine, QStringLiteral("n1*.dat"), walkers);
+        EXPECT_EQ(second, expected.filter(QRegularExpression(QStringLiteral("^n1")))) << "walkers: " << walkers;
+        EXPECT_EQ(first, expected) << "walkers: " << walkers;
+    }
 }
 
 TEST_F(FindFileWalk, ContentSearchSkipsWhatCannotBeRead)
