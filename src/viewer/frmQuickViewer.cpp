@@ -132,7 +132,11 @@ void CloseOnTermination(TZMQuickViewer &window)
 }
 
 // Lays out a window at once, as its posted layout requests would after its
-// first paint: polished, each layout from the window down.
+// first paint: polished, each layout from the window down. A layout that
+// changes its widget's size hint asks its parent's layout again (a status bar
+// whose field got its text, for one); those requests are taken too, a level
+// of parents per pass, so none is left to move the window's parts after the
+// first paint and paint the window a second time.
 void LayOutNow(QWidget &window)
 {
     window.ensurePolished();
@@ -144,6 +148,9 @@ void LayOutNow(QWidget &window)
         if (QLayout *layout = w->layout())
             layout->activate();
     }
+    // A request posted while one is taken waits for the next pass.
+    for (int pass = 0; pass < 8; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 QRect ScreenArea(const QWidget *window)

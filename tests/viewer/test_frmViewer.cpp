@@ -427,6 +427,42 @@ TEST(ViewerFrame, APlaylistHandedToTheWindowShowsAsItselfOnText)
     window.close();
 }
 
+// A text file's window is laid out whole before its first paint: the
+// layout requests its status bar's texts post are taken too, so no part of
+// the window moves or changes size once the event loop runs (it did: the
+// status bar lost two pixels after the first paint, and the whole window was
+// laid out and painted again while a first key waited).
+TEST(ViewerFrame, ATextWindowIsLaidOutWholeBeforeItsFirstPaint)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "t.txt", QByteArray("a line of text\n").repeated(400));
+    TZMQuickViewer window;
+    window.Filelist = {dir + "t.txt"};
+    window.ShowAndOpen();
+    ASSERT_EQ(window.FrmViewerOut()->CurrentMode(), vZMmodeText);
+    const auto places = [&window] {
+        QStringList list;
+        for (const QWidget *w : window.findChildren<QWidget *>())
+            if (w->isVisible() && !w->isWindow())
+                list << QStringLiteral("%1 %2 %3,%4 %5x%6")
+                            .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                            .arg(w->mapTo(&window, QPoint(0, 0)).x())
+                            .arg(w->mapTo(&window, QPoint(0, 0)).y())
+                            .arg(w->width())
+                            .arg(w->height());
+        return list;
+    };
+    const QStringList first = places();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    const QStringList settled = places();
+    for (qsizetype i = 0; i < std::min(first.size(), settled.size()); ++i)
+        EXPECT_EQ(first.at(i).toStdString(), settled.at(i).toStdString());
+    EXPECT_EQ(first.size(), settled.size());
+    window.close();
+}
+
 TEST(ViewerFrame, SettingsSectionGivesDefaultsAndIsWrittenBackWhole)
 {
     const QString dir = ZMTest::NewTempFolder();
