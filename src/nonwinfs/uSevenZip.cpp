@@ -10,6 +10,7 @@
 #include <QMutex>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -401,32 +402,65 @@ HRESULT T7zStream::QueryInterface(const GUID &iid, void **object)
     return E_NOINTERFACE;
 }
 
-HRESULT T7zStream::Read(void *data, quint32 size, quint32 *processedSize)
+qint64 T7zStream::ReadParts(qint64 position, char *out, qint64 size) const
 {
-    quint32 done = 0;
-    auto *out = static_cast<char *>(data);
+    qint64 done = 0;
     for (const TPart &part : FParts) {
         if (done == size)
             break;
-        if (FPosition >= part.Start + part.Size || FPosition < part.Start)
+        if (position >= part.Start + part.Size || position < part.Start)
             continue;
-        const qint64 offset = FPosition - part.Start;
+        const qint64 offset = position - part.Start;
         const qint64 wanted = std::min<qint64>(size - done, part.Size - offset);
         // Read at the stream's own position: no seek, and none of the
-        // device's bookkeeping for the library's many small reads.
+        // device's bookkeeping.
         const qint64 got = ZMPosix::ReadAt(part.File->handle(), out + done, wanted, offset);
-        if (got < 0) {
-            if (processedSize)
-                *processedSize = 0;
-            return E_FAIL;
-        }
-        done += quint32(got);
-        FPosition += got;
+        if (got < 0)
+            return -1;
+        done += got;
+        position += got;
         if (got < wanted)
             break;
     }
+    return done;
+}
+
+HRESULT T7zStream::Read(void *data, quint32 size, quint32 *processedSize)
+{
     if (processedSize)
-        *processedSize = done;
+        *processedSize = 0;
+    auto *out = static_cast<char *>(data);
+    qint64 done = 0;
+    while (done < qint64(size)) {
+        if (FPosition >= FAheadStart && FPosition < FAheadStart + FAheadSize) {
+            const qint64 count = std::min<qint64>(size - done, FAheadStart + FAheadSize - FPosition);
+            std::memcpy(out + done, FAhead.get() + (FPosition - FAheadStart), size_t(count));
+            done += count;
+            FPosition += count;
+            continue;
+        }
+        const qint64 wanted = size - done;
+        if (wanted >= ReadAheadSize) {
+            const qint64 got = ReadParts(FPosition, out + done, wanted);
+            if (got < 0)
+                return E_FAIL;
+            done += got;
+            FPosition += got;
+            break;
+        }
+        if (!FAhead)
+            FAhead = std::make_unique_for_overwrite<char[]>(size_t(ReadAheadSize));
+        FAheadSize = 0;
+        const qint64 got = ReadParts(FPosition, FAhead.get(), ReadAheadSize);
+        if (got < 0)
+            return E_FAIL;
+        if (got == 0)
+            break; // the end
+        FAheadStart = FPosition;
+        FAheadSize = got;
+    }
+    if (processedSize)
+        *processedSize = quint32(done);
     return S_OK;
 }
 

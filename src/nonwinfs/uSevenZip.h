@@ -112,7 +112,14 @@ public:
     static QString OpenErrorText(const QString &fileName, int error);
     static QString CreateErrorText(const QString &fileName, int error);
 
+    // A read smaller than this is served from one read of this size ahead.
+    static constexpr qint64 ReadAheadSize = 64 * 1024;
+
 private:
+    // Reads from the parts at a position of the stream; the bytes read,
+    // fewer at the end, or -1 on failure.
+    qint64 ReadParts(qint64 position, char *out, qint64 size) const;
+
     struct TPart
     {
         std::unique_ptr<QFile> File;
@@ -122,6 +129,11 @@ private:
     std::vector<TPart> FParts;
     qint64 FPosition = 0;
     qint64 FSize = 0;
+    // The library reads an entry's headers a few bytes at a time, entry
+    // after entry: the bytes from FAheadStart were read in one go.
+    std::unique_ptr<char[]> FAhead;
+    qint64 FAheadStart = 0;
+    qint64 FAheadSize = 0;
 };
 
 // Lists and extracts one archive through the library.

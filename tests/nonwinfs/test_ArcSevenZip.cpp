@@ -183,14 +183,43 @@ TEST(ArcSevenZip, SplitArchiveSpansItsParts)
     EXPECT_EQ(qint64(size), partsSize);
     EXPECT_GT(partsSize, 200 * 1024);
     EXPECT_EQ(end, size);
-    // A read across the first boundary joins the parts byte for byte.
-    const QByteArray all = ZMTest::ReadFile(dir + QStringLiteral("s.7z.001")) + ZMTest::ReadFile(dir + QStringLiteral("s.7z.002"));
-    QByteArray got(200, '\0');
-    quint32 read = 0;
-    stream->Seek(100 * 1024 - 100, 0, nullptr);
-    stream->Read(got.data(), 200, &read);
-    EXPECT_EQ(read, 200u);
-    EXPECT_EQ(got, all.mid(100 * 1024 - 100, 200));
+    // Reads join the parts byte for byte, whether the bytes come from what
+    // was read ahead, partly from it, or straight from the files.
+    QByteArray all;
+    for (const QString &part : parts)
+        all += ZMTest::ReadFile(part);
+    const qint64 ahead = T7zStream::ReadAheadSize, boundary = 100 * 1024;
+    const struct
+    {
+        const char *Name;
+        qint64 At;   // seek to, -1: go on from the last read
+        qint64 Size; // bytes asked
+    } reads[] = {
+        {"across the first boundary", boundary - 100, 200},
+        {"a header at the start", 0, 4},
+        {"the next bytes", -1, 26},
+        {"past what was read ahead", ahead - 10, 30},
+        {"read ahead across a boundary", boundary - 20, 40},
+        {"back before what was read ahead", 10, 100},
+        {"more than is read ahead", 500, ahead + 10},
+        {"the next bytes after a large read", -1, 7},
+        {"beyond the end", partsSize - 5, 100},
+        {"at the end", partsSize, 10},
+    };
+    qint64 position = 0;
+    for (const auto &r : reads) {
+        SCOPED_TRACE(r.Name);
+        if (r.At >= 0) {
+            stream->Seek(r.At, 0, nullptr);
+            position = r.At;
+        }
+        QByteArray got(r.Size, '\0');
+        quint32 read = 0;
+        ASSERT_EQ(stream->Read(got.data(), quint32(r.Size), &read), Z7::S_OK);
+        const QByteArray expected = all.mid(position, r.Size);
+        EXPECT_EQ(got.left(read), expected);
+        position += read;
+    }
     stream->Release();
 
     // An archive that cannot be opened says which and why; an empty one has no size.
