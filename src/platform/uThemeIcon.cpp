@@ -1,5 +1,7 @@
 #include "platform/uThemeIcon.h"
 
+#include "platform/uPathBytes.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QDir>
@@ -14,6 +16,10 @@
 #include <QPixmap>
 
 #include <QtMath>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -160,6 +166,33 @@ struct TTheme
     std::vector<std::optional<std::vector<QSet<QString>>>> Listed;
 };
 
+// The names in a folder that a check for a file there finds: entries that
+// exist, a link's target included.
+QSet<QString> NamesIn(const QString &folder)
+{
+    QSet<QString> names;
+    if (folder.startsWith(u':')) { // the program's resources
+        for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); it.hasNext();)
+            names.insert(it.nextFileInfo().fileName());
+        return names;
+    }
+    DIR *dir = opendir(ZMPathToBytes(folder).constData());
+    if (!dir)
+        return names;
+    const int fd = dirfd(dir);
+    while (const dirent *entry = readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        struct stat target;
+        if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && fstatat(fd, name, &target, 0) != 0)
+            continue; // a link to nothing
+        names.insert(ZMPathFromBytes(QByteArray(name)));
+    }
+    closedir(dir);
+    return names;
+}
+
 // The names in each of the theme's folders under one content folder (Root
 // ends with a slash). A folder is read only when each folder on its way is
 // in the one above it: most that an index names are absent.
@@ -168,12 +201,8 @@ std::vector<QSet<QString>> ListDirs(const QString &root, const QList<TThemeDir> 
     QHash<QString, QSet<QString>> read; // by the path under Root
     const auto names = [&root, &read](const QString &path) -> const QSet<QString> & {
         auto found = read.find(path);
-        if (found == read.end()) {
-            QSet<QString> inside;
-            for (QDirIterator it(root + path, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); it.hasNext();)
-                inside.insert(it.nextFileInfo().fileName());
-            found = read.insert(path, std::move(inside));
-        }
+        if (found == read.end())
+            found = read.insert(path, NamesIn(root + path));
         return found.value();
     };
     std::vector<QSet<QString>> listed(size_t(dirs.size()));
@@ -516,14 +545,19 @@ private:
         const QStringList paths = QIcon::themeSearchPaths();
         if (theme == FTheme && fallback == FFallback && paths == FPaths)
             return;
+        // The themes read and their pictures stand for the same folders: only
+        // another theme chosen keeps them (the start chooses one after its
+        // first icons were looked up).
+        if (fallback != FFallback || paths != FPaths) {
+            FThemes.clear();
+            FPictures.clear();
+            FFullPictures.clear();
+        }
         FTheme = theme;
         FFallback = fallback;
         FPaths = paths;
         ++FGeneration;
-        FThemes.clear();
         FIcons.clear();
-        FPictures.clear();
-        FFullPictures.clear();
     }
 
     TTheme &Theme(const QString &name)
