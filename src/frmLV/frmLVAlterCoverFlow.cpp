@@ -284,15 +284,23 @@ void TfrmLVAlterCoverFlow::EndUpdate()
 
 // Centre first, within a few milliseconds, so that a listing that fills the
 // row again and again holds the window up no longer; the items left, and
-// those further out, are asked for one at a time.
+// those further out, are asked for one at a time. A placeholder is made
+// once, for the first item that needs it (reading the theme's large icon):
+// that time is not counted, the items after it are as quick as ever.
 void TfrmLVAlterCoverFlow::FillRowInView()
 {
     QElapsedTimer spent;
     spent.start();
+    qint64 placeholdersMs = 0;
+    const auto placeholdersMissing = [this] { return int(FolderIcon.isNull()) + int(FileIcon.isNull()); };
     for (const int row : fc->MissingInView()) {
-        if (spent.elapsed() >= RowFillBudgetMs)
+        if (spent.elapsed() - placeholdersMs >= RowFillBudgetMs)
             break;
+        const int missing = placeholdersMissing();
+        const qint64 before = spent.elapsed();
         PictureWanted(row);
+        if (placeholdersMissing() != missing)
+            placeholdersMs += spent.elapsed() - before;
     }
 }
 

@@ -1,11 +1,15 @@
 #include "platform/uThemeIcon.h"
 
+#include "platform/uPathBytes.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
@@ -13,11 +17,16 @@
 
 #include <QtMath>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -149,7 +158,75 @@ struct TTheme
     std::vector<std::unique_ptr<TGtkIconCache>> Caches; // one per content folder
     QList<TThemeDir> Dirs;
     QStringList Parents;
+    // Per content folder without a valid cache: the names in each of Dirs,
+    // read on the first look-up there. A theme without a cache names many
+    // folders (hicolor hundreds, most of them absent), and a look-up would
+    // otherwise try two files in each. Like a cache, it holds what was there
+    // when the theme was read.
+    std::vector<std::optional<std::vector<QSet<QString>>>> Listed;
 };
+
+// The names in a folder that a check for a file there finds: entries that
+// exist, a link's target included.
+QSet<QString> NamesIn(const QString &folder)
+{
+    QSet<QString> names;
+    if (folder.startsWith(u':')) { // the program's resources
+        for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); it.hasNext();)
+            names.insert(it.nextFileInfo().fileName());
+        return names;
+    }
+    DIR *dir = opendir(ZMPathToBytes(folder).constData());
+    if (!dir)
+        return names;
+    const int fd = dirfd(dir);
+    while (const dirent *entry = readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        struct stat target;
+        if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && fstatat(fd, name, &target, 0) != 0)
+            continue; // a link to nothing
+        names.insert(ZMPathFromBytes(QByteArray(name)));
+    }
+    closedir(dir);
+    return names;
+}
+
+// The names in each of the theme's folders under one content folder (Root
+// ends with a slash). A folder is read only when each folder on its way is
+// in the one above it: most that an index names are absent.
+std::vector<QSet<QString>> ListDirs(const QString &root, const QList<TThemeDir> &dirs)
+{
+    QHash<QString, QSet<QString>> read; // by the path under Root
+    const auto names = [&root, &read](const QString &path) -> const QSet<QString> & {
+        auto found = read.find(path);
+        if (found == read.end())
+            found = read.insert(path, NamesIn(root + path));
+        return found.value();
+    };
+    std::vector<QSet<QString>> listed(size_t(dirs.size()));
+    for (qsizetype k = 0; k < dirs.size(); ++k) {
+        const QString &path = dirs.at(k).Path;
+        bool onTheWay = true;
+        qsizetype start = 0;
+        while (onTheWay) {
+            const qsizetype slash = path.indexOf(u'/', start);
+            const QStringView part = QStringView(path).sliced(start, (slash < 0 ? path.size() : slash) - start);
+            // "." and ".." are never listed: such a path is read as it stands.
+            if (part == u"." || part == u"..")
+                break;
+            if (!part.isEmpty())
+                onTheWay = names(path.first(start).chopped(start > 0 ? 1 : 0)).contains(part.toString());
+            if (slash < 0)
+                break;
+            start = slash + 1;
+        }
+        if (onTheWay)
+            listed[size_t(k)] = names(path);
+    }
+    return listed;
+}
 
 // What index.theme says of the theme and of each folder (only the keys the
 // lookup uses): "[section]" and "key=value" lines, read as bytes. The values
@@ -253,6 +330,7 @@ TTheme LoadTheme(const QString &name)
         if (QFileInfo(folder).isDir()) {
             theme.ContentFolders << folder;
             theme.Caches.push_back(std::make_unique<TGtkIconCache>(folder));
+            theme.Listed.emplace_back();
         }
         if (!theme.Valid && QFileInfo::exists(folder + QStringLiteral("/index.theme"))) {
             theme.Valid = true;
@@ -467,14 +545,19 @@ private:
         const QStringList paths = QIcon::themeSearchPaths();
         if (theme == FTheme && fallback == FFallback && paths == FPaths)
             return;
+        // The themes read and their pictures stand for the same folders: only
+        // another theme chosen keeps them (the start chooses one after its
+        // first icons were looked up).
+        if (fallback != FFallback || paths != FPaths) {
+            FThemes.clear();
+            FPictures.clear();
+            FFullPictures.clear();
+        }
         FTheme = theme;
         FFallback = fallback;
         FPaths = paths;
         ++FGeneration;
-        FThemes.clear();
         FIcons.clear();
-        FPictures.clear();
-        FFullPictures.clear();
     }
 
     TTheme &Theme(const QString &name)
@@ -515,6 +598,22 @@ private:
                     }
                 }
                 const QString root = theme.ContentFolders.at(i) + u'/';
+                if (!cache.IsValid()) {
+                    std::optional<std::vector<QSet<QString>>> &listed = theme.Listed[size_t(i)];
+                    if (!listed)
+                        listed = ListDirs(root, theme.Dirs);
+                    for (qsizetype k = 0; k < theme.Dirs.size(); ++k) {
+                        const QSet<QString> &names = (*listed)[size_t(k)];
+                        if (names.isEmpty())
+                            continue;
+                        const TThemeDir &dir = theme.Dirs.at(k);
+                        if (names.contains(png))
+                            info.Files.prepend({dir, root + dir.Path + u'/' + png, false}); // PNG files go first
+                        else if (names.contains(svg))
+                            info.Files.append({dir, root + dir.Path + u'/' + svg, true});
+                    }
+                    continue;
+                }
                 for (const TThemeDir &dir : dirs) {
                     const QString folder = root + dir.Path + u'/';
                     if (QFile::exists(folder + png))
