@@ -168,7 +168,7 @@ struct TTheme
 
 // The names in a folder that a check for a file there finds: entries that
 // exist, a link's target included.
-QSet<QString> NamesIn(const QString &folder)
+QSet<QString> ThemeFolderNames(const QString &folder)
 {
     QSet<QString> names;
     if (folder.startsWith(u':')) { // the program's resources
@@ -202,7 +202,7 @@ std::vector<QSet<QString>> ListDirs(const QString &root, const QList<TThemeDir> 
     const auto names = [&root, &read](const QString &path) -> const QSet<QString> & {
         auto found = read.find(path);
         if (found == read.end())
-            found = read.insert(path, NamesIn(root + path));
+            found = read.insert(path, ThemeFolderNames(root + path));
         return found.value();
     };
     std::vector<QSet<QString>> listed(size_t(dirs.size()));
