@@ -20,6 +20,10 @@ public:
     QString Line(char16_t *at, qsizetype n);
 
 private:
+    void MakePresentUpTo(const char16_t *needed);
+
     QString FBlock;
     qsizetype FUsed = 0;
+    size_t FStep = 0;                  // the large pages' size, 0 without them
+    char16_t *FPresentEnd = nullptr;   // made present up to here
 };

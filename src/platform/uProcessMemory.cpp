@@ -91,19 +91,38 @@ void FreePresentSlab(void *slab, size_t bytes)
         ::munmap(slab, bytes);
 }
 
+namespace {
+constexpr uintptr_t LargePageBytes = 2 * 1024 * 1024;
+
+// The whole pages within [start, start + bytes); false when there is none.
+bool WholePages(void *start, size_t bytes, uintptr_t &first, uintptr_t &end)
+{
+    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+    end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+    return end > first;
+}
+} // namespace
+
+size_t LargePagesFor(void *start, size_t bytes)
+{
+    uintptr_t first = 0, end = 0;
+    // Asked for a smaller range, the system would split the allocator's heap
+    // into areas of their own for nothing.
+    if (!WholePages(start, bytes, first, end) || end - first < LargePageBytes)
+        return 0;
+    ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+    return LargePageBytes;
+}
+
 void MakeMemoryPresent(void *start, size_t bytes)
 {
-    constexpr uintptr_t LargePageBytes = 2 * 1024 * 1024;
-    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
-    if (end <= first)
-        return;
-    // Large pages only where one fits: asked for a smaller range, the system
-    // would split the allocator's heap into areas of their own for nothing.
-    if (end - first >= LargePageBytes)
-        ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
-    ::madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+    uintptr_t first = 0, end = 0;
+    if (WholePages(start, bytes, first, end))
+        ::madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)start;
+    (void)bytes;
 #endif
 }

@@ -26,9 +26,12 @@ void ReleaseFreedHeap();
 void *AllocatePresentSlab(size_t bytes);
 void FreePresentSlab(void *slab, size_t bytes);
 
-// Makes the whole pages within [start, start + bytes) present at once, in
-// large pages where the range holds one and the system offers them for the
-// asking: memory about to be written from end to end (a text's lines) would
-// otherwise take a page fault every few kilobytes. Only a hint: nothing
-// changes where it fails.
+// Memory about to be written from end to end (a text's lines) would take a
+// page fault every few kilobytes. LargePagesFor asks for large pages for a
+// range that holds one, where the system offers them for the asking, and
+// gives their size (0: none asked for); MakeMemoryPresent then makes the
+// whole pages of a part present at once, a part at a time as the writing
+// goes on, so that a part never written costs nothing. Only hints: nothing
+// changes where they fail.
+size_t LargePagesFor(void *start, size_t bytes);
 void MakeMemoryPresent(void *start, size_t bytes);

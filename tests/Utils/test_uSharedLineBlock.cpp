@@ -64,3 +64,31 @@ TEST(SharedLineBlock, AFullBlockHasNoRoomAndKeepsWhatItHolds)
     EXPECT_EQ(roomy.Room(5), nullptr);
     EXPECT_EQ(lines, QStringList({u"abcd"_qs, u"efgh"_qs}));
 }
+
+// A block of several large pages, made present a part at a time as lines
+// reach each part: lines written across its parts, up to its very end,
+// read back as written.
+TEST(SharedLineBlock, ABlockOfManyPagesHoldsLinesUpToItsEnd)
+{
+    constexpr qsizetype capacity = 3 * 1024 * 1024; // 6 MiB of code units
+    TSharedLineBlock block(capacity);
+    QStringList lines;
+    qsizetype used = 0;
+    for (int i = 0; used + 80 <= capacity; ++i) {
+        const QString text = QString::number(i).repeated(1 + i % 13).left(79);
+        char16_t *room = block.Room(text.size());
+        ASSERT_NE(room, nullptr) << "line " << i;
+        std::memcpy(room, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        lines.append(block.Line(room, text.size()));
+        used += text.size() + 1;
+    }
+    const qsizetype last = capacity - used - 1; // the room left, to the last unit
+    char16_t *room = block.Room(last);
+    ASSERT_NE(room, nullptr);
+    std::fill_n(room, last, u'z');
+    lines.append(block.Line(room, last));
+    EXPECT_EQ(block.Room(0), nullptr);
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        ASSERT_EQ(lines[i], QString::number(i).repeated(1 + i % 13).left(79)) << "line " << i;
+    EXPECT_EQ(lines.last(), QString(last, u'z'));
+}
