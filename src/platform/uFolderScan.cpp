@@ -107,6 +107,12 @@ bool TZMFolderScan::Next(const char *&name, TKind &kind)
 
 bool TZMFolderScan::Stat(const char *name, FindData &data) const { return GetFindDataAt(FFd, name, data); }
 
+bool TZMFolderScan::Reaches(const char *name) const
+{
+    struct stat target;
+    return fstatat(FFd, name, &target, 0) == 0;
+}
+
 std::unique_ptr<TZMFolderScan> TZMFolderScan::OpenChild(const char *name) const
 {
     return FromDescriptor(openat(FFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

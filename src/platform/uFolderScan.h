@@ -60,6 +60,8 @@ public:
     bool Next(const char *&name, TKind &kind);
     // The find data of an entry, not following a final symlink (cFileName is left alone).
     bool Stat(const char *name, FindData &data) const;
+    // Whether an entry leads to something: a symlink to nothing does not.
+    bool Reaches(const char *name) const;
     // A subfolder of this one; null when it is not a folder (a symlink never is).
     std::unique_ptr<TZMFolderScan> OpenChild(const char *name) const;
     // A regular file of this folder for reading; not open when the entry is

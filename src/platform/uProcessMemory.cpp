@@ -78,10 +78,8 @@ void *AllocatePresentSlab(size_t bytes)
         ::munmap(memory, aligned - start);
     if (const size_t after = start + mapped - (aligned + bytes))
         ::munmap(reinterpret_cast<void *>(aligned + bytes), after);
-#ifdef MADV_POPULATE_WRITE
     // One call for all its pages; a kernel without it faults them one by one.
-    ::madvise(reinterpret_cast<void *>(aligned), bytes, MADV_POPULATE_WRITE);
-#endif
+    MakeMemoryPresent(reinterpret_cast<void *>(aligned), bytes);
     return reinterpret_cast<void *>(aligned);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/uThemeIcon.h"
 
+#include "platform/uFolderScan.h"
 #include "platform/uPathBytes.h"
 
 #include <QByteArrayView>
@@ -16,10 +17,6 @@
 #include <QPixmap>
 
 #include <QtMath>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -176,20 +173,12 @@ QSet<QString> ThemeFolderNames(const QString &folder)
             names.insert(it.nextFileInfo().fileName());
         return names;
     }
-    DIR *dir = opendir(ZMPathToBytes(folder).constData());
-    if (!dir)
-        return names;
-    const int fd = dirfd(dir);
-    while (const dirent *entry = readdir(dir)) {
-        const char *name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        struct stat target;
-        if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && fstatat(fd, name, &target, 0) != 0)
-            continue; // a link to nothing
-        names.insert(ZMPathFromBytes(QByteArray(name)));
-    }
-    closedir(dir);
+    const std::unique_ptr<TZMFolderScan> scan = TZMFolderScan::Open(ZMPathToBytes(folder), true);
+    const char *name = nullptr;
+    TZMFolderScan::TKind kind = TZMFolderScan::ekUnknown;
+    while (scan && scan->Next(name, kind))
+        if ((kind != TZMFolderScan::ekLink && kind != TZMFolderScan::ekUnknown) || scan->Reaches(name))
+            names.insert(ZMPathFromBytes(QByteArray(name)));
     return names;
 }
 
