@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <type_traits>
 
@@ -359,6 +360,8 @@ void TNPDiff::Search(int len1, int len2)
     }
     FOccurrences1.clear();
     FOccurrences2.clear();
+    FOccurrenceStarts1.clear();
+    FOccurrenceStarts2.clear();
     FDiffList.clear();
     FDiffList.reserve(FBase == 0 ? 64 : 1024);
     FDiffList.push_back({FBase, FBase, len1, len2});
@@ -379,6 +382,8 @@ void TNPDiff::Search(int len1, int len2)
     FKeptForBufferB.reset();
     FOccurrences1 = {};
     FOccurrences2 = {};
+    FOccurrenceStarts1 = {};
+    FOccurrenceStarts2 = {};
     FDiagF = FDiagB = nullptr;
 }
 
@@ -525,41 +530,60 @@ private:
         std::vector<int> FirstSnake;
     };
 
+    // The first entry from "from" on that is not below the target (Less:
+    // std::less) or above it (std::less_equal), galloping: the entries of one
+    // element lie together, mostly one or two.
+    template <typename Less>
+    static std::size_t FirstEntryFrom(const std::vector<std::uint64_t> &entries, std::size_t from,
+                                      std::uint64_t target, Less less)
+    {
+        const std::size_t n = entries.size();
+        std::size_t step = 1;
+        while (from < n && less(entries[from], target)) {
+            const std::size_t next = from + step;
+            if (next >= n || !less(entries[next], target))
+                return std::size_t(std::partition_point(entries.begin() + std::ptrdiff_t(from) + 1,
+                                                        entries.begin() + std::ptrdiff_t(std::min(next, n)),
+                                                        [&](std::uint64_t e) { return less(e, target); }) -
+                                   entries.begin());
+            from = next;
+            step *= 2;
+        }
+        return from;
+    }
     // The first position of a side from "from" on, or the last up to upTo,
-    // that holds the value (sub-problem positions); -1 for none.
-    long long NextPosition(int side, std::uint32_t value, long long from) const
+    // that holds the element at position "of" of the other side (sub-problem
+    // positions); -1 for none.
+    long long NextPosition(int side, long long of, long long from) const
     {
         const long long offset = side == 1 ? FR.Offset1 : FR.Offset2, len = side == 1 ? FR.Len1 : FR.Len2;
         from = std::max(from, 0LL);
         if (from >= len)
             return -1;
-        const std::uint32_t *keys = side == 1 ? FEngine.FKeys1 : FEngine.FKeys2;
+        const std::uint32_t value = side == 1 ? FKeys2[of] : FKeys1[of];
         const auto &occurrences = FEngine.Occurrences(side);
-        const std::uint32_t first = std::uint32_t(offset + from);
-        const auto it = std::lower_bound(occurrences.begin(), occurrences.end(), first,
-                                         [&](std::uint32_t pos, std::uint32_t) {
-                                             return keys[pos] < value || (keys[pos] == value && pos < first);
-                                         });
-        if (it == occurrences.end() || keys[*it] != value)
+        const std::size_t start = FEngine.OccurrenceStarts(3 - side)[std::size_t((side == 1 ? FR.Offset2 : FR.Offset1) + of - FEngine.FBase)];
+        const std::size_t i = FirstEntryFrom(occurrences, start, std::uint64_t(value) << 32 | std::uint32_t(offset + from),
+                                             std::less<std::uint64_t>());
+        if (i == occurrences.size() || std::uint32_t(occurrences[i] >> 32) != value)
             return -1;
-        const long long at = (long long)(*it) - offset;
+        const long long at = (long long)std::uint32_t(occurrences[i]) - offset;
         return at < len ? at : -1;
     }
-    long long LastPosition(int side, std::uint32_t value, long long upTo) const
+    long long LastPosition(int side, long long of, long long upTo) const
     {
         const long long offset = side == 1 ? FR.Offset1 : FR.Offset2, len = side == 1 ? FR.Len1 : FR.Len2;
         upTo = std::min(upTo, len - 1);
         if (upTo < 0)
             return -1;
-        const std::uint32_t *keys = side == 1 ? FEngine.FKeys1 : FEngine.FKeys2;
+        const std::uint32_t value = side == 1 ? FKeys2[of] : FKeys1[of];
         const auto &occurrences = FEngine.Occurrences(side);
-        const std::uint32_t last = std::uint32_t(offset + upTo);
-        auto it = std::upper_bound(occurrences.begin(), occurrences.end(), last, [&](std::uint32_t, std::uint32_t pos) {
-            return value < keys[pos] || (keys[pos] == value && last < pos);
-        });
-        if (it == occurrences.begin() || keys[*--it] != value)
+        const std::size_t start = FEngine.OccurrenceStarts(3 - side)[std::size_t((side == 1 ? FR.Offset2 : FR.Offset1) + of - FEngine.FBase)];
+        std::size_t i = FirstEntryFrom(occurrences, start, std::uint64_t(value) << 32 | std::uint32_t(offset + upTo),
+                                       std::less_equal<std::uint64_t>());
+        if (i == start || std::uint32_t(occurrences[--i] >> 32) != value)
             return -1;
-        const long long at = (long long)(*it) - offset;
+        const long long at = (long long)std::uint32_t(occurrences[i]) - offset;
         return at >= 0 ? at : -1;
     }
     static int StageAfter(int stage, long long at, long long steps)
@@ -577,7 +601,7 @@ private:
         const long long fixed = below ? y + 1 : x + 1, moving = below ? x + 1 : y + 1;
         if (fixed < 0 || fixed > (below ? FR.Len2 : FR.Len1) - 1)
             return Never;
-        const long long at = NextPosition(below ? 1 : 2, below ? FKeys2[fixed] : FKeys1[fixed], moving);
+        const long long at = NextPosition(below ? 1 : 2, fixed, moving);
         return StageAfter(stage, at, at - moving);
     }
     int BackwardSnake(int stage, bool below, long long x, long long y) const
@@ -585,7 +609,7 @@ private:
         const long long fixed = below ? x : y, moving = below ? y : x;
         if (fixed < 0 || fixed > (below ? FR.Len1 : FR.Len2) - 1)
             return Never;
-        const long long at = LastPosition(below ? 2 : 1, below ? FKeys1[fixed] : FKeys2[fixed], moving);
+        const long long at = LastPosition(below ? 2 : 1, fixed, moving);
         return StageAfter(stage, at, moving - at);
     }
 
@@ -751,30 +775,52 @@ private:
     TTail FBelow, FAbove;
 };
 
-const std::vector<std::uint32_t> &TNPDiff::Occurrences(int side)
+const std::vector<std::uint64_t> &TNPDiff::Occurrences(int side)
 {
-    std::vector<std::uint32_t> &list = side == 1 ? FOccurrences1 : FOccurrences2;
+    std::vector<std::uint64_t> &list = side == 1 ? FOccurrences1 : FOccurrences2;
     const int count = side == 1 ? FCount1 : FCount2;
     if (!list.empty() || count == 0)
         return list;
     const std::uint32_t *keys = side == 1 ? FKeys1 : FKeys2;
-    // Positions come in order; four stable passes of eight bits sort them by
-    // their elements.
-    std::vector<std::uint32_t> other(static_cast<std::size_t>(count));
+    // Entries come in order of position; four stable passes of eight bits
+    // sort them by their elements.
+    std::vector<std::uint64_t> other(static_cast<std::size_t>(count));
     list.resize(std::size_t(count));
-    for (int i = 0; i < count; ++i)
-        other[std::size_t(i)] = std::uint32_t(FBase + i);
-    for (int shift = 0; shift < 32; shift += 8) {
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t pos = std::uint32_t(FBase + i);
+        other[std::size_t(i)] = std::uint64_t(keys[pos]) << 32 | pos;
+    }
+    for (int shift = 32; shift < 64; shift += 8) {
         std::array<std::uint32_t, 257> start{};
-        for (std::uint32_t pos : other)
-            ++start[((keys[pos] >> shift) & 0xFF) + 1];
+        for (std::uint64_t entry : other)
+            ++start[((entry >> shift) & 0xFF) + 1];
         for (std::size_t i = 1; i < start.size(); ++i)
             start[i] += start[i - 1];
-        for (std::uint32_t pos : other)
-            list[start[(keys[pos] >> shift) & 0xFF]++] = pos;
+        for (std::uint64_t entry : other)
+            list[start[(entry >> shift) & 0xFF]++] = entry;
         list.swap(other);
     }
     list.swap(other);
+    return list;
+}
+
+const std::vector<std::uint32_t> &TNPDiff::OccurrenceStarts(int side)
+{
+    std::vector<std::uint32_t> &list = side == 1 ? FOccurrenceStarts1 : FOccurrenceStarts2;
+    if (!list.empty())
+        return list;
+    // Both sides' entries in the order of their elements: one walk through
+    // the two finds each element's first entry on the other side.
+    const auto &own = Occurrences(side);
+    const auto &other = Occurrences(3 - side);
+    list.resize(own.size());
+    std::size_t j = 0;
+    for (const std::uint64_t entry : own) {
+        const std::uint32_t value = std::uint32_t(entry >> 32);
+        while (j < other.size() && std::uint32_t(other[j] >> 32) < value)
+            ++j;
+        list[std::uint32_t(entry) - std::uint32_t(FBase)] = std::uint32_t(j);
+    }
     return list;
 }
 

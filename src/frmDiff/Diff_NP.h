@@ -65,8 +65,15 @@ private:
     std::uint32_t *FKeptF = nullptr, *FKeptB = nullptr;
     std::int32_t *FKeptForF = nullptr, *FKeptForB = nullptr;
     // Each side's positions in the order of their elements, then of
-    // position: where an element occurs next (or last) on a side. Made when
-    // a long search first needs them.
-    const std::vector<std::uint32_t> &Occurrences(int side);
-    std::vector<std::uint32_t> FOccurrences1, FOccurrences2;
+    // position, each with its element in the high half (element << 32 |
+    // position), so that a search among them reads no other array: where an
+    // element occurs next (or last) on a side. Made when a long search first
+    // needs them.
+    const std::vector<std::uint64_t> &Occurrences(int side);
+    std::vector<std::uint64_t> FOccurrences1, FOccurrences2;
+    // Per position of a side (from FBase), the first entry of the other
+    // side's occurrences whose element is not below the position's: where
+    // the search for the element's next (or last) occurrence there starts.
+    const std::vector<std::uint32_t> &OccurrenceStarts(int side);
+    std::vector<std::uint32_t> FOccurrenceStarts1, FOccurrenceStarts2;
 };

@@ -436,6 +436,37 @@ TEST(DiffEngine, RowsAreThoseOfThePlainSearchWithTailsTrackedEarly)
     ExpectRowsOfThePlainSearch({{"short", 600, 1, 40}, {"medium", 400, 20, 720}, {"long", 4, 2000, 6000}}, 91);
 }
 
+// Character runs count their positions from 1: tracked early, their rows
+// are those of the same runs searched without tracking (too short to reach
+// the default first stage).
+TEST(DiffEngine, CharacterRunsWithTailsTrackedEarlyKeepTheirRows)
+{
+    struct TRestore
+    {
+        ~TRestore() { TNPDiff::UseTailTracking(511, 64, 32, 8); }
+    } restore;
+    std::mt19937 random(19);
+    for (int round = 0; round < 200; ++round) {
+        const auto randomText = [&](int letters) {
+            QString s;
+            const int len = 20 + int(random() % 200);
+            for (int i = 0; i < len; ++i)
+                s += QChar(u"abcdefghAB"[random() % std::uint32_t(letters)]);
+            return s;
+        };
+        const int letters = round % 2 == 0 ? 3 : 10;
+        const QString a = randomText(letters), b = randomText(letters);
+        const bool ignoreCase = round % 4 < 2;
+        TDiff diff;
+        TNPDiff::UseTailTracking(511, 64, 32, 8);
+        ASSERT_TRUE(diff.Execute(a, b, algNP, ignoreCase));
+        const std::string rows = Describe(diff.CompareList());
+        TNPDiff::UseTailTracking(2, 1, 1, 0);
+        ASSERT_TRUE(diff.Execute(a, b, algNP, ignoreCase));
+        ASSERT_EQ(Describe(diff.CompareList()), rows) << a.toStdString() << " / " << b.toStdString();
+    }
+}
+
 TEST(DiffEngine, CharacterRunsOfRandomStringsAreValid)
 {
     std::mt19937 random(7);
