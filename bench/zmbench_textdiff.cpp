@@ -101,14 +101,24 @@ void AppendLine(QByteArray &out, const char *mark, const QString &line, QStringE
 // "> new"), so that both sides write the same: rows that differ only in
 // letter case or white space are no difference here, as for diff -i -w; a
 // modified row whose lines differ in more is a line taken out and one put in.
-QByteArray NormalHunks(const TCompareList &rows, const QStringList &lines1, const QStringList &lines2,
-                       const std::vector<std::uint32_t> &hashes1, const std::vector<std::uint32_t> &hashes2)
+// They go out through one buffer of a fixed size, as diff's do, not built
+// whole first: memory the size of the output would be fresh pages, each
+// made present on its first touch.
+void WriteNormalHunks(std::FILE *stream, const TCompareList &rows, const QStringList &lines1,
+                      const QStringList &lines2, const std::vector<std::uint32_t> &hashes1,
+                      const std::vector<std::uint32_t> &hashes2)
 {
+    constexpr qsizetype FlushAt = 1 << 16;
     const auto differs = [&](const TCompareRec &row) {
         return row.Kind == ckAdd || row.Kind == ckDelete
                || (row.Kind == ckModify && hashes1[size_t(row.oldIndex1)] != hashes2[size_t(row.oldIndex2)]);
     };
     QByteArray out;
+    out.reserve(2 * FlushAt);
+    const auto flush = [&] {
+        std::fwrite(out.constData(), 1, size_t(out.size()), stream);
+        out.resize(0); // keeps the buffer
+    };
     QStringEncoder utf8(QStringEncoder::Utf8);
     const auto range = [&](int first, int last) { // 1-based, inclusive
         out += QByteArray::number(first);
@@ -154,8 +164,10 @@ QByteArray NormalHunks(const TCompareList &rows, const QStringList &lines1, cons
             out += "---\n";
         for (int line : added)
             AppendLine(out, "> ", lines2[line], utf8);
+        if (out.size() >= FlushAt)
+            flush();
     }
-    return out;
+    flush();
 }
 
 int Compare(const char *path1, const char *path2, bool plain)
@@ -176,8 +188,7 @@ int Compare(const char *path1, const char *path2, bool plain)
     const qint64 hashed = clock.restart();
     const TTextComparison result = CompareTextLines(file1.Lines, file2.Lines, hashes1, hashes2);
     const qint64 compared = clock.elapsed();
-    const QByteArray hunks = NormalHunks(result.Rows, file1.Lines, file2.Lines, hashes1, hashes2);
-    std::fwrite(hunks.constData(), 1, size_t(hunks.size()), stdout);
+    WriteNormalHunks(stdout, result.Rows, file1.Lines, file2.Lines, hashes1, hashes2);
     const qint64 written = clock.elapsed() - compared;
     std::fprintf(stderr, "rows %zu matches %d modifies %d adds %d deletes %d\n", result.Rows.size(),
                  result.Stats.matches, result.Stats.modifies, result.Stats.adds, result.Stats.deletes);
