@@ -1,5 +1,7 @@
 #include "frmDiff/Diff_NP.h"
 
+#include "platform/uProcessMemory.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -15,6 +17,16 @@ namespace {
 constexpr std::int32_t DiagUnreachedF = -std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t DiagUnreachedB = std::numeric_limits<std::int32_t>::max();
 constexpr int StagesPerPump = 1024; // stages of a search between two check points
+
+// A list about to be written whole: its pages made present at once, not a
+// page fault every few hundred entries.
+template <typename T>
+void ResizePresent(std::vector<T> &list, std::size_t count)
+{
+    list.reserve(count);
+    MakeMemoryPresent(list.data(), count * sizeof(T));
+    list.resize(count);
+}
 
 // The settings of TNPDiff::UseTailTracking.
 std::atomic<int> TailFirstStageWanted{511};
@@ -784,8 +796,9 @@ const std::vector<std::uint64_t> &TNPDiff::Occurrences(int side)
     const std::uint32_t *keys = side == 1 ? FKeys1 : FKeys2;
     // Entries come in order of position; four stable passes of eight bits
     // sort them by their elements.
-    std::vector<std::uint64_t> other(static_cast<std::size_t>(count));
-    list.resize(std::size_t(count));
+    std::vector<std::uint64_t> other;
+    ResizePresent(other, std::size_t(count));
+    ResizePresent(list, std::size_t(count));
     for (int i = 0; i < count; ++i) {
         const std::uint32_t pos = std::uint32_t(FBase + i);
         other[std::size_t(i)] = std::uint64_t(keys[pos]) << 32 | pos;
@@ -813,7 +826,7 @@ const std::vector<std::uint32_t> &TNPDiff::OccurrenceStarts(int side)
     // the two finds each element's first entry on the other side.
     const auto &own = Occurrences(side);
     const auto &other = Occurrences(3 - side);
-    list.resize(own.size());
+    ResizePresent(list, own.size());
     std::size_t j = 0;
     for (const std::uint64_t entry : own) {
         const std::uint32_t value = std::uint32_t(entry >> 32);

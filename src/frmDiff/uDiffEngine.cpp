@@ -1,5 +1,9 @@
 #include "frmDiff/uDiffEngine.h"
 
+#include "platform/uProcessMemory.h"
+
+#include <algorithm>
+
 namespace {
 // Position 0 is unused so that 1-based character positions index directly.
 std::vector<std::uint32_t> CodeUnits(const QString &s, bool lowerCase)
@@ -57,6 +61,10 @@ bool TDiffEngine::Run(int count1, int count2)
     FCount1 = count1;
     FCount2 = count2;
     FCompareList.reserve(std::size_t(count1) + std::size_t(count2));
+    // A row takes an element of one side at least, so the records up to the
+    // longer side's count are all written: made present at once rather than
+    // a page fault every two hundred records.
+    MakeMemoryPresent(FCompareList.data(), std::size_t(std::max(count1, count2)) * sizeof(TCompareRec));
     FLastCompareRec.oldIndex1 = FLastCompareRec.oldIndex2 = FBase - 1;
 
     Search(count1, count2);

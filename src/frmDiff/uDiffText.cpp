@@ -5,10 +5,12 @@
 #include "Utils/uSharedLineBlock.h"
 
 #include "platform/uMappedFile.h"
+#include "platform/uProcessMemory.h"
 #include "platform/uPosixFiles.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -77,6 +79,21 @@ TEOLStyle SplitEightBitLines(const char *p, const char *end, TStreamCharSet char
     }
 }
 
+// A list filled line by line has its reserved room made present a part at
+// a time ahead of the lines, rather than a page fault every few hundred
+// lines; presentUpTo is the entries made so far.
+template <typename TList>
+void MakeListRoomPresent(TList &list, std::size_t &presentUpTo)
+{
+    constexpr std::size_t PartBytes = 256 * 1024;
+    const auto size = std::size_t(list.size()), capacity = std::size_t(list.capacity());
+    if (size < presentUpTo || size >= capacity)
+        return;
+    const std::size_t entry = sizeof(*list.data());
+    presentUpTo = std::min(capacity, size + PartBytes / entry);
+    MakeMemoryPresent(list.data() + size, (presentUpTo - size) * entry);
+}
+
 // The whole 8-bit text through a map of the file, decoded line by line
 // straight into the list and hashed while the line is at hand (an ASCII
 // line widened and hashed in one pass over its bytes): no stream buffer, no
@@ -102,6 +119,7 @@ bool LoadMappedEightBitText(const QString &path, TDiffTextFile &file)
     const qsizetype limit = TWideBufferedStreamReader::MaxAllowedLineLength - 1;
     TSharedLineBlock block(size + size / limit + 2);
     qsizetype longest = -1;
+    std::size_t linesPresent = 0, hashesPresent = 0;
     file.EOLStyle = SplitEightBitLines(
         data + (charset == csUtf8 ? 3 : 0), data + size, charset,
         limit, [&](const char *line, qsizetype n) {
@@ -114,11 +132,13 @@ bool LoadMappedEightBitText(const QString &path, TDiffTextFile &file)
                 text = TWideBufferedStreamReader::DecodeLine(bytes, charset);
                 hash = HashLine(text, true, true);
             }
+            MakeListRoomPresent(file.Hashes, hashesPresent);
             file.Hashes.push_back(hash);
             if (text.size() > longest) {
                 longest = text.size();
                 file.LongestLine = int(file.Lines.size());
             }
+            MakeListRoomPresent(file.Lines, linesPresent);
             file.Lines.append(std::move(text));
         });
     file.Charset = charset;
