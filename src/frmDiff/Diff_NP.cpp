@@ -519,10 +519,15 @@ public:
         if (FAbove.On)
             AdvanceAbove(p);
     }
-    // After stage p: a tail is made where the stages have grown wide.
+    // After stage p: a tail is made where the stages have grown wide. Tails
+    // need each side's occurrences, made when a run's first long search
+    // asks; once they are made, a search gains by tails from a quarter of
+    // the first stage on.
     void Extend(int p)
     {
-        if (p < FirstTailStage || p % TailStageInterval != TailStageInterval - 1)
+        const bool occurrencesMade = !FEngine.FOccurrences1.empty() || !FEngine.FOccurrences2.empty();
+        const int first = occurrencesMade ? std::max(2, FirstTailStage / 4) : FirstTailStage;
+        if (p < first || p % TailStageInterval != TailStageInterval - 1)
             return;
         if (!FBelow.On)
             MakeBelow(p);

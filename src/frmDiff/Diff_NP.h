@@ -15,7 +15,9 @@ public:
     // allows of those asked for (16 falls back to 8, 8 to 0).
     static int UseDiagonalBlocks(int lanes);
     // When diagonals far from where the two searches work are followed
-    // without a sweep: from stage firstStage on, every stageInterval stages,
+    // without a sweep: from stage firstStage on (from a quarter of it once a
+    // search of the run has made the occurrences they need), every
+    // stageInterval stages,
     // runs of at least shortestTail diagonals, leaving margin diagonals of
     // their ordered run to the sweeps; the rows are the same either way.
     // Defaults 511, 64, 32, 8; tests use low values to reach the tracking
