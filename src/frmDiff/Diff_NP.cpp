@@ -17,6 +17,8 @@ namespace {
 constexpr std::int32_t DiagUnreachedF = -std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t DiagUnreachedB = std::numeric_limits<std::int32_t>::max();
 constexpr int StagesPerPump = 1024; // stages of a search between two check points
+// An element that does not occur on the other side at all (TNPDiff::OccurrenceStarts).
+constexpr std::uint32_t NoOccurrence = std::numeric_limits<std::uint32_t>::max();
 
 // A list about to be written whole: its pages made present at once, not a
 // page fault every few hundred entries.
@@ -577,9 +579,12 @@ private:
         from = std::max(from, 0LL);
         if (from >= len)
             return -1;
+        const std::uint32_t startEntry = FEngine.OccurrenceStarts(3 - side)[std::size_t((side == 1 ? FR.Offset2 : FR.Offset1) + of - FEngine.FBase)];
+        if (startEntry == NoOccurrence)
+            return -1;
+        const std::size_t start = startEntry;
         const std::uint32_t value = side == 1 ? FKeys2[of] : FKeys1[of];
         const auto &occurrences = FEngine.Occurrences(side);
-        const std::size_t start = FEngine.OccurrenceStarts(3 - side)[std::size_t((side == 1 ? FR.Offset2 : FR.Offset1) + of - FEngine.FBase)];
         const std::size_t i = FirstEntryFrom(occurrences, start, std::uint64_t(value) << 32 | std::uint32_t(offset + from),
                                              std::less<std::uint64_t>());
         if (i == occurrences.size() || std::uint32_t(occurrences[i] >> 32) != value)
@@ -593,9 +598,12 @@ private:
         upTo = std::min(upTo, len - 1);
         if (upTo < 0)
             return -1;
+        const std::uint32_t startEntry = FEngine.OccurrenceStarts(3 - side)[std::size_t((side == 1 ? FR.Offset2 : FR.Offset1) + of - FEngine.FBase)];
+        if (startEntry == NoOccurrence)
+            return -1;
+        const std::size_t start = startEntry;
         const std::uint32_t value = side == 1 ? FKeys2[of] : FKeys1[of];
         const auto &occurrences = FEngine.Occurrences(side);
-        const std::size_t start = FEngine.OccurrenceStarts(3 - side)[std::size_t((side == 1 ? FR.Offset2 : FR.Offset1) + of - FEngine.FBase)];
         std::size_t i = FirstEntryFrom(occurrences, start, std::uint64_t(value) << 32 | std::uint32_t(offset + upTo),
                                        std::less_equal<std::uint64_t>());
         if (i == start || std::uint32_t(occurrences[--i] >> 32) != value)
@@ -837,7 +845,8 @@ const std::vector<std::uint32_t> &TNPDiff::OccurrenceStarts(int side)
         const std::uint32_t value = std::uint32_t(entry >> 32);
         while (j < other.size() && std::uint32_t(other[j] >> 32) < value)
             ++j;
-        list[std::uint32_t(entry) - std::uint32_t(FBase)] = std::uint32_t(j);
+        const bool occurs = j < other.size() && std::uint32_t(other[j] >> 32) == value;
+        list[std::uint32_t(entry) - std::uint32_t(FBase)] = occurs ? std::uint32_t(j) : NoOccurrence;
     }
     return list;
 }

@@ -75,7 +75,8 @@ private:
     std::vector<std::uint64_t> FOccurrences1, FOccurrences2;
     // Per position of a side (from FBase), the first entry of the other
     // side's occurrences whose element is not below the position's: where
-    // the search for the element's next (or last) occurrence there starts.
+    // the search for the element's next (or last) occurrence there starts;
+    // NoOccurrence where the element occurs nowhere on the other side.
     const std::vector<std::uint32_t> &OccurrenceStarts(int side);
     std::vector<std::uint32_t> FOccurrenceStarts1, FOccurrenceStarts2;
 };
