@@ -4,6 +4,7 @@
 #include "platform/uPathBytes.h"
 
 #include <QByteArrayView>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -310,11 +312,12 @@ int IntValue(QByteArrayView value, int fallback)
     return ok ? number : fallback;
 }
 
-TTheme LoadTheme(const QString &name)
+// The theme called name in the search paths; fallback is the fallback theme's name.
+TTheme LoadTheme(const QString &name, const QStringList &searchPaths, const QString &fallback)
 {
     TTheme theme;
     QString index;
-    for (const QString &root : QIcon::themeSearchPaths()) {
+    for (const QString &root : searchPaths) {
         const QString folder = QDir(root).path() + u'/' + name;
         if (QFileInfo(folder).isDir()) {
             theme.ContentFolders << folder;
@@ -357,8 +360,8 @@ TTheme LoadTheme(const QString &name)
                 theme.Parents << QString::fromUtf8(parent);
             rest = comma ? rest.sliced(length + 1) : QByteArrayView();
         }
-    if (theme.Parents.isEmpty() && !QIcon::fallbackThemeName().isEmpty())
-        theme.Parents << QIcon::fallbackThemeName();
+    if (theme.Parents.isEmpty() && !fallback.isEmpty())
+        theme.Parents << fallback;
     if (!theme.Parents.contains(QLatin1String("hicolor")))
         theme.Parents << QStringLiteral("hicolor");
     return theme;
@@ -433,6 +436,60 @@ const TIconFile *FileForSize(const TIconInfo &info, const QSize &size, int scale
         }
     }
     return nearest;
+}
+
+// A theme as Theme() takes it: the fallback theme stands for one that is not there.
+TTheme LoadThemeOrFallback(const QString &name, const QStringList &searchPaths, const QString &fallback)
+{
+    TTheme theme = LoadTheme(name, searchPaths, fallback);
+    if (!theme.Valid && !fallback.isEmpty())
+        theme = LoadTheme(fallback, searchPaths, fallback);
+    return theme;
+}
+
+// The folders of a theme without a valid cache, listed ahead of the first
+// look-up there (ListDirs' result for each content folder, with the folders
+// it was made for).
+struct TListedAhead
+{
+    QStringList DirPaths;
+    std::vector<QSet<QString>> Listed;
+};
+
+// What a worker lists of the themes a look-up would walk, for the search
+// paths and fallback theme it was started with.
+struct TThemesAhead
+{
+    QStringList SearchPaths;
+    QString Fallback;
+    std::future<std::map<QString, TListedAhead>> Listed; // by content folder ("<root>/<theme>/")
+};
+
+std::map<QString, TListedAhead> ListThemesAhead(const QStringList &names, const QStringList &searchPaths,
+                                                const QString &fallback)
+{
+    std::map<QString, TListedAhead> result;
+    QStringList pending = names, visited;
+    while (!pending.isEmpty()) {
+        const QString name = pending.takeFirst();
+        if (name.isEmpty() || visited.contains(name))
+            continue;
+        visited << name;
+        const TTheme theme = LoadThemeOrFallback(name, searchPaths, fallback);
+        if (!theme.Valid)
+            continue;
+        for (int i = 0; i < theme.ContentFolders.size(); ++i) {
+            const QString root = theme.ContentFolders.at(i) + u'/';
+            if (theme.Caches[size_t(i)]->IsValid() || result.count(root))
+                continue;
+            TListedAhead &ahead = result[root];
+            for (const TThemeDir &dir : theme.Dirs)
+                ahead.DirPaths << dir.Path;
+            ahead.Listed = ListDirs(root, theme.Dirs);
+        }
+        pending << theme.Parents;
+    }
+    return result;
 }
 
 // The themes read so far and the icons looked up, forgotten when the theme
@@ -519,6 +576,36 @@ public:
         return image;
     }
 
+    // Lists on a worker the folders of the themes a look-up walks, those
+    // without a cache: the first look-up there takes them instead of listing
+    // them then. Nothing to do once themes of these search paths are read or
+    // being listed.
+    void ListAhead()
+    {
+        Refresh();
+        if (!FThemes.empty() || (FAhead && FAhead->SearchPaths == FPaths && FAhead->Fallback == FFallback))
+            return;
+        FAheadListed.clear();
+        auto ahead = std::make_unique<TThemesAhead>();
+        ahead->SearchPaths = QIcon::themeSearchPaths();
+        ahead->Fallback = QIcon::fallbackThemeName();
+        ahead->Listed = std::async(std::launch::async, ListThemesAhead, QStringList{QIcon::themeName(), ahead->Fallback},
+                                   ahead->SearchPaths, ahead->Fallback);
+        FAhead = std::move(ahead);
+        // The worker ends while the application and Qt's own data still exist.
+        static const bool waitedForAtExit = [] {
+            qAddPostRoutine([] { TThemeLookup::Instance().WaitForListingAhead(); });
+            return true;
+        }();
+        Q_UNUSED(waitedForAtExit);
+    }
+
+    void WaitForListingAhead()
+    {
+        if (FAhead && FAhead->Listed.valid())
+            FAhead->Listed.wait();
+    }
+
     // Which themes icons were looked up in; moves on when the theme, the
     // fallback theme or the search paths change.
     quint64 Generation()
@@ -553,12 +640,29 @@ private:
     {
         auto found = FThemes.find(name);
         if (found == FThemes.end()) {
-            TTheme theme = LoadTheme(name);
-            if (!theme.Valid && !QIcon::fallbackThemeName().isEmpty())
-                theme = LoadTheme(QIcon::fallbackThemeName());
+            TTheme theme = LoadThemeOrFallback(name, QIcon::themeSearchPaths(), QIcon::fallbackThemeName());
             found = FThemes.emplace(name, std::move(theme)).first;
         }
         return found->second;
+    }
+
+    // The folders under root listed ahead for these folders of the theme,
+    // when they were listed for the search paths and fallback theme in use.
+    std::optional<std::vector<QSet<QString>>> TakeListedAhead(const QString &root, const QList<TThemeDir> &dirs)
+    {
+        if (!FAhead || FAhead->SearchPaths != FPaths || FAhead->Fallback != FFallback)
+            return std::nullopt;
+        if (FAhead->Listed.valid())
+            FAheadListed = FAhead->Listed.get();
+        const auto found = FAheadListed.find(root);
+        if (found == FAheadListed.end() || found->second.DirPaths.size() != dirs.size())
+            return std::nullopt;
+        for (qsizetype k = 0; k < dirs.size(); ++k)
+            if (found->second.DirPaths.at(k) != dirs.at(k).Path)
+                return std::nullopt;
+        std::vector<QSet<QString>> listed = std::move(found->second.Listed);
+        FAheadListed.erase(found);
+        return listed;
     }
 
     void FindIn(const QString &themeName, const QString &name, QStringList &visited, TIconInfo &info)
@@ -589,6 +693,8 @@ private:
                 const QString root = theme.ContentFolders.at(i) + u'/';
                 if (!cache.IsValid()) {
                     std::optional<std::vector<QSet<QString>>> &listed = theme.Listed[size_t(i)];
+                    if (!listed)
+                        listed = TakeListedAhead(root, theme.Dirs);
                     if (!listed)
                         listed = ListDirs(root, theme.Dirs);
                     for (qsizetype k = 0; k < theme.Dirs.size(); ++k) {
@@ -632,6 +738,8 @@ private:
 
     QString FTheme, FFallback;
     QStringList FPaths;
+    std::unique_ptr<TThemesAhead> FAhead;
+    std::map<QString, TListedAhead> FAheadListed; // taken from FAhead, each content folder at most once
     quint64 FGeneration = 0;
     std::map<QString, TTheme> FThemes;
     QHash<QString, std::shared_ptr<const TIconInfo>> FIcons;
@@ -718,3 +826,5 @@ QIcon ZMThemeIcon(const QString &Name, const QIcon &Fallback)
 
 // As QIcon::hasThemeIcon: found under the name itself, not a shorter form.
 bool ZMHasThemeIcon(const QString &Name) { return !Name.isEmpty() && ZMThemeIcon(Name).name() == Name; }
+
+void ZMListIconThemeAhead() { TThemeLookup::Instance().ListAhead(); }

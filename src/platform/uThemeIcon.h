@@ -18,3 +18,9 @@ QIcon ZMThemeIcon(const QString &Name);
 QIcon ZMThemeIcon(const QString &Name, const QIcon &Fallback);
 // Whether the theme has an icon for Name.
 bool ZMHasThemeIcon(const QString &Name);
+
+// Lists, on a worker, the folders of the icon themes that have no cache (a
+// theme without one names hundreds of folders, most of them empty), so the
+// first icon looked up takes them instead of reading them then. For a start
+// that looks up an icon soon; does nothing once icons have been looked up.
+void ZMListIconThemeAhead();

@@ -13,6 +13,7 @@
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uTermination.h"
+#include "platform/uThemeIcon.h"
 #include "viewer/ExifTool.h"
 #include "viewer/frmDocumentHost.h"
 #include "viewer/frmMetadataPane.h"
@@ -406,6 +407,9 @@ int RunViewerRole(const QStringList &args)
                        tiError);
         return 1;
     }
+    // The Open-with bar's first icon looks through the icon themes before the
+    // first paint: their folders are listed meanwhile, while the window is made.
+    ZMListIconThemeAhead();
     TZMQuickViewer window;
     CloseOnTermination(window);
     window.Filelist = {path};

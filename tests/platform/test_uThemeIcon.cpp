@@ -140,6 +140,41 @@ TEST(ThemeIcon, FixtureThemeChoosesTheFileQtChooses)
     EXPECT_TRUE(made.isNull() == QIcon::fromTheme("edit").isNull());
 }
 
+// Themes without a cache listed on a worker before the first look-up: the
+// child and the theme it inherits each take their own folders' listing.
+TEST(ThemeIcon, ThemesListedAheadChooseTheFileQtChooses)
+{
+    const QString root = ZMTest::NewTempFolder("icons-ahead");
+    const QString child = root + "zmaheadchild/", parent = root + "zmaheadparent/";
+    ASSERT_TRUE(ZMTest::WriteFile(child + "index.theme",
+                                  "[Icon Theme]\nName=child\nInherits=zmaheadparent\n"
+                                  "Directories=16x16/apps,22x22/apps,32x32/apps,48x48/apps\n\n"
+                                  "[16x16/apps]\nSize=16\nType=Fixed\n\n[22x22/apps]\nSize=22\nType=Fixed\n\n"
+                                  "[32x32/apps]\nSize=32\nType=Fixed\n\n[48x48/apps]\nSize=48\nType=Fixed\n"));
+    ASSERT_TRUE(ZMTest::WriteFile(parent + "index.theme",
+                                  "[Icon Theme]\nName=parent\nDirectories=16x16/apps,22x22/apps,32x32/apps,48x48/apps\n\n"
+                                  "[16x16/apps]\nSize=16\nType=Fixed\n\n[22x22/apps]\nSize=22\nType=Fixed\n\n"
+                                  "[32x32/apps]\nSize=32\nType=Fixed\n\n[48x48/apps]\nSize=48\nType=Fixed\n"));
+    ZMTest::WriteFile(child + "16x16/apps/tool.png", Png(Qt::red, 16));
+    ZMTest::WriteFile(child + "48x48/apps/tool.png", Png(Qt::green, 48));
+    ASSERT_TRUE(QDir().mkpath(child + "22x22/apps")); // empty, as most of a big theme's folders are
+    ZMTest::WriteFile(parent + "32x32/apps/inherited.png", Png(Qt::blue, 32));
+    ZMTest::WriteFile(parent + "16x16/apps/tool.png", Png(Qt::yellow, 16)); // the child's own comes first
+
+    const QStringList savedPaths = QIcon::themeSearchPaths();
+    const QString savedTheme = QIcon::themeName();
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeSearchPaths(savedPaths);
+        QIcon::setThemeName(savedTheme);
+    });
+    QIcon::setThemeSearchPaths({root});
+    QIcon::setThemeName("zmaheadchild");
+    ZMListIconThemeAhead();
+    ExpectSameAsQt({"tool", "inherited", "absent"}, {16, 22, 32, 48});
+    EXPECT_EQ(ZMThemeIcon("tool").pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_EQ(ZMThemeIcon("inherited").pixmap(32).toImage().pixelColor(8, 8), QColor(Qt::blue));
+}
+
 // A big picture drawn at two small sizes in a row is read from its file
 // once; each size still draws as Qt draws it, and a picture not read lately
 // is read again.
