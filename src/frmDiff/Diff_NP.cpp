@@ -570,6 +570,17 @@ private:
         }
         return from;
     }
+    // The element at position "of" of the other side (sub-problem positions)
+    // and the first of its entries among the side's occurrences; false when
+    // it occurs nowhere on the side.
+    bool EntriesOf(int side, long long of, std::size_t &start, std::uint32_t &value) const
+    {
+        const long long position = (side == 1 ? FR.Offset2 : FR.Offset1) + of - FEngine.FBase;
+        const std::uint32_t first = FEngine.OccurrenceStarts(3 - side)[std::size_t(position)];
+        start = first;
+        value = side == 1 ? FKeys2[of] : FKeys1[of];
+        return first != NoOccurrence;
+    }
     // The first position of a side from "from" on, or the last up to upTo,
     // that holds the element at position "of" of the other side (sub-problem
     // positions); -1 for none.
@@ -579,11 +590,10 @@ private:
         from = std::max(from, 0LL);
         if (from >= len)
             return -1;
-        const std::uint32_t startEntry = FEngine.OccurrenceStarts(3 - side)[std::size_t((side == 1 ? FR.Offset2 : FR.Offset1) + of - FEngine.FBase)];
-        if (startEntry == NoOccurrence)
+        std::size_t start = 0;
+        std::uint32_t value = 0;
+        if (!EntriesOf(side, of, start, value))
             return -1;
-        const std::size_t start = startEntry;
-        const std::uint32_t value = side == 1 ? FKeys2[of] : FKeys1[of];
         const auto &occurrences = FEngine.Occurrences(side);
         const std::size_t i = FirstEntryFrom(occurrences, start, std::uint64_t(value) << 32 | std::uint32_t(offset + from),
                                              std::less<std::uint64_t>());
@@ -598,11 +608,10 @@ private:
         upTo = std::min(upTo, len - 1);
         if (upTo < 0)
             return -1;
-        const std::uint32_t startEntry = FEngine.OccurrenceStarts(3 - side)[std::size_t((side == 1 ? FR.Offset2 : FR.Offset1) + of - FEngine.FBase)];
-        if (startEntry == NoOccurrence)
+        std::size_t start = 0;
+        std::uint32_t value = 0;
+        if (!EntriesOf(side, of, start, value))
             return -1;
-        const std::size_t start = startEntry;
-        const std::uint32_t value = side == 1 ? FKeys2[of] : FKeys1[of];
         const auto &occurrences = FEngine.Occurrences(side);
         std::size_t i = FirstEntryFrom(occurrences, start, std::uint64_t(value) << 32 | std::uint32_t(offset + upTo),
                                        std::less_equal<std::uint64_t>());
