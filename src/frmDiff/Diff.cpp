@@ -318,6 +318,18 @@ constexpr TPackShuffles MakePackShuffles()
 
 constexpr TPackShuffles PackShuffles = MakePackShuffles();
 
+// Byte shuffles that move 16 bytes up or down: the 16 bytes from at on
+// take lane j from byte j + at - 16 where that lies within 0..15, else zero.
+constexpr std::array<unsigned char, 48> MakeShiftWindows()
+{
+    std::array<unsigned char, 48> t{};
+    for (std::size_t i = 0; i < t.size(); ++i)
+        t[i] = i >= 16 && i < 32 ? static_cast<unsigned char>(i - 16) : 0x80;
+    return t;
+}
+
+constexpr std::array<unsigned char, 48> ShiftWindows = MakeShiftWindows();
+
 // The CRC register over 16-byte blocks: the blocks so far folded into 128
 // bits whose CRC from a zero register is the register's value.
 class TFoldedCrc
@@ -334,24 +346,36 @@ public:
     }
     // The last bytes of the text (fewer than 16, after at least one block):
     // the folded bits and the tail as 32 bytes whose first are zeros, which
-    // leave the CRC from a zero register as it is.
+    // leave the CRC from a zero register as it is; the two 16-byte windows
+    // of the 48 bytes n on are taken by byte shuffles.
     ZM_WIDE_ASCII_TARGET void AddTail(__m128i tail, int n)
     {
-        alignas(16) unsigned char bytes[48] = {};
-        _mm_store_si128(reinterpret_cast<__m128i *>(bytes + 16), FFolded);
-        _mm_store_si128(reinterpret_cast<__m128i *>(bytes + 32), tail);
-        FFolded = _mm_xor_si128(MovedOn(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + n))),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 + n)));
+        const auto window = [](int at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(ShiftWindows.data() + at));
+        };
+        const __m128i up = window(n); // lane j takes byte j - (16 - n), zero below
+        FFolded = _mm_xor_si128(MovedOn(_mm_shuffle_epi8(FFolded, up)),
+                                _mm_or_si128(_mm_shuffle_epi8(FFolded, window(16 + n)), _mm_shuffle_epi8(tail, up)));
     }
     bool Started() const { return FStarted; }
-    // The register (pre-inverted, as Crc32Update takes it).
+    // The register (pre-inverted, as Crc32Update takes it): the CRC of the
+    // 128 bits from a zero register, reduced by carry-less multiplication
+    // (to 64 bits by x^96 and to 32 by x^64 modulo the polynomial, then
+    // Barrett's reduction by the polynomial and its quotient of x^64),
+    // all bit-reflected.
     ZM_WIDE_ASCII_TARGET std::uint32_t Register() const
     {
         if (!FStarted)
             return 0xFFFFFFFFu;
-        alignas(16) unsigned char bytes[16];
-        _mm_store_si128(reinterpret_cast<__m128i *>(bytes), FFolded);
-        return Crc32Update(0, bytes, 16);
+        const __m128i low32 = _mm_setr_epi32(-1, 0, 0, 0);
+        const __m128i k = _mm_set_epi64x(0x0ccaa009eLL, 0x1751997d0LL);
+        __m128i x = _mm_xor_si128(_mm_srli_si128(FFolded, 8), _mm_clmulepi64_si128(FFolded, k, 0x10));
+        x = _mm_xor_si128(_mm_srli_si128(x, 4),
+                          _mm_clmulepi64_si128(_mm_and_si128(x, low32), _mm_set_epi64x(0, 0x163cd6124LL), 0x00));
+        const __m128i poly = _mm_set_epi64x(0x1f7011641LL, 0x1db710641LL);
+        __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x, low32), poly, 0x10);
+        t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), poly, 0x00);
+        return std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(_mm_xor_si128(x, t), 4)));
     }
 
 private:
@@ -409,27 +433,30 @@ ZM_WIDE_ASCII_TARGET bool HashAsciiUnitsWide(const TUnit *p, const TUnit *end, s
     alignas(16) unsigned char folded[Block + 32];
     TFoldedCrc crc;
     int n = 0;
+    // Sixteen folded characters (bytes) to folded[n..], those blanks marks dropped.
+    const auto append = [&](__m128i v, unsigned blanks) ZM_WIDE_ASCII_TARGET {
+        if (blanks == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(folded + n), v);
+            n += 16;
+            return;
+        }
+        const unsigned low = blanks & 0xFF, high = blanks >> 8;
+        const auto shuffle = [](unsigned mask) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(PackShuffles[mask].data()));
+        };
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(folded + n), _mm_shuffle_epi8(v, shuffle(low)));
+        n += 8 - _mm_popcnt_u32(low);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(folded + n), _mm_shuffle_epi8(_mm_srli_si128(v, 8), shuffle(high)));
+        n += 8 - _mm_popcnt_u32(high);
+    };
+    const bool overlapTail = end - p >= 16;
     for (; end - p >= 16; p += 16) {
         __m128i v;
         if (!LoadSixteenAscii(p, v, widened))
             return false;
         if (widened)
             widened += 16;
-        const unsigned blanks = FoldSixteenAsciiBytes<IgnoreCase, IgnoreWhiteSpace>(v);
-        if (blanks == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(folded + n), v);
-            n += 16;
-        } else {
-            const unsigned low = blanks & 0xFF, high = blanks >> 8;
-            const auto shuffle = [](unsigned mask) {
-                return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(PackShuffles[mask].data()));
-            };
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(folded + n), _mm_shuffle_epi8(v, shuffle(low)));
-            n += 8 - _mm_popcnt_u32(low);
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(folded + n),
-                             _mm_shuffle_epi8(_mm_srli_si128(v, 8), shuffle(high)));
-            n += 8 - _mm_popcnt_u32(high);
-        }
+        append(v, FoldSixteenAsciiBytes<IgnoreCase, IgnoreWhiteSpace>(v));
         if (n >= Block) {
             for (int i = 0; i < Block; i += 8)
                 crc.Add(WidenedEight(folded + i));
@@ -437,6 +464,16 @@ ZM_WIDE_ASCII_TARGET bool HashAsciiUnitsWide(const TUnit *p, const TUnit *end, s
             _mm_store_si128(reinterpret_cast<__m128i *>(folded),
                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(folded + Block)));
         }
+    }
+    if (const int rest = int(end - p); rest > 0 && overlapTail) {
+        // The last sixteen units of a line of sixteen or more, moved down
+        // past those already taken (written again, unchanged, where widened).
+        __m128i v;
+        if (!LoadSixteenAscii(end - 16, v, widened ? widened - (16 - rest) : nullptr))
+            return false;
+        v = _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i *>(ShiftWindows.data() + 32 - rest)));
+        append(v, FoldSixteenAsciiBytes<IgnoreCase, IgnoreWhiteSpace>(v) | (0xFFFFu << rest & 0xFFFFu));
+        p = end;
     }
     for (; p != end; ++p)
         if (!FoldAsciiUnitInto<IgnoreCase, IgnoreWhiteSpace>(*p, folded, n, widened))

@@ -910,16 +910,20 @@ void TNPDiff::MiddleSnake(const TSubProblem &r)
     // first >= last as step says); each takes the value just stored on the
     // diagonal before it. Where the processor can, runs of diagonals without
     // a snake or a meeting are settled eight at a time (block), the others
-    // one by one.
+    // one by one; so are the last few diagonals of a sweep, fewer than a
+    // block takes, without a call to the block that would settle none (most
+    // sweeps are short: the tails leave a window of a few dozen diagonals).
     const auto sweep = [](auto snake, auto block, std::int32_t *diag, int first, int last, int step) {
         if ((last - first) * step < 0)
             return false;
         std::int32_t reached = diag[first - step];
         for (int k = first;; k += step) {
             if constexpr (!std::is_same_v<decltype(block), std::nullptr_t>) {
-                k += block(k, last, reached) * step;
-                if ((last - k) * step < 0)
-                    return false;
+                if ((last - k) * step >= 7) { // eight diagonals left at least
+                    k += block(k, last, reached) * step;
+                    if ((last - k) * step < 0)
+                        return false;
+                }
             }
             const bool met = step > 0 ? snake(k, reached, diag[k + 1], reached)
                                       : snake(k, diag[k - 1], reached, reached);

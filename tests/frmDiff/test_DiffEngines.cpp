@@ -597,7 +597,8 @@ TEST(LineHash, EightBitLinesHashAsTheirCharacters)
     // A line read as bytes is hashed (and widened) in the same pass as it is
     // decoded: every length around the hash's steps, blanks and both cases
     // at every position, gives the hash and the characters of its text; a
-    // byte past ASCII anywhere leaves it to the decoder.
+    // byte past ASCII anywhere (amid the line or in its last units) leaves
+    // it to the decoder.
     const QByteArray alphabet("aZ q\tm~0 \r\vXy_\x7f\x01  ");
     for (int length = 0; length < 300; ++length) {
         QByteArray line;
@@ -612,11 +613,13 @@ TEST(LineHash, EightBitLinesHashAsTheirCharacters)
                 EXPECT_EQ(hash, HashLine(text, ignoreCase, ignoreWhiteSpace)) << length << " " << line.toStdString();
                 EXPECT_EQ(QStringView(widened.data(), length), text) << length;
                 EXPECT_EQ(widened[std::size_t(length)], u'#') << length; // nothing written past the line
-                if (length > 0) {
+                for (const int at : {length / 2, length - 1}) { // amid the line, and among its last units
+                    if (at < 0 || at >= length)
+                        continue;
                     QByteArray other = line;
-                    other[length / 2] = char(0xE9);
+                    other[at] = char(0xE9);
                     std::uint32_t untouched = 7;
-                    EXPECT_FALSE(HashAsciiLine(other, ignoreCase, ignoreWhiteSpace, untouched)) << length;
+                    EXPECT_FALSE(HashAsciiLine(other, ignoreCase, ignoreWhiteSpace, untouched)) << length << " " << at;
                     EXPECT_EQ(untouched, 7u);
                 }
             }
