@@ -1076,12 +1076,22 @@ void TCommonFrmLVModel::WMCommonThreadCallback(TCommonThreadRequest *request)
     PFSItem item = nullptr;
     bool changesShown = false;
     switch (FItemRequests.Apply(request, FItems, item, &changesShown)) {
-    case TLVItemRequests::TResult::Icon:
+    case TLVItemRequests::TResult::Icon: {
         // The icon the row already draws (the one its extension gave it, as
-        // for most files) is not drawn again.
+        // for most files) is not drawn again. A thumbnail that is the item's
+        // icon shows the item's icon: one that differs, found after the
+        // thumbnail was made, replaces it there too.
+        const bool thumbnailFollows = item->ThumbIsForViewOnly && item->ThumbRqstFrmt
+                                      && item->ThumbRqstFrmt->Bitmap.isNull()
+                                      && item->ThumbRqstFrmt->IconIndex != item->ImageIndex;
+        if (thumbnailFollows)
+            item->ThumbRqstFrmt->IconIndex = item->ImageIndex;
         if (changesShown)
             IconGenerated(item);
+        if (thumbnailFollows)
+            ThumbGenerated(item);
         break;
+    }
     case TLVItemRequests::TResult::OnlineStatus:
         if (changesShown && LVSync)
             LVSync->RepaintItem(item->IndexInList);
@@ -1090,7 +1100,11 @@ void TCommonFrmLVModel::WMCommonThreadCallback(TCommonThreadRequest *request)
         if (item->ThumbIsForViewOnly) { // no picture: the icon stands in
             if (item->ImageIndex < 0)
                 CreateRightIcone(item->IndexInList);
-            item->ThumbRqstFrmt->IconIndex = item->ImageIndex;
+            // While the item's own icon is being looked up, the icon the
+            // worker found for the file stands in: the same look-up, so the
+            // icon that comes next changes nothing the thumbnail shows.
+            if (!item->IconIsExtracting || item->ThumbRqstFrmt->IconIndex < 0)
+                item->ThumbRqstFrmt->IconIndex = item->ImageIndex;
         }
         if (item->ThumbRqstFrmt->HasBitmap())
             ThumbGenerated(item);

@@ -353,6 +353,62 @@ TEST(ListModelItems, AThumbnailRepaintsItsRowOnlyInViewsThatDrawThumbnails)
     }
 }
 
+// A thumbnail without a picture shows the item's icon, also when the item's
+// own icon (a program's, looked up on a worker) comes after the thumbnail: the
+// icon the thumbnail worker found for the file stands in meanwhile, and the
+// item's icon replaces it where they differ. A picture stays. A view that
+// draws thumbnails repaints the row only when what it draws changed.
+TEST(ListModelItems, AThumbnailThatIsTheIconFollowsTheItemsIcon)
+{
+    const struct
+    {
+        const char *Label;
+        bool Picture, OwnIconOnItsWay;
+        int Found;          // the icon the thumbnail worker found, -1 none
+        int ShownByThumb;   // the thumbnail's icon once it came
+        int OwnIcon;        // the item's own icon look-up, -1 found none
+        int ShownAtLast;
+        bool Repainted;     // by the own icon's result
+    } cases[] = {
+        {"the item's icon is known: it stands in", false, false, 9, 4, 9, 9, true},
+        {"own icon on its way: the worker's stands in, the same comes", false, true, 9, 9, 9, 9, true},
+        {"own icon on its way finds another", false, true, 9, 9, 11, 11, true},
+        {"own icon on its way finds none: the item keeps its icon", false, true, 9, 9, -1, 4, true},
+        {"own icon on its way, the worker found none", false, true, -1, 4, 9, 9, true},
+        {"own icon on its way finds the one shown", false, true, 4, 4, 4, 4, false},
+        {"a picture", true, true, -1, -1, 9, -1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Label);
+        TFakePane pane;
+        const PFSItem item = Add(pane.Model, QStringLiteral("tool"), File);
+        pane.Sync();
+        pane.View.Mode = vmThumbs;
+        item->ImageIndex = 4; // the generic file icon its name gave it
+        item->IconIsExtracting = c.OwnIconOnItsWay;
+        item->ThumbExtractionStatus = tesExtracting;
+        auto thumb = ResultFor<TThumbnailThreadRequest>(pane, item);
+        thumb->Thumb.IconIndex = c.Found;
+        if (c.Picture) {
+            thumb->Thumb.Bitmap = QImage(8, 8, QImage::Format_RGB32);
+            thumb->Thumb.Bitmap.fill(Qt::red);
+        }
+        pane.Model.WMCommonThreadCallback(thumb.get());
+        ASSERT_TRUE(item->ThumbRqstFrmt);
+        EXPECT_EQ(item->ThumbRqstFrmt->IconIndex, c.ShownByThumb);
+
+        pane.View.Repainted.clear();
+        auto icon = ResultFor<TShellIconThreadRequest>(pane, item);
+        icon->ImageIndex = c.OwnIcon;
+        pane.Model.WMCommonThreadCallback(icon.get());
+        EXPECT_EQ(item->ThumbRqstFrmt->IconIndex, c.ShownAtLast);
+        EXPECT_EQ(!pane.View.Repainted.isEmpty(), c.Repainted);
+        EXPECT_EQ(item->ThumbRqstFrmt->Bitmap.isNull(), !c.Picture);
+        if (!c.Picture)
+            EXPECT_EQ(item->ThumbRqstFrmt->IconIndex, item->ImageIndex) << "the item's icon, as its row shows it";
+    }
+}
+
 } // namespace
 
 namespace {

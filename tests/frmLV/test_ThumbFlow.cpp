@@ -8,7 +8,9 @@
 #include "frmLV/frmLVAlterCoverFlow.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uFlyingCow.h"
+#include "platform/IconRegistry.h"
 #include "Utils/uSettings.h"
+#include "Utils/uThreadRequests.h"
 #include "Utils/uThumbnails.h"
 #include "zmTestEnv.h"
 
@@ -615,6 +617,45 @@ TEST_F(ThumbFlowPane, AnItemWithoutAThumbnailKeepsItsPlaceholderAndIsAskedForOnc
     QTest::qWait(300);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(fc->getItem(none).Kind, QStringLiteral("2"));
+}
+
+// A file without a picture shows its icon; when the file's own icon comes
+// after that thumbnail (a program's, found on a worker), the row shows it.
+TEST_F(ThumbFlowPane, AThumbnailThatIsTheIconShowsTheIconThatComesAfterIt)
+{
+    const QString folder = Root + QStringLiteral("notes/");
+    QDir().mkpath(folder);
+    ZMTest::WriteFile(folder + QStringLiteral("readme.txt"), "text");
+    Pane->ChangePath(folder);
+    TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
+    TFlyingCow *fc = Flow->Renderer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->Count() == 2 && fc->Count() == 2; }, 5000));
+    const int row = IndexOf(QStringLiteral("readme.txt"));
+    ASSERT_GE(row, 0);
+    const PFSItem item = model->GetFSItem(row);
+    model->SetFocusedItem(row, false);
+    // The row at rest, its thumbnail shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return item->ThumbExtractionStatus == tesExtractedIfAny && fc->HasPicture(row) && std::abs(fc->ItemX(row)) <= 1e-4;
+    }, 8000));
+    ASSERT_TRUE(item->ThumbIsForViewOnly && item->ThumbRqstFrmt && item->ThumbRqstFrmt->IsIcon());
+    fc->BeginUpdate();
+    fc->EndUpdate(); // drawn once more: the frame shows all handed in so far
+    const QImage before = fc->Frame();
+
+    auto icon = std::make_unique<TShellIconThreadRequest>();
+    icon->Item = item;
+    icon->Tag = item->IndexInList;
+    icon->Generation = model->ListingGeneration();
+    icon->PIDL = item->FullID();
+    icon->ImageIndex = IconRegistry::Instance().StandardIndex(TFallbackIcon::Folder);
+    ASSERT_NE(icon->ImageIndex, item->ImageIndex);
+    model->WMCommonThreadCallback(icon.get());
+    EXPECT_EQ(item->ThumbRqstFrmt->IconIndex, icon->ImageIndex);
+    ASSERT_TRUE(WaitForFrame(*fc)) << "the row shows the new icon";
+    // Another picture in the centre, not the few edge pixels the row's last
+    // settling moves.
+    EXPECT_GT(PixelsApart(before, fc->Frame()), 2000);
 }
 
 // The views of a folder of photos driven by keys and clicks as a user would.
