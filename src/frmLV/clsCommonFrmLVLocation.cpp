@@ -1082,7 +1082,6 @@ void TCommonFrmLVModel::WMCommonThreadCallback(TCommonThreadRequest *request)
         // icon shows the item's icon: one that differs, found after the
         // thumbnail was made, replaces it there too.
         const bool thumbnailFollows = item->ThumbIsForViewOnly && item->ThumbRqstFrmt
-                                      && item->ThumbRqstFrmt->Bitmap.isNull()
                                       && item->ThumbRqstFrmt->IconIndex != item->ImageIndex;
         if (thumbnailFollows)
             item->ThumbRqstFrmt->IconIndex = item->ImageIndex;
