@@ -49,21 +49,29 @@ void TThumbRequestFormats::Clear()
     IconIndex = -1;
 }
 
+// The smallest icon list at least as big as the thumbnail.
+TImgListStyle TThumbRequestFormats::IconListStyle() const
+{
+    const int wanted = std::max(Width, Height);
+    for (const auto s : {TImgListStyle::ilsSmall, TImgListStyle::ilsLarge, TImgListStyle::ilsExtraLarge})
+        if (TZMImageList::NominalSize(s) >= wanted)
+            return s;
+    return TImgListStyle::ilsJumbo;
+}
+
 QPixmap TThumbRequestFormats::MakePixmap() const
 {
     if (!Bitmap.isNull())
         return QPixmap::fromImage(Bitmap);
     if (IconIndex < 0)
         return QPixmap();
-    const int wanted = std::max(Width, Height);
-    TImgListStyle style = TImgListStyle::ilsJumbo;
-    for (const auto s : {TImgListStyle::ilsSmall, TImgListStyle::ilsLarge,
-                         TImgListStyle::ilsExtraLarge})
-        if (TZMImageList::NominalSize(s) >= wanted) {
-            style = s;
-            break;
-        }
-    return GetSystemIconBitmapScaled(IconIndex, Width, Height, style);
+    return GetSystemIconBitmapScaled(IconIndex, Width, Height, IconListStyle());
+}
+
+void TThumbRequestFormats::ReadIconAhead() const
+{
+    if (IsIcon())
+        IconRegistry::Instance().PixmapAhead(IconIndex, GetSystemImageList(IconListStyle())->Width());
 }
 
 void TThumbRequestFormats::DrawWithTransparency(QPainter &aCanvas, int Left, int Top, int Width,

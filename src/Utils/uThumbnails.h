@@ -38,12 +38,18 @@ public:
     // The picture to draw: the thumbnail, or the standing-in icon at the
     // requested size; null when there is none.
     QPixmap MakePixmap() const;
+    // An icon-only thumbnail: starts reading on a worker the icon's picture
+    // that MakePixmap() draws from (user-interface thread).
+    void ReadIconAhead() const;
     // Draws the picture into the rectangle with its transparency; ghosted
     // (cut) items at half strength.
     void DrawWithTransparency(QPainter &aCanvas, int Left, int Top, int Width, int Height,
                               bool Ghosted) const;
     // An icon made of the picture.
     QIcon ConvertBmpToIcon() const;
+
+private:
+    TImgListStyle IconListStyle() const;
 };
 
 // [Thumbnails] "IExtractPrior", copied in by the pane model before it queues

@@ -167,11 +167,28 @@ const QImage &TfrmLVAlterCoverFlow::PlaceholderOf(bool folder)
     return picture;
 }
 
+int TfrmLVAlterCoverFlow::PlaceholderSize() { return qMax(16, ZMSettings::Size); }
+
+int TfrmLVAlterCoverFlow::PlaceholderIndex(bool folder)
+{
+    return IconRegistry::Instance().StandardIndex(folder ? TFallbackIcon::Folder : TFallbackIcon::File);
+}
+
+// The theme's pictures of the placeholders (its largest icons, read whole to
+// be drawn smaller) are read on a worker while the window is being made,
+// not on the first frames the flow draws.
+void TfrmLVAlterCoverFlow::ReadPlaceholdersAhead()
+{
+    for (const bool folder : {true, false})
+        if ((folder ? FolderIcon : FileIcon).isNull())
+            IconRegistry::Instance().PixmapAhead(PlaceholderIndex(folder), PlaceholderSize());
+}
+
 QImage TfrmLVAlterCoverFlow::Placeholder(bool folder) const
 {
-    const int size = qMax(16, ZMSettings::Size);
+    const int size = PlaceholderSize();
     IconRegistry &icons = IconRegistry::Instance();
-    const int index = icons.StandardIndex(folder ? TFallbackIcon::Folder : TFallbackIcon::File);
+    const int index = PlaceholderIndex(folder);
     QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
@@ -185,6 +202,7 @@ void TfrmLVAlterCoverFlow::SetParentLV(TFrmLVControler *controller)
     if (fc)
         return;
     fc = std::make_unique<TFlyingCow>();
+    ReadPlaceholdersAhead();
     static_cast<TCoverFlowSurface *>(pnlCoverFlow)->Renderer = fc.get();
     fc->SetBackColor(palette().color(QPalette::Window));
     fc->SetViewportSize(pnlCoverFlow->size());
@@ -337,8 +355,31 @@ PFSItem TfrmLVAlterCoverFlow::ItemAt(int index) const
 
 void TfrmLVAlterCoverFlow::ThumbGenerated(PFSItem item)
 {
-    if (fc && item)
+    if (!fc || !item)
+        return;
+    const auto &format = item->ThumbRqstFrmt;
+    if (!format || !format->IsIcon() || RowIndex(item->IndexInList) < 0) {
         ShowThumbnail(item);
+        return;
+    }
+    // An item's icon standing in for its thumbnail is drawn from the theme's
+    // largest picture, which takes milliseconds to read: the pictures of the
+    // thumbnails that arrive together are read side by side on workers and
+    // shown once the results at hand are in, not one a frame.
+    format->ReadIconAhead();
+    FIconThumbsDue.append({item->IndexInList, item});
+    if (FIconThumbsDue.size() == 1)
+        QMetaObject::invokeMethod(this, &TfrmLVAlterCoverFlow::ShowIconThumbsDue, Qt::QueuedConnection);
+}
+
+void TfrmLVAlterCoverFlow::ShowIconThumbsDue()
+{
+    const QList<std::pair<int, PFSItem>> due = std::exchange(FIconThumbsDue, {});
+    if (!fc)
+        return;
+    for (const auto &[index, item] : due)
+        if (const PFSItem listed = ItemAt(index); listed && listed == item) // still the item the list holds
+            ShowThumbnail(listed);
 }
 
 bool TfrmLVAlterCoverFlow::ShowThumbnail(PFSItem item)

@@ -83,8 +83,12 @@ private:
     int RowIndex(int listIndex) const;
     // Hands the item's finished thumbnail to the renderer; false when it has none.
     bool ShowThumbnail(PFSItem item);
+    void ShowIconThumbsDue();
     void SurfacePressed(const QPoint &pos);
     void SurfaceMoved(const QPoint &pos);
+    static int PlaceholderSize();
+    static int PlaceholderIndex(bool folder);
+    void ReadPlaceholdersAhead();
     QImage Placeholder(bool folder) const;
     const QImage &PlaceholderOf(bool folder);
 
@@ -98,4 +102,7 @@ private:
     int FListCount = 0;   // items of the list the row stands for
     int FWindowStart = 0; // the list's index of the row's first item
     int FListCurrent = 0; // the list's index of the row's current item
+    // Icon-only thumbnails whose pictures are being read: the list's index and
+    // the item it held then, compared again before the item is touched.
+    QList<std::pair<int, PFSItem>> FIconThumbsDue;
 };

@@ -240,12 +240,16 @@ bool IconRegistry::UsesFallback(int Index)
     return FFallbackUsed.value(Index, false);
 }
 
+namespace {
+quint64 PixmapCacheKey(int Index, int Size) { return (quint64(quint32(Index)) << 32) | quint32(Size); }
+} // namespace
+
 QPixmap IconRegistry::Pixmap(int Index, int Size)
 {
     Q_ASSERT(OnUiThread());
     if (Size <= 0)
         return QPixmap();
-    const quint64 key = (quint64(quint32(Index)) << 32) | quint32(Size);
+    const quint64 key = PixmapCacheKey(Index, Size);
     const auto found = FPixmaps.constFind(key);
     if (found != FPixmaps.constEnd())
         return found.value();
@@ -259,6 +263,17 @@ QPixmap IconRegistry::Pixmap(int Index, int Size)
         pixmap = pixmap.scaled(Size, Size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     FPixmaps.insert(key, pixmap);
     return pixmap;
+}
+
+void IconRegistry::PixmapAhead(int Index, int Size)
+{
+    Q_ASSERT(OnUiThread());
+    const quint64 key = PixmapCacheKey(Index, Size);
+    if (Size <= 0 || FPixmaps.contains(key))
+        return;
+    const QIcon icon = Icon(Index);
+    if (!icon.isNull() && !FFallbackUsed.value(Index, false))
+        ZMReadThemeIconAhead(icon.name(), Size);
 }
 
 void IconRegistry::ClearPixmapCache()

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QSet>
 #include <QIconEngine>
@@ -528,9 +529,8 @@ public:
     // first time.
     QIcon Picture(const TIconFile &file, const QSize &size)
     {
-        const bool shrunk = !file.Scalable && file.Dir.Size * file.Dir.Scale > 2 * qMax(size.width(), size.height());
-        const QString key = shrunk ? file.FileName + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height())
-                                   : file.FileName;
+        const bool shrunk = Shrunk(file, size);
+        const QString key = PictureKey(file, size);
         auto found = FPictures.constFind(key);
         if (found != FPictures.constEnd())
             return found.value();
@@ -553,6 +553,31 @@ public:
     // How many pictures read at their full size for drawing smaller are kept.
     static constexpr int KeptFullPictures = 2;
 
+    // A raster file much bigger than the size (a theme's 512 px picture drawn
+    // as a 100 px thumbnail) is kept as drawn at that size.
+    static bool Shrunk(const TIconFile &file, const QSize &size)
+    {
+        return !file.Scalable && file.Dir.Size * file.Dir.Scale > 2 * qMax(size.width(), size.height());
+    }
+
+    static QString PictureKey(const TIconFile &file, const QSize &size)
+    {
+        return Shrunk(file, size) ? file.FileName + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height())
+                                  : file.FileName;
+    }
+
+    static constexpr int KeptReadsAhead = 4;
+
+    QImage ReadPngOrTakeAhead(const QString &fileName)
+    {
+        const auto ahead = FReadsAhead.find(fileName);
+        if (ahead == FReadsAhead.end())
+            return ReadPng(fileName);
+        const QImage image = ahead->second.get();
+        FReadsAhead.erase(ahead);
+        return image;
+    }
+
     static QImage ReadPng(const QString &fileName)
     {
         QImageReader reader(fileName, "png");
@@ -567,13 +592,38 @@ public:
         for (const auto &[name, image] : FFullPictures)
             if (name == fileName)
                 return image;
-        const QImage image = ReadPng(fileName);
+        const QImage image = ReadPngOrTakeAhead(fileName);
         if (image.isNull() || !keep)
             return image;
         FFullPictures.prepend({fileName, image});
         while (FFullPictures.size() > KeptFullPictures)
             FFullPictures.removeLast();
         return image;
+    }
+
+    // Starts reading on a worker the raster file the icon draws at a size, as
+    // Picture() would read it then; Picture() takes the picture read. At most
+    // a few such reads wait to be taken: a picture never drawn (the window
+    // drew another size) is not kept for long.
+    void ReadAhead(const QString &name, const QSize &size)
+    {
+        const std::shared_ptr<const TIconInfo> info = Find(name);
+        const TIconFile *file = FileForSize(*info, size);
+        if (!file || file->Scalable || FPictures.contains(PictureKey(*file, size))
+            || FReadsAhead.contains(file->FileName))
+            return;
+        for (const auto &[fileName, image] : FFullPictures)
+            if (fileName == file->FileName)
+                return;
+        while (FReadsAhead.size() >= KeptReadsAhead)
+            FReadsAhead.erase(FReadsAhead.begin());
+        FReadsAhead.emplace(file->FileName, std::async(std::launch::async, ReadPng, file->FileName));
+        // The reads end while the application still exists.
+        static const bool waitedForAtExit = [] {
+            qAddPostRoutine([] { TThemeLookup::Instance().FReadsAhead.clear(); });
+            return true;
+        }();
+        Q_UNUSED(waitedForAtExit);
     }
 
     // Lists on a worker the folders of the themes a look-up walks, those
@@ -628,6 +678,7 @@ private:
             FThemes.clear();
             FPictures.clear();
             FFullPictures.clear();
+            FReadsAhead.clear();
         }
         FTheme = theme;
         FFallback = fallback;
@@ -745,6 +796,7 @@ private:
     QHash<QString, std::shared_ptr<const TIconInfo>> FIcons;
     QHash<QString, QIcon> FPictures;
     QList<std::pair<QString, QImage>> FFullPictures; // the last read first
+    std::map<QString, std::future<QImage>> FReadsAhead; // file -> its picture being read
 };
 
 // The icon of a name: looked up when first asked about, read when drawn.
@@ -828,3 +880,11 @@ QIcon ZMThemeIcon(const QString &Name, const QIcon &Fallback)
 bool ZMHasThemeIcon(const QString &Name) { return !Name.isEmpty() && ZMThemeIcon(Name).name() == Name; }
 
 void ZMListIconThemeAhead() { TThemeLookup::Instance().ListAhead(); }
+
+void ZMReadThemeIconAhead(const QString &Name, int Size)
+{
+    // Drawn on a screen of another scale, the icon would take another file.
+    const bool plainScale = qGuiApp && qGuiApp->devicePixelRatio() == 1.0;
+    if (plainScale && !Name.isEmpty() && !QDir::isAbsolutePath(Name) && Size > 0)
+        TThemeLookup::Instance().ReadAhead(Name, QSize(Size, Size));
+}

@@ -24,3 +24,10 @@ bool ZMHasThemeIcon(const QString &Name);
 // first icon looked up takes them instead of reading them then. For a start
 // that looks up an icon soon; does nothing once icons have been looked up.
 void ZMListIconThemeAhead();
+
+// Starts reading, on a worker, the picture the theme's icon Name is drawn
+// from at Size x Size pixels, when that is a PNG file: drawing the icon at
+// that size soon after takes the picture read instead of reading it then (a
+// theme's 512 px picture takes milliseconds to read). For a window that knows
+// what it draws first.
+void ZMReadThemeIconAhead(const QString &Name, int Size);

@@ -542,6 +542,40 @@ TEST_F(ThumbFlowPane, ALateThumbnailForAShrunkListIsIgnored)
     EXPECT_EQ(fc->PictureCount(), pictures);
 }
 
+// Thumbnails that are the items' icons, arriving together, each show on its
+// own item once its picture is read.
+TEST_F(ThumbFlowPane, IconThumbnailsArrivingTogetherEachShowOnTheirItem)
+{
+    TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
+    TFlyingCow *fc = Flow->Renderer();
+    // The row's own thumbnails first, so that none comes after those handed in here.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (int i = 0; i < model->Count(); ++i)
+            if (model->GetFSItem(i)->ThumbExtractionStatus != tesExtractedIfAny)
+                return false;
+        return true;
+    }, 8000));
+    const QList<std::pair<QString, TFallbackIcon>> items = {{QStringLiteral("album"), TFallbackIcon::Folder},
+                                                            {QStringLiteral("photo2.png"), TFallbackIcon::Text},
+                                                            {QStringLiteral("photo4.png"), TFallbackIcon::Archive}};
+    const auto sideOf = [](int k) { return 40 + 4 * k; }; // each its own size, told apart in the row
+    for (int k = 0; k < items.size(); ++k) {
+        const PFSItem item = model->GetFSItem(IndexOf(items[k].first));
+        ASSERT_TRUE(item);
+        auto format = std::make_shared<TThumbRequestFormats>();
+        format->Width = format->Height = sideOf(k);
+        format->IconIndex = IconRegistry::Instance().StandardIndex(items[k].second);
+        item->ThumbRqstFrmt = format;
+        Flow->ThumbGenerated(item);
+    }
+    for (int k = 0; k < items.size(); ++k) {
+        const int row = IndexOf(items[k].first);
+        const double wanted = double(sideOf(k)) / ZMSettings::Size;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(fc->QuadHalfSize(row).width() - wanted) < 0.005; }, 5000))
+            << qPrintable(items[k].first) << ": " << fc->QuadHalfSize(row).width() << " not " << wanted;
+    }
+}
+
 TEST_F(ThumbFlowPane, TheCloseButtonAsksThePaneWhichClosesIt)
 {
     QPointer<QWidget> flow = Flow;

@@ -211,6 +211,40 @@ TEST(ThemeIcon, ABigPictureDrawnAtTwoSmallSizesIsReadOnce)
     EXPECT_EQ(colourAt("cave", 128), QColor(Qt::blue)) << "only the last few pictures read are kept";
 }
 
+// Pictures read ahead on workers are the ones drawn: each icon its own
+// file's, at the sizes it is drawn, the same as Qt draws it, also when more
+// were read ahead than wait to be taken (those dropped are read when drawn).
+TEST(ThemeIcon, PicturesReadAheadAreTheOnesDrawn)
+{
+    const QString root = ZMTest::NewTempFolder("aheadicons");
+    const QString theme = root + "zmahead/";
+    ASSERT_TRUE(ZMTest::WriteFile(theme + "index.theme", "[Icon Theme]\nName=ahead\nDirectories=512x512/places\n\n"
+                                                          "[512x512/places]\nSize=512\nType=Threshold\n"));
+    const QList<std::pair<QString, QColor>> icons = {{"cave", Qt::red},        {"den", Qt::green},
+                                                     {"nest", Qt::blue},       {"burrow", Qt::cyan},
+                                                     {"lair", Qt::magenta},    {"warren", Qt::yellow}};
+    for (const auto &[name, colour] : icons)
+        ASSERT_TRUE(ZMTest::WriteFile(theme + "512x512/places/" + name + ".png", Png(colour, 512)));
+    const QStringList savedPaths = QIcon::themeSearchPaths();
+    const QString savedTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({root});
+    QIcon::setThemeName("zmahead");
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeSearchPaths(savedPaths);
+        QIcon::setThemeName(savedTheme);
+    });
+    for (const auto &[name, colour] : icons)
+        ZMReadThemeIconAhead(name, 100);
+    ZMReadThemeIconAhead("cave", 256); // the same file: read once
+    for (auto it = icons.crbegin(); it != icons.crend(); ++it)
+        for (const int size : {100, 256}) {
+            const QImage drawn = Drawn(ZMThemeIcon(it->first), size);
+            ASSERT_EQ(drawn.size(), QSize(size, size)) << qPrintable(it->first);
+            EXPECT_EQ(drawn.pixelColor(size / 2, size / 2), it->second) << qPrintable(it->first) << " at " << size;
+            EXPECT_EQ(drawn, Drawn(QIcon::fromTheme(it->first), size)) << qPrintable(it->first) << " at " << size;
+        }
+}
+
 // Drawing theme icons loads no image-format plug-in: the PNG files are read
 // by the built-in reader. (Qt's own reading loads every plug-in at the first
 // picture, to ask each whether it reads PNG; so the check runs where no
