@@ -66,6 +66,20 @@ QByteArray Svg(const char *colour)
            + colour + "\"/></svg>";
 }
 
+// Makes the theme of a fixture folder the one looked up, until the guard it
+// returns goes.
+[[nodiscard]] auto UseFixtureTheme(const QString &root, const QString &theme)
+{
+    const QStringList savedPaths = QIcon::themeSearchPaths();
+    const QString savedTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({root});
+    QIcon::setThemeName(theme);
+    return qScopeGuard([savedPaths, savedTheme] {
+        QIcon::setThemeSearchPaths(savedPaths);
+        QIcon::setThemeName(savedTheme);
+    });
+}
+
 } // namespace
 
 // The theme the program runs with: the icons of its tool bars, panes and
@@ -161,14 +175,7 @@ TEST(ThemeIcon, ThemesListedAheadChooseTheFileQtChooses)
     ZMTest::WriteFile(parent + "32x32/apps/inherited.png", Png(Qt::blue, 32));
     ZMTest::WriteFile(parent + "16x16/apps/tool.png", Png(Qt::yellow, 16)); // the child's own comes first
 
-    const QStringList savedPaths = QIcon::themeSearchPaths();
-    const QString savedTheme = QIcon::themeName();
-    const auto restore = qScopeGuard([&] {
-        QIcon::setThemeSearchPaths(savedPaths);
-        QIcon::setThemeName(savedTheme);
-    });
-    QIcon::setThemeSearchPaths({root});
-    QIcon::setThemeName("zmaheadchild");
+    const auto restore = UseFixtureTheme(root, "zmaheadchild");
     ZMListIconThemeAhead();
     ExpectSameAsQt({"tool", "inherited", "absent"}, {16, 22, 32, 48});
     EXPECT_EQ(ZMThemeIcon("tool").pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
@@ -187,14 +194,7 @@ TEST(ThemeIcon, ABigPictureDrawnAtTwoSmallSizesIsReadOnce)
     const QStringList names = {"cave", "den", "nest", "burrow"};
     for (const QString &name : names)
         ASSERT_TRUE(ZMTest::WriteFile(theme + "512x512/places/" + name + ".png", Png(Qt::red, 512)));
-    const QStringList savedPaths = QIcon::themeSearchPaths();
-    const QString savedTheme = QIcon::themeName();
-    QIcon::setThemeSearchPaths({root});
-    QIcon::setThemeName("zmbig");
-    const auto restore = qScopeGuard([&] {
-        QIcon::setThemeSearchPaths(savedPaths);
-        QIcon::setThemeName(savedTheme);
-    });
+    const auto restore = UseFixtureTheme(root, "zmbig");
     const auto colourAt = [](const QString &name, int size) {
         const QImage drawn = Drawn(ZMThemeIcon(name), size);
         return drawn.size() == QSize(size, size) ? drawn.pixelColor(size / 2, size / 2) : QColor();
@@ -225,14 +225,7 @@ TEST(ThemeIcon, PicturesReadAheadAreTheOnesDrawn)
                                                      {"lair", Qt::magenta},    {"warren", Qt::yellow}};
     for (const auto &[name, colour] : icons)
         ASSERT_TRUE(ZMTest::WriteFile(theme + "512x512/places/" + name + ".png", Png(colour, 512)));
-    const QStringList savedPaths = QIcon::themeSearchPaths();
-    const QString savedTheme = QIcon::themeName();
-    QIcon::setThemeSearchPaths({root});
-    QIcon::setThemeName("zmahead");
-    const auto restore = qScopeGuard([&] {
-        QIcon::setThemeSearchPaths(savedPaths);
-        QIcon::setThemeName(savedTheme);
-    });
+    const auto restore = UseFixtureTheme(root, "zmahead");
     for (const auto &[name, colour] : icons)
         ZMReadThemeIconAhead(name, 100);
     ZMReadThemeIconAhead("cave", 256); // the same file: read once
