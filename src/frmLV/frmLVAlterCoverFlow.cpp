@@ -176,12 +176,11 @@ int TfrmLVAlterCoverFlow::PlaceholderIndex(bool folder)
 
 // The theme's pictures of the placeholders (its largest icons, read whole to
 // be drawn smaller) are read on a worker while the window is being made,
-// not on the first frames the flow draws.
+// not on the first frames the flow draws. Called once, as the renderer is made.
 void TfrmLVAlterCoverFlow::ReadPlaceholdersAhead()
 {
     for (const bool folder : {true, false})
-        if ((folder ? FolderIcon : FileIcon).isNull())
-            IconRegistry::Instance().PixmapAhead(PlaceholderIndex(folder), PlaceholderSize());
+        IconRegistry::Instance().PixmapAhead(PlaceholderIndex(folder), PlaceholderSize());
 }
 
 QImage TfrmLVAlterCoverFlow::Placeholder(bool folder) const

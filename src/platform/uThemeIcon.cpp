@@ -587,11 +587,19 @@ public:
 
     // The file's picture at its full size: one of those kept, else read (and
     // kept when it is drawn smaller).
-    QImage FullPicture(const QString &fileName, bool keep)
+    // One of the pictures kept at their full size, or none.
+    const QImage *KeptFullPicture(const QString &fileName) const
     {
         for (const auto &[name, image] : FFullPictures)
             if (name == fileName)
-                return image;
+                return &image;
+        return nullptr;
+    }
+
+    QImage FullPicture(const QString &fileName, bool keep)
+    {
+        if (const QImage *kept = KeptFullPicture(fileName))
+            return *kept;
         const QImage image = ReadPngOrTakeAhead(fileName);
         if (image.isNull() || !keep)
             return image;
@@ -610,11 +618,8 @@ public:
         const std::shared_ptr<const TIconInfo> info = Find(name);
         const TIconFile *file = FileForSize(*info, size);
         if (!file || file->Scalable || FPictures.contains(PictureKey(*file, size))
-            || FReadsAhead.contains(file->FileName))
+            || FReadsAhead.contains(file->FileName) || KeptFullPicture(file->FileName))
             return;
-        for (const auto &[fileName, image] : FFullPictures)
-            if (fileName == file->FileName)
-                return;
         while (FReadsAhead.size() >= KeptReadsAhead)
             FReadsAhead.erase(FReadsAhead.begin());
         FReadsAhead.emplace(file->FileName, std::async(std::launch::async, ReadPng, file->FileName));
