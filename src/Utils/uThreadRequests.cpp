@@ -61,8 +61,8 @@ bool TThumbnailThreadRequest::HandleRequest()
     const QString path = FileSystemPathOf(*this);
     if (path.isEmpty())
         Thumb.Clear(); // virtual items have no thumbnail
-    else
-        GetItemThumbnail(path, Thumb);
+    else if (GetItemThumbnail(path, Thumb) && Thumb.IsIcon())
+        Thumb.ReadIconAhead(); // the window draws it once the result is in
     return true;
 }
 

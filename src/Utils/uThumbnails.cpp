@@ -8,6 +8,7 @@
 #include "platform/IconRegistry.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uThemeIcon.h"
+#include "platform/uUiThread.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -30,11 +31,6 @@ std::atomic<QRgb> GThumbBackground{qRgb(255, 255, 255)};
 
 int RoundHalfEven(double Value) { return int(std::nearbyint(Value)); }
 
-bool OnUserInterfaceThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
 } // namespace
 
 void SetThumbnailBackground(const QColor &Color) { GThumbBackground.store(Color.rgb()); }
@@ -71,7 +67,7 @@ QPixmap TThumbRequestFormats::MakePixmap() const
 void TThumbRequestFormats::ReadIconAhead() const
 {
     if (IsIcon())
-        IconRegistry::Instance().PixmapAhead(IconIndex, GetSystemImageList(IconListStyle())->Width());
+        IconRegistry::Instance().PixmapAhead(IconIndex, TZMImageList::NominalSize(IconListStyle()));
 }
 
 void TThumbRequestFormats::DrawWithTransparency(QPainter &aCanvas, int Left, int Top, int Width,
@@ -235,7 +231,7 @@ bool GetShellThumbnailOfFile(const QString &Path, TThumbRequestFormats &Request)
     // The desktop's thumbnailers are programs that may take seconds: they run
     // only off the user-interface thread, and only for files our own decoders
     // cannot read.
-    if (cached.isNull() && !OnUserInterfaceThread() && !OurDecodersRead(Path))
+    if (cached.isNull() && !ZMOnUserInterfaceThread() && !OurDecodersRead(Path))
         cached = DesktopThumbnailers::Generate(Path, wanted);
     if (!cached.isNull()) {
         const QSize fit = ThumbnailFitSize(cached.size(), QSize(Request.Width, Request.Height));

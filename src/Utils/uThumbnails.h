@@ -33,14 +33,14 @@ public:
     bool HasBitmap() const { return !Bitmap.isNull() || IconIndex >= 0; }
     bool IsIcon() const { return Bitmap.isNull() && IconIndex >= 0; }
     void Clear();
+    // An icon-only thumbnail: starts reading on a worker the icon's picture
+    // that MakePixmap() draws from (any thread).
+    void ReadIconAhead() const;
 
     // --- user-interface thread --------------------------------------------
     // The picture to draw: the thumbnail, or the standing-in icon at the
     // requested size; null when there is none.
     QPixmap MakePixmap() const;
-    // An icon-only thumbnail: starts reading on a worker the icon's picture
-    // that MakePixmap() draws from (user-interface thread).
-    void ReadIconAhead() const;
     // Draws the picture into the rectangle with its transparency; ghosted
     // (cut) items at half strength.
     void DrawWithTransparency(QPainter &aCanvas, int Left, int Top, int Width, int Height,

@@ -376,9 +376,13 @@ void TfrmLVAlterCoverFlow::ShowIconThumbsDue()
     const QList<std::pair<int, PFSItem>> due = std::exchange(FIconThumbsDue, {});
     if (!fc)
         return;
+    // In one frame: the renderer would draw the first at once and the others
+    // a frame spacing later.
+    fc->BeginUpdate();
     for (const auto &[index, item] : due)
         if (const PFSItem listed = ItemAt(index); listed && listed == item) // still the item the list holds
             ShowThumbnail(listed);
+    fc->EndUpdate();
 }
 
 bool TfrmLVAlterCoverFlow::ShowThumbnail(PFSItem item)

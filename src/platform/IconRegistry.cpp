@@ -267,13 +267,11 @@ QPixmap IconRegistry::Pixmap(int Index, int Size)
 
 void IconRegistry::PixmapAhead(int Index, int Size)
 {
-    Q_ASSERT(OnUiThread());
-    const quint64 key = PixmapCacheKey(Index, Size);
-    if (Size <= 0 || FPixmaps.contains(key))
-        return;
-    const QIcon icon = Icon(Index);
-    if (!icon.isNull() && !FFallbackUsed.value(Index, false))
-        ZMReadThemeIconAhead(icon.name(), Size);
+    // The names are tried as Icon() tries them; one of the fallback set has
+    // none the theme has, and nothing is read. A picture drawn already is not
+    // read again (the theme's look-up keeps it).
+    if (Size > 0 && Index >= 0 && Index < Count())
+        ZMReadThemeIconAhead(ThemeNames(Index), Size);
 }
 
 void IconRegistry::ClearPixmapCache()

@@ -47,15 +47,15 @@ public:
     int Count() const;
     QStringList ThemeNames(int Index) const;
     TFallbackIcon Fallback(int Index) const;
+    // Starts reading on a worker the picture Pixmap(Index, Size) is made
+    // from, for a window that draws it soon (see ZMReadThemeIconAhead).
+    void PixmapAhead(int Index, int Size);
 
     // --- user-interface thread only --------------------------------------
     QIcon Icon(int Index);
     // A square pixmap of the icon at Size pixels (device-independent); a null
     // pixmap for an unknown index.
     QPixmap Pixmap(int Index, int Size);
-    // Starts reading on a worker the picture Pixmap(Index, Size) is made
-    // from, for a window that draws it soon (see ZMReadThemeIconAhead).
-    void PixmapAhead(int Index, int Size);
     // Whether the icon comes from the shipped fallback set.
     bool UsesFallback(int Index);
     // Forgets the made icons (after a change of icon theme); indexes stay.

@@ -2,6 +2,7 @@
 
 #include "platform/uFolderScan.h"
 #include "platform/uPathBytes.h"
+#include "platform/uUiThread.h"
 
 #include <QByteArrayView>
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -493,8 +495,32 @@ std::map<QString, TListedAhead> ListThemesAhead(const QStringList &names, const 
     return result;
 }
 
+// A raster file's picture at its full size and, when a worker drew it ahead
+// at a smaller size, as drawn there.
+struct TPictureRead
+{
+    QImage Full;
+    QSize DrawnSize;
+    QImage Drawn;
+};
+
+// The picture as an icon holding the pixmap draws it at a smaller size: its
+// size fitted into the size, the aspect kept, and scaled smoothly. (A pixmap
+// made off the user-interface thread is null where the platform cannot.)
+QImage DrawnSmaller(const QPixmap &pixmap, const QSize &size)
+{
+    QSize fitted = pixmap.size();
+    if (fitted.width() > size.width() || fitted.height() > size.height())
+        fitted.scale(size, Qt::KeepAspectRatio);
+    if (fitted == pixmap.size())
+        return pixmap.toImage();
+    return pixmap.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).toImage();
+}
+
 // The themes read so far and the icons looked up, forgotten when the theme
-// or its search paths change.
+// or its search paths change. Used on the user-interface thread, which alone
+// follows the theme's changes; a worker may only start reading ahead, in the
+// themes as that thread last found them. Each entry takes the lock.
 class TThemeLookup
 {
 public:
@@ -506,18 +532,9 @@ public:
 
     std::shared_ptr<const TIconInfo> Find(const QString &name)
     {
+        const std::lock_guard lock(FLock);
         Refresh();
-        auto found = FIcons.constFind(name);
-        if (found != FIcons.constEnd())
-            return found.value();
-        auto info = std::make_shared<TIconInfo>();
-        QStringList visited;
-        if (!QIcon::themeName().isEmpty())
-            FindIn(QIcon::themeName(), name, visited, *info);
-        if (info->Files.isEmpty() && !QIcon::fallbackThemeName().isEmpty())
-            FindIn(QIcon::fallbackThemeName(), name, visited, *info);
-        FIcons.insert(name, info);
-        return info;
+        return FindLooked(name);
     }
 
     // The picture of one file for drawing at a size, read once. A PNG file
@@ -526,22 +543,33 @@ public:
     // only among the last few read so: the same picture is often drawn at
     // two such sizes in a row (a folder's placeholder in the Thumb Flow, then
     // its icon as the thumbnail), and reading it again costs as much as the
-    // first time.
+    // first time. A picture a worker drew ahead at a smaller size is kept
+    // as drawn there too, so drawing it there scales nothing.
     QIcon Picture(const TIconFile &file, const QSize &size)
     {
+        const std::lock_guard lock(FLock);
         const bool shrunk = Shrunk(file, size);
         const QString key = PictureKey(file, size);
-        auto found = FPictures.constFind(key);
-        if (found != FPictures.constEnd())
-            return found.value();
+        for (const QString &known : {SizedKey(file, size), key})
+            if (const auto found = FPictures.constFind(known); found != FPictures.constEnd())
+                return found.value();
         QIcon picture;
         if (file.Scalable) {
             picture = QIcon(file.FileName); // the SVG icon engine, as the theme's own icons use
         } else {
-            const QImage image = FullPicture(file.FileName, shrunk);
-            if (!image.isNull()) {
+            const TPictureRead read = FullPicture(file.FileName, shrunk, size);
+            if (!read.Drawn.isNull()) {
+                picture = QIcon(QPixmap::fromImage(read.Drawn));
+                FPictures.insert(SizedKey(file, size), picture);
+                if (shrunk || read.Full.isNull())
+                    return picture;
+                QIcon full; // drawn at other sizes
+                full.addPixmap(QPixmap::fromImage(read.Full));
+                FPictures.insert(key, full);
+                return picture;
+            } else if (!read.Full.isNull()) {
                 QIcon full;
-                full.addPixmap(QPixmap::fromImage(image));
+                full.addPixmap(QPixmap::fromImage(read.Full));
                 // Scaled as Qt scales the full picture, so it draws the same.
                 picture = shrunk ? QIcon(full.pixmap(size, 1.0)) : full;
             }
@@ -560,23 +588,17 @@ public:
         return !file.Scalable && file.Dir.Size * file.Dir.Scale > 2 * qMax(size.width(), size.height());
     }
 
+    static QString SizedKey(const TIconFile &file, const QSize &size)
+    {
+        return file.FileName + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height());
+    }
+
     static QString PictureKey(const TIconFile &file, const QSize &size)
     {
-        return Shrunk(file, size) ? file.FileName + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height())
-                                  : file.FileName;
+        return Shrunk(file, size) ? SizedKey(file, size) : file.FileName;
     }
 
     static constexpr int KeptReadsAhead = 4;
-
-    QImage ReadPngOrTakeAhead(const QString &fileName)
-    {
-        const auto ahead = FReadsAhead.find(fileName);
-        if (ahead == FReadsAhead.end())
-            return ReadPng(fileName);
-        const QImage image = ahead->second.get();
-        FReadsAhead.erase(ahead);
-        return image;
-    }
 
     static QImage ReadPng(const QString &fileName)
     {
@@ -585,8 +607,18 @@ public:
         return reader.read();
     }
 
-    // The file's picture at its full size: one of those kept, else read (and
-    // kept when it is drawn smaller).
+    // On a worker: the file's picture (read unless kept) as a pixmap holds
+    // it, so making the pixmap of it copies nothing; and drawn at the size
+    // when one is given.
+    static TPictureRead ReadAndDraw(const QString &fileName, const QImage &kept, const QSize &drawnSize)
+    {
+        const QImage image = kept.isNull() ? ReadPng(fileName) : kept;
+        const QPixmap pixmap = QPixmap::fromImage(image);
+        if (pixmap.isNull())
+            return {image, QSize(), QImage()};
+        return {pixmap.toImage(), drawnSize, drawnSize.isValid() ? DrawnSmaller(pixmap, drawnSize) : QImage()};
+    }
+
     // One of the pictures kept at their full size, or none.
     const QImage *KeptFullPicture(const QString &fileName) const
     {
@@ -596,17 +628,31 @@ public:
         return nullptr;
     }
 
-    QImage FullPicture(const QString &fileName, bool keep)
+    // The file's picture at its full size: the one read ahead, one of those
+    // kept, else read (and kept when it is drawn smaller); with the picture
+    // drawn at the size, when a worker drew it there ahead.
+    TPictureRead FullPicture(const QString &fileName, bool keep, const QSize &size)
     {
-        if (const QImage *kept = KeptFullPicture(fileName))
-            return *kept;
-        const QImage image = ReadPngOrTakeAhead(fileName);
-        if (image.isNull() || !keep)
-            return image;
-        FFullPictures.prepend({fileName, image});
-        while (FFullPictures.size() > KeptFullPictures)
-            FFullPictures.removeLast();
-        return image;
+        TPictureRead read;
+        if (const auto ahead = FReadsAhead.find(fileName); ahead != FReadsAhead.end()) {
+            read = ahead->second.get();
+            FReadsAhead.erase(ahead);
+        }
+        if (read.DrawnSize != size)
+            read.Drawn = QImage();
+        if (read.Full.isNull()) {
+            if (const QImage *kept = KeptFullPicture(fileName)) {
+                read.Full = *kept;
+                return read;
+            }
+            read.Full = ReadPng(fileName);
+        }
+        if (keep && !read.Full.isNull() && !KeptFullPicture(fileName)) {
+            FFullPictures.prepend({fileName, read.Full});
+            while (FFullPictures.size() > KeptFullPictures)
+                FFullPictures.removeLast();
+        }
+        return read;
     }
 
     // Starts reading on a worker the raster file the icon draws at a size, as
@@ -615,20 +661,32 @@ public:
     // drew another size) is not kept for long.
     void ReadAhead(const QString &name, const QSize &size)
     {
-        const std::shared_ptr<const TIconInfo> info = Find(name);
-        const TIconFile *file = FileForSize(*info, size);
-        if (!file || file->Scalable || FPictures.contains(PictureKey(*file, size))
-            || FReadsAhead.contains(file->FileName) || KeptFullPicture(file->FileName))
+        const std::lock_guard lock(FLock);
+        Refresh();
+        ReadFileAhead(*FindLooked(name), size, true);
+    }
+
+    // Any thread: as ReadAhead, for the first of the names the themes have
+    // under that very name. A worker takes the themes as the user-interface
+    // thread last found them, and starts a read only while fewer wait than
+    // are kept (it does not know which are about to be taken).
+    void ReadFirstAhead(const QStringList &names, const QSize &size)
+    {
+        const std::lock_guard lock(FLock);
+        const bool userInterface = ZMOnUserInterfaceThread();
+        if (userInterface)
+            Refresh();
+        else if (FGeneration == 0) // no theme looked at yet
             return;
-        while (FReadsAhead.size() >= KeptReadsAhead)
-            FReadsAhead.erase(FReadsAhead.begin());
-        FReadsAhead.emplace(file->FileName, std::async(std::launch::async, ReadPng, file->FileName));
-        // The reads end while the application still exists.
-        static const bool waitedForAtExit = [] {
-            qAddPostRoutine([] { TThemeLookup::Instance().FReadsAhead.clear(); });
-            return true;
-        }();
-        Q_UNUSED(waitedForAtExit);
+        for (const QString &name : names) {
+            if (name.isEmpty() || QDir::isAbsolutePath(name))
+                continue;
+            const std::shared_ptr<const TIconInfo> info = FindLooked(name);
+            if (info->FoundName == name) {
+                ReadFileAhead(*info, size, userInterface);
+                return;
+            }
+        }
     }
 
     // Lists on a worker the folders of the themes a look-up walks, those
@@ -637,26 +695,24 @@ public:
     // being listed.
     void ListAhead()
     {
+        const std::lock_guard lock(FLock);
         Refresh();
         if (!FThemes.empty() || (FAhead && FAhead->SearchPaths == FPaths && FAhead->Fallback == FFallback))
             return;
         FAheadListed.clear();
         auto ahead = std::make_unique<TThemesAhead>();
-        ahead->SearchPaths = QIcon::themeSearchPaths();
-        ahead->Fallback = QIcon::fallbackThemeName();
-        ahead->Listed = std::async(std::launch::async, ListThemesAhead, QStringList{QIcon::themeName(), ahead->Fallback},
+        ahead->SearchPaths = FPaths;
+        ahead->Fallback = FFallback;
+        ahead->Listed = std::async(std::launch::async, ListThemesAhead, QStringList{FTheme, ahead->Fallback},
                                    ahead->SearchPaths, ahead->Fallback);
         FAhead = std::move(ahead);
         // The worker ends while the application and Qt's own data still exist.
-        static const bool waitedForAtExit = [] {
-            qAddPostRoutine([] { TThemeLookup::Instance().WaitForListingAhead(); });
-            return true;
-        }();
-        Q_UNUSED(waitedForAtExit);
+        OnceTheApplicationEnds<&TThemeLookup::WaitForListingAhead>();
     }
 
     void WaitForListingAhead()
     {
+        const std::lock_guard lock(FLock);
         if (FAhead && FAhead->Listed.valid())
             FAhead->Listed.wait();
     }
@@ -665,11 +721,68 @@ public:
     // fallback theme or the search paths change.
     quint64 Generation()
     {
+        const std::lock_guard lock(FLock);
         Refresh();
         return FGeneration;
     }
 
 private:
+    std::shared_ptr<const TIconInfo> FindLooked(const QString &name)
+    {
+        auto found = FIcons.constFind(name);
+        if (found != FIcons.constEnd())
+            return found.value();
+        auto info = std::make_shared<TIconInfo>();
+        QStringList visited;
+        if (!FTheme.isEmpty())
+            FindIn(FTheme, name, visited, *info);
+        if (info->Files.isEmpty() && !FFallback.isEmpty())
+            FindIn(FFallback, name, visited, *info);
+        FIcons.insert(name, info);
+        return info;
+    }
+
+    // Starts reading the file the icon draws at the size; making room for it
+    // among the reads that wait (the oldest goes), or else not.
+    void ReadFileAhead(const TIconInfo &info, const QSize &size, bool makeRoom)
+    {
+        const TIconFile *file = FileForSize(info, size);
+        if (!file || file->Scalable || FPictures.contains(PictureKey(*file, size))
+            || FPictures.contains(SizedKey(*file, size)) || FReadsAhead.contains(file->FileName))
+            return;
+        // A picture drawn smaller is drawn at that size there too, from the
+        // full picture kept when there is one.
+        const QSize drawnSize = file->Dir.Size * file->Dir.Scale > qMax(size.width(), size.height()) ? size : QSize();
+        const QImage *kept = KeptFullPicture(file->FileName);
+        if (kept && !drawnSize.isValid())
+            return;
+        if (!makeRoom && FReadsAhead.size() >= KeptReadsAhead)
+            return;
+        while (FReadsAhead.size() >= KeptReadsAhead)
+            FReadsAhead.erase(FReadsAhead.begin());
+        FReadsAhead.emplace(file->FileName, std::async(std::launch::async, ReadAndDraw, file->FileName,
+                                                       kept ? *kept : QImage(), drawnSize));
+        // The reads end while the application still exists.
+        OnceTheApplicationEnds<&TThemeLookup::DropReadsAhead>();
+    }
+
+    // Has the routine run as the application ends: added the first time only.
+    template <void (TThemeLookup::*Routine)()>
+    static void OnceTheApplicationEnds()
+    {
+        static const bool added = [] {
+            qAddPostRoutine([] { (TThemeLookup::Instance().*Routine)(); });
+            return true;
+        }();
+        Q_UNUSED(added);
+    }
+
+    void DropReadsAhead()
+    {
+        const std::lock_guard lock(FLock);
+        FReadsAhead.clear();
+    }
+
     void Refresh()
     {
         const QString theme = QIcon::themeName(), fallback = QIcon::fallbackThemeName();
@@ -696,7 +809,7 @@ private:
     {
         auto found = FThemes.find(name);
         if (found == FThemes.end()) {
-            TTheme theme = LoadThemeOrFallback(name, QIcon::themeSearchPaths(), QIcon::fallbackThemeName());
+            TTheme theme = LoadThemeOrFallback(name, FPaths, FFallback);
             found = FThemes.emplace(name, std::move(theme)).first;
         }
         return found->second;
@@ -801,7 +914,8 @@ private:
     QHash<QString, std::shared_ptr<const TIconInfo>> FIcons;
     QHash<QString, QIcon> FPictures;
     QList<std::pair<QString, QImage>> FFullPictures; // the last read first
-    std::map<QString, std::future<QImage>> FReadsAhead; // file -> its picture being read
+    std::map<QString, std::future<TPictureRead>> FReadsAhead; // file -> its picture being read
+    std::mutex FLock;
 };
 
 // The icon of a name: looked up when first asked about, read when drawn.
@@ -892,4 +1006,12 @@ void ZMReadThemeIconAhead(const QString &Name, int Size)
     const bool plainScale = qGuiApp && qGuiApp->devicePixelRatio() == 1.0;
     if (plainScale && !Name.isEmpty() && !QDir::isAbsolutePath(Name) && Size > 0)
         TThemeLookup::Instance().ReadAhead(Name, QSize(Size, Size));
+}
+
+void ZMReadThemeIconAhead(const QStringList &Names, int Size)
+{
+    // A screen of another scale draws another size: the picture read is then
+    // not taken, which costs a read and nothing else.
+    if (Size > 0)
+        TThemeLookup::Instance().ReadFirstAhead(Names, QSize(Size, Size));
 }

@@ -6,7 +6,7 @@
 // the same; PNG files are read by the built-in reader, which spares loading
 // every image-format plug-in to find out which one reads PNG.
 //
-// User-interface thread only (like QIcon::fromTheme).
+// User-interface thread only (like QIcon::fromTheme), but where marked.
 #include <QIcon>
 #include <QString>
 
@@ -31,3 +31,9 @@ void ZMListIconThemeAhead();
 // theme's 512 px picture takes milliseconds to read). For a window that knows
 // what it draws first.
 void ZMReadThemeIconAhead(const QString &Name, int Size);
+// Any thread: the same for the first of Names the theme has under that very
+// name (as the icon registry picks one). On a worker, in the themes the
+// user-interface thread last looked icons up in, and nothing when as many
+// reads wait to be taken as are kept: for a worker that finds out what a
+// window draws next.
+void ZMReadThemeIconAhead(const QStringList &Names, int Size);

@@ -14,6 +14,8 @@
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 QImage Drawn(const QIcon &icon, int size, QIcon::Mode mode = QIcon::Normal, QIcon::State state = QIcon::Off)
@@ -56,6 +58,21 @@ QByteArray Png(const QColor &colour, int size)
 {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(colour);
+    return ZMTest::EncodedImage(image);
+}
+
+// A picture whose drawing smaller shows how it was scaled: fine stripes of
+// its colour over half-transparent ones (or, opaque, over black), its
+// middle plain.
+QByteArray StripedPng(const QColor &colour, int size, bool opaque)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    const QColor under = opaque ? QColor(Qt::black) : QColor(colour.red(), colour.green(), colour.blue(), 90);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const bool middle = qAbs(x - size / 2) < size / 4 && qAbs(y - size / 2) < size / 4;
+            image.setPixelColor(x, y, middle || (x / 3 + y / 5) % 2 ? colour : under);
+        }
     return ZMTest::EncodedImage(image);
 }
 
@@ -211,31 +228,51 @@ TEST(ThemeIcon, ABigPictureDrawnAtTwoSmallSizesIsReadOnce)
     EXPECT_EQ(colourAt("cave", 128), QColor(Qt::blue)) << "only the last few pictures read are kept";
 }
 
-// Pictures read ahead on workers are the ones drawn: each icon its own
-// file's, at the sizes it is drawn, the same as Qt draws it, also when more
-// were read ahead than wait to be taken (those dropped are read when drawn).
+// An icon drawn at a size as Qt draws its theme icon there: the same pixels
+// and the same transparency.
+void ExpectDrawnAsQtDraws(const QString &name, const QColor &colour, int size)
+{
+    const QImage drawn = Drawn(ZMThemeIcon(name), size);
+    ASSERT_EQ(drawn.size(), QSize(size, size)) << qPrintable(name);
+    EXPECT_EQ(drawn.pixelColor(size / 2, size / 2), colour) << qPrintable(name) << " at " << size;
+    EXPECT_EQ(drawn, Drawn(QIcon::fromTheme(name), size)) << qPrintable(name) << " at " << size;
+    EXPECT_EQ(ZMThemeIcon(name).pixmap(size).hasAlphaChannel(), QIcon::fromTheme(name).pixmap(size).hasAlphaChannel())
+        << qPrintable(name) << " at " << size;
+}
+
+// Pictures read ahead on workers, and drawn smaller there, are the ones
+// drawn: each icon its own file's, at the sizes it is drawn (also sizes
+// other than the one read for), the same as Qt draws it (pixels and
+// transparency, opaque pictures too), also when more were read ahead than
+// wait to be taken (those dropped are read when drawn), and when a worker
+// asked for the read.
 TEST(ThemeIcon, PicturesReadAheadAreTheOnesDrawn)
 {
     const QString root = ZMTest::NewTempFolder("aheadicons");
     const QString theme = root + "zmahead/";
     ASSERT_TRUE(ZMTest::WriteFile(theme + "index.theme", "[Icon Theme]\nName=ahead\nDirectories=512x512/places\n\n"
                                                           "[512x512/places]\nSize=512\nType=Threshold\n"));
-    const QList<std::pair<QString, QColor>> icons = {{"cave", Qt::red},        {"den", Qt::green},
-                                                     {"nest", Qt::blue},       {"burrow", Qt::cyan},
-                                                     {"lair", Qt::magenta},    {"warren", Qt::yellow}};
+    const QList<std::pair<QString, QColor>> icons = {{"cave", Qt::red},     {"den", Qt::green},
+                                                     {"nest", Qt::blue},    {"burrow", Qt::cyan},
+                                                     {"lair", Qt::magenta}, {"warren", Qt::yellow},
+                                                     {"hollow", Qt::darkRed}};
     for (const auto &[name, colour] : icons)
-        ASSERT_TRUE(ZMTest::WriteFile(theme + "512x512/places/" + name + ".png", Png(colour, 512)));
+        ASSERT_TRUE(ZMTest::WriteFile(theme + "512x512/places/" + name + ".png",
+                                      StripedPng(colour, 512, name == "den")));
     const auto restore = UseFixtureTheme(root, "zmahead");
+
+    ASSERT_TRUE(ZMHasThemeIcon("cave")); // the theme as the user-interface thread found it
+    std::thread([] { ZMReadThemeIconAhead(QStringList{"no-such-icon", "hollow"}, 256); }).join();
+    for (const int size : {256, 100, 300})
+        ExpectDrawnAsQtDraws("hollow", Qt::darkRed, size);
+
     for (const auto &[name, colour] : icons)
         ZMReadThemeIconAhead(name, 100);
     ZMReadThemeIconAhead("cave", 256); // the same file: read once
+    ZMReadThemeIconAhead(QStringList{"no-such-icon", "den"}, 256); // read again, drawn at 256 there
     for (auto it = icons.crbegin(); it != icons.crend(); ++it)
-        for (const int size : {100, 256}) {
-            const QImage drawn = Drawn(ZMThemeIcon(it->first), size);
-            ASSERT_EQ(drawn.size(), QSize(size, size)) << qPrintable(it->first);
-            EXPECT_EQ(drawn.pixelColor(size / 2, size / 2), it->second) << qPrintable(it->first) << " at " << size;
-            EXPECT_EQ(drawn, Drawn(QIcon::fromTheme(it->first), size)) << qPrintable(it->first) << " at " << size;
-        }
+        for (const int size : it->first == "den" ? QList<int>{256, 100, 300} : QList<int>{100, 256, 300})
+            ExpectDrawnAsQtDraws(it->first, it->second, size);
 }
 
 // Drawing theme icons loads no image-format plug-in: the PNG files are read
