@@ -344,12 +344,16 @@ void TFlyingCow::TRenderThread::DrawFrame()
         }
         S->LastShown = shown;
     }
+    // A frame like the last one (a picture handed in where it does not show,
+    // one handed in again) is not shown again: the surface would be drawn
+    // anew for nothing.
+    const bool unchanged = frame == S->Frame;
     S->Frame = frame;
     ++S->FrameCount;
     S->Quads = quads;
     S->ItemUnderMouse = S->PickLocked(S->MousePos);
     TFlyingCow *owner = FOwner;
-    if (!S->FrameSignalPending.exchange(true)) {
+    if (!unchanged && !S->FrameSignalPending.exchange(true)) {
         QMetaObject::invokeMethod(
             owner,
             [owner, shared = S] {

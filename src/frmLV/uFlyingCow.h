@@ -94,7 +94,8 @@ signals:
     void PictureWanted(int index);
     // The current item arrived in the centre; once per change of the current item.
     void ItemArrived(int index);
-    // A new frame is ready in Frame(); several frames in a row give one signal.
+    // A new frame is ready in Frame(); several frames in a row give one
+    // signal, and one like the frame before it none.
     void FrameReady();
 
 private:

@@ -215,6 +215,31 @@ TEST(FlyingCow, AsksForMissingPicturesOneAtATimeFromTheCentreOutwards)
     EXPECT_FALSE(asked.contains(0));
 }
 
+// The surface is told to draw a frame again only when it differs from the
+// last: a picture handed in again, or one where it does not show, changes
+// nothing on the screen.
+TEST(FlyingCow, AFrameLikeTheLastOneIsNotShownAgain)
+{
+    auto fc = NewRow(40);
+    int shown = 0;
+    QObject::connect(fc.get(), &TFlyingCow::FrameReady, fc.get(), [&] { ++shown; });
+    ASSERT_TRUE(fc->SetPreview(0, Solid(60, 60, Qt::red)));
+    ASSERT_TRUE(WaitForFrame(*fc));
+    QCoreApplication::processEvents();
+    ASSERT_GT(shown, 0);
+    const QImage before = fc->Frame();
+    const int shownBefore = shown;
+    ASSERT_TRUE(fc->SetPreview(0, Solid(60, 60, Qt::red)));   // the same again
+    ASSERT_TRUE(fc->SetPreview(39, Solid(60, 60, Qt::green))); // far off the surface
+    ASSERT_TRUE(WaitForFrame(*fc));
+    QCoreApplication::processEvents(); // a signal sent would be here by now
+    EXPECT_EQ(fc->Frame(), before);
+    EXPECT_EQ(shown, shownBefore);
+    ASSERT_TRUE(fc->SetPreview(0, Solid(60, 60, Qt::green)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown > shownBefore; }, 3000));
+    EXPECT_NE(fc->Frame(), before);
+}
+
 TEST(FlyingCow, AFrameShowsTheCurrentPictureCentredAndMirroredBelow)
 {
     const QSize viewport(300, 200);
