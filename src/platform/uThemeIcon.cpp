@@ -747,7 +747,7 @@ private:
     void ReadFileAhead(const TIconInfo &info, const QSize &size, bool makeRoom)
     {
         const TIconFile *file = FileForSize(info, size);
-        if (!file || file->Scalable || FPictures.contains(PictureKey(*file, size))
+        if (FReadsEnded || !file || file->Scalable || FPictures.contains(PictureKey(*file, size))
             || FPictures.contains(SizedKey(*file, size)) || FReadsAhead.contains(file->FileName))
             return;
         // A picture drawn smaller is drawn at that size there too, from the
@@ -777,9 +777,13 @@ private:
         Q_UNUSED(added);
     }
 
+    // As the application ends: the reads finish, and none starts after them
+    // (a worker may still ask, and a read makes pixmaps, which need the
+    // application).
     void DropReadsAhead()
     {
         const std::lock_guard lock(FLock);
+        FReadsEnded = true;
         FReadsAhead.clear();
     }
 
@@ -915,6 +919,7 @@ private:
     QHash<QString, QIcon> FPictures;
     QList<std::pair<QString, QImage>> FFullPictures; // the last read first
     std::map<QString, std::future<TPictureRead>> FReadsAhead; // file -> its picture being read
+    bool FReadsEnded = false;
     std::mutex FLock;
 };
 
