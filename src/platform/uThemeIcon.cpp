@@ -548,34 +548,45 @@ public:
     QIcon Picture(const TIconFile &file, const QSize &size)
     {
         const std::lock_guard lock(FLock);
+        if (const QIcon *drawn = DrawnAhead(file.FileName, size))
+            return *drawn;
         const bool shrunk = Shrunk(file, size);
         const QString key = PictureKey(file, size);
-        for (const QString &known : {SizedKey(file, size), key})
-            if (const auto found = FPictures.constFind(known); found != FPictures.constEnd())
-                return found.value();
+        if (const auto found = FPictures.constFind(key); found != FPictures.constEnd())
+            return found.value();
         QIcon picture;
         if (file.Scalable) {
             picture = QIcon(file.FileName); // the SVG icon engine, as the theme's own icons use
         } else {
             const TPictureRead read = FullPicture(file.FileName, shrunk, size);
+            const auto full = [&read] {
+                QIcon icon;
+                icon.addPixmap(QPixmap::fromImage(read.Full));
+                return icon;
+            };
             if (!read.Drawn.isNull()) {
-                picture = QIcon(QPixmap::fromImage(read.Drawn));
-                FPictures.insert(SizedKey(file, size), picture);
-                if (shrunk || read.Full.isNull())
-                    return picture;
-                QIcon full; // drawn at other sizes
-                full.addPixmap(QPixmap::fromImage(read.Full));
-                FPictures.insert(key, full);
-                return picture;
-            } else if (!read.Full.isNull()) {
-                QIcon full;
-                full.addPixmap(QPixmap::fromImage(read.Full));
-                // Scaled as Qt scales the full picture, so it draws the same.
-                picture = shrunk ? QIcon(full.pixmap(size, 1.0)) : full;
+                const QIcon drawn(QPixmap::fromImage(read.Drawn));
+                FDrawnAhead[file.FileName].append({size, drawn});
+                if (!shrunk)
+                    FPictures.insert(key, full()); // drawn at other sizes
+                return drawn;
             }
+            if (!read.Full.isNull())
+                // Scaled as Qt scales the full picture, so it draws the same.
+                picture = shrunk ? QIcon(full().pixmap(size, 1.0)) : full();
         }
         FPictures.insert(key, picture);
         return picture;
+    }
+
+    // The picture a worker drew ahead from the file at the size, or none.
+    const QIcon *DrawnAhead(const QString &fileName, const QSize &size) const
+    {
+        if (const auto drawn = FDrawnAhead.constFind(fileName); drawn != FDrawnAhead.constEnd())
+            for (const auto &[drawnSize, icon] : *drawn)
+                if (drawnSize == size)
+                    return &icon;
+        return nullptr;
     }
 
     // How many pictures read at their full size for drawing smaller are kept.
@@ -588,14 +599,10 @@ public:
         return !file.Scalable && file.Dir.Size * file.Dir.Scale > 2 * qMax(size.width(), size.height());
     }
 
-    static QString SizedKey(const TIconFile &file, const QSize &size)
-    {
-        return file.FileName + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height());
-    }
-
     static QString PictureKey(const TIconFile &file, const QSize &size)
     {
-        return Shrunk(file, size) ? SizedKey(file, size) : file.FileName;
+        return Shrunk(file, size) ? file.FileName + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height())
+                                  : file.FileName;
     }
 
     static constexpr int KeptReadsAhead = 4;
@@ -748,7 +755,7 @@ private:
     {
         const TIconFile *file = FileForSize(info, size);
         if (FReadsEnded || !file || file->Scalable || FPictures.contains(PictureKey(*file, size))
-            || FPictures.contains(SizedKey(*file, size)) || FReadsAhead.contains(file->FileName))
+            || DrawnAhead(file->FileName, size) || FReadsAhead.contains(file->FileName))
             return;
         // A picture drawn smaller is drawn at that size there too, from the
         // full picture kept when there is one.
@@ -799,6 +806,7 @@ private:
         if (fallback != FFallback || paths != FPaths) {
             FThemes.clear();
             FPictures.clear();
+            FDrawnAhead.clear();
             FFullPictures.clear();
             FReadsAhead.clear();
         }
@@ -917,6 +925,7 @@ private:
     std::map<QString, TTheme> FThemes;
     QHash<QString, std::shared_ptr<const TIconInfo>> FIcons;
     QHash<QString, QIcon> FPictures;
+    QHash<QString, QList<std::pair<QSize, QIcon>>> FDrawnAhead; // file -> pictures drawn from it at a size
     QList<std::pair<QString, QImage>> FFullPictures; // the last read first
     std::map<QString, std::future<TPictureRead>> FReadsAhead; // file -> its picture being read
     bool FReadsEnded = false;
