@@ -240,16 +240,12 @@ bool IconRegistry::UsesFallback(int Index)
     return FFallbackUsed.value(Index, false);
 }
 
-namespace {
-quint64 PixmapCacheKey(int Index, int Size) { return (quint64(quint32(Index)) << 32) | quint32(Size); }
-} // namespace
-
 QPixmap IconRegistry::Pixmap(int Index, int Size)
 {
     Q_ASSERT(OnUiThread());
     if (Size <= 0)
         return QPixmap();
-    const quint64 key = PixmapCacheKey(Index, Size);
+    const quint64 key = (quint64(quint32(Index)) << 32) | quint32(Size);
     const auto found = FPixmaps.constFind(key);
     if (found != FPixmaps.constEnd())
         return found.value();

@@ -11,7 +11,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHash>
 #include <QSet>
 #include <QIconEngine>
@@ -662,21 +661,14 @@ public:
         return read;
     }
 
-    // Starts reading on a worker the raster file the icon draws at a size, as
+    // Starts reading on a worker the raster file the icon of the first of
+    // the names the themes have under that very name draws at a size, as
     // Picture() would read it then; Picture() takes the picture read. At most
     // a few such reads wait to be taken: a picture never drawn (the window
-    // drew another size) is not kept for long.
-    void ReadAhead(const QString &name, const QSize &size)
-    {
-        const std::lock_guard lock(FLock);
-        Refresh();
-        ReadFileAhead(*FindLooked(name), size, true);
-    }
-
-    // Any thread: as ReadAhead, for the first of the names the themes have
-    // under that very name. A worker takes the themes as the user-interface
-    // thread last found them, and starts a read only while fewer wait than
-    // are kept (it does not know which are about to be taken).
+    // drew another size) is not kept for long. Any thread: a worker takes the
+    // themes as the user-interface thread last found them, and starts a read
+    // only while fewer wait than are kept (it does not know which are about
+    // to be taken).
     void ReadFirstAhead(const QStringList &names, const QSize &size)
     {
         const std::lock_guard lock(FLock);
@@ -1013,14 +1005,6 @@ QIcon ZMThemeIcon(const QString &Name, const QIcon &Fallback)
 bool ZMHasThemeIcon(const QString &Name) { return !Name.isEmpty() && ZMThemeIcon(Name).name() == Name; }
 
 void ZMListIconThemeAhead() { TThemeLookup::Instance().ListAhead(); }
-
-void ZMReadThemeIconAhead(const QString &Name, int Size)
-{
-    // Drawn on a screen of another scale, the icon would take another file.
-    const bool plainScale = qGuiApp && qGuiApp->devicePixelRatio() == 1.0;
-    if (plainScale && !Name.isEmpty() && !QDir::isAbsolutePath(Name) && Size > 0)
-        TThemeLookup::Instance().ReadAhead(Name, QSize(Size, Size));
-}
 
 void ZMReadThemeIconAhead(const QStringList &Names, int Size)
 {

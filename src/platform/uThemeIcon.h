@@ -9,6 +9,7 @@
 // User-interface thread only (like QIcon::fromTheme), but where marked.
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 // The theme's icon for Name, empty (isNull) when the theme has none under
 // that name or its shorter dashed forms ("go-up-symbolic" -> "go-up"). An
@@ -25,15 +26,12 @@ bool ZMHasThemeIcon(const QString &Name);
 // that looks up an icon soon; does nothing once icons have been looked up.
 void ZMListIconThemeAhead();
 
-// Starts reading, on a worker, the picture the theme's icon Name is drawn
-// from at Size x Size pixels, when that is a PNG file: drawing the icon at
-// that size soon after takes the picture read instead of reading it then (a
-// theme's 512 px picture takes milliseconds to read). For a window that knows
-// what it draws first.
-void ZMReadThemeIconAhead(const QString &Name, int Size);
-// Any thread: the same for the first of Names the theme has under that very
-// name (as the icon registry picks one). On a worker, in the themes the
+// Starts reading, on a worker, the picture the theme's icon is drawn from at
+// Size x Size pixels, when that is a PNG file, for the first of Names the
+// theme has under that very name (as the icon registry picks one): drawing
+// the icon at that size soon after takes the picture read instead of reading
+// it then (a theme's 512 px picture takes milliseconds to read). For a window
+// that knows what it draws first. Any thread: on a worker, in the themes the
 // user-interface thread last looked icons up in, and nothing when as many
-// reads wait to be taken as are kept: for a worker that finds out what a
-// window draws next.
+// reads wait to be taken as are kept.
 void ZMReadThemeIconAhead(const QStringList &Names, int Size);

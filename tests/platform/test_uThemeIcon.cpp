@@ -267,8 +267,8 @@ TEST(ThemeIcon, PicturesReadAheadAreTheOnesDrawn)
         ExpectDrawnAsQtDraws("hollow", Qt::darkRed, size);
 
     for (const auto &[name, colour] : icons)
-        ZMReadThemeIconAhead(name, 100);
-    ZMReadThemeIconAhead("cave", 256); // the same file: read once
+        ZMReadThemeIconAhead(QStringList{name}, 100);
+    ZMReadThemeIconAhead(QStringList{"cave"}, 256); // the same file: read once
     ZMReadThemeIconAhead(QStringList{"no-such-icon", "den"}, 256); // read again, drawn at 256 there
     for (auto it = icons.crbegin(); it != icons.crend(); ++it)
         for (const int size : it->first == "den" ? QList<int>{256, 100, 300} : QList<int>{100, 256, 300})
