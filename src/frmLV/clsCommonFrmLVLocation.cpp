@@ -671,6 +671,7 @@ void TCommonFrmLVModel::EmptyForNewListing()
 
 bool TCommonFrmLVModel::ListOpenedFolder(TListingFocus focus, const QString &reportAs)
 {
+    FOpenedAFolder = true;
     StopListing();
     FItemRequests.FlushPending();
     const auto work = [this](TLocationBatchSink sink) { return FLocation->ListingWork(std::move(sink)); };

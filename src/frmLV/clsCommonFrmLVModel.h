@@ -267,6 +267,9 @@ public:
     static inline int DefaultFirstRowsWaitMs = 50;
     int FirstRowsWaitMs = DefaultFirstRowsWaitMs;
     bool IsListingInProgress() const { return FListing || FDiffReRead; }
+    // False until the model first opens a folder: before, it shows nothing
+    // that could be read again.
+    bool HasOpenedAFolder() const { return FOpenedAFolder; }
     bool IsReReadingByDifference() const { return bool(FDiffReRead); }
     // Told when a listing shown in parts is complete.
     std::function<void()> OnListingComplete;
@@ -585,6 +588,7 @@ private:
     // The folder whose last listing took longer than FirstRowsWaitMs: read
     // again, its rows come by events at once, with no wait before them.
     QString FSlowFolder;
+    bool FOpenedAFolder = false;
     // A re-read by difference under way: the listing's records, then the difference.
     struct TDiffReRead
     {

@@ -663,7 +663,9 @@ void TFrmLVControler::SetAlternativeView(TLVAlterView *view)
 {
     FAlternativeView = view;
     ForEachListModel([view](TCommonFrmLVModel &m) { m.SetAlternativeView(view); });
-    if (view)
+    // A model that has shown no folder yet (a window that is being built) has
+    // nothing to read again: the folder it opens first fills the view.
+    if (view && FModel->HasOpenedAFolder())
         FModel->ReReadSource();
 }
 

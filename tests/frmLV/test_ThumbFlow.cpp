@@ -817,3 +817,34 @@ TEST(ThumbFlowLongList, TheRowIsAWindowAroundTheFocusedItem)
     EXPECT_EQ(pane->Views()->FocusedItemIndex(), 12);
     EXPECT_EQ(flow->WindowStart() + fc->CurrentItem(), 12);
 }
+
+// A window being built shows the flow before its pane opens a folder: showing
+// it reads nothing (no folder is read only to be replaced), and the folder
+// the pane opens first fills it.
+TEST(ThumbFlowFirstFolder, AFlowShownBeforeThePaneOpensAFolderIsFilledByTheFirstOne)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("first"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Solid(40, 30, QColor::fromHsv(i * 90, 200, 200)).save(root + QStringLiteral("p%1.png").arg(i)));
+    QMainWindow window;
+    auto *pane = new TFrame2(&window);
+    window.setCentralWidget(pane);
+    window.resize(900, 700);
+    pane->LVInit(ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini"));
+    TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
+    pane->ShowThumbFlow();
+    auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(pane->AlternativeFrmLV());
+    ASSERT_TRUE(flow);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->IsListingInProgress());
+    EXPECT_EQ(model->Count(), 0) << "a folder was read before the pane opened one: " << qPrintable(model->Path);
+    EXPECT_EQ(flow->Renderer()->Count(), 0);
+
+    window.show();
+    pane->ChangePath(root);
+    TFlyingCow *fc = flow->Renderer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZMTest::ListedRowOfFile(model, QStringLiteral("p2.png")) >= 0
+                                             && fc->Count() == model->Count(); }, 5000))
+        << model->Count() << " " << fc->Count();
+    EXPECT_EQ(flow->NameLabel()->text(), model->GetFSItem(fc->CurrentItem())->DisplayName);
+}
