@@ -174,13 +174,14 @@ int Compare(const char *path1, const char *path2, bool plain)
 {
     QElapsedTimer clock;
     clock.start();
-    TDiffTextFile file1, file2;
-    QString error;
-    if (!LoadDiffTextFile(QString::fromLocal8Bit(path1), file1, error) ||
-        !LoadDiffTextFile(QString::fromLocal8Bit(path2), file2, error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 2;
-    }
+    // Read side by side, as the frame reads the two files it is started with.
+    std::array<TDiffTextLoad, 2> loads = LoadDiffTextFiles(QString::fromLocal8Bit(path1), QString::fromLocal8Bit(path2));
+    for (const TDiffTextLoad &load : loads)
+        if (!load.Ok) {
+            std::fprintf(stderr, "%s\n", qPrintable(load.Error));
+            return 2;
+        }
+    TDiffTextFile &file1 = loads[0].File, &file2 = loads[1].File;
     const qint64 loaded = clock.restart();
     // Read with the frame's hashes; other options hash the lines again.
     const auto hashes1 = plain ? BuildHashList(file1.Lines, false, false) : std::move(file1.Hashes);

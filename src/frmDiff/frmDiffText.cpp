@@ -306,16 +306,38 @@ void TFrameDiffTxt::BuildSide(TDiffSide side, QSplitter *lists)
 
 // --- Loading ----------------------------------------------------------------
 
+namespace {
+bool OpenableAsText(const QString &path) { return !path.isEmpty() && ZMPosix::IsRegularFile(path); }
+} // namespace
+
 void TFrameDiffTxt::OpenFile(TDiffSide side, const QString &path)
 {
-    if (path.isEmpty() || !ZMPosix::IsRegularFile(path))
+    if (!OpenableAsText(path))
         return;
-    TDiffTextFile file;
-    QString error;
-    if (!LoadDiffTextFile(path, file, error)) {
-        Message(ZMText("ZMDiffErrRead").arg(path, error), MB_OK | MB_ICONERROR);
+    TDiffTextLoad load;
+    load.Ok = LoadDiffTextFile(path, load.File, load.Error);
+    ShowLoadedFile(side, path, load);
+}
+
+void TFrameDiffTxt::OpenFiles(const QString &left, const QString &right)
+{
+    if (!OpenableAsText(left) || !OpenableAsText(right)) {
+        OpenFile(dsLeft, left);
+        OpenFile(dsRight, right);
         return;
     }
+    std::array<TDiffTextLoad, 2> loads = LoadDiffTextFiles(left, right);
+    ShowLoadedFile(dsLeft, left, loads[0]);
+    ShowLoadedFile(dsRight, right, loads[1]);
+}
+
+void TFrameDiffTxt::ShowLoadedFile(TDiffSide side, const QString &path, TDiffTextLoad &load)
+{
+    if (!load.Ok) {
+        Message(ZMText("ZMDiffErrRead").arg(path, load.Error), MB_OK | MB_ICONERROR);
+        return;
+    }
+    TDiffTextFile &file = load.File;
     FFile[side] = path;
     const QFontMetrics metrics(FView[side]->font());
     const int slack = ColumnSlackAt96Dpi * logicalDpiX() / 96;

@@ -63,6 +63,8 @@ public:
     void OpenFile1(const QString &path) { OpenFile(dsLeft, path); }
     void OpenFile2(const QString &path) { OpenFile(dsRight, path); }
     void OpenFile(TDiffSide side, const QString &path);
+    // Both sides at once: the two files are read side by side.
+    void OpenFiles(const QString &left, const QString &right);
     void OpenStringList1(const QStringList &lines) { OpenStringList(dsLeft, lines); }
     void OpenStringList2(const QStringList &lines) { OpenStringList(dsRight, lines); }
     void OpenStringList(TDiffSide side, const QStringList &lines);
@@ -144,6 +146,7 @@ protected:
 private:
     // OpenStringList with the lines' hashes taken as they were read.
     void OpenStringList(TDiffSide side, const QStringList &lines, std::vector<std::uint32_t> hashes);
+    void ShowLoadedFile(TDiffSide side, const QString &path, TDiffTextLoad &load);
     void BuildSide(TDiffSide side, QSplitter *lists);
     void ClearView(bool left, bool right);
     void RefreshRowCounts();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace {
 constexpr int ReadBufferSize = 61440;
@@ -196,6 +197,23 @@ bool LoadDiffTextFile(const QString &path, TDiffTextFile &file, QString &error)
         return false;
     }
     return true;
+}
+
+std::array<TDiffTextLoad, 2> LoadDiffTextFiles(const QString &path1, const QString &path2)
+{
+    std::array<TDiffTextLoad, 2> loads;
+    const auto load = [](const QString &path, TDiffTextLoad &into) {
+        try {
+            into.Ok = LoadDiffTextFile(path, into.File, into.Error);
+        } catch (const std::exception &e) { // out of memory: that file is not read
+            into = TDiffTextLoad{};
+            into.Error = QString::fromLocal8Bit(e.what());
+        }
+    };
+    std::thread second(load, std::cref(path2), std::ref(loads[1]));
+    load(path1, loads[0]);
+    second.join();
+    return loads;
 }
 
 std::vector<std::uint32_t> BuildHashList(const QStringList &lines, bool ignoreCase, bool ignoreWhiteSpace)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,16 @@ struct TDiffTextFile
 // when the file cannot be opened or a read fails: a file that cannot be read
 // is never taken for an empty one.
 bool LoadDiffTextFile(const QString &path, TDiffTextFile &file, QString &error);
+
+struct TDiffTextLoad
+{
+    TDiffTextFile File;
+    QString Error; // why it could not be read
+    bool Ok = false;
+};
+// The two files of a comparison, each read as LoadDiffTextFile reads it, side
+// by side: the second on a thread of its own while the caller's reads the first.
+std::array<TDiffTextLoad, 2> LoadDiffTextFiles(const QString &path1, const QString &path2);
 
 // One HashLine value per line; the comparison frame ignores letter case and
 // white space.

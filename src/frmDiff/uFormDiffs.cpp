@@ -311,8 +311,14 @@ void TFormDiffs::ApplyCommandLine()
         SetDiffMode(dmFolders);
     else
         return;
-    SetPathA(GetLongPathOf(a));
-    SetPathB(GetLongPathOf(b));
+    if (FDiffMode == dmFiles) {
+        FPathA = GetLongPathOf(a);
+        FPathB = GetLongPathOf(b);
+        FrameDiffTxt1->OpenFiles(FPathA, FPathB); // both read side by side
+    } else {
+        SetPathA(GetLongPathOf(a));
+        SetPathB(GetLongPathOf(b));
+    }
     Compare();
 }
 

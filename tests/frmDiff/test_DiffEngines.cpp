@@ -792,3 +792,49 @@ TEST(DiffTextFile, ReadsUtf16AndSaysWhyAFileCannotBeRead)
     EXPECT_FALSE(LoadDiffTextFile(folder, file, error)); // a folder is no text
     EXPECT_FALSE(error.isEmpty());
 }
+
+// Read side by side, each file comes out as it does alone, and a file that
+// cannot be read fails on its own side only.
+TEST(DiffTextFile, TwoFilesReadSideBySideAreEachAsReadAlone)
+{
+    const QString folder = ZMTest::NewTempFolder();
+    QByteArray eight, wide("\xFF\xFE", 2);
+    for (int i = 0; i < 5000; ++i) {
+        eight += "  Line " + QByteArray::number(i) + (i % 3 ? "\r\n" : "\n");
+        for (const char c : "w" + QByteArray::number(i) + "\n")
+            wide += QByteArray(1, c) + '\0';
+    }
+    const QString first = folder + QStringLiteral("eight.txt"), second = folder + QStringLiteral("wide.txt");
+    ASSERT_TRUE(ZMTest::WriteFile(first, eight));
+    ASSERT_TRUE(ZMTest::WriteFile(second, wide));
+    const auto alone = [](const QString &path) {
+        TDiffTextLoad load;
+        load.Ok = LoadDiffTextFile(path, load.File, load.Error);
+        return load;
+    };
+    const auto same = [](const TDiffTextLoad &a, const TDiffTextLoad &b) {
+        EXPECT_EQ(a.Ok, b.Ok);
+        EXPECT_EQ(a.Error, b.Error);
+        EXPECT_EQ(a.File.Lines, b.File.Lines);
+        EXPECT_EQ(a.File.Hashes, b.File.Hashes);
+        EXPECT_EQ(a.File.LongestLine, b.File.LongestLine);
+        EXPECT_EQ(a.File.EOLStyle, b.File.EOLStyle);
+        EXPECT_EQ(a.File.Charset, b.File.Charset);
+        EXPECT_EQ(a.File.FinalLineBreak, b.File.FinalLineBreak);
+    };
+    const std::array<TDiffTextLoad, 2> both = LoadDiffTextFiles(first, second);
+    ASSERT_TRUE(both[0].Ok && both[1].Ok);
+    EXPECT_EQ(both[0].File.Lines.size(), 5000);
+    EXPECT_EQ(both[1].File.Charset, csUnicode);
+    same(both[0], alone(first));
+    same(both[1], alone(second));
+
+    const QString missing = folder + QStringLiteral("missing.txt");
+    for (const auto &[one, other] : {std::pair{missing, first}, std::pair{first, missing}}) {
+        SCOPED_TRACE(one.toStdString());
+        const std::array<TDiffTextLoad, 2> loads = LoadDiffTextFiles(one, other);
+        same(loads[0], alone(one));
+        same(loads[1], alone(other));
+        EXPECT_NE(loads[0].Ok, loads[1].Ok);
+    }
+}

@@ -169,6 +169,17 @@ TEST(FrameDiffTxt, AFileThatCannotBeReadIsReportedAndNotCompared)
     f.Frame.OpenFile2(f.Folder);
     EXPECT_EQ(f.Messages.size(), 1);
     EXPECT_EQ(f.Frame.File2(), right);
+
+    // Both sides read at once: the one that cannot be read is reported, the
+    // other is shown, and the side that failed keeps what it showed.
+    const QString left = f.Write("l.txt", {"p", "q", "r"});
+    f.Frame.OpenFiles(left, QStringLiteral("/proc/self/mem"));
+    ASSERT_EQ(f.Messages.size(), 2);
+    EXPECT_TRUE(f.Messages[1].contains(QStringLiteral("/proc/self/mem")));
+    EXPECT_EQ(f.Frame.File1(), left);
+    EXPECT_EQ(f.Frame.Lines(dsLeft), (QStringList{"p", "q", "r"}));
+    EXPECT_EQ(f.Frame.File2(), right);
+    EXPECT_EQ(f.Frame.Lines(dsRight), (QStringList{"x", "y"}));
 }
 
 TEST(FrameDiffTxt, NavigationVisitsEveryDifferenceInOrder)
