@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <limits>
+#include <thread>
 #include <type_traits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -35,6 +38,9 @@ std::atomic<int> TailFirstStageWanted{511};
 std::atomic<int> TailStageIntervalWanted{64};
 std::atomic<int> TailShortestWanted{32};
 std::atomic<int> TailMarginWanted{8};
+
+// The setting of TNPDiff::UseHalvesSideBySide.
+std::atomic<int> HalvesSideBySideFrom{20000};
 
 // What a block of diagonals needs of the sub-problem: its elements, and the
 // diagonals of both directions (own: the sweep's, other: the one it meets).
@@ -357,21 +363,15 @@ void TNPDiff::UseTailTracking(int firstStage, int stageInterval, int shortestTai
     TailMarginWanted = std::max(margin, 0);
 }
 
+void TNPDiff::UseHalvesSideBySide(int fromElements) { HalvesSideBySideFrom = std::max(fromElements, 2); }
+
 void TNPDiff::Search(int len1, int len2)
 {
     FTailTracking = {TailFirstStageWanted, TailStageIntervalWanted, TailShortestWanted, TailMarginWanted};
-    const std::size_t diagonals = std::size_t(len1) + std::size_t(len2) + 3;
-    FDiagBufferF = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
-    FDiagBufferB = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
 #ifdef ZM_DIAG_BLOCKS
     FLanes = DiagBlockLanes(DiagBlockLanesWanted);
 #endif
-    if (FLanes == 16) {
-        FKeptBufferF = std::make_unique_for_overwrite<std::uint32_t[]>(diagonals);
-        FKeptBufferB = std::make_unique_for_overwrite<std::uint32_t[]>(diagonals);
-        FKeptForBufferF = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
-        FKeptForBufferB = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
-    }
+    MakeBuffers(std::size_t(len1) + std::size_t(len2) + 3);
     FOccurrences1.clear();
     FOccurrences2.clear();
     FOccurrenceStarts1.clear();
@@ -379,8 +379,29 @@ void TNPDiff::Search(int len1, int len2)
     FDiffList.clear();
     FDiffList.reserve(FBase == 0 ? 64 : 1024);
     FDiffList.push_back({FBase, FBase, len1, len2});
-    // Halves are pushed second half first, so records come strictly from
-    // left to right.
+    if (len1 + len2 >= HalvesSideBySideFrom)
+        SolveHalvesSideBySide();
+    else
+        SolveStack();
+    DropBuffers();
+}
+
+void TNPDiff::MakeBuffers(std::size_t diagonals)
+{
+    FDiagBufferF = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
+    FDiagBufferB = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
+    if (FLanes == 16) {
+        FKeptBufferF = std::make_unique_for_overwrite<std::uint32_t[]>(diagonals);
+        FKeptBufferB = std::make_unique_for_overwrite<std::uint32_t[]>(diagonals);
+        FKeptForBufferF = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
+        FKeptForBufferB = std::make_unique_for_overwrite<std::int32_t[]>(diagonals);
+    }
+}
+
+// Halves are pushed second half first, so records come strictly from left
+// to right.
+void TNPDiff::SolveStack()
+{
     while (!FDiffList.empty()) {
         const TSubProblem range = FDiffList.back();
         FDiffList.pop_back();
@@ -388,6 +409,99 @@ void TNPDiff::Search(int len1, int len2)
             continue;
         DiffRange(range);
     }
+}
+
+// The two halves of the first split are independent: the second is solved
+// by a helper on a thread of its own while this thread solves the first,
+// and its changes are appended after the first's, as they would have come.
+// Most of a long comparison's time is in the many small sub-problems of the
+// halves, not in the first split.
+void TNPDiff::SolveHalvesSideBySide()
+{
+    const TSubProblem whole = FDiffList.back();
+    FDiffList.pop_back();
+    DiffRange(whole);
+    if (FCancelled || FDiffList.size() != 2) {
+        SolveStack();
+        return;
+    }
+    const TSubProblem second = FDiffList.front();
+    FDiffList.erase(FDiffList.begin());
+    TNPDiff helper;
+    helper.TakeSettingsOf(*this, std::size_t(FCount1) + std::size_t(FCount2) + 3);
+    std::vector<TReportedChange> secondChanges;
+    helper.FReportedChanges = &secondChanges;
+    helper.FDiffList.push_back(second);
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false, failed = false;
+    std::thread thread([&] {
+        try {
+            helper.SolveStack();
+        } catch (const std::exception &) { // out of memory: this thread solves the half instead
+            failed = true;
+        }
+        const std::lock_guard guard(lock);
+        done = true;
+        ended.notify_one();
+    });
+    struct TJoinOnLeaving // also when this thread's half throws
+    {
+        std::thread &Thread;
+        TNPDiff &Helper;
+        ~TJoinOnLeaving()
+        {
+            if (Thread.joinable()) {
+                Helper.Cancel();
+                Thread.join();
+            }
+        }
+    } joinOnLeaving{thread, helper};
+    SolveStack();
+    {
+        // The check point is this thread's to call: asked while the helper
+        // ends, a cancel stops it too.
+        std::unique_lock wait(lock);
+        while (!done) {
+            if (FCancelled || !Pump())
+                helper.Cancel();
+            ended.wait_for(wait, std::chrono::milliseconds(10));
+        }
+    }
+    thread.join();
+    if (FCancelled || helper.FCancelled) {
+        FCancelled = true;
+        return;
+    }
+    if (failed) {
+        FDiffList.push_back(second);
+        SolveStack();
+        return;
+    }
+    for (const TReportedChange &change : secondChanges)
+        AppendChange(change.Offset1, change.Count, change.Kind);
+}
+
+void TNPDiff::TakeSettingsOf(const TNPDiff &main, std::size_t diagonals)
+{
+    FKeys1 = main.FKeys1;
+    FKeys2 = main.FKeys2;
+    FBase = main.FBase;
+    FCount1 = main.FCount1;
+    FCount2 = main.FCount2;
+    FTailTracking = main.FTailTracking;
+    FLanes = main.FLanes;
+    MakeBuffers(diagonals);
+    for (int side : {0, 1}) {
+        const auto &made = side == 0 ? main.FOccurrences1 : main.FOccurrences2;
+        const auto &starts = side == 0 ? main.FOccurrenceStarts1 : main.FOccurrenceStarts2;
+        FSharedOccurrences[side] = made.empty() ? nullptr : &made;
+        FSharedOccurrenceStarts[side] = starts.empty() ? nullptr : &starts;
+    }
+}
+
+void TNPDiff::DropBuffers()
+{
     FDiagBufferF.reset();
     FDiagBufferB.reset();
     FKeptBufferF.reset();
@@ -398,6 +512,8 @@ void TNPDiff::Search(int len1, int len2)
     FOccurrences2 = {};
     FOccurrenceStarts1 = {};
     FOccurrenceStarts2 = {};
+    FSharedOccurrences[0] = FSharedOccurrences[1] = nullptr;
+    FSharedOccurrenceStarts[0] = FSharedOccurrenceStarts[1] = nullptr;
     FDiagF = FDiagB = nullptr;
 }
 
@@ -811,6 +927,8 @@ private:
 
 const std::vector<std::uint64_t> &TNPDiff::Occurrences(int side)
 {
+    if (const auto *shared = FSharedOccurrences[side - 1])
+        return *shared;
     std::vector<std::uint64_t> &list = side == 1 ? FOccurrences1 : FOccurrences2;
     const int count = side == 1 ? FCount1 : FCount2;
     if (!list.empty() || count == 0)
@@ -841,6 +959,8 @@ const std::vector<std::uint64_t> &TNPDiff::Occurrences(int side)
 
 const std::vector<std::uint32_t> &TNPDiff::OccurrenceStarts(int side)
 {
+    if (const auto *shared = FSharedOccurrenceStarts[side - 1])
+        return *shared;
     std::vector<std::uint32_t> &list = side == 1 ? FOccurrenceStarts1 : FOccurrenceStarts2;
     if (!list.empty())
         return list;

@@ -25,6 +25,10 @@ public:
     // clamped (firstStage >= 2, margin >= 0, stageInterval and
     // shortestTail >= 1).
     static void UseTailTracking(int firstStage, int stageInterval, int shortestTail, int margin);
+    // From how many elements of both sides together the two halves of the
+    // first split are solved side by side, the second on a thread of its
+    // own (default 20,000); the rows are the same either way.
+    static void UseHalvesSideBySide(int fromElements);
 
 protected:
     void Search(int len1, int len2) override;
@@ -41,6 +45,13 @@ private:
         int FirstStage, StageInterval, ShortestTail, Margin;
     };
 
+    void MakeBuffers(std::size_t diagonals);
+    void DropBuffers();
+    void SolveStack();
+    void SolveHalvesSideBySide();
+    // A helper for the second half of main's first split: main's elements,
+    // settings and the occurrence lists it has made, buffers of its own.
+    void TakeSettingsOf(const TNPDiff &main, std::size_t diagonals);
     void DiffRange(TSubProblem range);
     void MiddleSnake(const TSubProblem &range);
     void InitDiagonals(int len1, int len2);
@@ -79,4 +90,8 @@ private:
     // NoOccurrence where the element occurs nowhere on the other side.
     const std::vector<std::uint32_t> &OccurrenceStarts(int side);
     std::vector<std::uint32_t> FOccurrenceStarts1, FOccurrenceStarts2;
+    // A helper's: main's lists made before the split (main never changes a
+    // list once made), read in place of its own.
+    const std::vector<std::uint64_t> *FSharedOccurrences[2] = {};
+    const std::vector<std::uint32_t> *FSharedOccurrenceStarts[2] = {};
 };

@@ -121,6 +121,10 @@ std::uint32_t TDiffEngine::Value2(int pos) const
 
 void TDiffEngine::AppendChange(int offset1, int count, TChangeKind kind)
 {
+    if (FReportedChanges) {
+        FReportedChanges->push_back({offset1, count, kind});
+        return;
+    }
     while (FLastCompareRec.oldIndex1 < offset1 - 1)
         AppendMatch();
     for (int i = 0; i < count; ++i) {

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class TDiffEngine
 {
@@ -53,6 +54,15 @@ protected:
     // Appends the pending matches up to position offset1 - 1 of sequence 1,
     // then count records of the kind.
     void AppendChange(int offset1, int count, TChangeKind kind);
+    // What a search reports, noted where the search solves a part of the
+    // problem for another engine (on a thread of its own): that engine
+    // appends the changes, in their order, once its own part is done.
+    struct TReportedChange
+    {
+        int Offset1, Count;
+        TChangeKind Kind;
+    };
+    std::vector<TReportedChange> *FReportedChanges = nullptr; // set: AppendChange only notes
     // The check point of long searches: false once the run is cancelled.
     bool Pump();
 

@@ -436,6 +436,69 @@ TEST(DiffEngine, RowsAreThoseOfThePlainSearchWithTailsTrackedEarly)
     ExpectRowsOfThePlainSearch({{"short", 600, 1, 40}, {"medium", 400, 20, 720}, {"long", 4, 2000, 6000}}, 91);
 }
 
+// Two lists without a common element need more than a thousand stages of
+// the search, so the check point is reached.
+TValues Distinct(std::uint32_t from, int count)
+{
+    TValues list(static_cast<std::size_t>(count));
+    for (auto &v : list)
+        v = from++;
+    return list;
+}
+
+// The two halves of the first split solved side by side (from two elements
+// on, so that every comparison that splits does so), also with the tails
+// tracked early (the helper then reads the occurrence lists the first split
+// made): the rows are those of the plain search.
+TEST(DiffEngine, RowsAreThoseOfThePlainSearchWithTheHalvesSideBySide)
+{
+    struct TRestore
+    {
+        ~TRestore()
+        {
+            TNPDiff::UseHalvesSideBySide(20000);
+            TNPDiff::UseTailTracking(511, 64, 32, 8);
+        }
+    } restore;
+    TNPDiff::UseHalvesSideBySide(2);
+    ExpectRowsOfThePlainSearch({{"short", 300, 1, 40}, {"medium", 200, 20, 720}, {"long", 8, 2000, 6000}}, 97);
+    TNPDiff::UseTailTracking(2, 1, 1, 0);
+    ExpectRowsOfThePlainSearch({{"medium", 100, 20, 720}, {"long", 4, 2000, 6000}}, 101);
+}
+
+// Cancelled at any check point, also while the halves are solved side by
+// side, a run leaves no rows; one that is not has them all.
+TEST(DiffEngine, ACancelWhileTheHalvesAreSolvedSideBySideLeavesNoRows)
+{
+    struct TRestore
+    {
+        ~TRestore() { TNPDiff::UseHalvesSideBySide(20000); }
+    } restore;
+    TNPDiff::UseHalvesSideBySide(2);
+    // Unrelated: each half is a long search again, with check points of its own.
+    TValues a = Distinct(0, 6000), b = Distinct(100000, 6000);
+    for (int i = 0; i < 6000; i += 7)
+        b[std::size_t(i)] = a[std::size_t(i)];
+    TPlainNPDiff plain;
+    ASSERT_TRUE(plain.Execute(a, b));
+    const std::string rows = Describe(plain.CompareList());
+    int cancelled = 0;
+    for (int stopAt = 1; stopAt <= 12; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        TNPDiff engine;
+        int calls = 0;
+        engine.SetCheckPoint([&] { return ++calls < stopAt; });
+        if (engine.Execute(a, b)) {
+            EXPECT_EQ(Describe(engine.CompareList()), rows);
+        } else {
+            ++cancelled;
+            EXPECT_TRUE(engine.Cancelled());
+            EXPECT_EQ(engine.Count(), 0);
+        }
+    }
+    EXPECT_GE(cancelled, 3);
+}
+
 // Character runs count their positions from 1: tracked early, their rows
 // are those of the same runs searched without tracking (too short to reach
 // the default first stage).
@@ -486,16 +549,6 @@ TEST(DiffEngine, CharacterRunsOfRandomStringsAreValid)
                                                          [](const QString &s, int i) { return std::uint32_t(s.at(i).unicode()); }));
         }
     }
-}
-
-// Two lists without a common element need more than a thousand stages of
-// the search, so the check point is reached.
-TValues Distinct(std::uint32_t from, int count)
-{
-    TValues list(static_cast<std::size_t>(count));
-    for (auto &v : list)
-        v = from++;
-    return list;
 }
 
 TEST(DiffEngine, ACheckPointAnsweringFalseCancelsTheRun)
