@@ -1,11 +1,15 @@
 #include "UtilsUI/uFirstPaint.h"
 
+#include "platform/uProcessMemory.h"
+
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QAction>
+#include <QBackingStore>
 #include <QEvent>
 #include <QIcon>
+#include <QImage>
 #include <QLayout>
 #include <QPointer>
 #include <QTimer>
@@ -128,6 +132,18 @@ void ZMReadButtonIconsBeforeFirstPaint(QWidget *window)
         const QIcon::State state = button->isChecked() ? QIcon::On : QIcon::Off;
         icon.pixmap(button->iconSize(), ratio, mode, state);
     }
+}
+
+void ZMPrepareBackingStore(QWidget *window)
+{
+    QBackingStore *store = window->backingStore();
+    if (!store)
+        return;
+    store->resize(window->size());
+    // A raster backing store paints into an image (on X in memory shared
+    // with the server); another kind has no pages of ours to make present.
+    if (auto *picture = dynamic_cast<QImage *>(store->paintDevice()); picture && !picture->isNull())
+        MakeMemoryPresentAhead(const_cast<uchar *>(picture->constBits()), size_t(picture->sizeInBytes()));
 }
 
 void ZMWhenQuietAfterFirstPaint(QWidget *widget, std::function<void()> work)

@@ -23,6 +23,14 @@ void ZMWhenQuietAfterFirstPaint(QWidget *widget, std::function<void()> work);
 // mapped no longer waits for it before its first paint, unable to answer.
 void ZMReadButtonIconsBeforeFirstPaint(QWidget *window);
 
+// Right after a window's show(): its backing store takes its size now rather
+// than at the first paint, and a worker makes the pages of its picture
+// present. On X the server then makes its copy of the window while the
+// window is still being set up, and the first paint neither waits for that
+// on its first round trip nor takes a page fault every few kilobytes of the
+// picture it draws.
+void ZMPrepareBackingStore(QWidget *window);
+
 // A shown widget whose size hint just changed (a label given a new text) is
 // placed by its parents' layouts at once, not on the layout request Qt posts:
 // a paint already due would come first, and the new place would be painted

@@ -1548,6 +1548,7 @@ int RunMainWindowRole(const QStringList &args)
     fileManager.RegisterOnSessionBus();
     ZMReadButtonIconsBeforeFirstPaint(&window);
     window.show();
+    ZMPrepareBackingStore(&window);
     window.Frame21()->setFocus();
     window.ShowItemsOfStart();
     window.StartWebServices();

@@ -124,3 +124,8 @@ void MakeMemoryPresent(void *start, size_t bytes)
     (void)bytes;
 #endif
 }
+
+void MakeMemoryPresentAhead(void *start, size_t bytes)
+{
+    QThreadPool::globalInstance()->start([start, bytes] { MakeMemoryPresent(start, bytes); });
+}

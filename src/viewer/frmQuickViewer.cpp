@@ -23,7 +23,6 @@
 #include "viewer/uZMMetadataMM.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QFileDialog>
@@ -266,12 +265,9 @@ void TZMQuickViewer::ShowAndOpen()
         if (const auto tile = GetTileRect(n, m, area))
             setGeometry(*tile);
     show();
-    // The window's backing store takes its size now rather than at the first
-    // paint: on X the server then makes its copy of the window's pixels while
-    // the file opens, instead of the first paint waiting for that on its
-    // first round trip (the Info pane's list asks where the pointer is).
-    if (QBackingStore *store = backingStore())
-        store->resize(size());
+    // While the file opens (the Info pane's list asks the server where the
+    // pointer is on its first paint).
+    ZMPrepareBackingStore(this);
     Trace(QStringLiteral("list: ") + Filelist.join(QLatin1Char('|')));
     FFrame->OpenFileList(Filelist, DeleteFilesOnDestroy);
     // What the first screen shows that workers read from the open on (a

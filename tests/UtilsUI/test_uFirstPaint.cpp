@@ -1,7 +1,9 @@
 // Work held until a window's first paint: not before it, once after it, and
-// at once for a window painted already; the buttons' icons read before it.
+// at once for a window painted already; the buttons' icons read before it;
+// the backing store sized, and its picture's pages made present, before it.
 #include "UtilsUI/uFirstPaint.h"
 
+#include <QBackingStore>
 #include <QEventLoop>
 #include <QIconEngine>
 #include <QLabel>
@@ -16,7 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -189,4 +199,41 @@ TEST(FirstPaint, TheIconsOfTheShownButtonsAreReadBeforeTheFirstPaintAsItDrawsThe
         EXPECT_TRUE(early.contains(request)) << qPrintable(request);
 }
 
+// How many of the pages of a range are in memory.
+std::size_t ResidentPages(const uchar *start, std::size_t bytes)
+{
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(start) / page * page;
+    const std::size_t pages = (reinterpret_cast<std::uintptr_t>(start) + bytes - first + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    if (mincore(reinterpret_cast<void *>(first), pages * page, resident.data()) != 0)
+        return 0;
+    return std::size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+}
+
+// Big enough that its picture is memory of its own, fresh from the system.
+TEST(FirstPaint, TheBackingStoreTakesTheWindowsSizeAndItsPagesArePresentBeforeTheFirstPaint)
+{
+    QWidget window;
+    window.resize(2400, 1600);
+    window.show(); // no events are handled below: the window is not painted
+    QBackingStore *store = window.backingStore();
+    ASSERT_TRUE(store);
+    ZMPrepareBackingStore(&window);
+    EXPECT_EQ(store->size(), window.size());
+    auto *picture = dynamic_cast<QImage *>(store->paintDevice());
+    ASSERT_TRUE(picture && !picture->isNull());
+    EXPECT_GE(picture->width(), window.width());
+    const uchar *bits = picture->constBits();
+    const auto bytes = std::size_t(picture->sizeInBytes());
+    const std::size_t all = (bytes + std::size_t(sysconf(_SC_PAGESIZE)) - 1) / std::size_t(sysconf(_SC_PAGESIZE));
+    // Polled without handling events: a paint would make them present too.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ResidentPages(bits, bytes) < all && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(ResidentPages(bits, bytes), all);
+    EXPECT_EQ(picture->constBits(), bits) << "the picture was made again";
+}
+
 } // namespace
+
