@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <limits>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 
@@ -435,16 +437,23 @@ void TNPDiff::SolveHalvesSideBySide()
     std::mutex lock;
     std::condition_variable ended;
     bool done = false, failed = false;
-    std::thread thread([&] {
-        try {
-            helper.SolveStack();
-        } catch (const std::exception &) { // out of memory: this thread solves the half instead
-            failed = true;
-        }
-        const std::lock_guard guard(lock);
-        done = true;
-        ended.notify_one();
-    });
+    std::thread thread;
+    try {
+        thread = std::thread([&] {
+            try {
+                helper.SolveStack();
+            } catch (const std::exception &) { // out of memory: this thread solves the half instead
+                failed = true;
+            }
+            const std::lock_guard guard(lock);
+            done = true;
+            ended.notify_one();
+        });
+    } catch (const std::system_error &) { // no thread to be had: one after the other
+        FDiffList.insert(FDiffList.begin(), second);
+        SolveStack();
+        return;
+    }
     struct TJoinOnLeaving // also when this thread's half throws
     {
         std::thread &Thread;
@@ -458,15 +467,16 @@ void TNPDiff::SolveHalvesSideBySide()
         }
     } joinOnLeaving{thread, helper};
     SolveStack();
-    {
-        // The check point is this thread's to call: asked while the helper
-        // ends, a cancel stops it too.
-        std::unique_lock wait(lock);
-        while (!done) {
-            if (FCancelled || !Pump())
-                helper.Cancel();
-            ended.wait_for(wait, std::chrono::milliseconds(10));
+    // The check point is this thread's to call: asked while the helper ends,
+    // a cancel stops it too.
+    for (;;) {
+        {
+            std::unique_lock wait(lock);
+            if (ended.wait_for(wait, std::chrono::milliseconds(10), [&] { return done; }))
+                break;
         }
+        if (FCancelled || !Pump())
+            helper.Cancel();
     }
     thread.join();
     if (FCancelled || helper.FCancelled) {
