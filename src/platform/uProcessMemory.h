@@ -35,7 +35,7 @@ void FreePresentSlab(void *slab, size_t bytes);
 // changes where they fail.
 size_t LargePagesFor(void *start, size_t bytes);
 void MakeMemoryPresent(void *start, size_t bytes);
-// The same on a pool thread, for memory that is written whole a moment
+// The same on a thread of the global pool, for memory that is written whole a moment
 // later (a window's picture before its first paint): its pages are only
 // made present, nothing in them changes, and a range unmapped meanwhile
 // costs nothing.

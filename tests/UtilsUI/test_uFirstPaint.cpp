@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -19,10 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -227,10 +226,8 @@ TEST(FirstPaint, TheBackingStoreTakesTheWindowsSizeAndItsPagesArePresentBeforeTh
     const uchar *bits = picture->constBits();
     const auto bytes = std::size_t(picture->sizeInBytes());
     const std::size_t all = (bytes + std::size_t(sysconf(_SC_PAGESIZE)) - 1) / std::size_t(sysconf(_SC_PAGESIZE));
-    // Polled without handling events: a paint would make them present too.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ResidentPages(bits, bytes) < all && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Waited for without handling events: a paint would make them present too.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
     EXPECT_EQ(ResidentPages(bits, bytes), all);
     EXPECT_EQ(picture->constBits(), bits) << "the picture was made again";
 }
