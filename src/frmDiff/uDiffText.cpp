@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -210,9 +211,16 @@ std::array<TDiffTextLoad, 2> LoadDiffTextFiles(const QString &path1, const QStri
             into.Error = QString::fromLocal8Bit(e.what());
         }
     };
-    std::thread second(load, std::cref(path2), std::ref(loads[1]));
+    std::thread second;
+    try {
+        second = std::thread(load, std::cref(path2), std::ref(loads[1]));
+    } catch (const std::system_error &) { // no thread to be had: one after the other
+    }
     load(path1, loads[0]);
-    second.join();
+    if (second.joinable())
+        second.join();
+    else
+        load(path2, loads[1]);
     return loads;
 }
 
