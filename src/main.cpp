@@ -17,6 +17,7 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
+#include "UtilsUI/uFirstPaint.h"
 #include "UtilsUI/uOptionsLauncher.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uZMCommons.h"
@@ -84,6 +85,7 @@ int main(int argc, char *argv[])
     // The program's own image-format plug-ins live with its modules (loaded
     // on the first picture, after this).
     QCoreApplication::addLibraryPath(ProgramModuleFolder());
+    ZMReadStartupDataAhead();
     QApplication::setApplicationName(QStringLiteral("Zelmarosh"));
     // The desktop matches the windows to the installed desktop entry by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.zelmarosh.Zelmarosh"));

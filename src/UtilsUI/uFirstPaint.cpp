@@ -1,5 +1,6 @@
 #include "UtilsUI/uFirstPaint.h"
 
+#include "Utils/uImageFormats.h"
 #include "platform/uProcessMemory.h"
 
 #include <QAbstractButton>
@@ -8,10 +9,16 @@
 #include <QAction>
 #include <QBackingStore>
 #include <QEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLayout>
+#include <QMimeDatabase>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -132,6 +139,22 @@ void ZMReadButtonIconsBeforeFirstPaint(QWidget *window)
         const QIcon::State state = button->isChecked() ? QIcon::On : QIcon::Off;
         icon.pixmap(button->iconSize(), ratio, mode, state);
     }
+}
+
+void ZMReadStartupDataAhead()
+{
+    // The application font is resolved here, on the UI thread (the platform
+    // theme may answer only there); the worker measures a copy of its own.
+    const QString font = QGuiApplication::font().toString();
+    QThreadPool::globalInstance()->start([font] {
+        QFontDatabase::families();
+        // A font engine is kept per thread; the fallback families are kept for all.
+        QFont own{QString()}; // not the default one, which shares the UI thread's
+        own.fromString(font);
+        QFontMetrics(own).averageCharWidth();
+        QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
+        ReadableImageFormats();
+    });
 }
 
 void ZMPrepareBackingStore(QWidget *window)

@@ -23,6 +23,15 @@ void ZMWhenQuietAfterFirstPaint(QWidget *widget, std::function<void()> work);
 // mapped no longer waits for it before its first paint, unable to answer.
 void ZMReadButtonIconsBeforeFirstPaint(QWidget *window);
 
+// Right after the application object and its library paths: a worker reads
+// what the first window asks for the first time, each a shared store that
+// any thread fills the same way, while the UI thread reads the settings and
+// builds the window: the font database (the system's font configuration and
+// list, and the fallbacks of the application font), the MIME database, and
+// the image formats the plug-ins read. Whatever the UI thread asks for first
+// waits for the worker's reading instead of doing it again.
+void ZMReadStartupDataAhead();
+
 // Right after a window's show(): its backing store takes its size now rather
 // than at the first paint, and a worker makes the pages of its picture
 // present. On X the server then makes its copy of the window while the

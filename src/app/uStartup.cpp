@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <exception>
@@ -17,6 +18,11 @@ TZMApplication::TZMApplication(int &argc, char **argv)
 {
     // After the application took the environment's locale.
     ZMPreferUtf8CharacterType();
+}
+
+TZMApplication::~TZMApplication()
+{
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 bool TZMApplication::notify(QObject *receiver, QEvent *event)

@@ -9,6 +9,10 @@ class TZMApplication : public QApplication
 {
 public:
     TZMApplication(int &argc, char **argv);
+    // Waits for the global pool's work first: some of it (reading ahead at
+    // start-up) uses what QGuiApplication's part takes down, the application
+    // font and the font database, and QCoreApplication's own wait comes after.
+    ~TZMApplication() override;
     // An exception escaping an event handler goes to the main window's event
     // log (or standard error without one); the program goes on.
     bool notify(QObject *receiver, QEvent *event) override;
