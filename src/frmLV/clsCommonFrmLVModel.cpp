@@ -86,6 +86,7 @@ TCommonFrmLVModel::TCommonFrmLVModel()
     FLogicalCollator = QCollator(locale);
     FLogicalCollator.setNumericMode(true);
     FLogicalCollator.setCaseSensitivity(Qt::CaseInsensitive);
+    TPlainNameOrder::MakeAhead(FLogicalCollator);
     FLocaleCollator = QCollator(locale);
     FLocaleCollator.setCaseSensitivity(Qt::CaseSensitive);
 }

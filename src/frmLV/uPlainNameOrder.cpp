@@ -1,7 +1,10 @@
 #include "frmLV/uPlainNameOrder.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <array>
+#include <mutex>
 
 namespace {
 
@@ -11,6 +14,13 @@ constexpr qsizetype LongestPlainNumber = 200;
 bool IsPlainDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 QLocale PlainOrderLocale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
+
+// The rules the ranks are taken from.
+bool TakesPlainOrder(const QCollator &collator)
+{
+    return collator.locale().language() == QLocale::English && collator.numericMode()
+           && collator.caseSensitivity() == Qt::CaseInsensitive && !collator.ignorePunctuation();
+}
 
 } // namespace
 
@@ -44,13 +54,25 @@ TPlainNameOrder::TPlainNameOrder()
     FUsable = rank < 127;
 }
 
+const TPlainNameOrder &TPlainNameOrder::Shared()
+{
+    static const TPlainNameOrder order;
+    return order;
+}
+
 const TPlainNameOrder *TPlainNameOrder::For(const QCollator &collator)
 {
-    if (collator.locale().language() != QLocale::English || !collator.numericMode()
-        || collator.caseSensitivity() != Qt::CaseInsensitive || collator.ignorePunctuation())
+    if (!TakesPlainOrder(collator))
         return nullptr;
-    static const TPlainNameOrder order;
+    const TPlainNameOrder &order = Shared();
     return order.FUsable ? &order : nullptr;
+}
+
+void TPlainNameOrder::MakeAhead(const QCollator &collator)
+{
+    static std::once_flag started;
+    if (TakesPlainOrder(collator))
+        std::call_once(started, [] { QThreadPool::globalInstance()->start([] { Shared(); }); });
 }
 
 std::optional<QByteArray> TPlainNameOrder::Key(QStringView name) const

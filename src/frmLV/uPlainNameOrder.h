@@ -17,6 +17,9 @@ public:
     // The order for names collated like collator, or none when its rules are
     // not the ones the ranks were taken from.
     static const TPlainNameOrder *For(const QCollator &collator);
+    // Starts making the order on a worker, once, when collator takes it: the
+    // first sort then finds it made (or waits for it) instead of making it.
+    static void MakeAhead(const QCollator &collator);
     // The rank key of a plain name; none when the name is not plain.
     std::optional<QByteArray> Key(QStringView name) const;
     // Appends the rank key of a plain name to keys; false (and keys as they
@@ -25,6 +28,7 @@ public:
 
 private:
     TPlainNameOrder();
+    static const TPlainNameOrder &Shared();
     bool FUsable = false;
     char FRank[128] = {}; // 0: not a plain character
     char FDigitRank = 0;  // a run of digits, compared by its value
