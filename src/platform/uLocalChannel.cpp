@@ -3,11 +3,11 @@
 #include "platform/uPathBytes.h"
 
 #include <QDeadlineTimer>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -130,10 +130,16 @@ QString ZMChannelFolder()
     return folder + u'/';
 }
 
+// Checked by hand: every start of the program asks, and a pattern compiled
+// for it cost more than the check.
 bool IsValidChannelName(const QString &name)
 {
-    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.]{0,63}$"));
-    return valid.match(name).hasMatch();
+    if (name.isEmpty() || name.size() > 64 || name.at(0) == u'.')
+        return false;
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'.';
+    });
 }
 
 qint64 ZMPeerUid(qintptr socketDescriptor)

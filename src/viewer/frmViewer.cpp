@@ -119,10 +119,22 @@ QString ExtensionOf(const QString &path)
     return dot > slash ? path.mid(dot + 1).toLower() : QString();
 }
 
+// Split by hand: a pattern compiled for it cost the first file opened more
+// than the whole look-up.
 bool InList(const QString &ext, const QString &commaList)
 {
-    static const QRegularExpression separators(QStringLiteral("[,; ]"));
-    return !ext.isEmpty() && commaList.split(separators, Qt::SkipEmptyParts).contains(ext, Qt::CaseInsensitive);
+    if (ext.isEmpty())
+        return false;
+    const QStringView list(commaList);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= list.size(); ++i) {
+        if (i < list.size() && list.at(i) != u',' && list.at(i) != u';' && list.at(i) != u' ')
+            continue;
+        if (i > start && list.sliced(start, i - start).compare(ext, Qt::CaseInsensitive) == 0)
+            return true;
+        start = i + 1;
+    }
+    return false;
 }
 
 const QStringList &ImageExtensions()

@@ -41,6 +41,35 @@ bool LeaveSocketFile(const QString &path)
     return made;
 }
 
+// A name becomes a file name in the channel folder: nothing that could
+// leave it, hide the file or reach another folder passes.
+TEST(ChannelName, OnlyLettersDigitsUnderscoresAndLaterDotsUpTo64Pass)
+{
+    const struct
+    {
+        QString Name;
+        bool Valid;
+    } cases[] = {
+        {QStringLiteral("zelmarosh_1234.view"), true},
+        {QStringLiteral("_"), true},
+        {QStringLiteral("a."), true},
+        {QString(64, u'x'), true},
+        {QString(65, u'x'), false},
+        {QString(), false},
+        {QStringLiteral(".hidden"), false},
+        {QStringLiteral(".."), false},
+        {QStringLiteral("a/b"), false},
+        {QStringLiteral("../a"), false},
+        {QStringLiteral("a b"), false},
+        {QStringLiteral("a-b"), false},
+        {QStringLiteral("a\nb"), false},
+        {QString::fromUtf8("caf\xc3\xa9"), false},
+        {QStringLiteral("a\u0000b"), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsValidChannelName(c.Name), c.Valid) << qPrintable(c.Name);
+}
+
 TEST(ChannelServer, SocketsLeftByACrashGoWhenTheNextServerListens)
 {
     const QString folder = ZMChannelFolder();

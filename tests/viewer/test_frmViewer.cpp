@@ -149,6 +149,32 @@ TEST(ViewerFrame, ModeChoiceFollowsNameAndContent)
     EXPECT_EQ(ChooseViewerMode("a.txt", "hello", 5, ini, false, -1), vZMmodeHex) << "detection off: the remembered mode";
 }
 
+// The user's own lists of text extensions, however they separate them.
+TEST(ViewerFrame, ATextExtensionCountsWhereverItStandsInTheUsersList)
+{
+    const struct
+    {
+        const char *List;
+        const char *Name;
+        TZMViewerMode Mode;
+    } cases[] = {
+        {"abc", "x.abc", vZMmodeText},
+        {"log;abc", "x.abc", vZMmodeText},
+        {"log abc,def", "x.abc", vZMmodeText},
+        {" ,;abc;; ", "x.abc", vZMmodeText},
+        {"log,ABC", "x.abc", vZMmodeText},
+        {"abcd,ab", "x.abc", vZMmodeBinary},
+        {"xabc", "x.abc", vZMmodeBinary},
+        {",,;", "x.abc", vZMmodeBinary},
+        {"abc", "x", vZMmodeBinary},
+    };
+    for (const auto &c : cases) {
+        TFrmViewerIni ini;
+        ini.SetValue(QStringLiteral("ExtText"), QString::fromLatin1(c.List));
+        EXPECT_EQ(ChooseViewerMode(c.Name, QByteArray("ab\0cd", 5), 5, ini, true, -1), c.Mode) << c.List << " / " << c.Name;
+    }
+}
+
 TEST(ViewerFrame, FilesOpenInTheirModesAndModesSwitch)
 {
     TFrameFixture f;
