@@ -24,6 +24,7 @@
 #include "UtilsUI/uZMHintWindow.h"
 #include "lang/uLang.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uProcessMemory.h"
 #include "platform/uZMUserFolders.h"
 
 #include <QApplication>
@@ -81,6 +82,9 @@ int main(int argc, char *argv[])
         std::fflush(nullptr);
         std::_Exit(0); // nothing of this process is left to save or close
     }
+    // Room for the many small allocations of the start (a main window takes
+    // about 9 MiB before its first picture).
+    GrowMainHeapAhead(24 << 20);
     TZMApplication app(argc, argv);
     // The program's own image-format plug-ins live with its modules (loaded
     // on the first picture, after this).

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 // The text of a small file of /proc, empty when it cannot be read.
@@ -121,6 +122,34 @@ void MakeMemoryPresent(void *start, size_t bytes)
         ::madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
 #else
     (void)start;
+    (void)bytes;
+#endif
+}
+
+void GrowMainHeapAhead(size_t bytes)
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    // glibc serves a block this big from a mapping of its own, and once such
+    // a block is freed it serves blocks up to its size (32 MiB at most) from
+    // the heap: its documented dynamic threshold. The second block therefore
+    // grows the heap by the whole size in one step and, freed, stays as free
+    // space at the heap's top, where the small allocations are carved from.
+    const auto keep = [](void *block) { asm volatile("" : : "r"(block) : "memory"); }; // not optimised away
+    void *mapped = std::malloc(bytes);
+    keep(mapped);
+    std::free(mapped);
+    const auto before = reinterpret_cast<uintptr_t>(::sbrk(0));
+    void *fromHeap = std::malloc(bytes);
+    keep(fromHeap);
+    const auto after = reinterpret_cast<uintptr_t>(::sbrk(0));
+    // Asked before anything but the block's two ends is written: a large
+    // page is only given to a range that has no small page in it yet.
+    const uintptr_t first = (before + LargePageBytes - 1) & ~(LargePageBytes - 1);
+    const uintptr_t end = after & ~(LargePageBytes - 1);
+    if (after > before && end > first)
+        ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+    std::free(fromHeap);
+#else
     (void)bytes;
 #endif
 }

@@ -40,3 +40,9 @@ void MakeMemoryPresent(void *start, size_t bytes);
 // made present, nothing in them changes, and a range unmapped meanwhile
 // costs nothing.
 void MakeMemoryPresentAhead(void *start, size_t bytes);
+// A window's start makes megabytes of small allocations in the main heap,
+// which grows a little at a time, each new page taking a fault. Called first
+// thing, this grows the heap by bytes (under 32 MiB) at once and asks large
+// pages for it, so that the start takes a fault per 2 MiB. The space not
+// written costs no memory.
+void GrowMainHeapAhead(size_t bytes);

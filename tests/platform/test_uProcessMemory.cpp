@@ -4,8 +4,16 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -45,5 +53,65 @@ TEST(ProcessMemory, FreedSmallBlocksGoBackToTheSystemWhenReleased)
     while (ProcessResidentBytes() > kept - 40 * OneMiB && waited.elapsed() < 5000)
         QThread::msleep(20);
     EXPECT_LE(ProcessResidentBytes(), kept - 40 * OneMiB);
+}
+// The flags the system keeps for the mapping that holds address, from /proc.
+std::string FlagsOfMappingAt(uintptr_t address)
+{
+    std::string smaps;
+    const int fd = ::open("/proc/self/smaps", O_RDONLY | O_CLOEXEC);
+    char chunk[65536];
+    for (ssize_t got; fd >= 0 && (got = ::read(fd, chunk, sizeof chunk)) > 0;)
+        smaps.append(chunk, size_t(got));
+    if (fd >= 0)
+        ::close(fd);
+    bool inside = false;
+    for (size_t at = 0, end; at < smaps.size(); at = end + 1) {
+        end = smaps.find('\n', at);
+        const std::string line = smaps.substr(at, end - at);
+        if (char *dash = nullptr; std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos) {
+            const uintptr_t low = std::strtoull(line.c_str(), &dash, 16);
+            const uintptr_t high = std::strtoull(dash + 1, nullptr, 16);
+            inside = low <= address && address < high;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line;
+        }
+        if (end == std::string::npos)
+            break;
+    }
+    return {};
+}
+
+TEST(ProcessMemory, TheHeapGrownAheadServesSmallAllocationsAndAsksLargePages)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator does not use the C library's heap";
+#endif
+    // In a child of its own: the heap as a fresh process has it, whatever
+    // the other tests here have allocated and freed.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uintptr_t MiB = 1024 * 1024;
+        const auto before = reinterpret_cast<uintptr_t>(::sbrk(0));
+        GrowMainHeapAhead(24 * MiB);
+        const auto grown = reinterpret_cast<uintptr_t>(::sbrk(0));
+        if (grown - before < 24 * MiB)
+            ::_exit(1);
+        for (int i = 0; i < 8 * 1024; ++i) // 8 MiB of small blocks, written
+            std::memset(std::malloc(1000), 1, 1000);
+        if (reinterpret_cast<uintptr_t>(::sbrk(0)) != grown)
+            ::_exit(2);
+        const bool largePages = ::access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) == 0;
+        const uintptr_t firstLargePage = (before + 2 * MiB - 1) & ~(2 * MiB - 1);
+        if (largePages && FlagsOfMappingAt(firstLargePage).find(" hg") == std::string::npos)
+            ::_exit(3);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 1: the heap did not grow by the size; 2: the small blocks grew it again;
+    // 3: no large pages were asked for the grown part.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 } // namespace
