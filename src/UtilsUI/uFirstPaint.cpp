@@ -23,10 +23,39 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
 const char *PaintedProperty = "zmPaintedOnce";
+
+// The pages of a window's picture made present on a worker until the window
+// first paints or goes: the paint may make the picture again (at another
+// size), so the worker stops before it. Every paint of a window passes
+// through an update request to it or an expose of its native window.
+class TPictureMadePresent : public QObject
+{
+public:
+    TPictureMadePresent(QWidget *window, void *picture, size_t bytes) : QObject(window), FAhead(picture, bytes)
+    {
+        window->installEventFilter(this);
+        if (QWindow *native = window->windowHandle())
+            native->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose) {
+            FAhead.Stop();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    TMemoryPresentAhead FAhead; // its destructor stops it, before the window's picture goes
+};
 
 // Watches its widget until the first paint, then hands the work to the event
 // loop (the paint itself finishes first) and goes.
@@ -166,7 +195,7 @@ void ZMPrepareBackingStore(QWidget *window)
     // A raster backing store paints into an image (on X in memory shared
     // with the server); another kind has no pages of ours to make present.
     if (auto *picture = dynamic_cast<QImage *>(store->paintDevice()); picture && !picture->isNull())
-        MakeMemoryPresentAhead(const_cast<uchar *>(picture->constBits()), size_t(picture->sizeInBytes()));
+        new TPictureMadePresent(window, const_cast<uchar *>(picture->constBits()), size_t(picture->sizeInBytes()));
 }
 
 void ZMWhenQuietAfterFirstPaint(QWidget *widget, std::function<void()> work)

@@ -10,9 +10,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 // The text of a small file of /proc, empty when it cannot be read.
@@ -154,7 +156,44 @@ void GrowMainHeapAhead(size_t bytes)
 #endif
 }
 
-void MakeMemoryPresentAhead(void *start, size_t bytes)
+struct TMemoryPresentAhead::TWork
 {
-    QThreadPool::globalInstance()->start([start, bytes] { MakeMemoryPresent(start, bytes); });
+    std::mutex Lock; // held while a part is done
+    bool Stopped = false;
+};
+
+namespace {
+constexpr uintptr_t PresentAheadPart = 256 * 1024;
+
+void ReadEachPage(uintptr_t first, uintptr_t end)
+{
+    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    for (uintptr_t at = first; at < end; at += page)
+        (void)*reinterpret_cast<const volatile unsigned char *>(at);
+}
+} // namespace
+
+TMemoryPresentAhead::TMemoryPresentAhead(void *start, size_t bytes) : FWork(std::make_shared<TWork>())
+{
+    uintptr_t first = 0, end = 0;
+    if (!WholePages(start, bytes, first, end))
+        return;
+    QThreadPool::globalInstance()->start([work = FWork, first, end] {
+        for (uintptr_t at = first; at < end; at += PresentAheadPart) {
+            const std::lock_guard lock(work->Lock);
+            if (work->Stopped)
+                return;
+            const uintptr_t partEnd = std::min(end, at + PresentAheadPart);
+            MakeMemoryPresent(reinterpret_cast<void *>(at), partEnd - at);
+            ReadEachPage(at, partEnd);
+        }
+    });
+}
+
+TMemoryPresentAhead::~TMemoryPresentAhead() { Stop(); }
+
+void TMemoryPresentAhead::Stop()
+{
+    const std::lock_guard lock(FWork->Lock);
+    FWork->Stopped = true;
 }

@@ -4,6 +4,8 @@
 // Any thread.
 #include <QtGlobal>
 
+#include <memory>
+
 // Bytes of this process resident in memory (its RSS); 0 when unknown.
 qint64 ProcessResidentBytes();
 // The most this process has had resident since it started.
@@ -35,11 +37,30 @@ void FreePresentSlab(void *slab, size_t bytes);
 // changes where they fail.
 size_t LargePagesFor(void *start, size_t bytes);
 void MakeMemoryPresent(void *start, size_t bytes);
-// The same on a thread of the global pool, for memory that is written whole a moment
-// later (a window's picture before its first paint): its pages are only
-// made present, nothing in them changes, and a range unmapped meanwhile
-// costs nothing.
-void MakeMemoryPresentAhead(void *start, size_t bytes);
+
+// The same on a thread of the global pool, for memory that is written whole a
+// moment later (a window's picture before its first paint), a part at a time:
+// its pages are made present and read once by the process itself (some
+// virtual machines map a page for the process only at its first touch from
+// it, made present or not); nothing in them changes. Stop() ends the work at
+// the part being done and waits for it: from then on the range is not
+// touched, and its owner may write to it, free or unmap it. The destructor
+// stops too.
+class TMemoryPresentAhead
+{
+public:
+    TMemoryPresentAhead(void *start, size_t bytes);
+    ~TMemoryPresentAhead();
+    TMemoryPresentAhead(const TMemoryPresentAhead &) = delete;
+    TMemoryPresentAhead &operator=(const TMemoryPresentAhead &) = delete;
+
+    void Stop();
+
+    struct TWork;
+
+private:
+    std::shared_ptr<TWork> FWork; // shared with the worker, which may outlive the stop
+};
 // A window's start makes megabytes of small allocations in the main heap,
 // which grows a little at a time, each new page taking a fault. Called first
 // thing, this grows the heap by bytes (under 32 MiB) at once and asks large

@@ -1,10 +1,12 @@
 #include "platform/uProcessMemory.h"
 
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +56,66 @@ TEST(ProcessMemory, FreedSmallBlocksGoBackToTheSystemWhenReleased)
         QThread::msleep(20);
     EXPECT_LE(ProcessResidentBytes(), kept - 40 * OneMiB);
 }
+// Pages of [start, start + bytes) resident in memory.
+size_t ResidentPages(void *start, size_t bytes)
+{
+    const auto page = size_t(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    if (::mincore(start, bytes, resident.data()) != 0)
+        return 0;
+    size_t count = 0;
+    for (const unsigned char flags : resident)
+        count += flags & 1;
+    return count;
+}
+
+void *MapBytes(size_t bytes)
+{
+    void *memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
+}
+
+TEST(ProcessMemory, MemoryMadePresentAheadIsPresentWhole)
+{
+    const size_t bytes = 8 * OneMiB + 12345; // the last part is a short one
+    void *memory = MapBytes(bytes);
+    ASSERT_TRUE(memory);
+    {
+        TMemoryPresentAhead ahead(memory, bytes);
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    }
+    EXPECT_EQ(ResidentPages(memory, bytes), bytes / size_t(::sysconf(_SC_PAGESIZE)));
+    ::munmap(memory, bytes);
+}
+
+TEST(ProcessMemory, MemoryMadePresentAheadIsNotTouchedOnceStoppedAndMayBeUnmapped)
+{
+    // A worker that went on after the stop would make more pages present,
+    // or crash on the range unmapped right after it.
+    const size_t bytes = 64 * OneMiB;
+    for (int round = 0; round < 8; ++round) {
+        void *memory = MapBytes(bytes);
+        ASSERT_TRUE(memory);
+        auto ahead = std::make_unique<TMemoryPresentAhead>(memory, bytes);
+        QElapsedTimer waited;
+        waited.start();
+        while (ResidentPages(memory, bytes) == 0 && waited.elapsed() < 30000)
+            QThread::yieldCurrentThread();
+        ahead->Stop();
+        const size_t atStop = ResidentPages(memory, bytes);
+        EXPECT_GT(atStop, 0u);
+        if (round % 2 == 0) { // the owner unmaps at once
+            ::munmap(memory, bytes);
+            ahead.reset();
+            continue;
+        }
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+        EXPECT_EQ(ResidentPages(memory, bytes), atStop);
+        ahead.reset();
+        ::munmap(memory, bytes);
+    }
+}
+
 // The flags the system keeps for the mapping that holds address, from /proc.
 std::string FlagsOfMappingAt(uintptr_t address)
 {
