@@ -1496,6 +1496,11 @@ void WritePanesListing(TfrmMainGui &window, const QString &fileName)
 
 std::unique_ptr<TfrmMainGui> BuildMainWindowUnderSplash(const QStringList &args)
 {
+    // The theme is chosen before the splash looks up its icon: choosing it
+    // later (the window does so for itself too) would make every theme read
+    // for the splash be read again. The themes' folders are listed meanwhile.
+    EnsureIconTheme(QStringLiteral("Adwaita"));
+    ZMListIconThemeAhead();
     auto splash = std::make_unique<TSplash>();
     splash->show();
     SetSplash(splash.get());
