@@ -82,7 +82,7 @@ public:
     // link, so that it sorts beside its kind; one that leads nowhere says so.
     QString LinkTypeName(const QString &linkPath)
     {
-        const QString target = ZMPosix::CanonicalPath(linkPath);
+        const QString target = ZMPosix::CanonicalLinkTarget(linkPath, FLinkFolders);
         FindData data;
         if (target.isEmpty() || !GetFindData(target, data))
             return FBrokenLinkText;
@@ -142,6 +142,7 @@ private:
     QString FFolderText, FLinkText, FBrokenLinkText;
     QHash<QString, QString> FByTail;
     QHash<quint32, QString> FUntyped; // names no glob fits, by attributes
+    QHash<QByteArray, QByteArray> FLinkFolders; // the folders links' texts lead to, resolved
     std::optional<QRegularExpression> FDotlessGlobs;
 };
 

@@ -412,6 +412,44 @@ QString CanonicalPath(const QString &path)
     return out;
 }
 
+QString CanonicalLinkTarget(const QString &link, QHash<QByteArray, QByteArray> &folders)
+{
+    // A link at a time, as the system follows them; from the second on, each
+    // stands in a folder already resolved.
+    QByteArray at = Native(link);
+    for (int hop = 0; hop < 40 && !at.isEmpty(); ++hop) {
+        char text[PATH_MAX];
+        const ssize_t length = ::readlink(at.constData(), text, sizeof text);
+        if (length <= 0 || length >= ssize_t(sizeof text))
+            break;
+        // The text as the system reads it: relative to the folder holding the link.
+        QByteArray target(text, length);
+        if (!target.startsWith('/'))
+            target = at.left(at.lastIndexOf('/') + 1) + target;
+        const qsizetype slash = target.lastIndexOf('/');
+        const QByteArray name = target.mid(slash + 1);
+        if (name.isEmpty() || name == "." || name == "..")
+            break;
+        const QByteArray folder = slash > 0 ? target.left(slash) : QByteArray("/");
+        auto found = folders.constFind(folder);
+        if (found == folders.constEnd()) {
+            char *real = ::realpath(folder.constData(), nullptr);
+            found = folders.insert(folder, real ? QByteArray(real) : QByteArray());
+            ::free(real);
+        }
+        if (found->isEmpty())
+            break;
+        const QByteArray resolved = (*found == "/" ? QByteArray() : *found) + '/' + name;
+        struct stat st {};
+        if (::lstat(resolved.constData(), &st) != 0)
+            break;
+        if (!S_ISLNK(st.st_mode))
+            return ZMPathFromBytes(resolved);
+        at = resolved;
+    }
+    return CanonicalPath(link); // and realpath(3) says why not
+}
+
 bool MakeFolder(const QString &path, int *error)
 {
     return ::mkdir(Native(StripTrailingSlash(path)).constData(), 0777) == 0 || ZMFs::FailWith(error, errno);

@@ -2,7 +2,9 @@
 // Thin POSIX layer for the file helpers: entry status without following
 // links, volume space, private temporary folders and exclusive file creation,
 // error texts and mount sources.
+#include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -129,6 +131,13 @@ bool MakeSymLink(const QString &target, const QString &link, int *error = nullpt
 QString SymLinkTarget(const QString &link);
 // The real path (realpath(3)), links resolved; empty when it cannot be resolved.
 QString CanonicalPath(const QString &path);
+// CanonicalPath of a symbolic link, for the many links of a folder: the folder
+// a link's text leads to is resolved once per text (kept in folders, by that
+// text) and the link's target is found there, where realpath(3) would resolve
+// every part of both paths again for each link; a chain of links is followed
+// a link at a time so. A target that does not exist and a text ending in "/",
+// "." or ".." are resolved whole.
+QString CanonicalLinkTarget(const QString &link, QHash<QByteArray, QByteArray> &folders);
 // mkdir(2) with the usual mode (0777 less the umask); errno in *error.
 bool MakeFolder(const QString &path, int *error = nullptr);
 // Creates a folder and its missing parents; true when it is a folder afterwards.
