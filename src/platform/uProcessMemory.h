@@ -56,11 +56,11 @@ public:
 
     void Stop();
 
-    struct TWork;
-
 private:
+    struct TWork;
     std::shared_ptr<TWork> FWork; // shared with the worker, which may outlive the stop
 };
+
 // A window's start makes megabytes of small allocations in the main heap,
 // which grows a little at a time, each new page taking a fault. Called first
 // thing, this grows the heap by bytes (under 32 MiB) at once and asks large
