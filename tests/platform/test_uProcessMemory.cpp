@@ -1,4 +1,5 @@
 #include "platform/uProcessMemory.h"
+#include "zmTestProcess.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -148,8 +149,11 @@ TEST(ProcessMemory, TheHeapGrownAheadServesSmallAllocationsAndAsksLargePages)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's allocator does not use the C library's heap";
 #endif
-    // In a child of its own: the heap as a fresh process has it, whatever
-    // the other tests here have allocated and freed.
+    // In a process of its own, where no other test has allocated and freed
+    // (a big block freed raises the allocator's threshold for good), and
+    // there in a child, so that the checks see only their own allocations.
+    if (!ZMTest::RunsFirstInItsProcess())
+        return;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
