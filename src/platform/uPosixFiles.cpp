@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +23,23 @@
 namespace {
 
 QByteArray Native(const QString &path) { return ZMPathToBytes(path); }
+
+// The text of a symbolic link as it is stored; none when the path is no link
+// (errno says why).
+std::optional<QByteArray> LinkText(const QByteArray &native)
+{
+    if (native.isEmpty()) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    char text[PATH_MAX];
+    const ssize_t length = ::readlink(native.constData(), text, sizeof text);
+    if (length >= ssize_t(sizeof text))
+        errno = ENAMETOOLONG;
+    if (length < 0 || length >= ssize_t(sizeof text))
+        return std::nullopt;
+    return QByteArray(text, length);
+}
 
 bool StatFollowing(const QString &path, struct stat &st)
 {
@@ -316,12 +334,10 @@ bool CopyEntryNoFollow(const QString &source, const QString &target, int *error)
     if (::lstat(from.constData(), &st) != 0)
         return ZMFs::FailWith(error, errno);
     if (S_ISLNK(st.st_mode)) {
-        QByteArray link(st.st_size > 0 ? st.st_size + 1 : 4096, '\0');
-        const ssize_t n = ::readlink(from.constData(), link.data(), size_t(link.size()));
-        if (n < 0)
+        const std::optional<QByteArray> link = LinkText(from);
+        if (!link)
             return ZMFs::FailWith(error, errno);
-        link.truncate(n);
-        return ::symlink(link.constData(), to.constData()) == 0 || ZMFs::FailWith(error, errno);
+        return ::symlink(link->constData(), to.constData()) == 0 || ZMFs::FailWith(error, errno);
     }
     if (!S_ISREG(st.st_mode)) {
         errno = EINVAL; // devices, sockets and pipes are not copied
@@ -389,14 +405,10 @@ bool MakeSymLink(const QString &target, const QString &link, int *error)
 QString SymLinkTarget(const QString &link)
 {
     const QByteArray native = Native(StripTrailingSlash(link));
-    struct stat st {};
-    if (native.isEmpty() || ::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+    std::optional<QByteArray> text = LinkText(native);
+    if (!text || text->isEmpty())
         return {};
-    QByteArray target(st.st_size > 0 ? st.st_size + 1 : PATH_MAX, '\0');
-    const ssize_t n = ::readlink(native.constData(), target.data(), size_t(target.size()));
-    if (n <= 0)
-        return {};
-    target.truncate(n);
+    QByteArray target = *std::move(text);
     if (!target.startsWith('/'))
         target = native.left(native.lastIndexOf('/') + 1) + target;
     return QDir::cleanPath(ZMPathFromBytes(target));
@@ -417,13 +429,12 @@ QString CanonicalLinkTarget(const QString &link, QHash<QByteArray, QByteArray> &
     // A link at a time, as the system follows them; from the second on, each
     // stands in a folder already resolved.
     QByteArray at = Native(link);
-    for (int hop = 0; hop < 40 && !at.isEmpty(); ++hop) {
-        char text[PATH_MAX];
-        const ssize_t length = ::readlink(at.constData(), text, sizeof text);
-        if (length <= 0 || length >= ssize_t(sizeof text))
+    for (int hop = 0; hop < 40; ++hop) {
+        std::optional<QByteArray> text = LinkText(at);
+        if (!text || text->isEmpty())
             break;
         // The text as the system reads it: relative to the folder holding the link.
-        QByteArray target(text, length);
+        QByteArray target = *std::move(text);
         if (!target.startsWith('/'))
             target = at.left(at.lastIndexOf('/') + 1) + target;
         const qsizetype slash = target.lastIndexOf('/');

@@ -1,7 +1,6 @@
 #include "platform/uPosixFiles.h"
 #include "zmTestEnv.h"
 
-#include <QFile>
 #include <QHash>
 #include <gtest/gtest.h>
 
@@ -9,12 +8,6 @@
 #include <unistd.h>
 
 namespace {
-
-void MakeFile(const QString &path)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-}
 
 void MakeLink(const QString &text, const QString &link)
 {
@@ -31,7 +24,7 @@ TEST(CanonicalLinkTarget, IsTheRealPathOfTheLinkForEveryKindOfText)
     for (const char *folder : {"/real", "/real/dir", "/real/inner", "/a", "/a/b", "/bin", "/etc", "/etc/alternatives"})
         ASSERT_EQ(::mkdir((root + folder).toUtf8().constData(), 0755), 0);
     for (const char *file : {"/real/file.txt", "/real/inner/x.txt", "/a/z.txt", "/z.txt", "/bin/tool"})
-        MakeFile(root + file);
+        ASSERT_TRUE(ZMTest::WriteFile(root + file, {})) << file;
     MakeLink("real", root + "/dirlink");
     MakeLink("a/b", root + "/deep");
     MakeLink("bin", root + "/binlink");
@@ -80,6 +73,24 @@ TEST(CanonicalLinkTarget, IsTheRealPathOfTheLinkForEveryKindOfText)
     EXPECT_FALSE(folders.isEmpty());
     // Not a link: its own real path.
     EXPECT_EQ(ZMPosix::CanonicalLinkTarget(root + "/binlink/tool", folders), root + "/bin/tool");
+}
+
+// A link's text, read as it is stored: taken whole by a copy, and made an
+// absolute path for its target; a path that is no link has none.
+TEST(LinkText, ACopiedLinkKeepsItsTextAndTheTargetIsTakenFromTheLinksFolder)
+{
+    const QString root = ZMPosix::CanonicalPath(ZMTest::NewTempFolder("linktext"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "/sub/file.txt", {}));
+    MakeLink("../sub/./file.txt", root + "/sub/link");
+    int error = 0;
+    ASSERT_TRUE(ZMPosix::CopyEntryNoFollow(root + "/sub/link", root + "/copy", &error)) << error;
+    char text[64] = {};
+    ASSERT_EQ(::readlink((root + "/copy").toUtf8().constData(), text, sizeof text - 1), 17);
+    EXPECT_STREQ(text, "../sub/./file.txt");
+    EXPECT_EQ(ZMPosix::SymLinkTarget(root + "/sub/link"), root + "/sub/file.txt");
+    EXPECT_EQ(ZMPosix::SymLinkTarget(root + "/sub/link/"), root + "/sub/file.txt");
+    EXPECT_TRUE(ZMPosix::SymLinkTarget(root + "/sub/file.txt").isEmpty());
+    EXPECT_TRUE(ZMPosix::SymLinkTarget(root + "/sub/none").isEmpty());
 }
 
 } // namespace
