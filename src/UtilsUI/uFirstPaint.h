@@ -34,10 +34,10 @@ void ZMReadStartupDataAhead();
 
 // Right after a window's show(): its backing store takes its size now rather
 // than at the first paint, and a worker makes the pages of its picture
-// present. On X the server then makes its copy of the window while the
-// window is still being set up, and the first paint neither waits for that
-// on its first round trip nor takes a page fault every few kilobytes of the
-// picture it draws.
+// present and touches each once, until the window's first paint. On X the
+// server then makes its copy of the window while the window is still being
+// set up, and the first paint neither waits for that on its first round trip
+// nor takes a page fault every few kilobytes of the picture it draws.
 void ZMPrepareBackingStore(QWidget *window);
 
 // A shown widget whose size hint just changed (a label given a new text) is
