@@ -91,11 +91,27 @@ bool RunXdotool(const QStringList &arguments)
     return xdo.waitForFinished(15000) && xdo.exitCode() == 0;
 }
 
+// Where the middle of the widget is once the window's layouts have settled:
+// a panel just opened makes its neighbours move for a few turns of the event
+// loop, and a click sent to where a button was lands beside it.
+QPoint SettledCentre(const QWidget *widget)
+{
+    QPoint at = widget->mapToGlobal(widget->rect().center());
+    int unchanged = 0;
+    QTest::qWaitFor([&] {
+        const QPoint now = widget->mapToGlobal(widget->rect().center());
+        unchanged = now == at ? unchanged + 1 : 0;
+        at = now;
+        return unchanged >= 3;
+    }, 5000);
+    return at;
+}
+
 // The pointer into the middle of the widget and a click there; then the
 // keys, each as the keyboard sends it (key names of X: KP_Add, ctrl+c, ...).
 bool ClickThenKeys(const QWidget *widget, const QStringList &keys = {})
 {
-    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    const QPoint at = SettledCentre(widget);
     QStringList arguments{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                           QStringLiteral("click"), QStringLiteral("1")};
     if (!keys.isEmpty())
