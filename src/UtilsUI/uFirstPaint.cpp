@@ -2,6 +2,7 @@
 
 #include "Utils/uImageFormats.h"
 #include "platform/uProcessMemory.h"
+#include "platform/uWindowControl.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
@@ -184,6 +185,16 @@ void ZMReadStartupDataAhead()
         QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
         ReadableImageFormats();
     });
+}
+
+void ZMMakeBackingStoreAhead(QWidget *window)
+{
+    if (!window || !window->isWindow() || window->isVisible())
+        return;
+    window->winId(); // the native window, unmapped, and the backing store with it
+    if (QBackingStore *store = window->backingStore())
+        store->resize(window->size());
+    ZMWindowControl::SendPendingRequests(); // not held until the event loop first waits, after the show
 }
 
 void ZMPrepareBackingStore(QWidget *window)

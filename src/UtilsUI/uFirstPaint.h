@@ -32,6 +32,15 @@ void ZMReadButtonIconsBeforeFirstPaint(QWidget *window);
 // waits for the worker's reading instead of doing it again.
 void ZMReadStartupDataAhead();
 
+// While a window is still being built, once its size is set and before its
+// show(): its native window (not mapped) and its backing store are made now,
+// at that size. On X the server makes its side of the window's picture (a
+// pixmap of its size, which it clears) on receiving the request: while the
+// window is still being built, not between the show and the first paint.
+// A window manager that gives the window another size (maximising it) has
+// the picture made again at the first paint, as it would be anyway.
+void ZMMakeBackingStoreAhead(QWidget *window);
+
 // Right after a window's show(): its backing store takes its size now rather
 // than at the first paint, and a worker makes the pages of its picture
 // present and touches each once, until the window's first paint. On X the

@@ -345,6 +345,9 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     } catch (const std::exception &e) {
         LogEvent(ZMText("ZMUnexpectedError"), QString::fromUtf8(e.what()));
     }
+    // Placed: the display server makes its side of the window's picture while
+    // the panes read their folders.
+    ZMMakeBackingStoreAhead(this);
     SplashStatus("frmSplashApplySettings");
     QString toolbarState;
     if (const auto ini = OpenIniWithRetry(ToolBarsIniPath(), 0)) {

@@ -23,6 +23,13 @@ TReply<T> Reply(T *reply)
     return TReply<T>(reply, &std::free);
 }
 
+// The application's own connection to the X server, where it has one.
+xcb_connection_t *ApplicationConnection()
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 // One short connection to the display and its first screen's root window.
 class TDisplay
 {
@@ -224,10 +231,9 @@ bool PassKeysToParent(QWindow *window)
 {
     // Event masks are per connection: it is the application's own one that
     // must stop asking for the keys.
-    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window || !window->handle())
+    xcb_connection_t *connection = ApplicationConnection();
+    if (!connection || !window || !window->handle())
         return false;
-    xcb_connection_t *connection = x11->connection();
     const auto id = xcb_window_t(window->winId());
     const auto attributes = Reply(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
     if (!attributes)
@@ -235,6 +241,13 @@ bool PassKeysToParent(QWindow *window)
     const uint32_t mask = attributes->your_event_mask & ~uint32_t(XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE);
     const auto error = Reply(xcb_request_check(connection, xcb_change_window_attributes_checked(connection, id, XCB_CW_EVENT_MASK, &mask)));
     return !error;
+}
+
+void SendPendingRequests()
+{
+    // The offscreen platform answers as X11 too, without a connection.
+    if (xcb_connection_t *connection = ApplicationConnection())
+        xcb_flush(connection);
 }
 
 } // namespace ZMWindowControl

@@ -44,5 +44,10 @@ bool RequestClose(quint32 window);
 // to the window it is embedded in (an X11 window inside another program's).
 // UI thread; false without X11.
 bool PassKeysToParent(QWindow *window);
+// Sends the requests the application's own connection holds to the display
+// server now (Qt sends them when its event loop next waits), so that the
+// server works on them while this thread goes on. UI thread; nothing to do
+// without X11.
+void SendPendingRequests();
 
 } // namespace ZMWindowControl

@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -232,5 +233,41 @@ TEST(FirstPaint, TheBackingStoreTakesTheWindowsSizeAndItsPagesArePresentBeforeTh
     EXPECT_EQ(picture->constBits(), bits) << "the picture was made again";
 }
 
-} // namespace
+// A window still being built gets its native window and its picture at its
+// size, unmapped; its show and first paint keep that picture; a window shown
+// already is left alone.
+TEST(FirstPaint, TheBackingStoreMadeAheadIsUnmappedAtTheWindowsSizeAndKeptByTheFirstPaint)
+{
+    QWidget window;
+    window.resize(640, 420);
+    ZMMakeBackingStoreAhead(&window);
+    EXPECT_TRUE(window.testAttribute(Qt::WA_WState_Created));
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_TRUE(window.windowHandle());
+    EXPECT_FALSE(window.windowHandle()->isVisible()) << "the native window was mapped";
+    QBackingStore *store = window.backingStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->size(), window.size());
+    auto *picture = dynamic_cast<QImage *>(store->paintDevice());
+    ASSERT_TRUE(picture && !picture->isNull());
+    const uchar *bits = picture->constBits();
 
+    bool painted = false;
+    ZMAfterFirstPaint(&window, [&painted] { painted = true; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&painted] { return painted; }, 10000));
+    EXPECT_EQ(window.backingStore(), store);
+    EXPECT_EQ(store->size(), window.size());
+    auto *shown = dynamic_cast<QImage *>(store->paintDevice());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->constBits(), bits) << "the first paint made the picture again";
+
+    // Shown: the call changes nothing, also at another size.
+    window.resize(700, 460);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->size() == window.size(); }, 10000));
+    const QSize before = store->size();
+    ZMMakeBackingStoreAhead(&window);
+    EXPECT_EQ(store->size(), before);
+}
+
+} // namespace
