@@ -5,8 +5,9 @@
 // _NET_ACTIVE_WINDOW and _NET_CLOSE_WINDOW). Without an X11 display (a Wayland
 // session, no display at all) nothing is found and nothing can be asked.
 //
-// Thread rules: any thread; every call opens its own short connection to the
-// display named by $DISPLAY.
+// Thread rules: any thread, and every call opens its own short connection to
+// the display named by $DISPLAY; except the last two, which use the
+// application's own connection on the UI thread.
 #include <QString>
 
 class QWindow;
