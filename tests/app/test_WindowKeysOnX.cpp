@@ -71,6 +71,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -93,26 +94,29 @@ bool RunXdotool(const QStringList &arguments)
 
 // Where the middle of the widget is once the window's layouts have settled:
 // a panel just opened makes its neighbours move for a few turns of the event
-// loop, and a click sent to where a button was lands beside it.
-QPoint SettledCentre(const QWidget *widget)
+// loop, and a click sent to where a button was lands beside it. None when
+// the widget is still moving after the wait.
+std::optional<QPoint> SettledCentre(const QWidget *widget)
 {
     QPoint at = widget->mapToGlobal(widget->rect().center());
     int unchanged = 0;
-    QTest::qWaitFor([&] {
+    const bool settled = QTest::qWaitFor([&] {
         const QPoint now = widget->mapToGlobal(widget->rect().center());
         unchanged = now == at ? unchanged + 1 : 0;
         at = now;
         return unchanged >= 3;
     }, 5000);
-    return at;
+    return settled ? std::optional<QPoint>(at) : std::nullopt;
 }
 
 // The pointer into the middle of the widget and a click there; then the
 // keys, each as the keyboard sends it (key names of X: KP_Add, ctrl+c, ...).
 bool ClickThenKeys(const QWidget *widget, const QStringList &keys = {})
 {
-    const QPoint at = SettledCentre(widget);
-    QStringList arguments{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+    const std::optional<QPoint> at = SettledCentre(widget);
+    if (!at)
+        return false;
+    QStringList arguments{QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()),
                           QStringLiteral("click"), QStringLiteral("1")};
     if (!keys.isEmpty())
         arguments << QStringLiteral("key") << QStringLiteral("--delay") << QStringLiteral("50") << keys;
