@@ -206,6 +206,26 @@ bool PaneShowsServer(TFrame2 *pane)
     return pane->Can(&TLocationCapabilities::ConnectionLog);
 }
 
+// The file-system folder a pane is to list first, as far as it is known
+// before the pane is built: the folder the command line names for it, else
+// its start rule's folder (the folder it was left on, or the fixed one);
+// empty when it lists something else or the rule names no folder on disk.
+QString StartFolderOnDisk(bool left, const QList<std::pair<bool, QString>> &given)
+{
+    const auto first = std::find_if(given.begin(), given.end(), [left](const auto &entry) { return entry.first == left; });
+    if (first != given.end())
+        return first->second.startsWith(u'/') ? first->second : QString();
+    const int rule = left ? ZMSettings::AllWaysSameDirLV1 : ZMSettings::AllWaysSameDirLV2;
+    if (rule == 0 || rule == 5) {
+        const QString &fixed = left ? ZMSettings::AllWaysDirLV1 : ZMSettings::AllWaysDirLV2;
+        return fixed.startsWith(u'/') ? fixed : QString();
+    }
+    if (rule == -1)
+        if (const ItemIdList stored = StoredStartFolder(left ? ZMSettings::CheminLV1 : ZMSettings::CheminLV2); !stored.IsNone())
+            return PIDLToPath(stored);
+    return {};
+}
+
 } // namespace
 
 bool SettingsFolderWritable()
@@ -220,6 +240,13 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     , FListerManager(std::make_unique<TZMListerManager>())
 {
     GInstance = this;
+    // The panes' first folders are read, and the order their names sort in
+    // is made, while the window is built.
+    const QList<std::pair<bool, QString>> given = PaneLocationsOfCommandLine(commandLine, ZMPosix::CurrentFolder());
+    for (const bool left : {true, false})
+        if (const QString folder = StartFolderOnDisk(left, given); !folder.isEmpty())
+            ZMReadFolderAhead(folder);
+    TCommonFrmLVModel::MakeNameOrderAhead();
     connect(FListerManager.get(), &TZMListerManager::OnProcessTerminatedUI, this,
             &TfrmMainGui::ExternalViewerTerminated);
     // The viewers follow the window's skin and language, the embedded Preview too.
@@ -374,7 +401,6 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     // put before it in the pane's history (Back goes there, as when it was
     // shown first). Any other location comes after the start folder's
     // listing, which the pane keeps if the location cannot be shown.
-    const QList<std::pair<bool, QString>> given = PaneLocationsOfCommandLine(commandLine, ZMPosix::CurrentFolder());
     for (const bool left : {true, false}) {
         TFrame2 *pane = left ? FFrame21 : FFrame22;
         const int rule = left ? ZMSettings::AllWaysSameDirLV1 : ZMSettings::AllWaysSameDirLV2;

@@ -73,21 +73,37 @@ TColor GetFileColorForName(const QString &fileName)
     return clNone;
 }
 
+namespace {
+
+// The "C" locale compares code points only (no digit runs, no case folding):
+// collate with the language-neutral English rules instead.
+QLocale CollationLocale()
+{
+    const QLocale locale;
+    return locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
+}
+
+// Names in the order people read them: numbers by value, case ignored.
+QCollator LogicalCollator()
+{
+    QCollator collator(CollationLocale());
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+} // namespace
+
+void TCommonFrmLVModel::MakeNameOrderAhead() { TPlainNameOrder::MakeAhead(LogicalCollator()); }
+
 TCommonFrmLVModel::TCommonFrmLVModel()
 {
     Filter = QStringLiteral("*.*");
     FDraggingOverListDropEffect = -1;
     FDraggingOverListShiftState = {};
-    // The "C" locale compares code points only (no digit runs, no case
-    // folding): collate with the language-neutral English rules instead.
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    FLogicalCollator = QCollator(locale);
-    FLogicalCollator.setNumericMode(true);
-    FLogicalCollator.setCaseSensitivity(Qt::CaseInsensitive);
+    FLogicalCollator = LogicalCollator();
     TPlainNameOrder::MakeAhead(FLogicalCollator);
-    FLocaleCollator = QCollator(locale);
+    FLocaleCollator = QCollator(CollationLocale());
     FLocaleCollator.setCaseSensitivity(Qt::CaseSensitive);
 }
 

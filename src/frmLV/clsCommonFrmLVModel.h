@@ -49,6 +49,11 @@ public:
     explicit TCommonFrmLVModel(std::unique_ptr<TLocationSource> location);
     ~TCommonFrmLVModel() override;
 
+    // Has a worker make what sorting by name needs the first time (the
+    // language's collation rules), before the first model is made: a window
+    // whose first folders were read ahead sorts them soon after.
+    static void MakeNameOrderAhead();
+
     // The location shown (not owned; it outlives the model's use of it).
     // None: an empty list that refuses every action.
     TLocationSource *Location() const { return FLocation; }

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
+#include <QThreadPool>
 #include <QWaitCondition>
 #include <QFileInfo>
 #include <QHash>
@@ -180,6 +181,174 @@ PFSItem MakeFileSystemItem(const TFSItemParentPtr &parent, FindData findData, TT
 TFSItemParentPtr MakeItemParent(const ShellFolderPtr &folder, const ItemIdList &list)
 {
     return std::make_shared<const TFSItemParent>(TFSItemParent{folder, list, folder ? folder->FileSystemPath() : QString()});
+}
+
+// ---------------------------------------------------------------- folders read ahead
+
+// How old a read ahead may be when its listing takes it: it stands for the
+// folder as the window's start found it, not for later looks.
+constexpr qint64 FolderReadAheadKeptMs = 2000;
+// A folder changed this recently may be changing still: it is not read ahead.
+constexpr qint64 FolderReadAheadQuietMs = 1000;
+// A folder this big is listed in parts side by side and shown while it is
+// read: a read ahead that finds more entries gives up and leaves it to that.
+constexpr size_t FolderReadAheadMostEntries = 20000;
+
+// A folder read ahead: its entries with their type texts, as a listing
+// would make them, and the folder's own state when the read began.
+struct TFolderReadAhead
+{
+    struct TEntry
+    {
+        FindData Data;
+        QString TypeName;
+    };
+
+    QString Path; // cleaned: no "/" at the end
+    bool ReadOnly = false;
+    quint64 FolderWritten = 0; // the folder's modification time and link count
+    quint32 FolderLinks = 0;
+    QElapsedTimer Age;
+
+    QMutex Lock;
+    QWaitCondition Ended;
+    bool Started = false;
+    bool Abandoned = false; // its listing came before the read began, and read the folder itself
+    bool Done = false;
+    bool Ok = false;
+    std::vector<TEntry> Entries;
+
+    void Read(TTypeNameCache &types)
+    {
+        {
+            QMutexLocker locked(&Lock);
+            if (Abandoned) {
+                Done = true;
+                Ended.wakeAll();
+                return;
+            }
+            Started = true;
+        }
+        const QString folder = Path.endsWith(u'/') ? Path : Path + u'/';
+        std::vector<TEntry> entries;
+        bool tooBig = false;
+        const bool ok = ReadFolderEntries(Path, ReadOnly, [&](const QByteArray &, const FindData &data) {
+            if (entries.size() >= FolderReadAheadMostEntries) {
+                tooBig = true;
+                return false;
+            }
+            const bool isFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+            const bool isLink = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+            entries.push_back({data, isLink ? types.LinkTypeName(folder + data.cFileName)
+                                            : types.TypeName(data.cFileName, data.dwFileAttributes, isFolder)});
+            return true;
+        });
+        QMutexLocker locked(&Lock);
+        Ok = ok && !tooBig;
+        if (Ok)
+            Entries = std::move(entries);
+        Done = true;
+        Ended.wakeAll();
+    }
+
+    // Whether the folder still is as it was when the read began.
+    bool FolderUnchanged() const
+    {
+        FindData now;
+        return GetFindData(Path, now) && now.ftLastWriteTime == FolderWritten && now.nNumberOfLinks == FolderLinks;
+    }
+};
+
+// The reads started ahead, until their listing takes them; one that grew too
+// old goes at the next look.
+class TFolderReadsAhead
+{
+public:
+    static TFolderReadsAhead &Instance()
+    {
+        static TFolderReadsAhead reads;
+        return reads;
+    }
+
+    void Add(const std::shared_ptr<TFolderReadAhead> &read)
+    {
+        QMutexLocker locked(&FLock);
+        DropOld();
+        FReads.push_back(read);
+    }
+
+    // The read of that folder, kept or taken out.
+    std::shared_ptr<TFolderReadAhead> Find(const QString &path, bool takeOut = false)
+    {
+        QMutexLocker locked(&FLock);
+        DropOld();
+        const auto found = std::find_if(FReads.begin(), FReads.end(), [&path](const auto &read) { return read->Path == path; });
+        if (found == FReads.end())
+            return nullptr;
+        std::shared_ptr<TFolderReadAhead> read = *found;
+        if (takeOut)
+            FReads.erase(found);
+        return read;
+    }
+
+    // The read of that folder, ended, if it may stand for the folder now.
+    std::shared_ptr<TFolderReadAhead> Take(const QString &path, bool readOnly)
+    {
+        const std::shared_ptr<TFolderReadAhead> read = Find(path, true);
+        if (!read)
+            return nullptr;
+        {
+            // A read still waiting for a worker is not waited for.
+            QMutexLocker locked(&read->Lock);
+            if (!read->Started) {
+                read->Abandoned = true;
+                return nullptr;
+            }
+            while (!read->Done)
+                read->Ended.wait(&read->Lock);
+        }
+        if (!read->Ok || read->ReadOnly != readOnly || read->Age.elapsed() > FolderReadAheadKeptMs || !read->FolderUnchanged())
+            return nullptr;
+        return read;
+    }
+
+private:
+    void DropOld()
+    {
+        std::erase_if(FReads, [](const auto &read) { return read->Age.elapsed() > FolderReadAheadKeptMs; });
+    }
+
+    QMutex FLock;
+    std::vector<std::shared_ptr<TFolderReadAhead>> FReads;
+};
+
+QString FolderReadAheadKey(const QString &path)
+{
+    return ZMPosix::CleanPath(path);
+}
+
+// A listing made from a read ahead: the records a listing of the folder
+// makes, handed over as it hands them.
+TZMJobResult ListReadAhead(const TFolderReadAhead &read, const TFSItemParentPtr &parent, const TLocationBatchSink &sink,
+                           TZMJob &job)
+{
+    QList<PFSItem> batch;
+    batch.reserve(qsizetype(std::min<size_t>(read.Entries.size(), 4096)));
+    for (const TFolderReadAhead::TEntry &entry : read.Entries) {
+        if (batch.size() % 64 == 0 && !job.CheckPoint())
+            break;
+        PFSItem item = MakeFileSystemItem(parent, entry.Data);
+        item->TypeName = entry.TypeName;
+        item->GotTypeName = true;
+        batch.append(item);
+        if (batch.size() >= 4096) {
+            sink(std::move(batch));
+            batch.clear();
+        }
+    }
+    if (!batch.isEmpty())
+        sink(std::move(batch));
+    return TZMJobResult::Done();
 }
 
 } // namespace
@@ -473,6 +642,8 @@ TZMJob::TWork TIShellFolderList::FolderReadingWork(const ShellFolderPtr &folder,
     // its own records and hands them over in batches of its own.
     const int parts = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
     return [parent, path, readOnly, sink, types, parts](TZMJob &job) {
+        if (const auto ahead = TFolderReadsAhead::Instance().Take(FolderReadAheadKey(path), readOnly))
+            return ListReadAhead(*ahead, parent, sink, job);
         struct TPart
         {
             TTypeNameCache Types;
@@ -1020,4 +1191,37 @@ void TIShellFolderList::LanguageChanged()
         item->Empty = true;
     }
     SetupColumns(Host()->HostState().Online);
+}
+
+// ---------------------------------------------------------------- folders read ahead
+
+void ZMReadFolderAhead(const QString &path)
+{
+    const QString key = FolderReadAheadKey(path);
+    FindData folder;
+    // A link to a folder is left alone: the times looked at later would be the link's.
+    if (key.isEmpty() || !GetFindData(key, folder) || !(folder.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        || (folder.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || TFolderReadsAhead::Instance().Find(key))
+        return;
+    const quint64 now = DateTimeToFileTime(QDateTime::currentDateTimeUtc());
+    if (now < folder.ftLastWriteTime + quint64(FolderReadAheadQuietMs) * 10000)
+        return;
+    auto read = std::make_shared<TFolderReadAhead>();
+    read->Path = key;
+    const auto mount = MountOfPath(CurrentMounts(), key);
+    read->ReadOnly = mount && mount->ReadOnly;
+    read->FolderWritten = folder.ftLastWriteTime;
+    read->FolderLinks = folder.nNumberOfLinks;
+    read->Age.start();
+    TFolderReadsAhead::Instance().Add(read);
+    QThreadPool::globalInstance()->start([read, types = TTypeNameCache()]() mutable { read->Read(types); });
+}
+
+bool ZMFolderReadAheadEnded(const QString &path)
+{
+    const auto read = TFolderReadsAhead::Instance().Find(FolderReadAheadKey(path));
+    if (!read)
+        return false;
+    QMutexLocker locked(&read->Lock);
+    return read->Done;
 }

@@ -233,3 +233,16 @@ private:
     class TTrashColumns;
     std::unique_ptr<TTrashColumns> FTrashColumns;
 };
+
+// The folders a window is about to list first are read while it is still
+// being built: a file-system folder's entries and their type texts, on a
+// worker. The listing of that folder that comes next takes them instead of
+// reading the folder again, provided the folder is unchanged since the read
+// began (its own modification time and link count are the same) and the read
+// is recent; any other listing reads the folder itself. Interface thread (the
+// type texts come from the language table there). Nothing is read for a path
+// that is not a folder.
+void ZMReadFolderAhead(const QString &path);
+// Whether the read of that folder started ahead has ended (read or not); false
+// when none was started or it was taken. For tests.
+bool ZMFolderReadAheadEnded(const QString &path);

@@ -19,6 +19,7 @@
 #include "zmTestPane.h"
 
 #include <QAbstractItemView>
+#include <QDateTime>
 #include <QDir>
 #include <QHeaderView>
 #include <QFile>
@@ -30,6 +31,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -228,6 +230,61 @@ TEST_F(ShellFolderList, NamesWithoutADotTakeTheTypeTheirGlobGives)
 
 // A symbolic link reads as the type of what it points to, marked as a link,
 // whatever its own name; one that leads nowhere says so.
+// The window's start reads its panes' first folders ahead. A folder read so
+// is what its next listing shows, row for row and column for column; a folder
+// changed since the read began is read again, and only the one listing takes
+// the read.
+TEST_F(ShellFolderList, AFolderReadAheadIsListedOnceAndOnlyWhileTheFolderIsUnchanged)
+{
+    const auto texts = [this] {
+        QStringList rows;
+        for (int i = 0; i < Model.Count(); ++i) {
+            QStringList row;
+            for (int column : {dcName, dcSize, dcType, dcModified, dcAttributes})
+                row << Model.ListviewGetText(i, column, 0);
+            rows << row.join(u'|');
+        }
+        return rows;
+    };
+    // A folder changed a moment ago may be changing still; one left alone is read ahead.
+    const auto leaveAlone = [this] {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() - 3600, 0}};
+        return utimensat(AT_FDCWD, QFile::encodeName(Root).constData(), times, 0) == 0;
+    };
+    const auto readAhead = [this] {
+        ZMReadFolderAhead(Root);
+        return QTest::qWaitFor([this] { return ZMFolderReadAheadEnded(Root); }, 10000);
+    };
+    const auto rewriteInPlace = [this](const QByteArray &content) {
+        QFile file(Root + QStringLiteral("a.txt"));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+    };
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    const QStringList fresh = texts();
+    const QString tenBytes = FormatFileSize(0, 10), twentyBytes = FormatFileSize(0, 20);
+    ASSERT_EQ(Model.ListviewGetText(IndexOf("a.txt"), dcSize, 0), tenBytes);
+
+    // Read ahead, then a.txt rewritten where it stands (the folder itself
+    // unchanged): the listing is the read's, the same as a listing of its own.
+    ASSERT_TRUE(leaveAlone());
+    ASSERT_TRUE(readAhead());
+    ASSERT_TRUE(rewriteInPlace(QByteArray(20, 'a')));
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    EXPECT_EQ(texts(), fresh);
+    // The next listing reads the folder.
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    EXPECT_EQ(Model.ListviewGetText(IndexOf("a.txt"), dcSize, 0), twentyBytes);
+
+    // A file added after the read: the folder changed, and is read again.
+    ASSERT_TRUE(leaveAlone());
+    ASSERT_TRUE(readAhead());
+    ASSERT_TRUE(ZMTest::WriteFile(Root + QStringLiteral("added.txt"), QByteArray("new")));
+    ASSERT_TRUE(rewriteInPlace(QByteArray(30, 'a')));
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    EXPECT_GE(IndexOf("added.txt"), 0);
+    EXPECT_EQ(Model.ListviewGetText(IndexOf("a.txt"), dcSize, 0), FormatFileSize(0, 30));
+}
+
 TEST_F(ShellFolderList, ALinkShowsTheTypeOfItsTargetMarkedAsALink)
 {
     const QString folder = ZMTest::NewTempFolder(QStringLiteral("links"));
