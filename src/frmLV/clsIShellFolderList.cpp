@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
@@ -193,6 +194,10 @@ constexpr qint64 FolderReadAheadQuietMs = 1000;
 // A folder this big is listed in parts side by side and shown while it is
 // read: a read ahead that finds more entries gives up and leaves it to that.
 constexpr size_t FolderReadAheadMostEntries = 20000;
+// How long a listing waits for a read ahead still under way (a folder on a
+// slow volume) before it gives it up and reads the folder itself, showing
+// its rows as they come.
+constexpr int FolderReadAheadWaitMs = 50;
 
 // A folder read ahead: its entries with their type texts, as a listing
 // would make them, and the folder's own state when the read began.
@@ -210,10 +215,10 @@ struct TFolderReadAhead
     quint32 FolderLinks = 0;
     QElapsedTimer Age;
 
+    std::atomic<bool> Abandoned{false}; // its listing read the folder itself
     QMutex Lock;
     QWaitCondition Ended;
     bool Started = false;
-    bool Abandoned = false; // its listing came before the read began, and read the folder itself
     bool Done = false;
     bool Ok = false;
     std::vector<TEntry> Entries;
@@ -231,10 +236,10 @@ struct TFolderReadAhead
         }
         const QString folder = Path.endsWith(u'/') ? Path : Path + u'/';
         std::vector<TEntry> entries;
-        bool tooBig = false;
+        bool gaveUp = false; // too big, or its listing came
         const bool ok = ReadFolderEntries(Path, ReadOnly, [&](const QByteArray &, const FindData &data) {
-            if (entries.size() >= FolderReadAheadMostEntries) {
-                tooBig = true;
+            if (entries.size() >= FolderReadAheadMostEntries || Abandoned.load(std::memory_order_relaxed)) {
+                gaveUp = true;
                 return false;
             }
             const bool isFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
@@ -244,7 +249,7 @@ struct TFolderReadAhead
             return true;
         });
         QMutexLocker locked(&Lock);
-        Ok = ok && !tooBig;
+        Ok = ok && !gaveUp;
         if (Ok)
             Entries = std::move(entries);
         Done = true;
@@ -298,14 +303,17 @@ public:
         if (!read)
             return nullptr;
         {
-            // A read still waiting for a worker is not waited for.
+            // A read still waiting for a worker is not waited for, one under
+            // way only a little.
             QMutexLocker locked(&read->Lock);
-            if (!read->Started) {
+            const QDeadlineTimer deadline(FolderReadAheadWaitMs);
+            while (read->Started && !read->Done)
+                if (!read->Ended.wait(&read->Lock, deadline))
+                    break;
+            if (!read->Done) {
                 read->Abandoned = true;
                 return nullptr;
             }
-            while (!read->Done)
-                read->Ended.wait(&read->Lock);
         }
         if (!read->Ok || read->ReadOnly != readOnly || read->Age.elapsed() > FolderReadAheadKeptMs || !read->FolderUnchanged())
             return nullptr;

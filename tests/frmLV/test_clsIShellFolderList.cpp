@@ -29,6 +29,9 @@
 #include <QMouseEvent>
 #include <QMutex>
 #include <QTest>
+#include <QScopeGuard>
+#include <QThreadPool>
+#include <QSemaphore>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -80,6 +83,23 @@ protected:
     }
 
     int IndexOf(const QString &name) { return Names().indexOf(name); }
+
+    // The fixture's folder as one left alone for an hour: a folder changed a
+    // moment ago is not read ahead (it may be changing still).
+    bool LeaveFolderAlone()
+    {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() - 3600, 0}};
+        return utimensat(AT_FDCWD, QFile::encodeName(Root).constData(), times, 0) == 0;
+    }
+
+    // a.txt written again where it stands: the folder itself does not change.
+    bool RewriteInPlace(const QByteArray &content)
+    {
+        QFile file(Root + QStringLiteral("a.txt"));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+    }
+
+    QString SizeShown(const char *name) { return Model.ListviewGetText(IndexOf(QLatin1String(name)), dcSize, 0); }
 
     QString Root;
     // The model under test, wired to its views by a real pane.
@@ -246,43 +266,60 @@ TEST_F(ShellFolderList, AFolderReadAheadIsListedOnceAndOnlyWhileTheFolderIsUncha
         }
         return rows;
     };
-    // A folder changed a moment ago may be changing still; one left alone is read ahead.
-    const auto leaveAlone = [this] {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() - 3600, 0}};
-        return utimensat(AT_FDCWD, QFile::encodeName(Root).constData(), times, 0) == 0;
-    };
     const auto readAhead = [this] {
         ZMReadFolderAhead(Root);
         return QTest::qWaitFor([this] { return ZMFolderReadAheadEnded(Root); }, 10000);
     };
-    const auto rewriteInPlace = [this](const QByteArray &content) {
-        QFile file(Root + QStringLiteral("a.txt"));
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-    };
     ASSERT_TRUE(Model.SetPath(Root, false));
     const QStringList fresh = texts();
-    const QString tenBytes = FormatFileSize(0, 10), twentyBytes = FormatFileSize(0, 20);
-    ASSERT_EQ(Model.ListviewGetText(IndexOf("a.txt"), dcSize, 0), tenBytes);
+    ASSERT_EQ(SizeShown("a.txt"), FormatFileSize(0, 10));
 
     // Read ahead, then a.txt rewritten where it stands (the folder itself
     // unchanged): the listing is the read's, the same as a listing of its own.
-    ASSERT_TRUE(leaveAlone());
+    ASSERT_TRUE(LeaveFolderAlone());
     ASSERT_TRUE(readAhead());
-    ASSERT_TRUE(rewriteInPlace(QByteArray(20, 'a')));
+    ASSERT_TRUE(RewriteInPlace(QByteArray(20, 'a')));
     ASSERT_TRUE(Model.SetPath(Root, false));
     EXPECT_EQ(texts(), fresh);
     // The next listing reads the folder.
     ASSERT_TRUE(Model.SetPath(Root, false));
-    EXPECT_EQ(Model.ListviewGetText(IndexOf("a.txt"), dcSize, 0), twentyBytes);
+    EXPECT_EQ(SizeShown("a.txt"), FormatFileSize(0, 20));
 
     // A file added after the read: the folder changed, and is read again.
-    ASSERT_TRUE(leaveAlone());
+    ASSERT_TRUE(LeaveFolderAlone());
     ASSERT_TRUE(readAhead());
     ASSERT_TRUE(ZMTest::WriteFile(Root + QStringLiteral("added.txt"), QByteArray("new")));
-    ASSERT_TRUE(rewriteInPlace(QByteArray(30, 'a')));
+    ASSERT_TRUE(RewriteInPlace(QByteArray(30, 'a')));
     ASSERT_TRUE(Model.SetPath(Root, false));
     EXPECT_GE(IndexOf("added.txt"), 0);
-    EXPECT_EQ(Model.ListviewGetText(IndexOf("a.txt"), dcSize, 0), FormatFileSize(0, 30));
+    EXPECT_EQ(SizeShown("a.txt"), FormatFileSize(0, 30));
+}
+
+// A read ahead still waiting for a worker when its listing comes (the
+// workers busy) is not waited for: the listing reads the folder itself.
+TEST_F(ShellFolderList, AFolderReadAheadNotBegunIsNotWaitedFor)
+{
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    QSemaphore released;
+    std::atomic<bool> busy{false};
+    pool.start([&] {
+        busy = true;
+        released.acquire();
+    });
+    const auto freeThePool = qScopeGuard([&] {
+        released.release();
+        pool.setMaxThreadCount(threads);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return busy.load(); }, 10000));
+
+    ASSERT_TRUE(LeaveFolderAlone());
+    ZMReadFolderAhead(Root);
+    ASSERT_TRUE(RewriteInPlace(QByteArray(20, 'a')));
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    EXPECT_EQ(SizeShown("a.txt"), FormatFileSize(0, 20));
+    EXPECT_FALSE(ZMFolderReadAheadEnded(Root)); // taken, not kept for another listing
 }
 
 TEST_F(ShellFolderList, ALinkShowsTheTypeOfItsTargetMarkedAsALink)
