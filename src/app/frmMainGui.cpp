@@ -206,14 +206,20 @@ bool PaneShowsServer(TFrame2 *pane)
     return pane->Can(&TLocationCapabilities::ConnectionLog);
 }
 
+// The location the command line names for a pane, if any.
+const std::pair<bool, QString> *GivenForPane(const QList<std::pair<bool, QString>> &given, bool left)
+{
+    const auto first = std::find_if(given.begin(), given.end(), [left](const auto &entry) { return entry.first == left; });
+    return first == given.end() ? nullptr : &*first;
+}
+
 // The file-system folder a pane is to list first, as far as it is known
 // before the pane is built: the folder the command line names for it, else
 // its start rule's folder (the folder it was left on, or the fixed one);
 // empty when it lists something else or the rule names no folder on disk.
 QString StartFolderOnDisk(bool left, const QList<std::pair<bool, QString>> &given)
 {
-    const auto first = std::find_if(given.begin(), given.end(), [left](const auto &entry) { return entry.first == left; });
-    if (first != given.end())
+    if (const auto *first = GivenForPane(given, left))
         return first->second.startsWith(u'/') ? first->second : QString();
     const int rule = left ? ZMSettings::AllWaysSameDirLV1 : ZMSettings::AllWaysSameDirLV2;
     if (rule == 0 || rule == 5) {
@@ -405,14 +411,14 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
         TFrame2 *pane = left ? FFrame21 : FFrame22;
         const int rule = left ? ZMSettings::AllWaysSameDirLV1 : ZMSettings::AllWaysSameDirLV2;
         const QString &stored = left ? ZMSettings::CheminLV1 : ZMSettings::CheminLV2;
-        const auto first = std::find_if(given.begin(), given.end(), [left](const auto &entry) { return entry.first == left; });
-        const bool folderGiven = first != given.end() && first->second.startsWith(u'/') && ZMPosix::IsFolder(first->second);
+        const auto *first = GivenForPane(given, left);
+        const bool folderGiven = first && first->second.startsWith(u'/') && ZMPosix::IsFolder(first->second);
         if (const ItemIdList start = folderGiven ? StartFolderID(rule, stored, left) : ItemIdList(); !start.IsNone()) {
             if (start != PathToPIDL(ZMPosix::CleanPath(first->second)))
                 pane->History().AddPIDL(start);
         } else {
             ApplyStartFolder(pane, rule, left ? ZMSettings::AllWaysDirLV1 : ZMSettings::AllWaysDirLV2, stored, left,
-                             first == given.end());
+                             !first);
         }
     }
     // One that the start has just listed on that very folder (the folder it

@@ -157,6 +157,16 @@ QString ListDateText(quint64 fileTime)
     return utc.isValid() ? QLocale().toString(utc.toTimeZone(zone), QLocale::ShortFormat) : QString();
 }
 
+// The type text a listing shows for an entry of the folder at folderPath
+// (ending in "/"; empty for a folder not on the disk).
+QString ListedTypeName(TTypeNameCache &types, const QString &folderPath, const FindData &data)
+{
+    const bool isFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    const bool isLink = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    return isLink && !folderPath.isEmpty() ? types.LinkTypeName(folderPath + data.cFileName)
+                                           : types.TypeName(data.cFileName, data.dwFileAttributes, isFolder);
+}
+
 // The record of a file-system entry, made from its find data alone (any
 // thread). Its ID and path are its parent's with its name added.
 PFSItem MakeFileSystemItem(const TFSItemParentPtr &parent, FindData findData, TTypeNameCache *types = nullptr)
@@ -171,9 +181,7 @@ PFSItem MakeFileSystemItem(const TFSItemParentPtr &parent, FindData findData, TT
     item->IsFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     item->IsLink = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
     if (types) {
-        item->TypeName = item->IsLink && parent && !parent->Path.isEmpty()
-                             ? types->LinkTypeName(parent->Path + data.cFileName)
-                             : types->TypeName(data.cFileName, data.dwFileAttributes, item->IsFolder);
+        item->TypeName = ListedTypeName(*types, parent ? parent->Path : QString(), data);
         item->GotTypeName = true;
     }
     return item;
@@ -210,7 +218,7 @@ struct TFolderReadAhead
     };
 
     QString Path; // cleaned: no "/" at the end
-    bool ReadOnly = false;
+    bool ReadOnly = false; // the volume's state, found by the read
     quint64 FolderWritten = 0; // the folder's modification time and link count
     quint32 FolderLinks = 0;
     QElapsedTimer Age;
@@ -234,6 +242,8 @@ struct TFolderReadAhead
             }
             Started = true;
         }
+        const auto mount = MountOfPath(CurrentMounts(), Path);
+        ReadOnly = mount && mount->ReadOnly; // read by its listing once the read has ended
         const QString folder = Path.endsWith(u'/') ? Path : Path + u'/';
         std::vector<TEntry> entries;
         bool gaveUp = false; // too big, or its listing came
@@ -242,10 +252,7 @@ struct TFolderReadAhead
                 gaveUp = true;
                 return false;
             }
-            const bool isFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-            const bool isLink = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-            entries.push_back({data, isLink ? types.LinkTypeName(folder + data.cFileName)
-                                            : types.TypeName(data.cFileName, data.dwFileAttributes, isFolder)});
+            entries.push_back({data, ListedTypeName(types, folder, data)});
             return true;
         });
         QMutexLocker locked(&Lock);
@@ -1216,8 +1223,6 @@ void ZMReadFolderAhead(const QString &path)
         return;
     auto read = std::make_shared<TFolderReadAhead>();
     read->Path = key;
-    const auto mount = MountOfPath(CurrentMounts(), key);
-    read->ReadOnly = mount && mount->ReadOnly;
     read->FolderWritten = folder.ftLastWriteTime;
     read->FolderLinks = folder.nNumberOfLinks;
     read->Age.start();
