@@ -335,12 +335,29 @@ void TfrmLVAlterCoverFlow::PictureWanted(int rowIndex)
     // for this item again.
     fc->SetItemKind(rowIndex, QStringLiteral("2"));
     fc->SetPreview(rowIndex, PlaceholderOf(item->IsFolder));
-    if (item->ThumbExtractionStatus == tesNothing) {
-        if (FCurrentSource)
-            FCurrentSource->GenerateThumbnail(rowIndex + FWindowStart, true);
-        else if (FParentLV)
-            FParentLV->ModelInUse()->GenerateThumbnail(rowIndex + FWindowStart, true);
-    }
+    if (item->ThumbExtractionStatus == tesNothing)
+        AskThumbnail(rowIndex);
+}
+
+// As the flow is painted for the first time, the request worker starts on
+// the thumbnails of the row in view, and reads the theme's pictures of those
+// that are icons, while the window's picture is drawn and copied: the row
+// filled after that paint takes what is in, and the placeholders stand in for
+// the rest. Asked any sooner, they would take the processors from the
+// window's building and showing.
+void TfrmLVAlterCoverFlow::AskThumbnailsInView()
+{
+    for (const int row : fc->MissingInView())
+        if (const PFSItem item = ItemAt(row + FWindowStart); item && item->ThumbExtractionStatus == tesNothing)
+            AskThumbnail(row);
+}
+
+void TfrmLVAlterCoverFlow::AskThumbnail(int rowIndex)
+{
+    if (FCurrentSource)
+        FCurrentSource->GenerateThumbnail(rowIndex + FWindowStart, true);
+    else if (FParentLV)
+        FParentLV->ModelInUse()->GenerateThumbnail(rowIndex + FWindowStart, true);
 }
 
 // The items are those of the model that filled the view: a model that lists
@@ -425,6 +442,8 @@ bool TfrmLVAlterCoverFlow::eventFilter(QObject *watched, QEvent *event)
                 SurfacePressed(me->position().toPoint());
         } else if (event->type() == QEvent::MouseMove) {
             SurfaceMoved(static_cast<QMouseEvent *>(event)->position().toPoint());
+        } else if (event->type() == QEvent::Paint && FRowFillAwaitsPaint) {
+            AskThumbnailsInView();
         }
     }
     return TfrmLVAlterBase::eventFilter(watched, event);

@@ -75,6 +75,8 @@ protected:
 private:
     void FillRowInView();
     void PictureWanted(int rowIndex);
+    void AskThumbnailsInView();
+    void AskThumbnail(int rowIndex);
     PFSItem ItemAt(int index) const;
     // Puts the list's item index in the row, refilling the row around it when
     // it lies outside or near an end of the window; the row keeps its place so

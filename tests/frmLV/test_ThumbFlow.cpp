@@ -2,6 +2,7 @@
 // report, quad sizes, the picture budget, picking, the picture requests, a
 // drawn frame) and the view docked in a real pane over a folder of pictures.
 #include "zmListedRows.h"
+#include "zmPaintSpy.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmFrame2.h"
@@ -818,33 +819,92 @@ TEST(ThumbFlowLongList, TheRowIsAWindowAroundTheFocusedItem)
     EXPECT_EQ(flow->WindowStart() + fc->CurrentItem(), 12);
 }
 
-// A window being built shows the flow before its pane opens a folder: showing
-// it reads nothing (no folder is read only to be replaced), and the folder
-// the pane opens first fills it.
-TEST(ThumbFlowFirstFolder, AFlowShownBeforeThePaneOpensAFolderIsFilledByTheFirstOne)
-{
-    const QString root = ZMTest::NewTempFolder(QStringLiteral("first"));
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(Solid(40, 30, QColor::fromHsv(i * 90, 200, 200)).save(root + QStringLiteral("p%1.png").arg(i)));
-    QMainWindow window;
-    auto *pane = new TFrame2(&window);
-    window.setCentralWidget(pane);
-    window.resize(900, 700);
-    pane->LVInit(ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini"));
-    TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
-    pane->ShowThumbFlow();
-    auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(pane->AlternativeFrmLV());
-    ASSERT_TRUE(flow);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(model->IsListingInProgress());
-    EXPECT_EQ(model->Count(), 0) << "a folder was read before the pane opened one: " << qPrintable(model->Path);
-    EXPECT_EQ(flow->Renderer()->Count(), 0);
+namespace {
 
-    window.show();
-    pane->ChangePath(root);
-    TFlyingCow *fc = flow->Renderer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ZMTest::ListedRowOfFile(model, QStringLiteral("p2.png")) >= 0
-                                             && fc->Count() == model->Count(); }, 5000))
-        << model->Count() << " " << fc->Count();
-    EXPECT_EQ(flow->NameLabel()->text(), model->GetFSItem(fc->CurrentItem())->DisplayName);
+// A window being built, as the program builds its own: a pane with the flow
+// shown, not on the screen yet, and a folder of photos it has not opened.
+class ThumbFlowFirstFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Root = ZMTest::NewTempFolder(QStringLiteral("first"));
+        for (int i = 0; i < Photos; ++i)
+            ASSERT_TRUE(Solid(40, 30, QColor::fromHsv(i * 60, 200, 200)).save(Root + QStringLiteral("p%1.png").arg(i)));
+        Pane = new TFrame2(&Window);
+        Window.setCentralWidget(Pane);
+        Window.resize(900, 700);
+        Pane->LVInit(ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini"));
+        Model = Pane->Controler()->ModelInUse();
+        Pane->ShowThumbFlow();
+        Flow = qobject_cast<TfrmLVAlterCoverFlow *>(Pane->AlternativeFrmLV());
+        ASSERT_TRUE(Flow);
+    }
+    bool PhotosListed()
+    {
+        return ZMTest::ListedRowOfFile(Model, QStringLiteral("p%1.png").arg(Photos - 1)) >= 0
+               && Flow->Renderer()->Count() == Model->Count();
+    }
+
+    static constexpr int Photos = 5;
+    QString Root;
+    QMainWindow Window;
+    TFrame2 *Pane = nullptr;
+    TCommonFrmLVModel *Model = nullptr;
+    TfrmLVAlterCoverFlow *Flow = nullptr;
+};
+
+} // namespace
+
+// Showing the flow before its pane opens a folder reads nothing (no folder
+// is read only to be replaced), and the folder the pane opens first fills it.
+TEST_F(ThumbFlowFirstFolder, AFlowShownBeforeThePaneOpensAFolderIsFilledByTheFirstOne)
+{
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Model->IsListingInProgress());
+    EXPECT_EQ(Model->Count(), 0) << "a folder was read before the pane opened one: " << qPrintable(Model->Path);
+    EXPECT_EQ(Flow->Renderer()->Count(), 0);
+
+    Window.show();
+    Pane->ChangePath(Root);
+    TFlyingCow *fc = Flow->Renderer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PhotosListed(); }, 5000)) << Model->Count() << " " << fc->Count();
+    EXPECT_EQ(Flow->NameLabel()->text(), Model->GetFSItem(fc->CurrentItem())->DisplayName);
+}
+
+// A flow whose folder is listed while the window is built asks for the
+// thumbnails of its row as it is first painted, so that they are made while
+// the window's picture goes to the screen, not after it.
+TEST_F(ThumbFlowFirstFolder, AFlowMadeWithTheWindowAsksForItsRowAsItIsFirstPainted)
+{
+    Pane->ChangePath(Root);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PhotosListed(); }, 5000));
+    const auto asked = [&] {
+        int count = 0;
+        for (int i = 0; i < Model->Count(); ++i)
+            count += !Model->GetFSItem(i)->IsUpDir && Model->GetFSItem(i)->ThumbExtractionStatus != tesNothing;
+        return count;
+    };
+    EXPECT_EQ(asked(), 0) << "asked for while the window was hidden";
+
+    // The flow's close button is painted after the flow's picture, in the
+    // same paint of the window: nothing else has run in between.
+    auto *close = Flow->findChild<QToolButton *>();
+    ASSERT_TRUE(close);
+    int askedInFirstPaint = -1;
+    ZMTest::TPaintSpy spy(close, [&](const QRegion &) {
+        if (askedInFirstPaint < 0)
+            askedInFirstPaint = asked();
+    });
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return askedInFirstPaint >= 0; }, 5000));
+    EXPECT_EQ(askedInFirstPaint, Photos);
+    // Then the row fills: every photo shows its own thumbnail.
+    TFlyingCow *fc = Flow->Renderer();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (int i = 0; i < Photos; ++i)
+            if (!fc->HasPicture(ZMTest::ListedRowOfFile(Model, QStringLiteral("p%1.png").arg(i)) - Flow->WindowStart()))
+                return false;
+        return true;
+    }, 5000));
 }
