@@ -140,7 +140,6 @@ void TCommonEventThread::RunOneTurn()
 TCommonThreadManager::TCommonThreadManager(QObject *AOwner) : QObject(AOwner)
 {
     FDeliveryTimer.setSingleShot(true);
-    FDeliveryTimer.setInterval(DeliveryBatchMs);
     connect(&FDeliveryTimer, &QTimer::timeout, this, &TCommonThreadManager::DeliverResults);
 }
 
@@ -341,8 +340,22 @@ void TCommonThreadManager::PostResult(TCommonThreadRequest *Copy)
     FResults.append(Copy);
     if (!FDeliveryPosted) {
         FDeliveryPosted = true;
-        QMetaObject::invokeMethod(this, [this] { FDeliveryTimer.start(); }, Qt::QueuedConnection);
+        QElapsedTimer gathering;
+        gathering.start();
+        QMetaObject::invokeMethod(this, [this, gathering] { DeliverWhenGathered(gathering.elapsed()); },
+                                  Qt::QueuedConnection);
     }
+}
+
+// A batch is gathered from its first result on: results that waited for a
+// user interface busy meanwhile (drawing the window's first picture) are
+// handed over at once, not a whole batch time later.
+void TCommonThreadManager::DeliverWhenGathered(qint64 gatheredMs)
+{
+    if (gatheredMs >= DeliveryBatchMs)
+        DeliverResults();
+    else
+        FDeliveryTimer.start(int(DeliveryBatchMs - gatheredMs));
 }
 
 void TCommonThreadManager::DeliverResults()

@@ -168,6 +168,7 @@ private:
     int FindControl(QObject *Window) const;
     void StopWorker();
     void DeliverResults();
+    void DeliverWhenGathered(qint64 gatheredMs);
     // Worker side: a finished copy is stored for delivery; a request that
     // raised is dropped from the queue.
     void PostResult(TCommonThreadRequest *Copy);

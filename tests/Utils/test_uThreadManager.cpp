@@ -3,6 +3,7 @@
 #include "Utils/uThreadManager.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSemaphore>
 #include <QTest>
@@ -181,6 +182,23 @@ TEST_F(RequestEngineTest, ResultsArriveOnTheUiThreadFromTheWorker)
     }
     EXPECT_EQ(values.size(), 20);
     EXPECT_EQ(FManager->RequestCount(), 0);
+}
+
+// Results made while the user interface is busy (drawing a window's first
+// picture) have gathered long enough once it is free: its next pass through
+// the posted events hands them over, without waiting out a batch time then.
+TEST_F(RequestEngineTest, ResultsThatWaitedForABusyInterfaceAreHandedOverAtOnce)
+{
+    QObject pane;
+    Register(&pane);
+    Queue(&pane, 7);
+    ASSERT_TRUE(WaitResultsMade(1));
+    QElapsedTimer busy; // the interface stays busy well past a batch time
+    busy.start();
+    while (busy.elapsed() <= 20)
+        QThread::msleep(1);
+    QCoreApplication::sendPostedEvents(FManager.get());
+    EXPECT_EQ(DeliveredValues(), (QList<int>{7}));
 }
 
 TEST_F(RequestEngineTest, NewestFirstBetweenSortsThenHighestPriority)
