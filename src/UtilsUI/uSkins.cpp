@@ -5,9 +5,11 @@
 #include "UtilsUI/uZMStyle.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolTip>
 
 #include <memory>
 
@@ -26,7 +28,7 @@ TZMSkin DefaultSkin()
     TZMSkin skin;
     skin.Name = QStringLiteral("Default");
     // The default skin gives no colours of its own: lookups fall back to the
-    // system colours. Only the frame colours are set for the style sheet.
+    // system colours. Only the tooltips' frame colour is set.
     skin.Separator = QColor(0xDF, 0xDF, 0xDF);
     return skin;
 }
@@ -73,8 +75,6 @@ TZMSkin EosSkin()
     skin.TitleBar = QColor(0x22, 0x25, 0x2A);
     return skin;
 }
-
-QString Css(const QColor &c) { return c.name(QColor::HexRgb); }
 
 } // namespace
 
@@ -124,14 +124,6 @@ QPalette TZMSkin::Palette() const
         p.setColor(QPalette::Disabled, QPalette::Base, Window);
     }
     return p;
-}
-
-QString TZMSkin::StyleSheet() const
-{
-    // Only what the palette cannot say: the tooltip frame.
-    const QPalette p = Palette();
-    return QStringLiteral("QToolTip { color: %1; background-color: %2; border: 1px solid %3; }")
-        .arg(Css(p.color(QPalette::ToolTipText)), Css(p.color(QPalette::ToolTipBase)), Css(Separator));
 }
 
 TZMSkinManager &TZMSkinManager::Instance()
@@ -219,8 +211,18 @@ void TZMSkinManager::SetCurrentSkin(const QString &name)
     FCurrent = Skin(name).Name;
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         UseZMStyle();
-        QApplication::setPalette(CurrentSkin().Palette());
-        qApp->setStyleSheet(CurrentSkin().StyleSheet());
+        const QPalette palette = CurrentSkin().Palette();
+        QApplication::setPalette(palette);
+        // The widgets take the new palette from a posted event: now, so that
+        // they show it, and the handlers of SkinChanged read it, at once.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
+        // Tooltips take the skin's colours even where the platform gives
+        // them a palette of their own, and the style frames them. A style
+        // sheet would say the same, but then every widget's polish, size and
+        // paint would go through Qt's style-sheet style, at each start.
+        QToolTip::setPalette(palette);
+        if (auto *style = qobject_cast<TZMStyle *>(QApplication::style()))
+            style->SetToolTipFrame(CurrentSkin().Separator);
     }
     emit SkinChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Skins: the Fusion style with a palette and a small style sheet per skin.
+// Skins: the Fusion style with a palette per skin, its tooltips framed in the
+// skin's rule colour.
 // The skin manager knows the built-in skins ("Default", "Dark", "Eos") and
 // the skins added from files, applies the current one to the application and
 // holds the colour choices of the settings ([General] "LastTheme",
@@ -45,7 +46,6 @@ struct TZMSkin
 
     // The palette of the Fusion style for this skin.
     QPalette Palette() const;
-    QString StyleSheet() const;
 };
 
 class TZMSkinManager : public QObject
@@ -64,8 +64,8 @@ public:
     const TZMSkin &Skin(const QString &name) const; // "Default" when unknown
 
     // Selects the skin by name (unknown names select "Default"), applies the
-    // Fusion style, its palette and style sheet to the application, and emits
-    // SkinChanged().
+    // Fusion style, its palette and its tooltips' frame to the application,
+    // and emits SkinChanged().
     void SetCurrentSkin(const QString &name);
     QString CurrentSkinName() const { return FCurrent; }
     const TZMSkin &CurrentSkin() const { return Skin(FCurrent); }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QIconEngine>
 #include <QPainter>
+#include <qdrawutil.h>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
@@ -219,6 +220,17 @@ QPixmap TZMStyle::generatedIconPixmap(QIcon::Mode iconMode, const QPixmap &pixma
     QPixmap faded = QPixmap::fromImage(image);
     faded.setDevicePixelRatio(pixmap.devicePixelRatio());
     return faded;
+}
+
+void TZMStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const
+{
+    if (element == PE_PanelTipLabel && FToolTipFrame.isValid()) {
+        const QBrush background = option->palette.toolTipBase();
+        qDrawPlainRect(painter, option->rect, FToolTipFrame, 1, &background);
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
 void UseZMStyle()

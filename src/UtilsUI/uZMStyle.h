@@ -5,7 +5,8 @@
 // only in some layouts (the "more actions" button of every tool bar, the
 // media player's buttons in a viewer showing text); reading them eagerly made
 // Qt load every image-format plug-in at each start, to find out which one
-// reads the style's own PNG files.
+// reads the style's own PNG files. Tooltips are framed in the skin's colour.
+#include <QColor>
 #include <QPointer>
 #include <QProxyStyle>
 
@@ -20,6 +21,15 @@ public:
     // On a dark palette a disabled icon fades into the background: Fusion's
     // greying keeps a light icon light, so it looked enabled.
     QPixmap generatedIconPixmap(QIcon::Mode iconMode, const QPixmap &pixmap, const QStyleOption *option) const override;
+    // A tooltip's panel: its palette's tooltip background in a one-pixel
+    // frame of the colour set here (the skin's rule colour); without one, as
+    // Fusion draws it (framed in the tooltip's text colour).
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+    void SetToolTipFrame(const QColor &color) { FToolTipFrame = color; }
+
+private:
+    QColor FToolTipFrame;
 };
 
 // Installs TZMStyle as the application's style unless it is the style already.

@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <zmTestEnv.h>
 
@@ -103,6 +105,37 @@ TEST(Skins, ControlTreeTakesListAndPanelColours)
     ApplySkinToControlTree(&form);
     EXPECT_EQ(plain->palette().color(QPalette::Window), GetSkinColor(skPanel, true)) << "a recoloured panel follows";
     EXPECT_EQ(list->palette().color(QPalette::Base), GetSkinColor(skBackground));
+}
+
+// A tooltip shows in the skin's colours, in a frame of its rule colour, each
+// skin in turn (a skin chosen later recolours the tooltips shown after it).
+TEST(Skins, TooltipsTakeTheSkinsColoursAndFrame)
+{
+    SkinGuard guard;
+    auto &sm = TZMSkinManager::Instance();
+    QWidget owner;
+    owner.resize(200, 100);
+    owner.show();
+    for (const char *name : {"Dark", "Default", "Eos"}) {
+        sm.SetCurrentSkin(QString::fromLatin1(name));
+        const TZMSkin &skin = sm.CurrentSkin();
+        const QPalette expected = skin.Palette();
+        QToolTip::showText(owner.mapToGlobal(QPoint(10, 10)), QStringLiteral("HHHH HHHH"), &owner);
+        QWidget *tip = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible())
+                    tip = widget;
+            return tip != nullptr;
+        }, 5000)) << name;
+        EXPECT_EQ(tip->palette().color(QPalette::ToolTipText), expected.color(QPalette::ToolTipText)) << name;
+        const QImage picture = tip->grab().toImage();
+        const QColor frame = skin.Separator.isValid() ? skin.Separator : expected.color(QPalette::ToolTipText);
+        EXPECT_EQ(picture.pixelColor(0, 0), frame) << name;
+        EXPECT_EQ(picture.pixelColor(picture.width() - 1, picture.height() - 1), frame) << name;
+        EXPECT_EQ(picture.pixelColor(1, picture.height() - 2), expected.color(QPalette::ToolTipBase)) << name;
+        QToolTip::hideText();
+    }
 }
 
 TEST(Skins, ScaledPxTable)

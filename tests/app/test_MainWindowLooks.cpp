@@ -262,10 +262,9 @@ TEST_F(MainWindowLooks, TheFontInTheSettingsDressesTheWholeWindow)
         QFile::remove(SettingsFilePath);
         LoadSettings(SettingsFilePath);
     });
-    // As the program starts: the settings, then the skin with its style sheet, then the window.
+    // As the program starts: the settings, then the skin, then the window.
     LoadSettings(SettingsFilePath);
     InitSkins();
-    ASSERT_FALSE(qApp->styleSheet().isEmpty());
     auto window = Open();
     TfrmRibbonMenus *menus = window->RibbonMenus();
     TZMRibbon *ribbon = menus->Ribbon();
@@ -320,16 +319,15 @@ TEST_F(MainWindowLooks, TheFontInTheSettingsDressesTheWholeWindow)
 }
 
 // A skin chosen in the Themes menu leaves the captions that are bold bold:
-// the favourites bar, the status bar and the folder tabs (setting the skin's
-// style sheet again gave them their inherited font back).
+// the favourites bar, the status bar and the folder tabs (re-polishing the
+// widgets for a new skin must not give them their inherited font back).
 TEST_F(MainWindowLooks, AChangeOfSkinKeepsTheBoldBars)
 {
     TZMSkinManager &skins = TZMSkinManager::Instance();
     const QString previous = skins.CurrentSkinName();
     const auto restore = qScopeGuard([&] { skins.SetCurrentSkin(previous); });
-    // As the program starts: the skin with its style sheet, then the window.
+    // As the program starts: the skin, then the window.
     InitSkins();
-    ASSERT_FALSE(qApp->styleSheet().isEmpty());
     auto window = Open();
     const auto boldParts = [&] {
         QStringList bold;
