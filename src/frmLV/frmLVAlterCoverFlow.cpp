@@ -348,8 +348,7 @@ void TfrmLVAlterCoverFlow::PictureWanted(int rowIndex)
 void TfrmLVAlterCoverFlow::AskThumbnailsInView()
 {
     for (const int row : fc->MissingInView())
-        if (const PFSItem item = ItemAt(row + FWindowStart); item && item->ThumbExtractionStatus == tesNothing)
-            AskThumbnail(row);
+        AskThumbnail(row); // an item asked for already is not asked again
 }
 
 void TfrmLVAlterCoverFlow::AskThumbnail(int rowIndex)
