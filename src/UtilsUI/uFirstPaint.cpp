@@ -2,6 +2,7 @@
 
 #include "Utils/uImageFormats.h"
 #include "platform/uProcessMemory.h"
+#include "platform/uThreadPriority.h"
 #include "platform/uWindowControl.h"
 
 #include <QAbstractButton>
@@ -25,6 +26,8 @@
 #include <QToolButton>
 #include <QWidget>
 #include <QWindow>
+
+#include <future>
 
 namespace {
 
@@ -176,7 +179,13 @@ void ZMReadStartupDataAhead()
     // The application font is resolved here, on the UI thread (the platform
     // theme may answer only there); the worker measures a copy of its own.
     const QString font = QGuiApplication::font().toString();
-    QThreadPool::globalInstance()->start([font] {
+    static std::future<void> reading;
+    if (reading.valid())
+        return;
+    // A thread of its own, which steps back for the user-interface thread (the
+    // pool's threads keep a priority once lowered) and ends before Qt's data.
+    reading = std::async(std::launch::async, [font] {
+        ZMStepBackForUserInterface();
         QFontDatabase::families();
         // A font engine is kept per thread; the fallback families are kept for all.
         QFont own{QString()}; // not the default one, which shares the UI thread's
@@ -185,6 +194,7 @@ void ZMReadStartupDataAhead()
         QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
         ReadableImageFormats();
     });
+    qAddPostRoutine([] { reading.wait(); });
 }
 
 void ZMMakeBackingStoreAhead(QWidget *window)

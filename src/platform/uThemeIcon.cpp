@@ -2,6 +2,7 @@
 
 #include "platform/uFolderScan.h"
 #include "platform/uPathBytes.h"
+#include "platform/uThreadPriority.h"
 #include "platform/uUiThread.h"
 
 #include <QByteArrayView>
@@ -470,6 +471,7 @@ struct TThemesAhead
 std::map<QString, TListedAhead> ListThemesAhead(const QStringList &names, const QStringList &searchPaths,
                                                 const QString &fallback)
 {
+    ZMStepBackForUserInterface(); // a thread of its own, which ends with the listing
     std::map<QString, TListedAhead> result;
     QStringList pending = names, visited;
     while (!pending.isEmpty()) {

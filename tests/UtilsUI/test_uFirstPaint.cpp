@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
+#include <QSemaphore>
 #include <QSet>
 #include <QTest>
 #include <QThreadPool>
@@ -26,9 +27,40 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
+
+int NicenessOfThisThread() { return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))); }
+
+// The start's reads ahead step back for the user-interface thread on a thread
+// of their own: neither the user-interface thread nor a pooled thread, which
+// would keep the lower priority for every later task, is lowered.
+TEST(FirstPaint, TheStartsReadsAheadLowerNeitherTheUserInterfaceThreadNorThePool)
+{
+    const int ui = NicenessOfThisThread();
+    ZMReadStartupDataAhead();
+    EXPECT_EQ(NicenessOfThisThread(), ui);
+
+    // One task on each of the pool's threads at once, each telling its own.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore started, release;
+    std::vector<int> niceness(size_t(threads), -100);
+    for (int i = 0; i < threads; ++i)
+        pool->start([&, i] {
+            niceness[size_t(i)] = NicenessOfThisThread();
+            started.release();
+            release.acquire();
+        });
+    ASSERT_TRUE(started.tryAcquire(threads, 10000));
+    release.release(threads);
+    pool->waitForDone();
+    for (int i = 0; i < threads; ++i)
+        EXPECT_EQ(niceness[size_t(i)], ui) << "pooled thread " << i;
+}
 
 TEST(FirstPaint, WorkRunsOnceAfterTheFirstPaintAndAtOnceForAPaintedWindow)
 {
