@@ -1,5 +1,8 @@
 #include "viewer/uTextCounts.h"
 
+#include <QtEndian>
+#include <QtAlgorithms>
+
 #include <cstring>
 #include <string_view>
 
@@ -9,10 +12,36 @@ constexpr qint64 FirstLookBytes = 65536;
 
 bool IsBlankByte(uchar c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// The bytes of eight, as one word, whose high bit marks those that part words
+// (a space, or a tab to a carriage return). Each byte is tested on its own: no
+// carry crosses from one byte to the next.
+quint64 BlankBytesOfEight(quint64 eight)
+{
+    constexpr quint64 High = 0x8080808080808080ull, Low7 = 0x7F7F7F7F7F7F7F7Full;
+    const quint64 low = eight & Low7;
+    // 9 to 13: at least 9 (adding 0x77 reaches the high bit) and below 14
+    // (adding 0x72 does not); a byte with its own high bit set is neither.
+    const quint64 tabToReturn = (low + 0x7777777777777777ull) & ~(low + 0x7272727272727272ull) & ~eight;
+    const quint64 other = eight ^ 0x2020202020202020ull; // zero where a space
+    const quint64 space = ~(((other & Low7) + Low7) | other | Low7);
+    return (tabToReturn | space) & High;
+}
+
 qint64 CountWords(const uchar *p, const uchar *end)
 {
+    // A word begins at each byte that is not blank after one that is (or at
+    // the start): counted eight bytes at a time.
     qint64 words = 0;
-    bool inWord = false;
+    quint64 blankBefore = 0x80; // the start counts as after a blank
+    for (; end - p >= 8; p += 8) {
+        quint64 eight;
+        std::memcpy(&eight, p, 8);
+        const quint64 blank = qFromLittleEndian(BlankBytesOfEight(eight));
+        const quint64 before = (blank << 8) | blankBefore;
+        words += qPopulationCount(~blank & before & 0x8080808080808080ull);
+        blankBefore = blank >> 56;
+    }
+    bool inWord = blankBefore == 0;
     for (; p < end; ++p) {
         const bool blank = IsBlankByte(*p);
         words += !blank && !inWord;
@@ -23,6 +52,12 @@ qint64 CountWords(const uchar *p, const uchar *end)
 
 const uchar *NextHighByte(const uchar *p, const uchar *end)
 {
+    for (; end - p >= 8; p += 8) {
+        quint64 eight;
+        std::memcpy(&eight, p, 8);
+        if (eight & 0x8080808080808080ull)
+            break;
+    }
     while (p < end && *p < 0x80)
         ++p;
     return p;

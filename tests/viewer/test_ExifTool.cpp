@@ -322,6 +322,10 @@ TEST_F(ExifToolReader, TwoReadersShareOneExiftoolWithoutMixingAnswers)
 TEST(TextCounts, LinesWordsLineEndAndEncodingByTheReadersRules)
 {
     const QByteArray ascii64k(65540, 'a');
+    // Seven words in 20 bytes: every blank, and bytes that are blanks with the
+    // high bit set (not blanks); nine times, so that they fall at every place
+    // in a group of eight.
+    const QByteArray everyAlignment = QByteArray("w\tw\nw\vw\fw\rw w\x89w\xa0w\x85w ").repeated(9);
     const struct
     {
         const char *Name;
@@ -342,6 +346,9 @@ TEST(TextCounts, LinesWordsLineEndAndEncodingByTheReadersRules)
         {"UTF-8 cut at the line end", ascii64k + "\n\xc3\n", "\n", "utf-8", 2, 2, "\n", "iso-8859-1"},
         {"a surrogate is not UTF-8", ascii64k + "\n\xed\xa0\x80\n", "\n", "utf-8", 2, 2, "\n", "unknown-8bit"},
         {"before 64 KiB is the first look's", "\xe9\n" + ascii64k, "\n", "us-ascii", 2, 2, "\n", "us-ascii"},
+        {"words at every place in a group of eight", everyAlignment, "\n", "us-ascii", 10, 63, "\n", "us-ascii"},
+        {"a word across groups, no blank at all", QByteArray(67, 'x'), "\n", "us-ascii", 1, 1, "\n", "us-ascii"},
+        {"blanks only", QByteArray(" \t\r\x0b\x0c", 5).repeated(5), "\n", "us-ascii", 1, 0, "\n", "us-ascii"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
