@@ -20,7 +20,6 @@
 #include <QLayout>
 #include <QMimeDatabase>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>

@@ -471,7 +471,6 @@ struct TThemesAhead
 std::map<QString, TListedAhead> ListThemesAhead(const QStringList &names, const QStringList &searchPaths,
                                                 const QString &fallback)
 {
-    ZMStepBackForUserInterface(); // a thread of its own, which ends with the listing
     std::map<QString, TListedAhead> result;
     QStringList pending = names, visited;
     while (!pending.isEmpty()) {
@@ -704,8 +703,13 @@ public:
         auto ahead = std::make_unique<TThemesAhead>();
         ahead->SearchPaths = FPaths;
         ahead->Fallback = FFallback;
-        ahead->Listed = std::async(std::launch::async, ListThemesAhead, QStringList{FTheme, ahead->Fallback},
-                                   ahead->SearchPaths, ahead->Fallback);
+        // On a thread of its own, which ends with the listing: it steps back
+        // for the user-interface thread.
+        ahead->Listed = std::async(std::launch::async, [names = QStringList{FTheme, FFallback}, paths = FPaths,
+                                                        fallback = FFallback] {
+            ZMStepBackForUserInterface();
+            return ListThemesAhead(names, paths, fallback);
+        });
         FAhead = std::move(ahead);
         // The worker ends while the application and Qt's own data still exist.
         OnceTheApplicationEnds<&TThemeLookup::WaitForListingAhead>();

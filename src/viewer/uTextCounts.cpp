@@ -12,19 +12,25 @@ constexpr qint64 FirstLookBytes = 65536;
 
 bool IsBlankByte(uchar c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+constexpr quint64 HighBits = 0x8080808080808080ull; // the high bit of each of eight bytes
+
+// Eight bytes as one number, the first in its lowest byte on any processor:
+// a byte's neighbour before it is then a shift by 8 away.
+quint64 EightAt(const uchar *p) { return qFromLittleEndian<quint64>(p); }
+
 // The bytes of eight, as one word, whose high bit marks those that part words
 // (a space, or a tab to a carriage return). Each byte is tested on its own: no
 // carry crosses from one byte to the next.
 quint64 BlankBytesOfEight(quint64 eight)
 {
-    constexpr quint64 High = 0x8080808080808080ull, Low7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr quint64 Low7 = 0x7F7F7F7F7F7F7F7Full;
     const quint64 low = eight & Low7;
     // 9 to 13: at least 9 (adding 0x77 reaches the high bit) and below 14
     // (adding 0x72 does not); a byte with its own high bit set is neither.
     const quint64 tabToReturn = (low + 0x7777777777777777ull) & ~(low + 0x7272727272727272ull) & ~eight;
     const quint64 other = eight ^ 0x2020202020202020ull; // zero where a space
     const quint64 space = ~(((other & Low7) + Low7) | other | Low7);
-    return (tabToReturn | space) & High;
+    return (tabToReturn | space) & HighBits;
 }
 
 qint64 CountWords(const uchar *p, const uchar *end)
@@ -34,11 +40,9 @@ qint64 CountWords(const uchar *p, const uchar *end)
     qint64 words = 0;
     quint64 blankBefore = 0x80; // the start counts as after a blank
     for (; end - p >= 8; p += 8) {
-        quint64 eight;
-        std::memcpy(&eight, p, 8);
-        const quint64 blank = qFromLittleEndian(BlankBytesOfEight(eight));
+        const quint64 blank = BlankBytesOfEight(EightAt(p));
         const quint64 before = (blank << 8) | blankBefore;
-        words += qPopulationCount(~blank & before & 0x8080808080808080ull);
+        words += qPopulationCount(~blank & before & HighBits);
         blankBefore = blank >> 56;
     }
     bool inWord = blankBefore == 0;
@@ -52,12 +56,8 @@ qint64 CountWords(const uchar *p, const uchar *end)
 
 const uchar *NextHighByte(const uchar *p, const uchar *end)
 {
-    for (; end - p >= 8; p += 8) {
-        quint64 eight;
-        std::memcpy(&eight, p, 8);
-        if (eight & 0x8080808080808080ull)
-            break;
-    }
+    while (end - p >= 8 && !(EightAt(p) & HighBits))
+        p += 8; // eight bytes of ASCII at a time
     while (p < end && *p < 0x80)
         ++p;
     return p;
