@@ -31,21 +31,32 @@ else
     trap 'rm -rf "$out"' EXIT
 fi
 
+# A probe that stops short (status 1 or 2: no window, no header, bad input)
+# leaves steps unmeasured: an error, with the probe's own words. Status 3 is
+# a step that changed nothing, which its line shows.
+errors=0
+probe() { # name run command...
+    local name=$1 run=$2 status=0
+    shift 2
+    "$@" >"$out/$name.$run" 2>"$out/messages.$name.$run" || status=$?
+    if ((status != 0 && status != 3)); then
+        echo "error: $name run $run: status $status: $(tail -n 1 "$out/messages.$name.$run")"
+        errors=$((errors + 1))
+    fi
+}
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((i = 1; i <= runs; ++i)); do
     if [[ $which != outside ]]; then
-        ${PIN_CPUS:+taskset -c "$PIN_CPUS"} "$bin/zmbench_ui_stall" "$folder" "$count" >"$out/inside.$i" 2>/dev/null || echo "inside run $i: status $?"
+        probe inside "$i" ${PIN_CPUS:+taskset -c "$PIN_CPUS"} "$bin/zmbench_ui_stall" "$folder" "$count"
     fi
     if [[ $which != inside ]]; then
-        "$bin/zmbench_ui_stall_outside" "$bin/zelmarosh" "$folder" "$count" >"$out/outside.$i" 2>/dev/null \
-            || echo "outside run $i: status $?"
+        probe outside "$i" "$bin/zmbench_ui_stall_outside" "$bin/zelmarosh" "$folder" "$count"
     fi
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # One line per run and cell: "cell gap" (a failed step gives no line, but an
 # error); then the median and range per cell.
-errors=0
 cells() { # file
     awk '$1 ~ /^(list|sort(-[a-z]+)?|reread|select|typeahead|filter|view|leave|arrive)$/ {
              if ($0 ~ /unchanged|timed out|not shown/) { print "error", $0; next }
@@ -82,7 +93,7 @@ done
 summary inside
 summary outside
 if ((errors > 0)); then
-    echo "$errors step(s) did not do what they say: not in the figures"
+    echo "$errors step(s) or run(s) did not do what they say: not in the figures"
     exit 1
 fi
 exit 0

@@ -9,9 +9,11 @@
 //   list    from the start of the program (its window found) until the
 //           folder is listed and sorted;
 //   sort-size, sort-type, sort-date, sort-name
-//           a click on that column's header (SIZE_XY, TYPE_XY, DATE_XY and
-//           NAME_XY, window coordinates; the height is found in the window's
-//           picture when they are not given);
+//           a click on that column's header, found in the window's picture
+//           (a fresh profile's columns: name, size, type, date; the left
+//           pane shows all four from a screen 1280 pixels wide), or at
+//           SIZE_XY, TYPE_XY, DATE_XY and NAME_XY (window coordinates) when
+//           all four are given;
 //   reread  another program (this one) appends to a file on the first
 //           screen; the folder watch sees it and the pane re-reads the folder
 //           (its row shows the new size);
@@ -361,6 +363,46 @@ bool FindHeaderRows(const TPicture &picture, int x, int &top, int &bottom)
     return false;
 }
 
+// The header's sections seen at x's row `row` (just under the header's top,
+// above any text or sort mark), from left to right as [first, last] columns of
+// pixels: the shading runs on across a section, a line of at most three
+// pixels (a highlight and a shadow) parts two sections, and anything wider
+// (the frame, the scroll bar) ends the header. The last section may be cut
+// off where the pane's view ends.
+std::vector<std::pair<int, int>> HeaderSections(const TPicture &picture, int x, int row)
+{
+    std::vector<std::pair<int, int>> sections;
+    if (x < 0 || x >= picture.Width || row < 0 || row >= picture.Height)
+        return sections;
+    const uint32_t shade = picture.At(x, row);
+    const auto isShade = [&](int px) { return px >= 0 && px < picture.Width && picture.At(px, row) == shade; };
+    // The next shaded pixel from px on in direction step, or -1 past a line of more than three.
+    const auto shadeAfterLine = [&](int px, int step) {
+        for (int i = 0; i <= 3; ++i, px += step)
+            if (isShade(px))
+                return px;
+        return -1;
+    };
+    int first = x;
+    for (int px = x - 1; px >= 0; --px)
+        if (isShade(px))
+            first = px;
+        else if (shadeAfterLine(px, -1) < 0)
+            break;
+    int start = first;
+    for (int px = first; px < picture.Width; ++px) {
+        if (isShade(px))
+            continue;
+        const int next = shadeAfterLine(px, 1);
+        sections.emplace_back(start, px - 1);
+        if (next < 0)
+            return sections;
+        start = px = next;
+    }
+    sections.emplace_back(start, picture.Width - 1);
+    return sections;
+}
+
 // The window's title (_NET_WM_NAME): the program shows the focused pane's folder there.
 std::string Title(xcb_connection_t *c, xcb_window_t w)
 {
@@ -444,15 +486,15 @@ int main(int argc, char *argv[])
         folder.pop_back();
     const int count = argc > 3 ? std::atoi(argv[3]) : 100000;
     const int arrive = argc > 4 ? std::atoi(argv[4]) : 10000;
-    // Where the columns' headers are across the window (the left pane laid out
-    // at first); their height is looked up in the window's picture unless
-    // SIZE_XY and NAME_XY give both.
-    int sizeX = 340, sizeY = -1, nameX = 150, nameY = -1, typeX = 450, typeY = -1, dateX = 590, dateY = -1;
+    // Where the columns' headers are in the window: found in its picture
+    // (the left pane's header) unless all four are given.
+    int sizeX = -1, sizeY = -1, nameX = -1, nameY = -1, typeX = -1, typeY = -1, dateX = -1, dateY = -1;
     if (!ParseXY("SIZE_XY", sizeX, sizeY) || !ParseXY("NAME_XY", nameX, nameY) || !ParseXY("TYPE_XY", typeX, typeY)
         || !ParseXY("DATE_XY", dateX, dateY)) {
         std::fprintf(stderr, "SIZE_XY, TYPE_XY, DATE_XY and NAME_XY are X,Y\n");
         return 2;
     }
+    const bool headerGiven = std::min({sizeX, sizeY, nameX, nameY, typeX, typeY, dateX, dateY}) >= 0;
     FillFolder(folder, count);
 
     int screenNo = 0;
@@ -549,18 +591,38 @@ int main(int argc, char *argv[])
     step("list", 1000, [] {});
     // A click that sorts moves the header's sort mark: the header's rows must change.
     int headerTop = 0, headerBottom = -1;
-    if (sizeY < 0 || nameY < 0) {
-        if (!FindHeaderRows(Picture(c, window), sizeX, headerTop, headerBottom)) {
-            std::fprintf(stderr, "the column header was not found: give SIZE_XY and NAME_XY\n");
+    if (!headerGiven) {
+        // The name column's header starts at the left pane's left edge, a
+        // little in from the window's.
+        const TPicture picture = Picture(c, window);
+        const int probeX = 150;
+        std::vector<std::pair<int, int>> sections;
+        if (FindHeaderRows(picture, probeX, headerTop, headerBottom))
+            sections = HeaderSections(picture, probeX, headerTop + 2);
+        if (sections.size() < 4) {
+            if (sections.empty())
+                std::fprintf(stderr, "the column header was not found at x %d: give SIZE_XY, TYPE_XY, DATE_XY and "
+                                     "NAME_XY\n", probeX);
+            else
+                std::fprintf(stderr, "the left pane's header shows %zu of its columns (name, size, type, date; rows "
+                                     "%d-%d): use a wider screen, or give SIZE_XY, TYPE_XY, DATE_XY and NAME_XY\n",
+                             sections.size(), headerTop, headerBottom);
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
             return 1;
         }
+        const auto middle = [](const std::pair<int, int> &section) { return (section.first + section.second) / 2; };
+        nameX = middle(sections[0]);
+        sizeX = middle(sections[1]);
+        typeX = middle(sections[2]);
+        dateX = middle(sections[3]);
         sizeY = nameY = typeY = dateY = (headerTop + headerBottom) / 2;
     } else {
         headerTop = std::min({sizeY, nameY, typeY, dateY}) - 4;
         headerBottom = std::max({sizeY, nameY, typeY, dateY}) + 4;
     }
+    std::printf("header  name x %d, size x %d, type x %d, date x %d, rows %d-%d\n", nameX, sizeX, typeX, dateX, headerTop,
+                headerBottom);
     step("sort-size", 300, [&] { Click(c, root, window, sizeX, sizeY); }, headerTop, headerBottom);
     step("sort-type", 300, [&] { Click(c, root, window, typeX, typeY); }, headerTop, headerBottom);
     step("sort-date", 300, [&] { Click(c, root, window, dateX, dateY); }, headerTop, headerBottom);
