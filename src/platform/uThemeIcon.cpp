@@ -23,12 +23,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -672,21 +675,29 @@ public:
     // to be taken).
     void ReadFirstAhead(const QStringList &names, const QSize &size)
     {
-        const std::lock_guard lock(FLock);
-        const bool userInterface = ZMOnUserInterfaceThread();
-        if (userInterface)
-            Refresh();
-        else if (FGeneration == 0) // no theme looked at yet
-            return;
-        for (const QString &name : names) {
-            if (name.isEmpty() || QDir::isAbsolutePath(name))
-                continue;
-            const std::shared_ptr<const TIconInfo> info = FindLooked(name);
-            if (info->FoundName == name) {
-                ReadFileAhead(*info, size, userInterface);
+        std::optional<TReadStart> start;
+        {
+            const std::lock_guard lock(FLock);
+            const bool userInterface = ZMOnUserInterfaceThread();
+            if (userInterface)
+                Refresh();
+            else if (FGeneration == 0) // no theme looked at yet
                 return;
+            for (const QString &name : names) {
+                if (name.isEmpty() || QDir::isAbsolutePath(name))
+                    continue;
+                const std::shared_ptr<const TIconInfo> info = FindLooked(name);
+                if (info->FoundName == name) {
+                    start = ReadFileAhead(*info, size, userInterface);
+                    break;
+                }
             }
         }
+        // The thread is made with the lock free: a thread that made one while
+        // holding it was often set aside for milliseconds, and the
+        // user-interface thread waited for the lock in the middle of a paint.
+        if (start)
+            StartRead(std::move(*start));
     }
 
     // Lists on a worker the folders of the themes a look-up walks, those
@@ -747,28 +758,70 @@ private:
         return info;
     }
 
-    // Starts reading the file the icon draws at the size; making room for it
-    // among the reads that wait (the oldest goes), or else not.
-    void ReadFileAhead(const TIconInfo &info, const QSize &size, bool makeRoom)
+    // A read of a picture to start once the lock is free: the read waiting
+    // to be taken is already among the reads ahead.
+    struct TReadStart
+    {
+        QString FileName;
+        QImage Kept;
+        QSize DrawnSize;
+        std::promise<TPictureRead> Picture;
+    };
+
+    // Lock held: sets up reading the file the icon draws at the size; making
+    // room for it among the reads that wait (the first by file name goes),
+    // or else not.
+    std::optional<TReadStart> ReadFileAhead(const TIconInfo &info, const QSize &size, bool makeRoom)
     {
         const TIconFile *file = FileForSize(info, size);
         if (FReadsEnded || !file || file->Scalable || FPictures.contains(PictureKey(*file, size))
             || DrawnAhead(file->FileName, size) || FReadsAhead.contains(file->FileName))
-            return;
+            return std::nullopt;
         // A picture drawn smaller is drawn at that size there too, from the
         // full picture kept when there is one.
         const QSize drawnSize = file->Dir.Size * file->Dir.Scale > qMax(size.width(), size.height()) ? size : QSize();
         const QImage *kept = KeptFullPicture(file->FileName);
         if (kept && !drawnSize.isValid())
-            return;
+            return std::nullopt;
         if (!makeRoom && FReadsAhead.size() >= KeptReadsAhead)
-            return;
+            return std::nullopt;
         while (FReadsAhead.size() >= KeptReadsAhead)
-            FReadsAhead.erase(FReadsAhead.begin());
-        FReadsAhead.emplace(file->FileName, std::async(std::launch::async, ReadAndDraw, file->FileName,
-                                                       kept ? *kept : QImage(), drawnSize));
+            FReadsAhead.erase(FReadsAhead.begin()); // its read goes on, unwaited for
+        TReadStart start{file->FileName, kept ? *kept : QImage(), drawnSize, {}};
+        FReadsAhead.emplace(file->FileName, start.Picture.get_future());
+        ++FReadsRunning;
         // The reads end while the application still exists.
         OnceTheApplicationEnds<&TThemeLookup::DropReadsAhead>();
+        return start;
+    }
+
+    // Lock free: the read on a thread of its own, which steps back for the
+    // user-interface thread. A picture that could not be read is a null one,
+    // which the taker reads again.
+    void StartRead(TReadStart start)
+    {
+        const auto read = std::make_shared<TReadStart>(std::move(start));
+        try {
+            std::thread([this, read] {
+                ZMStepBackForUserInterface();
+                try {
+                    read->Picture.set_value(ReadAndDraw(read->FileName, read->Kept, read->DrawnSize));
+                } catch (...) {
+                    read->Picture.set_value({});
+                }
+                ReadEnded();
+            }).detach();
+        } catch (const std::system_error &) { // no thread to be had: the taker reads the file itself
+            read->Picture.set_value({});
+            ReadEnded();
+        }
+    }
+
+    void ReadEnded()
+    {
+        const std::lock_guard lock(FLock);
+        if (--FReadsRunning == 0)
+            FReadsDone.notify_all();
     }
 
     // Has the routine run as the application ends: added the first time only.
@@ -787,9 +840,10 @@ private:
     // application).
     void DropReadsAhead()
     {
-        const std::lock_guard lock(FLock);
+        std::unique_lock lock(FLock);
         FReadsEnded = true;
         FReadsAhead.clear();
+        FReadsDone.wait(lock, [this] { return FReadsRunning == 0; });
     }
 
     void Refresh()
@@ -926,6 +980,8 @@ private:
     QHash<QString, QList<std::pair<QSize, QIcon>>> FDrawnAhead; // file -> pictures drawn from it at a size
     QList<std::pair<QString, QImage>> FFullPictures; // the last read first
     std::map<QString, std::future<TPictureRead>> FReadsAhead; // file -> its picture being read
+    int FReadsRunning = 0; // reads set up and not yet ended, taken or not
+    std::condition_variable FReadsDone;
     bool FReadsEnded = false;
     std::mutex FLock;
 };

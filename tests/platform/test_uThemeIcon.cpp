@@ -12,8 +12,21 @@
 #include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <optional>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -295,4 +308,142 @@ TEST(ThemeIcon, DrawingLoadsNoImageFormatPlugin)
     ASSERT_FALSE(QIcon::fromTheme("folder").pixmap(16).isNull());
     maps.seek(0);
     EXPECT_TRUE(maps.readAll().contains("/imageformats/"));
+}
+
+namespace {
+
+// A theme picture whose file is a pipe: a read of it waits until Release()
+// gives it its bytes (a regular file then takes the pipe's place, so a read
+// starting later finds the picture too). Released at the latest at the
+// deadline, so a read that was waited for holds the test up no longer.
+class TPictureOnHold
+{
+public:
+    TPictureOnHold(const QString &fileName, const QByteArray &png) : FFileName(fileName), FPng(png)
+    {
+        const QByteArray path = QFile::encodeName(fileName);
+        if (::mkfifo(path.constData(), 0600) == 0)
+            FPipe = ::open(path.constData(), O_RDWR | O_CLOEXEC); // a read's open does not wait for a writer
+        FWatchdog = std::thread([this] {
+            std::unique_lock lock(FLock);
+            if (!FReleased.wait_for(lock, std::chrono::seconds(60), [this] { return FDone; })) {
+                FReleasedByWatchdog = true;
+                ReleaseLocked();
+            }
+        });
+    }
+    ~TPictureOnHold()
+    {
+        Release();
+        FWatchdog.join();
+    }
+    bool Held() const { return FPipe >= 0; }
+    // Whether the picture was still held when a step ended: the step did not wait for its read.
+    bool StillHeld()
+    {
+        const std::lock_guard lock(FLock);
+        return !FReleasedByWatchdog;
+    }
+    void Release()
+    {
+        const std::lock_guard lock(FLock);
+        FDone = true;
+        ReleaseLocked();
+        FReleased.notify_all();
+    }
+
+private:
+    void ReleaseLocked()
+    {
+        if (FPipe < 0)
+            return;
+        const QString file = FFileName + ".file";
+        if (ZMTest::WriteFile(file, FPng))
+            ::rename(QFile::encodeName(file).constData(), QFile::encodeName(FFileName).constData());
+        (void)!::write(FPipe, FPng.constData(), size_t(FPng.size())); // a picture's few bytes fit the pipe
+        ::close(FPipe);
+        FPipe = -1;
+    }
+
+    QString FFileName;
+    QByteArray FPng;
+    int FPipe = -1;
+    std::mutex FLock;
+    std::condition_variable FReleased;
+    bool FDone = false, FReleasedByWatchdog = false;
+    std::thread FWatchdog;
+};
+
+// The niceness of the thread of this process that waits in read(2) on the
+// file, or none while no thread does.
+std::optional<int> NicenessOfThreadReading(const QString &fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    for (const QString &thread : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile call("/proc/self/task/" + thread + "/syscall");
+        if (!call.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = call.readAll().split(' ');
+        bool isNumber = false, isFd = false;
+        if (fields.size() < 2 || fields[0].toLong(&isNumber) != SYS_read || !isNumber)
+            continue;
+        const long fd = fields[1].toLong(&isFd, 16);
+        char target[PATH_MAX];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(qlonglong(fd));
+        const ssize_t length = isFd ? ::readlink(link.constData(), target, sizeof target) : -1;
+        if (length > 0 && QByteArray(target, int(length)) == path) {
+            errno = 0;
+            const int niceness = ::getpriority(PRIO_PROCESS, id_t(thread.toInt()));
+            if (errno == 0)
+                return niceness;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// A picture read ahead runs behind the user-interface thread, and one that
+// no one waits for holds nothing up while its file is slow to read: not the
+// reads ahead that push it out, not a change of the
+// theme's search paths (which drops every read ahead), and not the icons
+// drawn meanwhile; each icon then draws its own picture.
+TEST(ThemeIcon, AReadAheadStepsBackAndIsNotWaitedForOnceDropped)
+{
+    const QString root = ZMTest::NewTempFolder("heldicons");
+    const QString folder = root + "zmheld/512x512/places/";
+    ASSERT_TRUE(ZMTest::WriteFile(root + "zmheld/index.theme", "[Icon Theme]\nName=held\nDirectories=512x512/places\n\n"
+                                                               "[512x512/places]\nSize=512\nType=Threshold\n"));
+    // Pushed out in the order of their names: the held ones go first.
+    const QList<std::pair<QString, QColor>> icons = {
+        {"den", Qt::green}, {"lair", Qt::blue}, {"nest", Qt::cyan}, {"warren", Qt::yellow}};
+    for (const auto &[name, colour] : icons)
+        ASSERT_TRUE(ZMTest::WriteFile(folder + name + ".png", Png(colour, 512)));
+    TPictureOnHold cave(folder + "cave.png", Png(Qt::red, 512)), bay(folder + "bay.png", Png(Qt::magenta, 512));
+    ASSERT_TRUE(cave.Held() && bay.Held());
+    const auto restore = UseFixtureTheme(root, "zmheld");
+    ASSERT_TRUE(ZMHasThemeIcon("cave")); // the theme as the user-interface thread found it
+
+    std::thread([] { ZMReadThemeIconAhead(QStringList{"cave"}, 100); }).join(); // a worker asks
+    // The read runs on a thread of its own, behind the user-interface thread.
+    std::optional<int> readerNiceness;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (readerNiceness = NicenessOfThreadReading(folder + "cave.png")).has_value(); },
+                                10000));
+    EXPECT_GT(readerNiceness.value_or(0), 0) << "the read does not step back";
+    for (const auto &[name, colour] : icons)
+        ZMReadThemeIconAhead(QStringList{name}, 100); // the last pushes the held read out
+    EXPECT_TRUE(cave.StillHeld()) << "the read pushed out was waited for";
+    ExpectDrawnAsQtDraws("den", Qt::green, 100);
+
+    ZMReadThemeIconAhead(QStringList{"bay"}, 100);
+    QIcon::setThemeSearchPaths({root, root + "elsewhere"});
+    EXPECT_TRUE(ZMHasThemeIcon("nest")); // the look-up follows the new paths and drops the reads ahead
+    EXPECT_TRUE(bay.StillHeld()) << "the reads ahead were waited for as the search paths changed";
+
+    cave.Release();
+    bay.Release();
+    for (const auto &[name, colour] : icons)
+        ExpectDrawnAsQtDraws(name, colour, 100);
+    ExpectDrawnAsQtDraws("cave", Qt::red, 100);
+    ExpectDrawnAsQtDraws("bay", Qt::magenta, 100);
 }
