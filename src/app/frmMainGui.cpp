@@ -7,6 +7,7 @@
 #include "app/frmDiskInfos.h"
 #include "app/frmAbout.h"
 #include "app/frmRibbon.h"
+#include "app/uAppBar.h"
 #include "app/uAppBarHost.h"
 #include "app/uFavoritesBar.h"
 #include "app/uOpenWithMenus.h"
@@ -1586,6 +1587,8 @@ int RunMainWindowRole(const QStringList &args)
         window.ShowFileManagerRequest(request, std::exchange(startedByBus, false));
     });
     fileManager.RegisterOnSessionBus();
+    // Buttons added once the window shows would need a second picture.
+    window.AppBarHost()->AppBar().TakeGatheredApplications();
     ZMReadButtonIconsBeforeFirstPaint(&window);
     window.show();
     ZMPrepareBackingStore(&window);

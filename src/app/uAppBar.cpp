@@ -30,6 +30,7 @@
 #include <QToolTip>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -470,20 +471,28 @@ void TAppBar::GatherEverydayApplications()
     // the window shows without waiting for it.
     auto found = std::make_shared<QList<TZMDesktopEntry>>();
     auto *job = new TZMJob(this);
-    const quint64 build = FBuilds;
-    connect(job, &TZMJob::Finished, this, [this, job, found, build] {
+    connect(job, &TZMJob::Finished, this, [this, job] {
         job->deleteLater();
-        if (FGathering != job)
-            return;
-        FGathering.clear();
-        if (build == FBuilds && FRecords.isEmpty())
-            ApplyEverydayApplications(*found);
+        if (FGathering == job)
+            TakeGatheredApplications();
     });
     FGathering = job;
+    FGathered = found;
+    FGatheredFor = FBuilds;
     job->Start([found](TZMJob &) {
         *found = ZMXdgApps::EverydayApplications();
         return TZMJobResult::Done();
     });
+}
+
+void TAppBar::TakeGatheredApplications()
+{
+    if (!FGathering || !FGathering->IsFinished())
+        return;
+    FGathering.clear(); // its result, arriving later, finds itself taken
+    const std::shared_ptr<QList<TZMDesktopEntry>> found = std::exchange(FGathered, nullptr);
+    if (FGatheredFor == FBuilds && FRecords.isEmpty())
+        ApplyEverydayApplications(*found);
 }
 
 void TAppBar::ApplyEverydayApplications(const QList<TZMDesktopEntry> &entries)

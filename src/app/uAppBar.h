@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QToolBar;
@@ -70,6 +71,10 @@ public:
     void LoadFromIni();
     // Whether those applications are still being looked for.
     bool GatheringDefaults() const { return !FGathering.isNull(); }
+    // Makes them buttons now when the look-up has already ended, before its
+    // result arrives through the event loop: the window about to show then
+    // shows them in its first picture. Nothing while it is still looking.
+    void TakeGatheredApplications();
     // Atomically; false with the system's reason in *error.
     bool SaveToIni(QString *error = nullptr) const;
 
@@ -139,6 +144,8 @@ private:
     bool FBigIcons = false;
     quint64 FBuilds = 0; // moves on with every rebuild: a gathering for an older bar is dropped
     QPointer<TZMJob> FGathering;
+    std::shared_ptr<QList<TZMDesktopEntry>> FGathered; // filled by FGathering's worker
+    quint64 FGatheredFor = 0; // the build FGathering looks for
 };
 
 // The icon of a target: image number iconIndex of an icon file (the whole

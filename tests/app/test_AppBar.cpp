@@ -413,6 +413,44 @@ TEST_F(AppBar, EverydayApplicationsFoundLateLeaveAChangedBarAlone)
     EXPECT_EQ(Paths(bar), (QStringList{apps + "term.desktop", "|"}));
 }
 
+// Everyday applications found by the time the window is about to show are
+// taken then, without the event loop, so the window's first picture has
+// them; their result arriving later adds nothing. Taken so, they still leave
+// a bar changed meanwhile alone.
+TEST_F(AppBar, EverydayApplicationsFoundAheadAreTakenBeforeTheirResultArrives)
+{
+    const QString data = ZMTest::NewTempFolder("data");
+    const QString apps = data + "applications/";
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(data));
+    ZMTest::WriteFile(apps + "term.desktop", QStringLiteral("[Desktop Entry]\nType=Application\nName=Term\n"
+                                                            "Categories=TerminalEmulator;\nExec=%1\n")
+                                                 .arg(FPrograms + "two").toUtf8());
+    const struct {
+        const char *Name;
+        std::function<void(TAppBar &)> Change;
+        QStringList Expected;
+    } cases[] = {
+        {"unchanged", [](TAppBar &) {}, {apps + "term.desktop", "|"}},
+        {"a button added", [&](TAppBar &bar) { bar.AppendAppToBar(PathToPIDL(FPrograms + "one")); }, {FPrograms + "one"}},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(FavoritesIniPath());
+        QToolBar toolbar;
+        TAppBar bar(&toolbar);
+        bar.LoadFromIni();
+        const QPointer<TZMJob> job = bar.findChild<TZMJob *>();
+        ASSERT_TRUE(job) << c.Name;
+        c.Change(bar);
+        ASSERT_TRUE(job->Wait(20000)) << c.Name; // the worker has ended; its result waits in the event queue
+        bar.TakeGatheredApplications();
+        EXPECT_FALSE(bar.GatheringDefaults()) << c.Name;
+        EXPECT_EQ(Paths(bar), c.Expected) << c.Name;
+        EXPECT_EQ(toolbar.actions().size(), c.Expected.size()) << c.Name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !job; }, 20000)) << c.Name;
+        EXPECT_EQ(Paths(bar), c.Expected) << c.Name << ": the result arriving later";
+    }
+}
+
 TEST_F(AppBar, AddProgramsListsInstalledOnesAndAddsTheChecked)
 {
     const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + "/applications/";
