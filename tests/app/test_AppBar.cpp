@@ -99,6 +99,17 @@ protected:
             bytes << ZMPathToBytes(p);
         return MakeFileMimeData(bytes, false);
     }
+    // The desktop's only application a terminal running program "two": its entry's path.
+    QString OnlyATerminalInstalled() const
+    {
+        const QString data = ZMTest::NewTempFolder("data");
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(data));
+        const QString entry = data + "applications/term.desktop";
+        ZMTest::WriteFile(entry, QStringLiteral("[Desktop Entry]\nType=Application\nName=Term\n"
+                                                "Categories=TerminalEmulator;\nExec=%1\n")
+                                     .arg(FPrograms + "two").toUtf8());
+        return entry;
+    }
     // The point in the empty right end of the bar, and the middle of a button.
     static QPoint RightEnd(const QToolBar *bar) { return QPoint(bar->width() - 3, bar->height() / 2); }
     static QPoint On(const TAppBar &bar, int index) { return bar.Bar()->actionGeometry(bar.ButtonOf(index)).center(); }
@@ -364,12 +375,7 @@ TEST_F(AppBar, AnEmptyBarStartsWithTheEverydayApplications)
 // changed or was loaded again before they came: the user's buttons stay alone.
 TEST_F(AppBar, EverydayApplicationsFoundLateLeaveAChangedBarAlone)
 {
-    const QString data = ZMTest::NewTempFolder("data");
-    const QString apps = data + "applications/";
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(data));
-    ZMTest::WriteFile(apps + "term.desktop", QStringLiteral("[Desktop Entry]\nType=Application\nName=Term\n"
-                                                            "Categories=TerminalEmulator;\nExec=%1\n")
-                                                 .arg(FPrograms + "two").toUtf8());
+    const QString terminal = OnlyATerminalInstalled();
     const QString saved = "[AppBar]\nPIDL0-1=" + Pidl(FPrograms + "two") + "\n";
     const struct {
         const char *Name;
@@ -410,7 +416,7 @@ TEST_F(AppBar, EverydayApplicationsFoundLateLeaveAChangedBarAlone)
         jobs << job;
     ASSERT_EQ(jobs.size(), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !jobs[0] && !jobs[1]; }, 20000));
-    EXPECT_EQ(Paths(bar), (QStringList{apps + "term.desktop", "|"}));
+    EXPECT_EQ(Paths(bar), (QStringList{terminal, "|"}));
 }
 
 // Everyday applications found by the time the window is about to show are
@@ -419,18 +425,13 @@ TEST_F(AppBar, EverydayApplicationsFoundLateLeaveAChangedBarAlone)
 // a bar changed meanwhile alone.
 TEST_F(AppBar, EverydayApplicationsFoundAheadAreTakenBeforeTheirResultArrives)
 {
-    const QString data = ZMTest::NewTempFolder("data");
-    const QString apps = data + "applications/";
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(data));
-    ZMTest::WriteFile(apps + "term.desktop", QStringLiteral("[Desktop Entry]\nType=Application\nName=Term\n"
-                                                            "Categories=TerminalEmulator;\nExec=%1\n")
-                                                 .arg(FPrograms + "two").toUtf8());
+    const QString terminal = OnlyATerminalInstalled();
     const struct {
         const char *Name;
         std::function<void(TAppBar &)> Change;
         QStringList Expected;
     } cases[] = {
-        {"unchanged", [](TAppBar &) {}, {apps + "term.desktop", "|"}},
+        {"unchanged", [](TAppBar &) {}, {terminal, "|"}},
         {"a button added", [&](TAppBar &bar) { bar.AppendAppToBar(PathToPIDL(FPrograms + "one")); }, {FPrograms + "one"}},
     };
     for (const auto &c : cases) {
