@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 namespace {
 const int RegisteredTypes = [] {
     qRegisterMetaType<TZMJobResult>();
@@ -214,7 +216,27 @@ void TZMJob::Finish(const TZMJobResult &result)
     emit ProgressChanged();
     // Queued to the job's own thread, so listeners there see it after the
     // progress they already got, and never from inside the worker.
-    QMetaObject::invokeMethod(this, [this, result] { emit Finished(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, result] {
+            if (TakeDelivery())
+                emit Finished(result);
+        },
+        Qt::QueuedConnection);
+}
+
+bool TZMJob::TakeDelivery()
+{
+    std::lock_guard lock(FLock);
+    return !std::exchange(FDelivered, true);
+}
+
+bool TZMJob::DeliverFinishedNow()
+{
+    if (!FFinished || !TakeDelivery())
+        return false;
+    emit Finished(Result());
+    return true;
 }
 
 void TZMJob::MaybeEmitProgress()

@@ -130,6 +130,10 @@ public:
     void Answer(const TZMAnswer &answer);
     // Blocks until the worker thread has ended; for tests and shutdown only.
     bool Wait(int timeoutMs = -1);
+    // Delivers Finished now when the job has ended and it was not delivered
+    // yet: for an owner that needs the result before the event loop would
+    // bring it. The event loop then delivers nothing. False otherwise.
+    bool DeliverFinishedNow();
     // Least time between two ProgressChanged signals.
     void SetProgressInterval(int ms) { FProgressIntervalMs = ms; }
 
@@ -161,6 +165,8 @@ signals:
 
 private:
     void MaybeEmitProgress();
+    // Whether Finished is still to be delivered; from now on it is not.
+    bool TakeDelivery();
 
     mutable std::mutex FLock;
     std::condition_variable FWake;
@@ -172,6 +178,7 @@ private:
     std::atomic<qint64> FDoneItems{0};
     std::atomic<qint64> FCurrentSize{0};
     TZMJobResult FResult;
+    bool FDelivered = false; // Finished delivered
     bool FQuestionOpen = false;
     bool FAnswerReady = false;
     TZMAnswer FAnswer;

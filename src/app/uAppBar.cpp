@@ -30,7 +30,6 @@
 #include <QToolTip>
 
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -471,14 +470,16 @@ void TAppBar::GatherEverydayApplications()
     // the window shows without waiting for it.
     auto found = std::make_shared<QList<TZMDesktopEntry>>();
     auto *job = new TZMJob(this);
-    connect(job, &TZMJob::Finished, this, [this, job] {
+    const quint64 build = FBuilds;
+    connect(job, &TZMJob::Finished, this, [this, job, found, build] {
         job->deleteLater();
-        if (FGathering == job)
-            TakeGatheredApplications();
+        if (FGathering != job)
+            return;
+        FGathering.clear();
+        if (build == FBuilds && FRecords.isEmpty())
+            ApplyEverydayApplications(*found);
     });
     FGathering = job;
-    FGathered = found;
-    FGatheredFor = FBuilds;
     job->Start([found](TZMJob &) {
         *found = ZMXdgApps::EverydayApplications();
         return TZMJobResult::Done();
@@ -487,12 +488,8 @@ void TAppBar::GatherEverydayApplications()
 
 void TAppBar::TakeGatheredApplications()
 {
-    if (!FGathering || !FGathering->IsFinished())
-        return;
-    FGathering.clear(); // its result, arriving later, finds itself taken
-    const std::shared_ptr<QList<TZMDesktopEntry>> found = std::exchange(FGathered, nullptr);
-    if (FGatheredFor == FBuilds && FRecords.isEmpty())
-        ApplyEverydayApplications(*found);
+    if (FGathering)
+        FGathering->DeliverFinishedNow();
 }
 
 void TAppBar::ApplyEverydayApplications(const QList<TZMDesktopEntry> &entries)

@@ -16,7 +16,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 class QAction;
 class QToolBar;
@@ -144,8 +143,6 @@ private:
     bool FBigIcons = false;
     quint64 FBuilds = 0; // moves on with every rebuild: a gathering for an older bar is dropped
     QPointer<TZMJob> FGathering;
-    std::shared_ptr<QList<TZMDesktopEntry>> FGathered; // filled by FGathering's worker
-    quint64 FGatheredFor = 0; // the build FGathering looks for
 };
 
 // The icon of a target: image number iconIndex of an icon file (the whole

@@ -3,6 +3,7 @@
 #include "Utils/uZMJob.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -45,6 +46,29 @@ TEST(ZMJob, CountsProgressAndEndsOnceWithTheWorkersResult)
     EXPECT_EQ(p.DoneItems, 3);
     EXPECT_EQ(p.TotalItems, 3);
     EXPECT_EQ(p.CurrentItem, QStringLiteral("2"));
+}
+
+// An owner that needs the result before the event loop brings it has
+// Finished delivered at once, once the worker has ended; the event loop then
+// delivers nothing more. While the worker runs, nothing is delivered early.
+TEST(ZMJob, FinishedDeliveredAtOnceIsNotDeliveredAgain)
+{
+    TZMJob job;
+    QSignalSpy finished(&job, &TZMJob::Finished);
+    QSemaphore go;
+    job.Start([&go](TZMJob &) {
+        go.acquire();
+        return TZMJobResult::Error(QStringLiteral("told"));
+    });
+    EXPECT_FALSE(job.DeliverFinishedNow()) << "the worker still runs";
+    go.release();
+    ASSERT_TRUE(job.Wait(5000)); // ended: its result waits among the posted events
+    EXPECT_TRUE(job.DeliverFinishedNow());
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(job.Result().Text, QStringLiteral("told"));
+    EXPECT_FALSE(job.DeliverFinishedNow());
+    QCoreApplication::sendPostedEvents(&job, QEvent::MetaCall);
+    EXPECT_EQ(finished.count(), 1) << "delivered again by the event loop";
 }
 
 TEST(ZMJob, ExceptionOfTheWorkIsAnErrorResult)
