@@ -3,6 +3,8 @@
 // the backing store sized, and its picture's pages made present, before it.
 #include "UtilsUI/uFirstPaint.h"
 
+#include "zmTestProcess.h"
+
 #include <QBackingStore>
 #include <QEventLoop>
 #include <QIconEngine>
@@ -27,13 +29,11 @@
 #include <vector>
 
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
-int NicenessOfThisThread() { return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))); }
+using ZMTest::NicenessOfThisThread;
 
 // The start's reads ahead step back for the user-interface thread on a thread
 // of their own: neither the user-interface thread nor a pooled thread, which

@@ -13,10 +13,13 @@
 #include "platform/uPathBytes.h"
 #include "platform/uZMRemoval.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 namespace ZMTest {
 
@@ -184,6 +187,17 @@ bool RunsFirstInItsProcess()
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << "the new process ran the test";
     return false;
 }
+
+std::optional<int> NicenessOfThread(long threadId)
+{
+    errno = 0;
+    const int niceness = ::getpriority(PRIO_PROCESS, id_t(threadId));
+    if (errno != 0)
+        return std::nullopt;
+    return niceness;
+}
+
+int NicenessOfThisThread() { return NicenessOfThread(::syscall(SYS_gettid)).value_or(0); }
 
 TScopedEnv::TScopedEnv(const char *name, const QByteArray &value)
     : FName(name), FOld(qgetenv(name)), FWasSet(qEnvironmentVariableIsSet(name))

@@ -16,12 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <optional>
@@ -391,12 +389,9 @@ std::optional<int> NicenessOfThreadReading(const QString &fileName)
         char target[PATH_MAX];
         const QByteArray link = "/proc/self/fd/" + QByteArray::number(qlonglong(fd));
         const ssize_t length = isFd ? ::readlink(link.constData(), target, sizeof target) : -1;
-        if (length > 0 && QByteArray(target, int(length)) == path) {
-            errno = 0;
-            const int niceness = ::getpriority(PRIO_PROCESS, id_t(thread.toInt()));
-            if (errno == 0)
+        if (length > 0 && QByteArray(target, int(length)) == path)
+            if (const std::optional<int> niceness = ZMTest::NicenessOfThread(thread.toLong()))
                 return niceness;
-        }
     }
     return std::nullopt;
 }

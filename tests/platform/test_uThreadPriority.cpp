@@ -3,18 +3,16 @@
 // priority; the niceness stays within the scale however often it steps back.
 #include "platform/uThreadPriority.h"
 
+#include "zmTestProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace {
 
-int NicenessOfThisThread() { return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))); }
+using ZMTest::NicenessOfThisThread;
 
 TEST(ThreadPriority, AThreadThatStepsBackIsLoweredAloneAndStaysWithinTheScale)
 {
