@@ -22,6 +22,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -640,12 +641,17 @@ public:
 
     // The file's picture at its full size: the one read ahead, one of those
     // kept, else read (and kept when it is drawn smaller); with the picture
-    // drawn at the size, when a worker drew it there ahead.
+    // drawn at the size, when a worker drew it there ahead. A read ahead
+    // still under way is not waited for: its thread steps back, and on busy
+    // processors it waited for them while the one drawing (the
+    // user-interface thread, holding the look-up's lock) waited for it. The
+    // file is then read here, and that read goes on unwaited for.
     TPictureRead FullPicture(const QString &fileName, bool keep, const QSize &size)
     {
         TPictureRead read;
         if (const auto ahead = FReadsAhead.find(fileName); ahead != FReadsAhead.end()) {
-            read = ahead->second.get();
+            if (ahead->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                read = ahead->second.get();
             FReadsAhead.erase(ahead);
         }
         if (read.DrawnSize != size)

@@ -349,15 +349,22 @@ public:
         ReleaseLocked();
         FReleased.notify_all();
     }
+    // The picture in a regular file in the pipe's place: a read starting now
+    // finds it, one already waiting on the pipe goes on waiting.
+    bool ReadableAnew() { return PutFileInPlace(); }
 
 private:
+    bool PutFileInPlace()
+    {
+        const QString file = FFileName + ".file";
+        return ZMTest::WriteFile(file, FPng)
+               && ::rename(QFile::encodeName(file).constData(), QFile::encodeName(FFileName).constData()) == 0;
+    }
     void ReleaseLocked()
     {
         if (FPipe < 0)
             return;
-        const QString file = FFileName + ".file";
-        if (ZMTest::WriteFile(file, FPng))
-            ::rename(QFile::encodeName(file).constData(), QFile::encodeName(FFileName).constData());
+        PutFileInPlace();
         (void)!::write(FPipe, FPng.constData(), size_t(FPng.size())); // a picture's few bytes fit the pipe
         ::close(FPipe);
         FPipe = -1;
@@ -441,4 +448,27 @@ TEST(ThemeIcon, AReadAheadStepsBackAndIsNotWaitedForOnceDropped)
         ExpectDrawnAsQtDraws(name, colour, 100);
     ExpectDrawnAsQtDraws("cave", Qt::red, 100);
     ExpectDrawnAsQtDraws("bay", Qt::magenta, 100);
+}
+
+// An icon drawn while its picture is still being read ahead does not wait
+// for that read, which steps back and may wait long for busy processors: the
+// one drawing reads the file itself.
+TEST(ThemeIcon, APictureStillBeingReadAheadIsReadByTheOneDrawingIt)
+{
+    const QString root = ZMTest::NewTempFolder("slowicons");
+    const QString folder = root + "zmslow/512x512/places/";
+    ASSERT_TRUE(ZMTest::WriteFile(root + "zmslow/index.theme", "[Icon Theme]\nName=slow\nDirectories=512x512/places\n\n"
+                                                               "[512x512/places]\nSize=512\nType=Threshold\n"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TPictureOnHold cave(folder + "cave.png", Png(Qt::red, 512));
+    ASSERT_TRUE(cave.Held());
+    const auto restore = UseFixtureTheme(root, "zmslow");
+    ASSERT_TRUE(ZMHasThemeIcon("cave"));
+
+    std::thread([] { ZMReadThemeIconAhead(QStringList{"cave"}, 100); }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return NicenessOfThreadReading(folder + "cave.png").has_value(); }, 10000))
+        << "the read ahead did not start";
+    ASSERT_TRUE(cave.ReadableAnew());
+    ExpectDrawnAsQtDraws("cave", Qt::red, 100);
+    EXPECT_TRUE(cave.StillHeld()) << "the icon waited for the read ahead";
 }
