@@ -169,7 +169,10 @@ void TCommonFrmLVModel::TakeListedItems(bool *done, bool whole)
     }
     // Takes that follow each other at once (several posted in one turn of
     // the event loop) share one slice of time; the rows beyond it wait for
-    // the next turn, after input and painting.
+    // the next turn, after input and painting. The take of that next turn
+    // starts a slice of its own (it comes at once too when nothing else
+    // waits, and taking nothing there would only queue the next one), and
+    // adopts rows whatever the slice.
     const bool sameTurn = j.TurnEnded.isValid() && j.TurnEnded.nsecsElapsed() < 1000000;
     const qint64 before = sameTurn ? j.TurnSpentMs : 0;
     QElapsedTimer spent;
@@ -179,7 +182,8 @@ void TCommonFrmLVModel::TakeListedItems(bool *done, bool whole)
     qsizetype i = j.HeldAt;
     constexpr qsizetype ahead = 8; // records were made on other threads: each is asked for some rows ahead
     for (; i < j.Held.size(); ++i) { // the list grows by doubling, not by batches
-        if (!whole && (i - j.HeldAt) % 256 == 0 && before + spent.elapsed() >= ListingTakeSliceMs)
+        const qsizetype taken = i - j.HeldAt;
+        if (!whole && (taken > 0 || sameTurn) && taken % 256 == 0 && before + spent.elapsed() >= ListingTakeSliceMs)
             break;
         if (i + ahead < j.Held.size()) {
             const PFSItem next = j.Held.at(i + ahead);
@@ -216,6 +220,7 @@ void TCommonFrmLVModel::TakeListedItems(bool *done, bool whole)
             if (!FListing || FListing.get() != job)
                 return;
             job->SliceQueued = false;
+            job->TurnEnded.invalidate(); // a turn of its own
             ListingProgress(job, true);
         });
     }

@@ -413,11 +413,11 @@ TEST_F(ShellFolderList, ReSortDuringAListingEndsOrderedWithFocusKept)
     Model.SetSortOrderAsc(false);
     ASSERT_TRUE(Model.SetPath(big, false));
     // The last row the views know of (they hear of arriving rows at most once a second).
-    QTRY_VERIFY(Frame.ItemsCount() > 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame.ItemsCount() > 1; }, 5000));
     ASSERT_TRUE(Model.SetFocusedItem(Frame.ItemsCount() - 1, true));
     const QString focusedName = Model.GetFSItemFocused()->DisplayName;
     Model.SortList(dcSize); // may start before the last entries arrive
-    QTRY_VERIFY_WITH_TIMEOUT(!Model.IsListingInProgress() && !Model.IsSortPending(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model.IsListingInProgress() && !Model.IsSortPending(); }, 10000));
 
     ASSERT_EQ(Model.Count(), files + 1);
     for (int i = 2; i < Model.Count(); ++i)
@@ -459,7 +459,7 @@ TEST_F(ShellFolderList, AListingInPartsEndsInTheOrderOfItsSortColumn)
         ASSERT_TRUE(Model.SetPath(Root, false));
         Model.SortList(c.Column);
         ASSERT_TRUE(Model.SetPath(big, false));
-        QTRY_VERIFY_WITH_TIMEOUT(!Model.IsListingInProgress() && !Model.IsSortPending(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Model.IsListingInProgress() && !Model.IsSortPending(); }, 10000));
         ASSERT_EQ(Model.Count(), files + 1);
         EXPECT_TRUE(Model.Item(0)->IsUpDir);
         typeRank.clear();
@@ -514,9 +514,29 @@ TEST_F(ShellFolderList, AListingInPiecesOfMixedNamesSortsAsTheCollator)
         Model.SetSortOrderAsc(ascending);
         Model.SortList(dcName);
         ASSERT_TRUE(Model.SetPath(big, false));
-        QTRY_VERIFY_WITH_TIMEOUT(!Model.IsListingInProgress() && !Model.IsSortPending(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Model.IsListingInProgress() && !Model.IsSortPending(); }, 10000));
         EXPECT_EQ(Names(), QStringList{QStringLiteral("..")} + inOrder(folders, true) + inOrder(files, ascending));
     }
+}
+
+// However short a listing's slice of time, every turn of it adopts rows,
+// also the turns that come at once one after the other (nothing else waits
+// in a window at rest): a big folder is listed whole.
+TEST_F(ShellFolderList, EveryTurnOfABigListingAdoptsRows)
+{
+    const QString big = ZMTest::NewTempFolder(QStringLiteral("slices"));
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(ZMTest::WriteFile(big + QStringLiteral("f%1").arg(i), QByteArray()));
+    const auto restore = qScopeGuard([slice = TCommonFrmLVModel::ListingTakeSliceMs, rows = TCommonFrmLVModel::ListingTakeRows] {
+        TCommonFrmLVModel::ListingTakeSliceMs = slice;
+        TCommonFrmLVModel::ListingTakeRows = rows;
+    });
+    TCommonFrmLVModel::ListingTakeSliceMs = 0;
+    TCommonFrmLVModel::ListingTakeRows = 100;
+    Model.FirstRowsWaitMs = 0;
+    ASSERT_TRUE(Model.SetPath(big, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model.IsListingInProgress(); }, 20000));
+    EXPECT_EQ(Names().size(), 2001); // with ".."
 }
 
 TEST_F(ShellFolderList, PathTextsResolveAgainstTheFolderShown)
