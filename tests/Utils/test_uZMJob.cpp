@@ -93,7 +93,7 @@ TEST(ZMJob, PauseHoldsTheWorkerAndCancelReleasesIt)
     QTest::qWait(50);
     EXPECT_EQ(steps.load(), 0) << "a paused job must not run";
     job.SetPaused(false);
-    QTRY_VERIFY_WITH_TIMEOUT(steps.load() > 0, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return steps.load() > 0; }, 5000));
     job.Cancel();
     EXPECT_EQ(WaitForResult(job).Code, TZMJobCode::Cancelled);
 }
@@ -140,7 +140,7 @@ TEST(ZMJob, BackgroundWorkReportsToALivingContextOnly)
     QObject context;
     QVariant value;
     RunInBackground(&context, [] { return QVariant(42); }, [&](const QVariant &v) { value = v; });
-    QTRY_COMPARE_WITH_TIMEOUT(value.toInt(), 42, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value.toInt() == 42; }, 5000)) << value.toInt();
 
     bool called = false;
     {

@@ -272,7 +272,7 @@ TEST(FrameDiffTxt, AFileChangedOnDiskIsNoticedAndReloadedOnActivation)
     const QString temporary = f.Folder + "right.txt.new";
     ASSERT_TRUE(ZMTest::WriteFile(temporary, Joined({"a", "b"})));
     ASSERT_TRUE(QFile::remove(right) && QFile::rename(temporary, right));
-    QTRY_VERIFY_WITH_TIMEOUT(f.Frame.FileHasChanged(dsRight), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Frame.FileHasChanged(dsRight); }, 5000));
 
     f.Answer = 7; // No: nothing changes, the question returns later
     f.Frame.OnActivateInternal();
@@ -290,7 +290,7 @@ TEST(FrameDiffTxt, AFileChangedOnDiskIsNoticedAndReloadedOnActivation)
     // When both files change, the left one is reloaded first.
     ASSERT_TRUE(ZMTest::WriteFile(right, Joined({"a", "b", "c"})));
     ASSERT_TRUE(ZMTest::WriteFile(left, Joined({"z"})));
-    QTRY_VERIFY_WITH_TIMEOUT(f.Frame.FileHasChanged(dsRight) && f.Frame.FileHasChanged(dsLeft), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Frame.FileHasChanged(dsRight) && f.Frame.FileHasChanged(dsLeft); }, 5000));
     f.Frame.OnActivateInternal();
     ASSERT_TRUE(compared.wait(10000));
     EXPECT_EQ(f.Frame.Lines(dsLeft), (QStringList{"z"}));
@@ -373,7 +373,7 @@ TEST(FrameDiffTxt, ALongComparisonCanBeCancelled)
     ASSERT_TRUE(f.Frame.Comparing());
     f.Frame.DoCompare(); // refused while one runs
     f.Frame.CancelCompare();
-    QTRY_VERIFY_WITH_TIMEOUT(!f.Frame.Comparing(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Frame.Comparing(); }, 5000));
     EXPECT_EQ(compared.count(), 0);
     EXPECT_FALSE(f.Frame.Compared());
     EXPECT_TRUE(f.Messages.isEmpty());

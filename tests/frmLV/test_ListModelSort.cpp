@@ -157,7 +157,7 @@ TEST(ListModelSortRules, BackgroundSortOfALongListMatchesTheDirectSort)
         direct.Model.SortItems();
         background.Model.SortItemsKeepingFocus(nullptr);
         EXPECT_TRUE(background.Model.IsSortPending());
-        QTRY_VERIFY_WITH_TIMEOUT(!background.Model.IsSortPending(), 15000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !background.Model.IsSortPending(); }, 15000));
         EXPECT_EQ(Names(background.Model), Names(direct.Model)) << column;
         if (column != fcSize)
             continue;
@@ -211,7 +211,7 @@ TEST(ListModelSortRules, NamesThatShareLongBeginningsSortAsTheCollator)
     }
     direct.Model.SortItems();
     background.Model.SortItemsKeepingFocus(nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!background.Model.IsSortPending(), 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !background.Model.IsSortPending(); }, 15000));
     EXPECT_EQ(Names(background.Model), Names(direct.Model));
     EXPECT_EQ(Names(direct.Model).mid(0, 3), QStringList({"abcdefgh", "abcdefgh", "abcdefgh"}));
 }

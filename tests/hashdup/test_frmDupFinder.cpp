@@ -358,7 +358,7 @@ TEST_F(DupFinderWindow, EnterInTheMaskBoxAsksTheResetQuestionOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return FWindow->Finder() == nullptr; }, 10000)) << "the question never came";
     // A second question comes while the first is on the screen, so before the
     // first one's answer reset the finder.
-    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 5000));
     EXPECT_EQ(asked, 1) << "the reset question was asked " << asked << " times";
 }
 
@@ -526,7 +526,7 @@ TEST_F(DupOperations, MoveQuestionsComeFromTheEngineAndRefusalsAreReported)
     dialog.BtnOKClick();
     // The engine asks whether to create the destination; the user cancels.
     TfrmConfirmDialog *question = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((question = dialog.findChild<TfrmConfirmDialog *>()) != nullptr, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = dialog.findChild<TfrmConfirmDialog *>()) != nullptr; }, 10000));
     EXPECT_TRUE(question->isVisible());
     dialog.reject(); // ignored while the operation runs
     EXPECT_TRUE(dialog.isVisible());
