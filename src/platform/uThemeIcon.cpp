@@ -642,10 +642,10 @@ public:
     // The file's picture at its full size: the one read ahead, one of those
     // kept, else read (and kept when it is drawn smaller); with the picture
     // drawn at the size, when a worker drew it there ahead. A read ahead
-    // still under way is not waited for: its thread steps back, and on busy
-    // processors it waited for them while the one drawing (the
-    // user-interface thread, holding the look-up's lock) waited for it. The
-    // file is then read here, and that read goes on unwaited for.
+    // still under way is not waited for: its thread steps back, so on busy
+    // processors it may wait long for one, and the one drawing (the
+    // user-interface thread, under the look-up's lock) would wait with it.
+    // The file is read here instead; the read ahead goes on, unwaited for.
     TPictureRead FullPicture(const QString &fileName, bool keep, const QSize &size)
     {
         TPictureRead read;

@@ -94,6 +94,16 @@ QByteArray Svg(const char *colour)
            + colour + "\"/></svg>";
 }
 
+// A fixture theme under root with one folder of 512-pixel pictures; its
+// folder's path (made, empty), or none when it could not be written.
+QString MakePlacesTheme(const QString &root, const QString &theme)
+{
+    const QString folder = root + theme + "/512x512/places/";
+    const QByteArray index = "[Icon Theme]\nName=" + theme.toUtf8()
+                             + "\nDirectories=512x512/places\n\n[512x512/places]\nSize=512\nType=Threshold\n";
+    return ZMTest::WriteFile(root + theme + "/index.theme", index) && QDir().mkpath(folder) ? folder : QString();
+}
+
 // Makes the theme of a fixture folder the one looked up, until the guard it
 // returns goes.
 [[nodiscard]] auto UseFixtureTheme(const QString &root, const QString &theme)
@@ -216,12 +226,11 @@ TEST(ThemeIcon, ThemesListedAheadChooseTheFileQtChooses)
 TEST(ThemeIcon, ABigPictureDrawnAtTwoSmallSizesIsReadOnce)
 {
     const QString root = ZMTest::NewTempFolder("bigicons");
-    const QString theme = root + "zmbig/";
-    ASSERT_TRUE(ZMTest::WriteFile(theme + "index.theme", "[Icon Theme]\nName=big\nDirectories=512x512/places\n\n"
-                                                          "[512x512/places]\nSize=512\nType=Threshold\n"));
+    const QString folder = MakePlacesTheme(root, "zmbig");
+    ASSERT_FALSE(folder.isEmpty());
     const QStringList names = {"cave", "den", "nest", "burrow"};
     for (const QString &name : names)
-        ASSERT_TRUE(ZMTest::WriteFile(theme + "512x512/places/" + name + ".png", Png(Qt::red, 512)));
+        ASSERT_TRUE(ZMTest::WriteFile(folder + name + ".png", Png(Qt::red, 512)));
     const auto restore = UseFixtureTheme(root, "zmbig");
     const auto colourAt = [](const QString &name, int size) {
         const QImage drawn = Drawn(ZMThemeIcon(name), size);
@@ -229,7 +238,7 @@ TEST(ThemeIcon, ABigPictureDrawnAtTwoSmallSizesIsReadOnce)
     };
     EXPECT_EQ(colourAt("cave", 100), QColor(Qt::red));
     // The file changes on disk: the picture read for 100 px serves 256 px too.
-    ASSERT_TRUE(ZMTest::WriteFile(theme + "512x512/places/cave.png", Png(Qt::blue, 512)));
+    ASSERT_TRUE(ZMTest::WriteFile(folder + "cave.png", Png(Qt::blue, 512)));
     EXPECT_EQ(colourAt("cave", 256), QColor(Qt::red)) << "read again for the second size";
     EXPECT_EQ(Drawn(ZMThemeIcon("den"), 100), Drawn(QIcon::fromTheme("den"), 100));
     EXPECT_EQ(Drawn(ZMThemeIcon("den"), 256), Drawn(QIcon::fromTheme("den"), 256));
@@ -260,16 +269,14 @@ void ExpectDrawnAsQtDraws(const QString &name, const QColor &colour, int size)
 TEST(ThemeIcon, PicturesReadAheadAreTheOnesDrawn)
 {
     const QString root = ZMTest::NewTempFolder("aheadicons");
-    const QString theme = root + "zmahead/";
-    ASSERT_TRUE(ZMTest::WriteFile(theme + "index.theme", "[Icon Theme]\nName=ahead\nDirectories=512x512/places\n\n"
-                                                          "[512x512/places]\nSize=512\nType=Threshold\n"));
+    const QString folder = MakePlacesTheme(root, "zmahead");
+    ASSERT_FALSE(folder.isEmpty());
     const QList<std::pair<QString, QColor>> icons = {{"cave", Qt::red},     {"den", Qt::green},
                                                      {"nest", Qt::blue},    {"burrow", Qt::cyan},
                                                      {"lair", Qt::magenta}, {"warren", Qt::yellow},
                                                      {"hollow", Qt::darkRed}};
     for (const auto &[name, colour] : icons)
-        ASSERT_TRUE(ZMTest::WriteFile(theme + "512x512/places/" + name + ".png",
-                                      StripedPng(colour, 512, name == "den")));
+        ASSERT_TRUE(ZMTest::WriteFile(folder + name + ".png", StripedPng(colour, 512, name == "den")));
     const auto restore = UseFixtureTheme(root, "zmahead");
 
     ASSERT_TRUE(ZMHasThemeIcon("cave")); // the theme as the user-interface thread found it
@@ -413,9 +420,8 @@ std::optional<int> NicenessOfThreadReading(const QString &fileName)
 TEST(ThemeIcon, AReadAheadStepsBackAndIsNotWaitedForOnceDropped)
 {
     const QString root = ZMTest::NewTempFolder("heldicons");
-    const QString folder = root + "zmheld/512x512/places/";
-    ASSERT_TRUE(ZMTest::WriteFile(root + "zmheld/index.theme", "[Icon Theme]\nName=held\nDirectories=512x512/places\n\n"
-                                                               "[512x512/places]\nSize=512\nType=Threshold\n"));
+    const QString folder = MakePlacesTheme(root, "zmheld");
+    ASSERT_FALSE(folder.isEmpty());
     // Pushed out in the order of their names: the held ones go first.
     const QList<std::pair<QString, QColor>> icons = {
         {"den", Qt::green}, {"lair", Qt::blue}, {"nest", Qt::cyan}, {"warren", Qt::yellow}};
@@ -456,10 +462,8 @@ TEST(ThemeIcon, AReadAheadStepsBackAndIsNotWaitedForOnceDropped)
 TEST(ThemeIcon, APictureStillBeingReadAheadIsReadByTheOneDrawingIt)
 {
     const QString root = ZMTest::NewTempFolder("slowicons");
-    const QString folder = root + "zmslow/512x512/places/";
-    ASSERT_TRUE(ZMTest::WriteFile(root + "zmslow/index.theme", "[Icon Theme]\nName=slow\nDirectories=512x512/places\n\n"
-                                                               "[512x512/places]\nSize=512\nType=Threshold\n"));
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = MakePlacesTheme(root, "zmslow");
+    ASSERT_FALSE(folder.isEmpty());
     TPictureOnHold cave(folder + "cave.png", Png(Qt::red, 512));
     ASSERT_TRUE(cave.Held());
     const auto restore = UseFixtureTheme(root, "zmslow");
