@@ -1766,12 +1766,15 @@ public:
             ZMTest::TimeLimit(15000));
     }
     QString Trace() const { return FTrace.Text(); }
-    // Waits for a line of the viewer's trace after those read so far.
+    // Waits for a line of the viewer's trace after those read so far; the
+    // lines after it stay to be read (the window's "active" and the
+    // question's "inactive" are often written together).
     bool WaitForTrace(const QString &line)
     {
-        const qsizetype after = FTraceRead;
-        const bool seen = QTest::qWaitFor([&] { return FTrace.Since(after).contains(line); }, ZMTest::TimeLimit(15000));
-        FTraceRead = FTrace.Lines().size();
+        qsizetype at = -1;
+        const bool seen = QTest::qWaitFor([&] { return (at = FTrace.Lines().indexOf(line, FTraceRead)) >= 0; },
+                                          ZMTest::TimeLimit(15000));
+        FTraceRead = seen ? at + 1 : FTrace.Lines().size();
         return seen;
     }
 
