@@ -15,7 +15,7 @@ namespace {
 constexpr int OnlineStatusWidth = 26;
 constexpr QColor OnlineStatusColumnColor(0x2a, 0x7f, 0xd4);
 // Widths of the default columns until the pane hands over the saved ones.
-constexpr std::array<int, DefaultColumnCount> DesignWidths = {270, 26, 90, 120, 120, 120, 120, 50};
+constexpr std::array<int, DefaultColumnCount> DefaultWidths = {270, 26, 90, 120, 120, 120, 120, 50};
 constexpr std::array<quint32, DefaultColumnCount> DefaultTypes = {
     TColumnFlag::TypeText, TColumnFlag::TypeInteger, TColumnFlag::TypeInteger, TColumnFlag::TypeText,
     TColumnFlag::TypeDate, TColumnFlag::TypeDate,    TColumnFlag::TypeDate,    TColumnFlag::TypeText};
@@ -49,7 +49,7 @@ TZMColumnHeader::TZMColumnHeader(TColumnHeaderView *view)
     : myLV(view)
 {
     SetDefaultColumnsTitles();
-    ColDefaultTitleSizes = DesignWidths;
+    ColDefaultTitleSizes = DefaultWidths;
     for (int i = 0; i < DefaultColumnCount; ++i)
         ColOrdering[i] = i;
 }
@@ -163,9 +163,9 @@ void TZMColumnHeader::InsertDefaultColumnHeaders()
             } else {
                 spec.Caption = ColDefaultTitleText.value(i);
                 spec.Width = ColDefaultTitleSizes[i];
-                // The design width of the size column is too narrow for sizes
+                // The default width of the size column is too narrow for sizes
                 // of hundreds of megabytes in most fonts: it takes a ten-digit size.
-                if (i == dcSize && spec.Width == DesignWidths[dcSize])
+                if (i == dcSize && spec.Width == DefaultWidths[dcSize])
                     spec.Width = std::max(spec.Width, myLV->TextWidth(QLocale().toString(9999999999LL)) + SizeColumnPadding);
             }
             spec.Hidden = !DefaultColumnVisible(i);

@@ -22,7 +22,7 @@
 
 namespace {
 
-// An empty time shows as day 0 (30 December 1899), as the design has it.
+// An empty time shows as day 0 (30 December 1899), a date no file carries.
 void ShowBound(QDateEdit *date, QTimeEdit *time, quint64 fileTime)
 {
     const QDateTime local = FileTimeToLocalDateTime(fileTime);

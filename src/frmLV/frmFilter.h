@@ -35,7 +35,7 @@ public:
     TFilterUsage FilterUsage = fuFilterList;
     TFilterMode FilterMode = fmNone;
 
-    // Controls, named as the design names them.
+    // Controls; each carries its field's name as its object name.
     QCheckBox *TntChkFileName;
     QComboBox *TntEdFilterName;
     QLabel *TntLabelHint;

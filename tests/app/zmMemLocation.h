@@ -1,5 +1,5 @@
-// A kind of location written as a new one would be, from the pane's design
-// page alone: "mem://" texts name folders of a small fixed tree held in
+// A kind of location written as a new one would be, from docs/architecture.md
+// alone: "mem://" texts name folders of a small fixed tree held in
 // memory. It lists, moves through its folders and copies its items out
 // through the operation service on a job of its own; it takes nothing in.
 // One class, one job, one registration: nothing else of the program knows it.

@@ -247,7 +247,7 @@ TEST(DiffEngine, RecordsTurnRandomFirstSequencesIntoTheSecond)
     }
 }
 
-// The search as the design gives it, without the engine's shortcuts: every
+// The plain O(NP) search, without the engine's shortcuts: every
 // sub-problem gets diagonal arrays of its own over its whole range, and the
 // snakes run one diagonal at a time in the given order. (Like the engine it
 // follows a snake only from a point inside the texts, and splits only where

@@ -85,7 +85,7 @@ TEST(ZMColumnHeader, DefaultSetFollowsSettings)
     EXPECT_EQ(header.Columns[dcName].Width, 300);
     EXPECT_EQ(header.Columns[dcSize].Width, 80);
     EXPECT_EQ(header.Columns[dcSize].Alignment, Qt::AlignRight);
-    EXPECT_EQ(header.Columns[dcModified].Width, 120); // not given: the design width
+    EXPECT_EQ(header.Columns[dcModified].Width, 120); // not given: the default width
     EXPECT_TRUE(header.Columns[dcOnlineStatus].Caption.isEmpty());
     EXPECT_TRUE(header.Columns[dcOnlineStatus].FixedWidth);
     EXPECT_EQ(header.Columns[dcOnlineStatus].Width, 52); // 26 px at 96 DPI, scaled
