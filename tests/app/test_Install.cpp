@@ -128,6 +128,43 @@ TEST_F(InstalledTree, EveryFileLandsInItsFolderAndNothingOfTheBuildTreeComesAlon
     EXPECT_TRUE(service.contains("\nExec=/usr/bin/zelmarosh\n"));
 }
 
+// The README's remove step: scripts/uninstall.sh removes by the manifest
+// cmake writes, so every file the install puts in place must be listed there.
+// The manifest names the files without DESTDIR, the same for every install
+// of this build under /usr; other tests install at the same time and rewrite
+// it, so a manifest read while another was being written (empty) is read again
+// after installing again.
+TEST_F(InstalledTree, RemovingByTheManifestLeavesNothingOfTheInstallBehind)
+{
+    const QString destdir = ZMTest::NewTempFolder("removed");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DESTDIR", destdir);
+    QByteArray manifest;
+    for (int attempt = 0; attempt < 5 && !manifest.contains("/bin/zelmarosh\n"); ++attempt) {
+        const TInstallRun run = RunInstallStep(QStringLiteral("cmake"),
+                                               {"--install", QStringLiteral(ZM_BIN_DIR "/.."), "--prefix", "/usr"}, env);
+        ASSERT_TRUE(run.Finished && run.ExitCode == 0) << run.Out.toStdString() << run.Err.toStdString();
+        manifest = ZMTest::ReadFile(QStringLiteral(ZM_BIN_DIR "/../install_manifest.txt")) + '\n';
+    }
+    ASSERT_TRUE(manifest.contains("/bin/zelmarosh\n")) << manifest.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(destdir + "usr/bin/zelmarosh"));
+    const QString buildFolder = ZMTest::NewTempFolder("manifest");
+    ASSERT_TRUE(ZMTest::WriteFile(buildFolder + "install_manifest.txt", manifest));
+
+    const TInstallRun removal =
+        RunInstallStep(QStringLiteral("bash"), {QStringLiteral(ZM_SOURCE_DIR "/scripts/uninstall.sh"), buildFolder}, env);
+    ASSERT_TRUE(removal.Finished && removal.ExitCode == 0) << removal.Err.toStdString();
+    QStringList left;
+    for (QDirIterator it(destdir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QFileInfo entry(it.next());
+        if (!entry.isDir() || entry.fileName() == QLatin1String("zelmarosh"))
+            left << entry.filePath().mid(destdir.size());
+    }
+    EXPECT_TRUE(left.isEmpty()) << "left by the removal: " << left.join(u' ').toStdString();
+}
+
 TEST_F(InstalledTree, TheDesktopEntryMetadataAndManualPassTheDesktopsOwnTools)
 {
     ASSERT_FALSE(InstalledRoot().isEmpty());
