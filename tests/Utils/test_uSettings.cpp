@@ -449,9 +449,9 @@ TEST_F(SettingsTest, SaveThatCannotWriteReportsWithoutRaising)
     EXPECT_FALSE(saved);
 }
 
-// The defaults as the documented file holds them, written out by hand so that
-// a wrong key, section or default in the table shows up here.
-TEST_F(SettingsTest, DefaultsAreSavedUnderTheirDocumentedKeys)
+// A fresh settings file, written out by hand rather than from the key table,
+// so that a wrong key, section or default in the table shows up here.
+TEST_F(SettingsTest, DefaultsAreSavedUnderTheirKeys)
 {
     const char *expected = R"([LeftPane]
 StyleLV1=0
