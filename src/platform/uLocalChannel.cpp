@@ -63,15 +63,58 @@ struct TOwnedFd
     }
 };
 
+// The address of a socket file. A path longer than the address holds (a
+// deep runtime folder) is given through a descriptor of its folder:
+// /proc/self/fd/N/name names the same file and always fits, whatever the
+// folder's length, so the socket stays in the private folder.
+class TSocketAddress
+{
+public:
+    explicit TSocketAddress(const QByteArray &path)
+    {
+        FAddress.sun_family = AF_UNIX;
+        if (path.size() < qsizetype(sizeof(FAddress.sun_path))) {
+            FValid = Fill(path);
+            return;
+        }
+        const qsizetype slash = path.lastIndexOf('/');
+        if (slash < 0)
+            return;
+        FFolder.Fd = ::open(path.left(slash + 1).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (FFolder.Fd < 0)
+            return;
+        FValid = Fill("/proc/self/fd/" + QByteArray::number(FFolder.Fd) + path.mid(slash));
+    }
+    TSocketAddress(const TSocketAddress &) = delete;
+    TSocketAddress &operator=(const TSocketAddress &) = delete;
+
+    bool Valid() const { return FValid; }
+    const sockaddr *Address() const { return reinterpret_cast<const sockaddr *>(&FAddress); }
+    static constexpr socklen_t Size() { return sizeof(sockaddr_un); }
+
+private:
+    bool Fill(const QByteArray &path)
+    {
+        if (path.size() >= qsizetype(sizeof(FAddress.sun_path))) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        std::memcpy(FAddress.sun_path, path.constData(), size_t(path.size()));
+        return true;
+    }
+
+    sockaddr_un FAddress{};
+    TOwnedFd FFolder{-1}; // open while the address is used
+    bool FValid = false;
+};
+
 // Connects to the socket path with the time-out as the send bound (a Unix
 // socket's connect waits on it when the server's queue is full).
 int ConnectUnix(const QByteArray &path, int timeoutMs)
 {
-    sockaddr_un address{};
-    if (path.size() >= qsizetype(sizeof(address.sun_path)))
+    const TSocketAddress address(path);
+    if (!address.Valid())
         return -1;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
@@ -79,7 +122,7 @@ int ConnectUnix(const QByteArray &path, int timeoutMs)
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof(bound));
     int result;
     do
-        result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+        result = ::connect(fd, address.Address(), address.Size());
     while (result != 0 && errno == EINTR);
     if (result != 0) {
         const int error = errno; // why it failed, for the caller
@@ -477,14 +520,12 @@ bool TZMChannelServer::Listen(const QString &name)
         return false;
     RemoveStaleSockets(folder);
     const QByteArray path = ZMPathToBytes(folder + name);
-    sockaddr_un address{};
-    if (path.size() >= qsizetype(sizeof(address.sun_path)))
+    const TSocketAddress address(path);
+    if (!address.Valid())
         return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     ::unlink(path.constData()); // a socket of that name that is left over
     TOwnedFd socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};
-    if (socket.Fd < 0 || ::bind(socket.Fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
+    if (socket.Fd < 0 || ::bind(socket.Fd, address.Address(), address.Size()) != 0)
         return false;
     // Only this user may connect, whatever the folder allows.
     if (::chmod(path.constData(), 0700) != 0 || ::listen(socket.Fd, SOMAXCONN) != 0) {

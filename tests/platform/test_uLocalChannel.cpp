@@ -4,7 +4,9 @@
 #include "platform/uPathBytes.h"
 
 #include "zmTestEnv.h"
+#include "zmTestProcess.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QThread>
@@ -27,18 +29,24 @@ bool IsSocket(const QString &path)
     return ::lstat(ZMPathToBytes(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// A socket file as a crashed server leaves it: bound, listened on, never removed.
+// A socket file as a crashed server leaves it: bound, listened on, never
+// removed. Bound by its name from inside its folder, so that a folder of
+// any depth takes one.
 bool LeaveSocketFile(const QString &path)
 {
     const QByteArray native = ZMPathToBytes(path);
+    const qsizetype slash = native.lastIndexOf('/');
+    const QString previous = QDir::currentPath();
+    if (slash < 0 || ::chdir(native.left(slash + 1).constData()) != 0)
+        return false;
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, native.constData(), sizeof address.sun_path - 1);
+    std::strncpy(address.sun_path, native.constData() + slash + 1, sizeof address.sun_path - 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     const bool made = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0;
     if (fd >= 0)
         ::close(fd);
-    return made;
+    return QDir::setCurrent(previous) && made;
 }
 
 // A name becomes a file name in the channel folder: nothing that could
@@ -169,6 +177,32 @@ TEST(ChannelConnection, LargeFramesCrossWholeAndNotificationsWaitForTheCallsEnd)
     EXPECT_EQ(events, QStringList({"last words", "closed"})) << "what came before the end comes first";
     EXPECT_FALSE(client->IsOpen());
     EXPECT_FALSE(client->Call("after", answer, 200));
+}
+
+// A runtime folder so deep that a socket's path in it is longer than a
+// socket address holds: the channel still listens, connects and answers
+// there, both ways of asking, and the sockets a crash left there still go.
+TEST(ChannelServer, ARuntimeFolderTooDeepForASocketAddressStillCarriesTheChannel)
+{
+    const QString runtime = ZMTest::NewTempFolder(QString(120, u'd'));
+    const ZMTest::TScopedEnv deep("XDG_RUNTIME_DIR", ZMPathToBytes(runtime));
+    const QString folder = ZMChannelFolder();
+    ASSERT_TRUE(folder.startsWith(runtime)) << folder.toStdString();
+    ASSERT_GT(ZMPathToBytes(folder + "ZM_deep").size(), qsizetype(sizeof(sockaddr_un::sun_path)));
+    ASSERT_TRUE(LeaveSocketFile(folder + "ZM_crashed"));
+    ASSERT_TRUE(IsSocket(folder + "ZM_crashed"));
+
+    TEchoServer server("ZM_deep");
+    ASSERT_TRUE(server.Listening());
+    EXPECT_TRUE(IsSocket(folder + "ZM_deep")) << "the socket is in the private folder";
+    EXPECT_FALSE(QFileInfo::exists(folder + "ZM_crashed"));
+    const std::unique_ptr<TZMChannelConnection> client(TZMChannelConnection::ConnectTo("ZM_deep", 3000));
+    ASSERT_TRUE(client && client->IsOpen());
+    QByteArray answer;
+    EXPECT_TRUE(client->Call("connected", answer, 5000));
+    EXPECT_EQ(answer, "connected");
+    EXPECT_TRUE(ZMChannelRequest("ZM_deep", "without a loop", answer, 5000));
+    EXPECT_EQ(answer, "without a loop");
 }
 
 TEST(ChannelServer, BytesOfAnotherProtocolEndTheConnection)
