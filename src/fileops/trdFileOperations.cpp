@@ -218,6 +218,16 @@ QPair<quint64, quint64> FileKey(const struct stat &st) { return {quint64(st.st_d
 
 bool SameFile(const struct stat &a, const struct stat &b) { return FileKey(a) == FileKey(b); }
 
+bool SameTime(const struct timespec &a, const struct timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether the entry is still the file as it was: the same file, neither
+// written (size, modification time) nor changed otherwise (change time).
+bool Unchanged(const struct stat &was, const TEntry &now)
+{
+    return now.Exists && SameFile(was, now.St) && was.st_size == now.St.st_size
+           && SameTime(was.st_mtim, now.St.st_mtim) && SameTime(was.st_ctim, now.St.st_ctim);
+}
+
 } // namespace
 
 TtrdFileOperations::TtrdFileOperations(QObject *parent) : QObject(parent), FJob(new TZMJob(this)) {}
@@ -291,11 +301,11 @@ QString TtrdFileOperations::Absolute(const QString &path) const
     return QDir::cleanPath(Join(FCurDir.isEmpty() ? ZMPosix::CurrentFolder() : FCurDir, path));
 }
 
-void TtrdFileOperations::NoteFailure(const QString &path, int error)
+void TtrdFileOperations::NoteFailure(const QString &path, int error, const QString &shown)
 {
     if (FFailures.isEmpty() || FFailureErrno == 0)
         FFailureErrno = error;
-    FFailures.append(path);
+    FFailures.append(shown.isEmpty() ? path : shown);
     FSkippedPaths.append(path);
 }
 
@@ -889,7 +899,7 @@ bool TtrdFileOperations::ResolveCollision(const QString &src, const struct stat 
 }
 
 TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst, const TEntry *known,
-                                                 bool likelyFile, bool shown)
+                                                 bool likelyFile, bool shown, struct stat *copiedFrom)
 {
     const QString asked = dst;
     TEntry se;
@@ -905,6 +915,8 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
         if (likelyFile && se.IsFile())
             openFailure = code;
     }
+    if (copiedFrom)
+        *copiedFrom = se.St;
     for (int attempt = 0; attempt < 3; ++attempt) {
         bool overwrite = false;
         TOperationStatus status = osPending;
@@ -965,6 +977,8 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
             struct stat st = se.St;
             if (!wasOpen)
                 fstat(fd, &st);
+            if (copiedFrom)
+                *copiedFrom = st; // what the copy reads: the file as it is open now
             // Still the name asked for while dst shares its text (no question renamed it).
             if (!shown || (dst.constData() != asked.constData() && dst != asked))
                 FJob->SetCurrent(src, dst);
@@ -1425,14 +1439,31 @@ TOperationStatus TtrdFileOperations::MoveOneItem(const QString &src, QString dst
     }
     if (quick || se.IsDir())
         return osPending; // folders are created and queued by the main loop
-    const TOperationStatus copied = CopyOneFile(src, dst);
+    struct stat copiedFrom{};
+    const TOperationStatus copied = CopyOneFile(src, dst, nullptr, false, false, &copiedFrom);
     if (copied != osDone || Stopped())
         return copied;
+    // Written to meanwhile (a log, a download still running): the copy holds
+    // the file as it was, and deleting the source would lose what came after.
+    if (!Unchanged(copiedFrom, Entry(src)))
+        return KeepChangedSource(src);
     FMoveCopied = true;
     const TOperationStatus removed = DeleteOneItem(src, false);
     if (removed == osSkipped)
         NoteFailure(src);
     return removed == osErrorCancel ? osErrorCancel : removed == osSkipped ? osSkipped : osDone;
+}
+
+TOperationStatus TtrdFileOperations::KeepChangedSource(const QString &src)
+{
+    TActionOnQuestion &policy = Policies.ActOnCannotDelete;
+    const int answer = policy == aqConfirmAll
+                           ? AskKey(dtError, ZMButtons::CancelIgnoreAll, "ZMOpsTrdErrSourceChanged", {src})
+                           : dmmrIgnore;
+    if (answer == dmmrIgnoreAll)
+        policy = aqConfirmOnce;
+    NoteFailure(src, EBUSY, FormatPercentS(ZMText("ZMOpsTrdSourceChangedKept"), {src}));
+    return answer == dmmrIgnore || answer == dmmrIgnoreAll ? osSkipped : osErrorCancel;
 }
 
 TOperationStatus TtrdFileOperations::RecycleOneItem(const QString &path, bool quick)

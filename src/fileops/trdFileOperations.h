@@ -109,8 +109,9 @@ private:
     bool Stopped() const;
     void Stop() { FStopped = true; }
     QString Absolute(const QString &path) const;
-    // An item that failed; error is the system's code when one is known.
-    void NoteFailure(const QString &path, int error = 0);
+    // An item that failed; error is the system's code when one is known;
+    // shown: the end report's line for it when the path alone is not enough.
+    void NoteFailure(const QString &path, int error = 0, const QString &shown = {});
     bool ConfirmKill();
     // The volume of path has no usable Trash: asked once; true to delete for good.
     bool ConfirmNukeOnDelete(const QString &path);
@@ -150,9 +151,10 @@ private:
     // One item each; the status of the entry.
     // known: the source's entry when the caller has just read it; likelyFile:
     // the source was a regular file when the list was gathered; shown: the
-    // caller has shown src and dst as the current item.
+    // caller has shown src and dst as the current item; copiedFrom: the
+    // source's state the copy was made from.
     TOperationStatus CopyOneFile(const QString &src, QString dst, const ZMFs::TEntry *known = nullptr,
-                                 bool likelyFile = false, bool shown = false);
+                                 bool likelyFile = false, bool shown = false, struct stat *copiedFrom = nullptr);
     // The open source's data and attributes into dst through a temporary
     // beside it, renamed into place when complete. inFreshFolder: the caller
     // knows dst's folder is one this operation made, with nothing to sweep.
@@ -198,6 +200,9 @@ private:
     // down), so that setting it would change nothing either.
     bool CreatedWithOwnerOf(const struct stat &srcSt, QStringView folder, bool *modeToo = nullptr);
     TOperationStatus MoveOneItem(const QString &src, QString dst, bool quick);
+    // A moved file written to while it was copied: it stays, and the user
+    // is told (the copy holds it as it was).
+    TOperationStatus KeepChangedSource(const QString &src);
     TOperationStatus RecycleOneItem(const QString &path, bool quick);
     // known: the entry as the caller has just read it.
     TOperationStatus DeleteOneItem(const QString &path, bool counting, const ZMFs::TEntry *known = nullptr);

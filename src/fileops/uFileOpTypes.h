@@ -44,6 +44,7 @@ constexpr TBtnTypes CancelRename = 520;
 constexpr TBtnTypes IgnoreRename = 544;
 constexpr TBtnTypes CancelIgnoreRename = 552;
 constexpr TBtnTypes YesNoCancelAllRename = 715;
+constexpr TBtnTypes CancelIgnoreAll = 1064;
 constexpr TBtnTypes YesCancelIgnoreAll = 1193;
 constexpr TBtnTypes YesNoElevate = 4099;
 constexpr TBtnTypes CancelElevate = 4104;

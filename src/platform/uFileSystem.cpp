@@ -93,6 +93,7 @@ bool InjectedFailure(TFsOp op, const QString &path)
         return false;
     int hangMs = 0;
     int error = 0;
+    std::function<void()> action;
     {
         std::lock_guard lock(FaultLock);
         for (TArmedFault &armed : Faults) {
@@ -104,12 +105,15 @@ bool InjectedFailure(TFsOp op, const QString &path)
             ++armed.Fired;
             hangMs = f.HangMs;
             error = f.Errno;
+            action = f.Action;
             break;
         }
     }
-    // The lock is not held while hanging: other calls go on meanwhile.
+    // The lock is not held while hanging or acting: other calls go on meanwhile.
     if (hangMs > 0)
         usleep(useconds_t(hangMs) * 1000);
+    if (action)
+        action();
     if (error == 0)
         return false;
     errno = error;

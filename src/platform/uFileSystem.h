@@ -43,7 +43,9 @@ enum class TFsOp {
 // calls of that kind have passed, Times times (-1: from then on, always).
 // With PathPart set only calls whose path contains it are counted. HangMs
 // makes the call block that long first, as a dead network mount does; with
-// Errno 0 it then goes on normally.
+// Errno 0 it then goes on normally. Action runs at that moment too, on the
+// calling thread: another program changing a file at the worst time (a
+// source that grows between its copy and its removal).
 struct TFsFault
 {
     TFsOp Op = TFsOp::Write;
@@ -52,6 +54,7 @@ struct TFsFault
     int Times = 1;
     QString PathPart;
     int HangMs = 0;
+    std::function<void()> Action;
 };
 
 void SetFaults(const QList<TFsFault> &faults);

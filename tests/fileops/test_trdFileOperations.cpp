@@ -253,6 +253,52 @@ TEST(FileOpsEngine, MoveAcrossDevicesCompletesOrLeavesTheSourceWhole)
     EXPECT_TRUE(PartFiles(dst).isEmpty());
 }
 
+// A file written to by another program while it is moved across devices is
+// not deleted once copied: what was written after the copy began is only in
+// the source. The change lands right as the copy is put in place; the user
+// is asked, the end report names the file and why, the rest is moved.
+TEST(FileOpsEngine, AMovedFileChangedWhileItWasCopiedStays)
+{
+    const struct
+    {
+        const char *Name;
+        QIODevice::OpenMode Mode; // NotOpen: another file of the same size and time takes its name
+        QByteArray Written;
+        QByteArray Left; // the source's content afterwards
+    } cases[] = {
+        {"grown", QIODevice::Append, " and more", "alpha and more"},
+        {"rewritten at the same size", QIODevice::ReadWrite, "ALPHA", "ALPHA"},
+        {"replaced by a file of the same size and time", QIODevice::NotOpen, {}, "omega"},
+    };
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+        MakeTree(src, {{"top", "dir"}, {"top/a.txt", "file:alpha"}, {"top/b.txt", "file:bravo"}, {"spare", "file:omega"}});
+        const QString file = src + "top/a.txt", spare = src + "spare";
+        for (const QString &path : {file, spare})
+            ASSERT_EQ(utimensat(AT_FDCWD, ZMPathToBytes(path).constData(), old, 0), 0);
+        FaultGuard guard({{TFsOp::Rename, EXDEV, 0, -1, src},
+                          {TFsOp::Rename, 0, 0, 1, "a.txt", 0, [&] {
+                               QFile f(file);
+                               if (c.Mode == QIODevice::NotOpen)
+                                   EXPECT_EQ(::rename(B(spare).constData(), B(file).constData()), 0);
+                               else if (f.open(c.Mode))
+                                   f.write(c.Written);
+                           }}});
+        const TRun run = RunOperation(okMove, {src + "top"}, dst, Always(dmmrIgnore));
+        ASSERT_EQ(run.Questions.size(), 1);
+        EXPECT_EQ(run.Questions[0].Text, ZMText("ZMOpsTrdErrSourceChanged").replace("%s", file));
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+        EXPECT_TRUE(run.Result.Text.split('\n').contains(ZMText("ZMOpsTrdSourceChangedKept").replace("%s", file)))
+            << run.Result.Text.toStdString();
+        EXPECT_EQ(ZMTest::ReadFile(file), c.Left);
+        EXPECT_EQ(ZMTest::ReadFile(dst + "top/a.txt"), "alpha") << "the copy holds the file as it was";
+        EXPECT_EQ(ReadTree(src + "top/"), (TTree{{"a.txt", "file:" + c.Left}}));
+        EXPECT_EQ(ZMTest::ReadFile(dst + "top/b.txt"), "bravo");
+    }
+}
+
 // A move across devices asks about a hidden source before it deletes it, and
 // says so in the question's log line; No leaves the source where it is.
 TEST(FileOpsEngine, AMovesHiddenSourceIsAskedAboutAsTheSourceToDelete)
