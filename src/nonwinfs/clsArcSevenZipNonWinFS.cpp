@@ -574,11 +574,12 @@ void TArcSevenZipNonWinFS::ThreadExtract(TTrdNonFS *thread, const QStringList *s
             indexes.append(index);
         }
     }
-    if (indexes.isEmpty() && lFileList.isEmpty())
-        return;
     TExtractToFolder sink(*thread, *this, destination, FReader->Entries(), items);
     QString extractError;
-    const bool extracted = FReader->Extract(indexes, sink, extractError);
+    // Nothing to extract is no failure, unless the archive was cut before
+    // its first entry could be listed: that is said below.
+    const bool nothingChosen = indexes.isEmpty() && lFileList.isEmpty();
+    const bool extracted = nothingChosen || FReader->Extract(indexes, sink, extractError);
     if (thread->Cancelled()) {
         thread->ClearLog();
         FLastErrorMsg = PackerErrorText(21);

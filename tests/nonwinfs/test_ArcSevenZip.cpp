@@ -12,11 +12,13 @@
 #include "zmTestEnv.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <cerrno>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -622,6 +624,16 @@ TEST(ArcSevenZip, DamagedArchivesSaySo)
                                         "while (at := zip.find(b'PK\\x01\\x02', at)) >= 0:\n"
                                         "    struct.pack_into('<II', zip, at + 20, 0x7fffffff, 0x7fffffff); at += 4\n"
                                         "open('lying-sizes.zip', 'wb').write(zip)\n"
+                                        "# As tar -C folder . makes it: the folder itself first, as ./\n"
+                                        "with tarfile.open('dot.tar', 'w', format=tarfile.GNU_FORMAT) as t:\n"
+                                        "    folder = tarfile.TarInfo('./'); folder.type = tarfile.DIRTYPE\n"
+                                        "    t.addfile(folder)\n"
+                                        "    for name, data in (('a.txt', b'one'), ('b.txt', b'b' * 700), ('c.txt', b'three')):\n"
+                                        "        info = tarfile.TarInfo(name); info.size = len(data)\n"
+                                        "        t.addfile(info, io.BytesIO(data))\n"
+                                        "with tarfile.open('dot.tar') as t, open('dot.ends', 'w') as ends:\n"
+                                        "    for m in t.getmembers():\n"
+                                        "        if m.isfile(): ends.write('%s %d\\n' % (m.name, m.offset_data + m.size))\n"
                                         "PY")),
               0);
     const QString unexpectedEnd = ZMText("ZMArcErrUnexpectedEnd"), headers = ZMText("ZMArcErrHeadersError");
@@ -656,6 +668,44 @@ TEST(ArcSevenZip, DamagedArchivesSaySo)
         EXPECT_TRUE(run.Log.contains(archive + QStringLiteral(" - ") + c.Damage)) << run.Log.toStdString();
         if (c.NamedEntry)
             EXPECT_TRUE(run.Log.contains(QLatin1String(c.NamedEntry) + QStringLiteral(" - "))) << run.Log.toStdString();
+    }
+
+    // A small archive cut at every 256 bytes: each file wholly before the cut
+    // comes out whole and nothing else does; a cut that loses any file is
+    // named, also one that leaves no entry to list (only the "./" before it).
+    const QByteArray whole = ZMTest::ReadFile(dir + QStringLiteral("dot.tar"));
+    QMap<QString, qsizetype> dataEnds; // each file's name and where its data ends
+    for (const QString &line : QString::fromUtf8(ZMTest::ReadFile(dir + QStringLiteral("dot.ends"))).split(u'\n', Qt::SkipEmptyParts))
+        dataEnds.insert(line.section(u' ', 0, 0), line.section(u' ', 1).toLongLong());
+    ASSERT_EQ(dataEnds.size(), 3);
+    const auto [firstEnd, lastEnd] = std::minmax_element(dataEnds.cbegin(), dataEnds.cend());
+    const qsizetype entriesEnd = (*lastEnd + 511) / 512 * 512; // the end-of-archive blocks begin here
+    for (qsizetype cut = 0; cut <= whole.size(); cut += 256) {
+        SCOPED_TRACE(cut);
+        const QString archive = dir + QStringLiteral("dot-%1.tar").arg(cut);
+        ASSERT_TRUE(ZMTest::WriteFile(archive, whole.left(cut)));
+        std::unique_ptr<TArcSevenZipNonWinFS> handler;
+        try {
+            handler = OpenArchive(archive);
+        } catch (const EZMNonWinFSError &e) {
+            EXPECT_LT(cut, *firstEnd) << "a cut after the first file's data still opens";
+            EXPECT_FALSE(e.Message().isEmpty());
+            continue;
+        }
+        const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+        const TExtraction run = Extract(*handler, RootPaths(*handler), out, {}, true);
+        QStringList complete;
+        for (auto it = dataEnds.cbegin(); it != dataEnds.cend(); ++it)
+            if (it.value() <= cut)
+                complete << it.key();
+        EXPECT_EQ(TreeOf(out), complete);
+        EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("b.txt")), complete.contains(QStringLiteral("b.txt")) ? QByteArray(700, 'b') : QByteArray());
+        if (cut == whole.size()) {
+            EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Log.toStdString();
+        } else if (cut < entriesEnd) {
+            EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+            EXPECT_TRUE(run.Log.contains(archive + QStringLiteral(" - ") + unexpectedEnd)) << run.Log.toStdString();
+        }
     }
 }
 
