@@ -67,10 +67,13 @@ public:
             return TZMJobResult::Cancelled();
         if (FFailures > 0 && (FRequest.Kind == okUpload || FRequest.Kind == okCreateFolder))
             OfferTheLog();
-        if (FFailures > 0)
-            return TZMJobResult::Error(FTPText("ZMFTPOperationFailures", QString::number(FFailures)) + QStringLiteral("\n")
-                                       + FFailureTexts.join(u'\n'),
-                                       FCause == TZMErrorCause::None ? TZMErrorCause::IO : FCause);
+        if (FFailures > 0 || !FSizeDifferences.isEmpty()) {
+            QStringList lines;
+            if (FFailures > 0)
+                lines << FTPText("ZMFTPOperationFailures", QString::number(FFailures)) << FFailureTexts;
+            lines << FSizeDifferences;
+            return TZMJobResult::Error(lines.join(u'\n'), FCause == TZMErrorCause::None ? TZMErrorCause::IO : FCause);
+        }
         if (FSkipped > 0)
             return {TZMJobCode::Skipped, {}};
         return TZMJobResult::Done();
@@ -209,7 +212,7 @@ private:
                 DownloadFolder(item.Path, LastName(item.Path));
             } else if (Wanted(item.Path)) {
                 FLastEntry = &item == &FRequest.Remote.last();
-                DownloadFile(item.Path, LastName(item.Path), item.Size, item.Modified);
+                DownloadFile(item.Path, LastName(item.Path), ListedSize(item.IsLink, item.Size), item.Modified);
                 FLastEntry = false;
             }
             FJob.AddProcessed(0, 1);
@@ -250,7 +253,7 @@ private:
             if (entry.IsFolder)
                 DownloadFolder(path, relative + u'/' + entry.Name);
             else
-                DownloadFile(path, relative + u'/' + entry.Name, entry.Size, entry.Modified);
+                DownloadFile(path, relative + u'/' + entry.Name, ListedSize(entry.IsLink, entry.Size), entry.Modified);
             FJob.AddProcessed(0, 1);
         }
     }
@@ -261,7 +264,12 @@ private:
         return FRequest.Mask.trimmed().isEmpty() || FMask.Matches(LastName(path));
     }
 
-    void DownloadFile(const QString &remote, const QString &relative, quint64 size, const QDateTime &modified)
+    // The size a listing gives a file; -1 for a link, whose listed size is
+    // that of the link itself, not of the file it leads to.
+    static qint64 ListedSize(bool isLink, quint64 size) { return isLink ? -1 : qint64(size); }
+
+    // listed: the file's size in the listing, -1 when it does not tell.
+    void DownloadFile(const QString &remote, const QString &relative, qint64 listed, const QDateTime &modified)
     {
         const QString target = Joined(FRequest.LocalFolder, relative);
         if (!TZMBeneathFolder::IsSafeRelativePath(relative)) {
@@ -269,7 +277,7 @@ private:
             return;
         }
         FJob.SetCurrent(remote, target);
-        FJob.SetCurrentSize(qint64(size));
+        FJob.SetCurrentSize(qMax<qint64>(0, listed));
         const TZMBeneathFolder::TKind existing = FDestination.KindOf(relative);
         if (existing == TZMBeneathFolder::TKind::Folder || existing == TZMBeneathFolder::TKind::Other) {
             Failed(FTPText("ZMOpsTrdErrCreateFileCollision", target));
@@ -286,10 +294,12 @@ private:
         }
         bool writeFailed = false;
         int writeError = 0;
+        qint64 got = 0;
         TrackTransfer();
-        const bool received = FClient.Retrieve(remote, [fd, &writeFailed, &writeError](const char *data, qint64 count) {
+        const bool received = FClient.Retrieve(remote, [fd, &writeFailed, &writeError, &got](const char *data, qint64 count) {
             writeFailed = !ZMFs::WriteAll(fd, data, size_t(count));
             writeError = writeFailed ? errno : 0;
+            got += writeFailed ? 0 : count;
             return !writeFailed;
         });
         FClient.OnTransferProgress = nullptr;
@@ -300,8 +310,10 @@ private:
             TZMBeneathFolder::SetModeAndTime(fd, 0644, msecs * 1000000, &error);
         }
         const bool closed = TZMBeneathFolder::CloseFile(fd, &error);
-        if (received && closed && !writeFailed && FDestination.Commit(temporary, relative, &error))
+        if (received && closed && !writeFailed && FDestination.Commit(temporary, relative, &error)) {
+            NoteSizeDifference(remote, target, listed, got);
             return;
+        }
         FDestination.Discard(temporary);
         if (FJob.IsCancelled())
             return;
@@ -314,6 +326,26 @@ private:
             Failed(remote);
         if (!FClient.IsConnected())
             Reconnect();
+    }
+
+    // A file that came longer or shorter than the server said is kept as it
+    // came, and the difference is named in the log and the result: the
+    // server sent more than it announced, or the transfer ended early.
+    void NoteSizeDifference(const QString &remote, const QString &target, qint64 listed, qint64 received)
+    {
+        if (received == listed)
+            return;
+        // The listing may be older than the file, or silent about it: what
+        // the server says of it now (SIZE) is what it announced.
+        const qint64 sized = FClient.IsConnected() ? FClient.FileSize(remote) : -1;
+        const qint64 announced = sized >= 0 ? sized : listed;
+        if (announced < 0 || announced == received)
+            return;
+        const QString text = ZMText("ZMFTPSizeDiffers")
+                                 .arg(ZMPathForDisplay(target), QString::number(announced), QString::number(received));
+        Note(text);
+        if (FSizeDifferences.size() < 20) // the log names every one
+            FSizeDifferences << text;
     }
 
     // ---------------------------------------------------------------- upload
@@ -563,6 +595,7 @@ private:
     TZMErrorCause FCause = TZMErrorCause::None;
     int FSkipped = 0;
     QStringList FFailureTexts;
+    QStringList FSizeDifferences; // files kept whose length is not the announced one
     QStringList FLogLines;
     bool FStopped = false;
     bool FContinueAll = false;

@@ -662,6 +662,54 @@ TEST(FTPOperations, ADownloadFailureAsksToGoOnUnlessItIsTheLastFile)
     }
 }
 
+// A file that comes longer or shorter than the server announced is kept as
+// it came, and the log and the result name the difference; a listing older
+// than the file is no difference when the server's SIZE agrees with the data.
+TEST(FTPOperations, ADownloadOfAnotherLengthThanAnnouncedSaysSo)
+{
+    const struct
+    {
+        const char *Name;
+        QByteArray Size; // the SIZE reply
+        QByteArray Data;
+        bool Differs;
+    } cases[] = {
+        {"longer than SIZE says", "213 10\r\n", QByteArray(100000, 'm'), true},
+        {"shorter than SIZE says", "213 10\r\n", "four", true},
+        {"no SIZE: longer than listed", "502 no\r\n", QByteArray(100000, 'm'), true},
+        {"listed before it grew", "213 100000\r\n", QByteArray(100000, 'm'), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedServer server;
+        ScriptLogin(server);
+        server.Rule("EPSV", "500 no\r\n");
+        server.Rule("SIZE", c.Size);
+        ASSERT_TRUE(server.Start());
+        server.Rule("PASV", Pasv(server.DataPort()));
+        server.Rule({"RETR", {"150 sending\r\n"}, c.Data, true, false});
+        const QString dst = ZMTest::NewTempFolder(QStringLiteral("dlsize"));
+        TFTPOperationRequest r;
+        r.Kind = okDownload;
+        r.Connection = Options(server.Port());
+        r.Remote = {TFTPRemoteItem{QStringLiteral("/liar.bin"), false, false, 10}};
+        r.LocalFolder = dst;
+        TOperationRun run;
+        const TZMJobResult result = run.Run(r);
+        EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("liar.bin")), c.Data);
+        if (!c.Differs) {
+            EXPECT_EQ(result.Code, TZMJobCode::Done) << result.Text.toStdString();
+            continue;
+        }
+        const QString difference = ZMText("ZMFTPSizeDiffers")
+                                       .arg(dst + QStringLiteral("liar.bin"), QStringLiteral("10"), QString::number(c.Data.size()));
+        EXPECT_EQ(result.Code, TZMJobCode::Error);
+        EXPECT_TRUE(result.Text.split(u'\n').contains(difference)) << result.Text.toStdString();
+        EXPECT_EQ(run.Log.count(difference), 1) << run.Log.join(u'\n').toStdString();
+        EXPECT_TRUE(run.Questions.isEmpty()) << "the file is there: nothing to decide";
+    }
+}
+
 TEST(FTPOperations, CancelSendsAbor)
 {
     TServerTree tree;
