@@ -1002,10 +1002,17 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
 
 void TfrmMainGui::SetWindowKeys(TKeyContext context, bool set)
 {
+    // A command may hold two keys of one context (F4 and Shift+F4): they are
+    // given together, as giving one drops the other.
     for (const TActionSpec &spec : ActionSpecs())
-        for (const TActionKey &key : spec.Keys)
-            if (key.IsSet() && key.Context == context)
-                Action(spec.Id, key.Side)->setShortcut(set ? QKeySequence(key.Key) : QKeySequence());
+        for (const TActionSide side : ActionVariants(spec.Id)) {
+            QList<QKeySequence> keys;
+            for (const TActionKey &key : spec.Keys)
+                if (key.IsSet() && key.Context == context && key.Side == side)
+                    keys << QKeySequence(key.Key);
+            if (!keys.isEmpty())
+                Action(spec.Id, side)->setShortcuts(set ? keys : QList<QKeySequence>());
+        }
 }
 
 void TfrmMainGui::SetStandardShortcuts()

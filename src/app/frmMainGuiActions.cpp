@@ -680,7 +680,9 @@ void TfrmMainGui::EditWithConfiguredEditor(const QString &file)
     // Program and arguments, the file put in place of "%1" in one pass: no
     // shell ever sees the name.
     const QString folder = FFocused ? ExcludeTrailingSlash(FFocused->ReturnPath()) : QString();
-    const bool shift = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+    // Shift as the key or click that started the command found it: by the
+    // time the command runs the key may be up again.
+    const bool shift = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
     EditFileWithEditor(this, file, shift, ZMPosix::IsFolder(folder) ? folder : QString());
 }
 

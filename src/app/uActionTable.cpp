@@ -68,7 +68,9 @@ constexpr TActionSpec Specs[] = {
     {ShowPropItem, "ActShowPropItem", "document-properties", "document-properties"},
     {PropDir, "ActPropDir", nullptr, "document-properties", {}, TS::One, PathCommand},
     {ExecuteShell, "ActExecuteShell", "document-open", "document-open"},
-    {Edit, "ActEdit", "document-edit", nullptr, {WindowKey(QKeyCombination(Qt::Key_F4))}},
+    // Shift+F4 is a key of its own to Qt, not F4 with Shift held: bound too,
+    // it lets Shift pick the default editor over the one set for the file.
+    {Edit, "ActEdit", "document-edit", nullptr, {WindowKey(QKeyCombination(Qt::Key_F4)), WindowKey(Qt::SHIFT | Qt::Key_F4)}},
     {ForceInArchive, "ActForceInArchive", nullptr, nullptr,
      {TActionKey{Qt::CTRL | Qt::Key_PageDown, TKeyContext::WindowFixed, TActionSide::Focused}}},
     {EditPath, "ActEditPath", nullptr, "edit-find-replace", {}, TS::One, PathCommand},

@@ -2174,3 +2174,32 @@ TEST_F(KeysOnX, EnterOnAServersFileDownloadsItAndOpensIt)
     EXPECT_FALSE(QFile::exists(FLeft + "remote.txt")) << "nothing lands in the other pane";
     CloseDesktopAlert();
 }
+
+// F4 opens a file in the editor set for its name's mask; Shift+F4 in the
+// default editor, as the keys arrive from the keyboard.
+TEST_F(KeysOnX, ShiftF4EditsWithTheDefaultEditorAndF4WithTheMasksOne)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    // Each editor writes its name and what it was given as one line of the log.
+    const QString tools = ZMTest::NewTempFolder(QStringLiteral("editors"));
+    const QString log = tools + "log.txt";
+    for (const char *name : {"default", "masked"}) {
+        const QString script = tools + name + ".sh";
+        ZMTest::WriteFile(script, QStringLiteral("#!/bin/sh\necho \"%1 $*\" >> '%2'\n").arg(QLatin1String(name), log).toUtf8());
+        ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    ZMTest::WriteFile(SettingsFilePath,
+                      ("[Editors]\nDefault=" + tools + "default.sh\n1=*.txt;*.log|" + tools + "masked.sh -n %1\n").toUtf8());
+    LoadSettings(SettingsFilePath);
+    auto window = StartWindow(FLeft, FRight);
+    const QString file = FLeft + "file.txt";
+    const auto logLines = [&] { return QString::fromUtf8(ZMTest::ReadFile(log)).split(u'\n', Qt::SkipEmptyParts); };
+
+    ASSERT_TRUE(ClickItem(window->Frame21(), "file.txt"));
+    ASSERT_TRUE(PressKeys({"F4"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logLines().size() >= 1; }, 10000)) << "F4 starts an editor";
+    ASSERT_TRUE(PressKeys({"shift+F4"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logLines().size() >= 2; }, 10000)) << "Shift+F4 starts an editor";
+    EXPECT_EQ(logLines().join(u'\n').toStdString(), ("masked -n " + file + "\ndefault " + file).toStdString());
+}

@@ -975,7 +975,7 @@ TEST_F(MainWindow, ThePlacementFollowsTheScreensScale)
 TEST_F(MainWindow, OnlyTheGivenKeysAreBound)
 {
     auto window = NewWindowOnBoth();
-    const QMap<QString, QKeySequence> expected = {
+    const QMultiMap<QString, QKeySequence> expected = {
         {"ActExitZM", QKeySequence("Alt+F4")},         {"ActGoUpDir", QKeySequence(Qt::Key_Backspace)},
         {"ActCutItems", QKeySequence("Ctrl+X")},        {"ActCopyItems", QKeySequence("Ctrl+C")},
         {"ActPasteItems", QKeySequence("Ctrl+V")},      {"ActRecycle", QKeySequence(Qt::Key_Delete)},
@@ -983,13 +983,14 @@ TEST_F(MainWindow, OnlyTheGivenKeysAreBound)
         {"ActOpenInOppositePaneR", QKeySequence("Ctrl+Left")}, {"ActRename", QKeySequence(Qt::Key_F2)},
         {"ActEscape", QKeySequence(Qt::Key_Escape)},    {"ActSelAllItems", QKeySequence("Ctrl+A")},
         {"ActForceInArchive", QKeySequence("Ctrl+PgDown")}, {"ActEdit", QKeySequence(Qt::Key_F4)},
+        {"ActEdit", QKeySequence("Shift+F4")},
         {"actFilterSelection", QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)},
         {"actFilterDeselection", QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)},
     };
-    QMap<QString, QKeySequence> bound;
+    QMultiMap<QString, QKeySequence> bound;
     for (QAction *action : window->findChildren<QAction *>())
-        if (!action->shortcut().isEmpty())
-            bound.insert(action->objectName(), action->shortcut());
+        for (const QKeySequence &key : action->shortcuts())
+            bound.insert(action->objectName(), key);
     EXPECT_EQ(bound, expected);
     for (QShortcut *shortcut : window->findChildren<QShortcut *>())
         if (shortcut->isEnabled())
@@ -1000,8 +1001,8 @@ TEST_F(MainWindow, OnlyTheGivenKeysAreBound)
     window->ClearStandardShortcuts();
     bound.clear();
     for (QAction *action : window->findChildren<QAction *>())
-        if (!action->shortcut().isEmpty())
-            bound.insert(action->objectName(), action->shortcut());
+        for (const QKeySequence &key : action->shortcuts())
+            bound.insert(action->objectName(), key);
     EXPECT_EQ(bound.keys(), QStringList{"ActForceInArchive"});
 }
 
