@@ -8,9 +8,14 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QUrl>
 
-namespace {
+bool IsSchemeAddress(const QString &text)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    return scheme.match(text).hasMatch();
+}
 
 QString ParsingNameOfUrl(const QString &url)
 {
@@ -27,6 +32,8 @@ QString ParsingNameOfUrl(const QString &url)
         return VirtualParsingName(ShellGuids::Network);
     return QString();
 }
+
+namespace {
 
 // The keys of the [Desktop Entry] group (escapes \s \n \t \r \\ undone).
 QHash<QString, QString> ReadDesktopGroup(const QString &fileName)

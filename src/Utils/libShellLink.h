@@ -13,6 +13,14 @@ extern const QString DesktopSuffix;
 extern const QString ParsingNameKey;
 } // namespace ZMShortcutFiles
 
+// The text begins with a scheme and "://" (ftp://host, trash:///).
+bool IsSchemeAddress(const QString &text);
+// The parsing name of an address desktop programs use: a file URL's path,
+// the "::{GUID}" name of the Trash, Computer or Network for trash:,
+// computer: and network:; a path or a parsing name stays as it is; empty for
+// any other address.
+QString ParsingNameOfUrl(const QString &url);
+
 struct TShellLinkInfo
 {
     QString PathName;         // the target path (empty for a virtual target)

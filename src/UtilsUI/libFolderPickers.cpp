@@ -78,6 +78,7 @@ struct TACRecord
     bool FoldersOnly = false;
     QString ListedFolder;           // folder whose entries Strings holds
     QString Typed;                  // the text as the user last left it
+    TFolderEntryLister Lister;      // folders the file system does not hold
 };
 
 QHash<QLineEdit *, TACRecord> &CompletionRecords()
@@ -104,16 +105,22 @@ void RefreshCompletions(TACRecord &record, const QString &text)
     record.ListedFolder = key;
     // Listed by the names' bytes, so a name that is not UTF-8 completes to itself.
     QStringList folders, files;
-    if (!folder.isEmpty())
-        ReadFolderEntries(folder, false, [&](const QByteArray &, const FindData &entry) {
-            if (!wantHidden && entry.cFileName.startsWith(u'.'))
-                return true;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) // a link to a folder too
-                folders << typedFolder + entry.cFileName + u'/';
-            else if (!record.FoldersOnly)
-                files << typedFolder + entry.cFileName;
-            return true;
-        });
+    const auto add = [&](const QString &name, bool isFolder) {
+        if (!wantHidden && name.startsWith(u'.'))
+            return;
+        if (isFolder)
+            folders << typedFolder + name + u'/';
+        else if (!record.FoldersOnly)
+            files << typedFolder + name;
+    };
+    const bool read = !folder.isEmpty() && ReadFolderEntries(folder, false, [&](const QByteArray &, const FindData &entry) {
+        add(entry.cFileName, entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY); // a link to a folder too
+        return true;
+    });
+    QStringList listed;
+    if (!read && !folder.isEmpty() && record.Lister && record.Lister(folder, listed))
+        for (const QString &name : std::as_const(listed))
+            add(name.endsWith(u'/') ? name.chopped(1) : name, name.endsWith(u'/'));
     QStringList items = folders + files;
     std::sort(items.begin(), items.end(), [](const QString &a, const QString &b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
@@ -224,7 +231,8 @@ private:
 
 } // namespace
 
-void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &workingFolder)
+void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &workingFolder,
+                         const TFolderEntryLister &lister)
 {
     if (!edit)
         return;
@@ -232,12 +240,14 @@ void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &worki
     const QString folder = ZMPosix::IsFolder(workingFolder) ? workingFolder : QString();
     if (auto it = records.find(edit); it != records.end()) {
         it->WorkingDir = folder;
+        it->Lister = lister;
         it->ListedFolder.clear();
         return;
     }
     TACRecord record;
     record.EditBoxHandle = edit;
     record.WorkingDir = folder;
+    record.Lister = lister;
     record.FoldersOnly = foldersOnly;
     record.Strings = new QStringListModel;
     record.AutoCompletion = new QCompleter(record.Strings, edit);

@@ -3,6 +3,7 @@
 #include "platform/ItemIdList.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -21,5 +22,13 @@ bool BrowseForFolderPIDL(const QString &title, QString &path, ItemIdList &pidl, 
 // it, to search it alone or to leave the list; apply gets the new list.
 void AddFolderToList(QWidget *parent, const QString &list, const QString &folder, const QString &instruction,
                      const std::function<void(const QString &newList)> &apply);
-void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &workingFolder);
+// Lists a folder the file system does not hold (one inside an archive shown
+// in a pane), given as typed with its "/": the names of its entries, a
+// folder's ending with "/". False when it knows no such folder.
+using TFolderEntryLister = std::function<bool(const QString &folder, QStringList &names)>;
+// Paths typed into the box complete from the folders they name; relative
+// ones from workingFolder. Folders the file system does not hold are asked
+// of lister, where one is given.
+void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &workingFolder,
+                         const TFolderEntryLister &lister = {});
 void RemoveEditAutoComplete(QLineEdit *edit);

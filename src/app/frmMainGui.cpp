@@ -21,6 +21,7 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/libShellExecute.h"
+#include "Utils/libShellLink.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uThumbnails.h"
 #include "Utils/uSettingsFiles.h"
@@ -77,7 +78,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
@@ -140,8 +140,7 @@ QList<std::pair<bool, QString>> PaneLocationsOfCommandLine(const QStringList &co
         if (!left && argument.compare(QLatin1String("-ZMRight"), Qt::CaseInsensitive) != 0)
             continue;
         const QString location = commandLine.at(++i);
-        static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-        const bool asGiven = location.startsWith(u'/') || location.isEmpty() || scheme.match(location).hasMatch();
+        const bool asGiven = location.startsWith(u'/') || location.isEmpty() || IsSchemeAddress(location);
         locations.append({left, asGiven ? location : ZMPosix::CleanPath(IncludeTrailingSlash(base) + location)});
     }
     return locations;
@@ -371,6 +370,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
         }
         GiveStandardKeysToWindow(pane);
     }
+    ApplyStoredFilters();
     // Volumes mounted or unmounted: both panes read their volumes again.
     connect(new TMountWatch(this), &TMountWatch::Changed, this, &TfrmMainGui::HandleDriveChange);
 
@@ -1203,7 +1203,33 @@ std::array<QCheckBox *, 5> RuleBoxes(TfrmFilterSettings *dialog)
 
 const TFilterMode BoundModes[] = {fmModDate, fmCreatDate, fmLastAccDate};
 
+// The rule a side keeps in the settings, its bounds as UTC file times.
+TFilterAttributes StoredFilterRule(const TSideFilterSettings &side)
+{
+    TFilterAttributes rule;
+    rule.CurFilterFN = *side.Name;
+    quint64 *bounds[] = {&rule.CurFilterModDateFrom, &rule.CurFilterModDateTo, &rule.CurFilterCreatDateFrom,
+                         &rule.CurFilterCreatDateTo, &rule.CurFilterLastAccDateFrom, &rule.CurFilterLastAccDateTo};
+    for (int i = 0; i < 6; ++i)
+        *bounds[i] = LocalDateTimeToFileTime(*side.Bounds[i]);
+    rule.CurFilterAttributes = quint32(*side.Attributes);
+    bool *switches[] = {&rule.bFilterOnFN, &rule.bFilterOnModDate, &rule.bFilterOnCreatDate,
+                        &rule.bFilterOnLastAccDate, &rule.bFilterOnAttr};
+    for (int i = 0; i < 5; ++i)
+        *switches[i] = *side.Apply[i];
+    return rule;
+}
+
 } // namespace
+
+void TfrmMainGui::ApplyStoredFilters()
+{
+    // The display rule each side was left with hides what it hid then,
+    // from the first listing on.
+    for (TFrame2 *pane : {FFrame21, FFrame22})
+        if (pane->Controler())
+            pane->ResetFilter(StoredFilterRule(SideFilterSettings(IsLeft(pane))));
+}
 
 void TfrmMainGui::ShowFilterDialog(TFilterUsage usage)
 {
@@ -1217,14 +1243,7 @@ void TfrmMainGui::ShowFilterDialog(TFilterUsage usage)
     const TSideFilterSettings side = SideFilterSettings(IsLeft(FFocused));
     FFilterDialog->TntEdFilterName->clear();
     FFilterDialog->TntEdFilterName->addItems(ZMSettings::FilterHistory);
-    TFilterAttributes shown;
-    shown.CurFilterFN = *side.Name;
-    quint64 *bounds[] = {&shown.CurFilterModDateFrom, &shown.CurFilterModDateTo, &shown.CurFilterCreatDateFrom,
-                         &shown.CurFilterCreatDateTo, &shown.CurFilterLastAccDateFrom, &shown.CurFilterLastAccDateTo};
-    for (int i = 0; i < 6; ++i)
-        *bounds[i] = LocalDateTimeToFileTime(*side.Bounds[i]);
-    shown.CurFilterAttributes = quint32(*side.Attributes);
-    FFilterDialog->SetFilterAttributes(shown);
+    FFilterDialog->SetFilterAttributes(StoredFilterRule(side));
     for (int i = 0; i < 5; ++i)
         RuleBoxes(FFilterDialog)[i]->setChecked(*side.Apply[i]);
     // Answered when it closes: no loop waits for it here.

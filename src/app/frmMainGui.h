@@ -283,6 +283,7 @@ private:
     // deselect by the rule; each side keeps its last rule in the settings.
     void ShowFilterDialog(TFilterUsage usage);
     void ApplyFilterDialog(TFrame2 *pane, TFilterUsage usage);
+    void ApplyStoredFilters();
 
     // The tools, each a process of its own.
     void CompareItems();

@@ -71,6 +71,8 @@ void TfrmMainGui::BuildPaneToolBars()
             auto *own = new QAction(command->icon(), command->text(), bar);
             own->setObjectName(QStringLiteral("tbList") + ActionName(entry.Id).mid(3) + (left ? u'L' : u'R'));
             own->setProperty(PaneCommandId, int(entry.Id));
+            // Named as the command is, in the language chosen since too.
+            connect(command, &QAction::changed, own, [own, command] { own->setText(command->text()); });
             connect(own, &QAction::triggered, this, [this, left, command] {
                 if (FocusPaneOfToolBar(left))
                     command->trigger();

@@ -17,11 +17,17 @@ namespace {
 
 QString Doubled(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
 
+bool IsFTPText(const QString &path)
+{
+    return path.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)
+           || path.startsWith(QLatin1String("ftps://"), Qt::CaseInsensitive);
+}
+
 // The caption of a location without item-ID list: for ftp://server/dir the server part.
 // A server's tab shows its address, an archive's the last name of its folder.
 QString CaptionOfPath(const QString &path)
 {
-    if (!path.contains(QLatin1String("://"))) {
+    if (!IsFTPText(path)) {
         const QString name = path.section(u'/', -1, -1, QString::SectionSkipEmpty);
         return name.isEmpty() ? path : name;
     }
@@ -168,6 +174,15 @@ void TTabFolder::SetTabInfos(int index, const ItemIdList &fullPIDL, const QStrin
     UpdateTabItem(index);
     if (createNewTab && !createTabBackgrnd)
         TabFolderChoose(index);
+}
+
+QString TTabFolder::CaptionOfLocation(const QString &path, const QString &displayName)
+{
+    // Any other scheme names folders its own way: its path's pieces, cut at
+    // a slash as a server's address is, would read as another folder.
+    if (!path.contains(QLatin1String("://")) || IsFTPText(path) || displayName.trimmed().isEmpty())
+        return {};
+    return Doubled(displayName);
 }
 
 bool TTabFolder::GetTabInfos(int index, TFolderItem &out) const

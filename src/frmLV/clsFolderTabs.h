@@ -64,6 +64,10 @@ public:
     void SetTabInfos(int index, const ItemIdList &fullPIDL, const QString &path, const QString &focusedItem,
                      const QString &displayName, int sortCol, int offsetY, bool ascending, int viewStyle, bool thumbs,
                      bool createNewTab, bool createTabBackgrnd, int createTabOverIdx);
+    // The caption to hand SetTabInfos for a location without item-ID list:
+    // empty where the tab names it by its path (an archive, an FTP server),
+    // else the name the location gives the folder shown.
+    static QString CaptionOfLocation(const QString &path, const QString &displayName);
     bool GetTabInfos(int index, TFolderItem &out) const;
     QString GetHint(int index) const;
     void TabFolderChoose(int index);

@@ -3,6 +3,7 @@
 #include "frmLV/frmSearchFS.h"
 #include "lang/uLang.h"
 #include "Utils/libFileUtils.h"
+#include "Utils/libShellLink.h"
 #include "Utils/uPIDL.h"
 #include "UtilsUI/uZMCommons.h"
 
@@ -381,6 +382,16 @@ void TFrmLVControler::UpdateModelForThisPath(const QString &textIn, bool goToPat
     if (known && goToPath && (FModel == FShellModel.get() || !text.startsWith(u'/'))) {
         FModel->SetPath(text, false);
         return;
+    }
+    // An address no kind claims: the Trash, Computer, Network or a file by
+    // the address desktop programs give them; any other is none this
+    // program opens, and no folder above it is there to climb to.
+    if (IsSchemeAddress(text)) {
+        text = ParsingNameOfUrl(text);
+        if (text.isEmpty()) {
+            TellUnreachable(textIn);
+            return;
+        }
     }
     if (text.startsWith(QStringLiteral("::"))) {
         const ItemIdList list = PathToPIDL(text);

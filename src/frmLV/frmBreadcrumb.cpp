@@ -1,5 +1,6 @@
 #include "frmLV/frmBreadcrumb.h"
 
+#include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/frmDropDownFolderList.h"
 #include "lang/uLang.h"
 #include "platform/IconRegistry.h"
@@ -187,6 +188,7 @@ void TZMCrumbBar::SetLocation(const TLocationCrumbs &crumbs, const QString &path
     });
     FPath = WithoutTrailingSlash(path);
     FPIDL = crumbs.Segments.isEmpty() ? ItemIdList() : crumbs.Segments.last().Folder;
+    FLocationModel = locationModel;
     if (sameModels && SameCrumbs(crumbs, FCrumbs) && !FSegments.isEmpty())
         return;
     FCrumbs = crumbs;
@@ -282,8 +284,10 @@ void TZMCrumbBar::SetEditing(bool value)
     if (value) {
         emit BeginEdit();
         FEdit->setText(FPath);
-        // Paths complete as typed, relative ones from the folder shown.
-        SetEditAutoComplete(FEdit, false, FPath);
+        // Paths complete as typed, relative ones from the folder shown, and
+        // those inside the location shown (an archive) from its folders.
+        SetEditAutoComplete(FEdit, false, FPath,
+                            [this](const QString &folder, QStringList &names) { return ListLocationFolder(folder, names); });
         FStack->setCurrentIndex(1);
         FEdit->setFocus();
         FEdit->selectAll();
@@ -291,6 +295,28 @@ void TZMCrumbBar::SetEditing(bool value)
         FStack->setCurrentIndex(0);
         emit EndEdit();
     }
+}
+
+bool TZMCrumbBar::ListLocationFolder(const QString &folder, QStringList &names)
+{
+    // Only a folder of the location shown, named as it opens it.
+    const QString &prefix = FCrumbs.OpenPrefix;
+    if (!FLocationModel || prefix.isEmpty() || !folder.startsWith(prefix))
+        return false;
+    const QString inner = folder.mid(prefix.size());
+    const QString root = inner.isEmpty() ? QStringLiteral("/") : inner;
+    QStringList entries, subFolders;
+    if (!FLocationModel->EnumeratePath(root, false, true, ShowHidden, entries))
+        return false;
+    FLocationModel->EnumeratePath(root, true, true, ShowHidden, subFolders);
+    // A folder it does not hold is listed as its nearest parent: not this one.
+    for (const QString &entry : std::as_const(entries)) {
+        const QString path = entry.startsWith(u'/') ? entry.mid(1) : entry;
+        const QString name = path.mid(inner.size());
+        if (path.startsWith(inner) && !name.isEmpty() && !name.contains(u'/'))
+            names << (subFolders.contains(entry) ? name + u'/' : name);
+    }
+    return true;
 }
 
 void TZMCrumbBar::ConfirmEdit()

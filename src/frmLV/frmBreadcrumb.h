@@ -99,10 +99,14 @@ private:
     void ApplyColors();
     void ScrollToEnd();
     void Notify(const ItemIdList &pidl, const QString &path);
+    // The entries of a folder of the location shown, typed as it opens it
+    // (with its prefix and a closing "/"), for the edit box's completion.
+    bool ListLocationFolder(const QString &folder, QStringList &names);
 
     ItemIdList FPIDL;
     QString FPath;
     TLocationCrumbs FCrumbs;
+    TCommonFrmLVModel *FLocationModel = nullptr; // lists the folders named by the location's paths
     TPopupComboVT *FOpenList = nullptr;
     bool FEditing = false;
     bool FActive = true;

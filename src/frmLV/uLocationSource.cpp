@@ -190,7 +190,15 @@ int TLocationExtras::ContextMenu(const QPoint &, bool, QObject *)
 
 void TLocationExtras::ShowItemProperties(bool /*forParentFolder*/) {}
 
-QMimeData *TLocationExtras::ClipboardData(const QList<PFSItem> & /*items*/, bool /*cut*/) { return nullptr; }
+QMimeData *TLocationExtras::ClipboardData(const QList<PFSItem> & /*items*/, bool /*cut*/)
+{
+    // A location may copy its items out (to the other pane) and still have
+    // nothing to put on the clipboard: the user is told, so that Copy does
+    // not look done.
+    if (TLocationHost *host = FCore.Host())
+        host->ShowError(ZMText("ZMLocationNoClipboard"));
+    return nullptr;
+}
 
 QMimeData *TLocationExtras::DragData(const QList<PFSItem> & /*items*/) { return nullptr; }
 

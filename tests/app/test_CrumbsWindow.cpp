@@ -549,6 +549,55 @@ TEST_F(CrumbsWindow, TheEditBoxCompletesTypedPaths)
     ASSERT_TRUE(Shows(pane, "completion-target")) << pane->ReturnPath().toStdString();
 }
 
+// Inside the archive the pane shows, the box offers the archive's own folders
+// and files as the path is typed, and Enter opens the folder typed.
+TEST_F(CrumbsWindow, TheEditBoxCompletesPathsInsideTheArchiveShown)
+{
+    ZM_RUN_ON_X_SERVER();
+    for (const char *name : {"zdir/inner.txt", "zeta.txt", "other.txt"})
+        ZMTest::WriteFile(FLeft + "pack/" + name, name);
+    QProcess zip;
+    zip.setWorkingDirectory(FLeft + "pack");
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-qr"), FLeft + "arc.zip", "zdir", "zeta.txt", "other.txt"});
+    ASSERT_TRUE(zip.waitForFinished(30000) && zip.exitCode() == 0);
+    auto window = Window(FLeft);
+    TFrame2 *pane = window->Frame21();
+    TZMCrumbBar *bar = pane->CrumbBar();
+    ASSERT_TRUE(TypePath(bar, FLeft + "arc.zip", true));
+    ASSERT_TRUE(Shows(pane, "arc.zip")) << pane->ReturnPath().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("zeta.txt"); }, 10000));
+
+    const QString archive = FLeft + "arc.zip/";
+    const auto offered = [&] {
+        QStringList rows;
+        const QCompleter *completer = bar->Editor()->completer();
+        if (!completer || !completer->popup()->isVisible())
+            return rows;
+        for (int i = 0; i < completer->completionModel()->rowCount(); ++i)
+            rows << completer->completionModel()->index(i, 0).data().toString();
+        return rows;
+    };
+    // Escape closes the open proposals first, then the box.
+    const auto stopEditing = [&] {
+        for (int i = 0; i < 3 && bar->Editing(); ++i)
+            if (!XdoKey(QStringLiteral("Escape")) || QTest::qWaitFor([&] { return !bar->Editing(); }, 2000))
+                break;
+        return !bar->Editing();
+    };
+    ASSERT_TRUE(TypePath(bar, archive + "z", false));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offered() == QStringList({archive + "zdir/", archive + "zeta.txt"}); }, 10000))
+        << offered().join(u'|').toStdString();
+    ASSERT_TRUE(stopEditing());
+
+    pane->Views()->setFocus();
+    ASSERT_TRUE(TypePath(bar, archive + "zdir/", false));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offered() == QStringList({archive + "zdir/inner.txt"}); }, 10000))
+        << offered().join(u'|').toStdString();
+    ASSERT_TRUE(XdoKey(QStringLiteral("Return")));
+    ASSERT_TRUE(Shows(pane, "arc.zip/zdir")) << pane->ReturnPath().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("inner.txt"); }, 10000));
+}
+
 // Ctrl+L shows the edit box in the bar's inactive background with the active
 // text colour, whichever pane it opens in: the typed path stands apart from
 // the crumbs of the focused pane.
@@ -571,21 +620,44 @@ TEST_F(CrumbsWindow, TheEditBoxShowsInTheInactiveBackgroundWithTheActiveText)
 }
 
 // A typed location that names no place that can be reached (a server on
-// port 0): "Path unreachable" names it, and the pane stays where it was.
+// port 0, an address of a kind the program does not open): "Path
+// unreachable" names it, and the pane stays where it was.
 TEST_F(CrumbsWindow, ATypedLocationThatCannotBeReachedIsToldUnreachable)
 {
     ZM_RUN_ON_X_SERVER();
     auto window = Window(FLeft);
     TFrame2 *pane = window->Frame21();
     AnswerBoxes();
-    ASSERT_TRUE(TypePath(pane->CrumbBar(), QStringLiteral("ftp://nowhere.invalid:0/pub"), true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.isEmpty(); }, 20000)) << "a message shows";
-    const QStringList lines = Boxes.first().split(u'\n');
-    EXPECT_TRUE(lines.contains(ZMText("ZMListCannotBrowseTitle"))) << Boxes.first().toStdString();
-    EXPECT_TRUE(Boxes.first().contains(QStringLiteral("Cannot navigate into ftp://nowhere.invalid:0/pub")))
-        << Boxes.first().toStdString();
-    EXPECT_EQ(pane->Controler()->ModelInUse(), pane->Controler()->ModelInUseForThisFS());
-    EXPECT_EQ(NoSlash(pane->ReturnPath()), NoSlash(FLeft));
+    for (const QString typed : {QStringLiteral("ftp://nowhere.invalid:0/pub"), QStringLiteral("nowhere://place/pub")}) {
+        SCOPED_TRACE(typed.toStdString());
+        // The window holds the keys again once the last message has gone.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 10000));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        Boxes.clear();
+        pane->Views()->setFocus();
+        ASSERT_TRUE(TypePath(pane->CrumbBar(), typed, true));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.isEmpty(); }, 20000)) << "a message shows";
+        const QStringList lines = Boxes.first().split(u'\n');
+        EXPECT_TRUE(lines.contains(ZMText("ZMListCannotBrowseTitle"))) << Boxes.first().toStdString();
+        EXPECT_TRUE(Boxes.first().contains(QStringLiteral("Cannot navigate into ") + typed)) << Boxes.first().toStdString();
+        EXPECT_EQ(pane->Controler()->ModelInUse(), pane->Controler()->ModelInUseForThisFS());
+        EXPECT_EQ(NoSlash(pane->ReturnPath()), NoSlash(FLeft));
+    }
+}
+
+// The address desktop programs give the Trash, typed in the bar, opens it as
+// its entry in the drives view does; nothing is told.
+TEST_F(CrumbsWindow, TheTypedTrashAddressOpensTheTrash)
+{
+    ZM_RUN_ON_X_SERVER();
+    auto window = Window(FLeft);
+    TFrame2 *pane = window->Frame21();
+    AnswerBoxes();
+    ASSERT_TRUE(TypePath(pane->CrumbBar(), QStringLiteral("trash:///"), true));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->FullPIDL() == ItemIdList::RootItem(TItemRoot::Trash) && !pane->IsRefreshing(); }, 20000))
+        << pane->ReturnPath().toStdString();
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(u'|').toStdString();
 }
 
 // An archive whose names are encrypted, its password refused: the pane

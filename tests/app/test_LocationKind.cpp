@@ -1,12 +1,15 @@
 // A kind of location the program has never heard of (tests/app/zmMemLocation.h),
 // registered at start-up, in the main window as the program starts it: a
 // typed text opens it, keys move through its folders and leave it at its
-// root, the status bar counts its items as it says, a copy out of it runs
-// through the operation service, and a drop into it is refused with a reason.
+// root, the status bar counts its items as it says, its folder's tab and
+// address bar take the names it gives, a copy out of it runs through the
+// operation service, and a drop into it and Ctrl+C, for which it has no
+// clipboard data, are refused with a reason.
 #include "zmMainWindowFixture.h"
 #include "zmMemLocation.h"
 #include "zmXvfb.h"
 
+#include "frmLV/clsFolderTabs.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmFrame2.h"
@@ -14,7 +17,11 @@
 #include "frmLV/frmPaneStatusBar.h"
 #include "lang/uLang.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QLabel>
+#include <QTimer>
 #include <QAction>
 #include <QDirIterator>
 #include <QMimeData>
@@ -56,6 +63,23 @@ bool XdoKinds(const QStringList &arguments)
     xdo.start(QStringLiteral("xdotool"), arguments);
     return xdo.waitForFinished(30000) && xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
 }
+// Once a modal window is up, its texts are kept and it is closed (by its OK
+// where it has one): it runs a loop of its own, which the test's waits do not.
+void CloseNextModal(QStringList *texts)
+{
+    QTimer::singleShot(20, [texts] {
+        QWidget *form = QApplication::activeModalWidget();
+        if (!form)
+            return CloseNextModal(texts);
+        for (const QLabel *label : form->findChildren<QLabel *>())
+            *texts << label->text();
+        if (auto *ok = form->findChild<QAbstractButton *>(QStringLiteral("btn1")))
+            ok->click();
+        else
+            form->close();
+    });
+}
+
 bool KindKeys(const QStringList &keys) { return XdoKinds(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys); }
 bool KindType(const QString &text) { return XdoKinds({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}); }
 
@@ -130,6 +154,23 @@ TEST_F(LocationKind, TypedEnteredLeftCountedAndCopiedOutInTheWindow)
     }
     EXPECT_EQ(captions, (QStringList{"mem://", "docs", "deep"}));
     EXPECT_EQ(opens, (QStringList{"mem://", "mem://docs", "mem://docs/deep"}));
+    // The folder's tab takes the name the location gives the folder, not a
+    // piece of its text read as a server's address.
+    const TTabFolder *tabs = pane->TabFolder();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->Item(tabs->CurrentUsedByClient()).DisplayName == QLatin1String("mem://docs/deep"); }, 10000))
+        << tabs->Item(tabs->CurrentUsedByClient()).DisplayName.toStdString();
+
+    // Ctrl+C on a file it has no clipboard data for says so, and leaves the clipboard alone.
+    FocusList(pane);
+    ASSERT_TRUE(KindKeys({"End"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FocusedName(pane) == QLatin1String("leaf.txt"); }, 10000)) << FocusedName(pane).toStdString();
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    QStringList told;
+    CloseNextModal(&told);
+    ASSERT_TRUE(KindKeys({"ctrl+c"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told.contains(ZMText("ZMLocationNoClipboard")); }, 10000)) << told.join(u'|').toStdString();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
+    FocusList(pane);
     ASSERT_TRUE(KindKeys({"BackSpace"}));
     ASSERT_TRUE(shows("mem://docs", {"..", "deep", "plan.txt"})) << KindRows(pane).join(u' ').toStdString();
     EXPECT_EQ(FocusedName(pane), QStringLiteral("deep"));

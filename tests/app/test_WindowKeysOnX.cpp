@@ -14,6 +14,7 @@
 #include "Utils/uSettings.h"
 #include "app/frmMainGui.h"
 #include "app/frmRibbon.h"
+#include "app/uActionTable.h"
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/frmLVAlterCoverFlow.h"
 #include "frmLV/uFlyingCow.h"
@@ -35,6 +36,8 @@
 #include "viewer/uListerManager.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QToolTip>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -1146,6 +1149,71 @@ TEST_F(KeysOnX, TheTrayMenuFollowsTheLanguageChosen)
     ASSERT_EQ(entries, QStringList({"Fenster zeigen", "Beenden"}));
     tray->contextMenu()->actions().first()->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible() && !tray->isVisible(); }, 5000));
+}
+
+// A language chosen while the window is open names the item commands of both
+// pane toolbars anew, as it does their navigation buttons: the tip under the
+// pointer and the name a screen reader reads.
+TEST_F(KeysOnX, ThePaneToolBarsCommandsFollowTheLanguageChosen)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const TActionId commands[] = {TActionId::CutItems, TActionId::CopyItems, TActionId::PasteItems,
+                                  TActionId::Recycle, TActionId::Kill};
+    const auto translated = [](const QString &key) { return QStringLiteral("Testisch ") + key; };
+    QString texts = QStringLiteral("[Language]\nID=1031\nName=Testisch\n[Texts]\n");
+    for (const TActionId id : commands)
+        texts += ActionTextKey(id) + u'=' + translated(ActionTextKey(id)) + u'\n';
+    for (const TActionSide side : {TActionSide::Left, TActionSide::Right})
+        texts += ActionTextKey(TActionId::Backward, side) + u'=' + translated(ActionTextKey(TActionId::Backward, side)) + u'\n';
+    const QString folder = ZMTest::NewTempFolder("lang");
+    ZMTest::WriteFile(folder + "test.lng", texts.toUtf8());
+    TZMLanguageTable::Instance().RegisterLanguageFiles(folder);
+    auto window = StartWindow(FLeft, FRight);
+
+    QMenu languages;
+    window->findChild<TfrmRibbonMenus *>()->FillLanguagesMenu(&languages);
+    QAction *testisch = nullptr;
+    for (QAction *entry : languages.actions())
+        if (entry->data().toInt() == 1031)
+            testisch = entry;
+    ASSERT_NE(testisch, nullptr);
+    testisch->trigger();
+
+    // What the button of a toolbar's action shows and tells.
+    const auto buttonOf = [&](bool left, const QString &name) {
+        QToolBar *bar = window->PaneToolBar(left);
+        for (QAction *action : bar->actions())
+            if (action->objectName() == name)
+                return qobject_cast<QToolButton *>(bar->widgetForAction(action));
+        return static_cast<QToolButton *>(nullptr);
+    };
+    const auto told = [](QToolButton *button) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+        return QStringList{button->toolTip(), accessible ? accessible->text(QAccessible::Name) : QString()};
+    };
+    for (const bool left : {true, false}) {
+        const TActionSide side = left ? TActionSide::Left : TActionSide::Right;
+        QToolButton *back = buttonOf(left, ActionName(TActionId::Backward, side));
+        ASSERT_NE(back, nullptr);
+        const QString backText = translated(ActionTextKey(TActionId::Backward, side));
+        EXPECT_EQ(told(back), QStringList({backText, backText}));
+        for (const TActionId id : commands) {
+            QToolButton *button = buttonOf(left, QStringLiteral("tbList") + ActionName(id).mid(3) + (left ? u'L' : u'R'));
+            ASSERT_NE(button, nullptr) << ActionName(id).toStdString();
+            const QString text = translated(ActionTextKey(id));
+            EXPECT_EQ(told(button), QStringList({text, text})) << ActionName(id).toStdString();
+        }
+    }
+    // The pointer resting on the right toolbar's Copy shows the new tip.
+    QToolButton *copy = buttonOf(false, QStringLiteral("tbList") + ActionName(TActionId::CopyItems).mid(3) + u'R');
+    ASSERT_NE(copy, nullptr);
+    const std::optional<QPoint> at = SettledCentre(copy);
+    ASSERT_TRUE(at);
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(at->x() - 1), QString::number(at->y()),
+                            QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y())}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == translated(ActionTextKey(TActionId::CopyItems)); }, 10000))
+        << QToolTip::text().toStdString();
 }
 
 namespace {

@@ -686,14 +686,15 @@ TEST_F(MainWindow, TheFilterDialogSelectsAndFiltersByMask)
     TFrame2 *left = window->Frame21();
     EXPECT_PANE_AT(left, FLeft);
     FocusPane(left);
-    const auto names = [&](bool selectedOnly) {
+    const auto namesIn = [](TFrame2 *pane, bool selectedOnly) {
         QStringList found;
-        for (int i = 0; i < left->Controler()->ModelInUse()->Count(); ++i)
-            if (const PFSItem it = left->Controler()->ModelInUse()->GetFSItem(i); !it->IsUpDir && (it->Selected || !selectedOnly))
+        for (int i = 0; i < pane->Controler()->ModelInUse()->Count(); ++i)
+            if (const PFSItem it = pane->Controler()->ModelInUse()->GetFSItem(i); !it->IsUpDir && (it->Selected || !selectedOnly))
                 found << it->DisplayName;
         found.sort();
         return found;
     };
+    const auto names = [&](bool selectedOnly) { return namesIn(left, selectedOnly); };
     const auto answer = [&](int key, const QString &mask) {
         // The window's keys work once it is active again after the last dialog.
         QApplication::setActiveWindow(window.get());
@@ -725,6 +726,19 @@ TEST_F(MainWindow, TheFilterDialogSelectsAndFiltersByMask)
         << qPrintable(names(false).join(','));
     EXPECT_TRUE(left->DirIsFiltered());
     EXPECT_EQ(ZMSettings::CurrentFilterNameLV2, "*") << "the other side keeps its own";
+
+    // The next start reads the rules back and lists each side through its own.
+    window.reset();
+    LoadSettings(SettingsFilePath);
+    ASSERT_EQ(ZMSettings::CurrentFilterNameLV1, "*.log");
+    ZMTest::WriteFile(FRight + "c.txt", "c");
+    auto again = NewWindowOnBoth();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return namesIn(again->Frame21(), false) == QStringList({"b.log", "sub"}); }, 10000))
+        << qPrintable(namesIn(again->Frame21(), false).join(','));
+    EXPECT_TRUE(again->Frame21()->DirIsFiltered());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return namesIn(again->Frame22(), false) == QStringList({"c.txt"}); }, 10000))
+        << qPrintable(namesIn(again->Frame22(), false).join(','));
+    EXPECT_FALSE(again->Frame22()->DirIsFiltered());
 }
 
 // The first start shows a virtual folder by its name, not its parsing name.
