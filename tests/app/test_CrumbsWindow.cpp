@@ -748,64 +748,85 @@ TEST_F(CrumbsServerWindow, AServerOpenedFromAnArchiveHasItsOwnColumnsAndSegments
     EXPECT_EQ(left->CrumbBar()->SegmentOpens(1), server + "/dir/");
 }
 
-// The same typed paths on a server, whole (after the server's address) on a
-// new connection and on one already open, and relative to its root: a
-// name's blanks stay, blanks around the whole that no folder there has go,
-// whichever way the server is reached, and whether the listing ends before
-// the pane shows the folder or after (a relative name is then typed while
-// the root's rows are still coming). Backspace goes up from the folder
-// shown, focusing it by its own name, also once rows that came late are in.
-TEST_F(CrumbsServerWindow, TypedPathsToServerFoldersWithBlanksAtTheirEndsOpenThem)
+// How a typed path reaches the server: whole (after the server's address)
+// on a new connection or on the one already open, or relative to its root.
+enum class TTypedWay { NewConnection, OpenConnection, Relative };
+
+// Each way, with the listing ending before the pane shows the folder
+// (rows awaited) or after (the folder shown at once): one test each.
+class CrumbsServerTypedPaths : public CrumbsServerWindow,
+                               public ::testing::WithParamInterface<std::tuple<TTypedWay, bool>>
+{
+public:
+    static std::string Name(const ::testing::TestParamInfo<ParamType> &info)
+    {
+        static const char *const ways[] = {"NewConnection", "OpenConnection", "Relative"};
+        return std::string(ways[int(std::get<0>(info.param))]) + (std::get<1>(info.param) ? "_RowsAwaited" : "_ShownAtOnce");
+    }
+};
+
+// The same typed paths on a server: a name's blanks stay, blanks around the
+// whole that no folder there has go, whichever way the server is reached,
+// and whether the listing ends before the pane shows the folder or after (a
+// relative name is then typed while the root's rows may still be coming).
+// Backspace goes up from the folder shown, focusing it by its own name, also
+// once rows that came late are in.
+TEST_P(CrumbsServerTypedPaths, FoldersWithBlanksAtTheirEndsOpen)
 {
     ZM_RUN_ON_X_SERVER();
     AnswerBoxes();
+    const auto [way, rowsAwaited] = GetParam();
     const int waitBefore = TCommonFrmLVModel::DefaultFirstRowsWaitMs;
     const auto restoreWait = qScopeGuard([waitBefore] { TCommonFrmLVModel::DefaultFirstRowsWaitMs = waitBefore; });
-    enum TWay { NewConnection, OpenConnection, Relative };
-    for (const int wait : {waitBefore, 0}) {
-        for (const TWay way : {NewConnection, OpenConnection, Relative}) {
-            TCommonFrmLVModel::DefaultFirstRowsWaitMs = wait;
-            std::unique_ptr<TfrmMainGui> window;
-            TFrame2 *pane = ServeBlankFolders(window);
-            ASSERT_NE(pane, nullptr);
-            const QString server = QStringLiteral("ftp://user@127.0.0.1:%1").arg(Server->Port);
-            for (const TBlankCase &c : BlankCases) {
-                const QString typed = way == Relative ? QString::fromUtf8(c.Typed).mid(1) : Location(QString::fromUtf8(c.Typed));
-                SCOPED_TRACE("wait " + std::to_string(wait) + ", way " + std::to_string(way) + ": '" + typed.toStdString() + "'");
-                if (way == NewConnection && pane->Controler()->ModelInUse() != pane->Controler()->ModelInUseForThisFS()) {
-                    window.reset();
-                    window = Window(FLeft);
-                    pane = window->Frame21();
-                }
-                pane->Views()->setFocus();
-                if (way != NewConnection) {
-                    ASSERT_TRUE(TypePath(pane->CrumbBar(), Location("/"), true));
-                    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("normal") && !pane->IsRefreshing(); }, 20000))
-                        << pane->ReturnPath().toStdString();
-                }
-                ASSERT_TRUE(TypePath(pane->CrumbBar(), typed, true));
-                const QString folder = QString::fromUtf8(c.Folder);
-                EXPECT_TRUE(QTest::qWaitFor([&] {
-                    return ShownNames(pane).contains(QString::fromUtf8(c.File)) && !pane->IsRefreshing()
-                           && NoSlash(pane->ReturnPath()) == server + folder
-                           && Captions(pane->CrumbBar()).last() == folder.section(u'/', -1);
-                }, 20000)) << ShownNames(pane).join(u'|').toStdString();
-                EXPECT_EQ(NoSlash(pane->ReturnPath()).toStdString(), (server + folder).toStdString());
-                EXPECT_EQ(Captions(pane->CrumbBar()).last().toStdString(), folder.section(u'/', -1).toStdString());
-                // Up one folder: the one left is focused there.
-                const QString above = folder.left(folder.lastIndexOf(u'/'));
-                ASSERT_TRUE(XdoKey(QStringLiteral("BackSpace")));
-                EXPECT_TRUE(QTest::qWaitFor([&] { return NoSlash(pane->ReturnPath()) == server + above && !pane->IsRefreshing(); }, 20000))
-                    << pane->ReturnPath().toStdString();
-                EXPECT_TRUE(QTest::qWaitFor([&] {
-                    return pane->FocusedItem() && pane->FocusedItem()->DisplayName == folder.section(u'/', -1);
-                }, 5000)) << (pane->FocusedItem() ? pane->FocusedItem()->DisplayName.toStdString() : std::string("no focus"));
-                EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(u'|').toStdString();
-                Boxes.clear();
-            }
+    if (!rowsAwaited)
+        TCommonFrmLVModel::DefaultFirstRowsWaitMs = 0;
+    std::unique_ptr<TfrmMainGui> window;
+    TFrame2 *pane = ServeBlankFolders(window);
+    ASSERT_NE(pane, nullptr);
+    const QString server = QStringLiteral("ftp://user@127.0.0.1:%1").arg(Server->Port);
+    for (const TBlankCase &c : BlankCases) {
+        const QString typed = way == TTypedWay::Relative ? QString::fromUtf8(c.Typed).mid(1) : Location(QString::fromUtf8(c.Typed));
+        SCOPED_TRACE("'" + typed.toStdString() + "'");
+        if (way == TTypedWay::NewConnection && pane->Controler()->ModelInUse() != pane->Controler()->ModelInUseForThisFS()) {
+            window.reset();
+            window = Window(FLeft);
+            pane = window->Frame21();
         }
+        pane->Views()->setFocus();
+        // The other ways start at the server's root, where going up from a
+        // folder of the root has left the pane already.
+        if (way != TTypedWay::NewConnection && NoSlash(pane->ReturnPath()) != server) {
+            ASSERT_TRUE(TypePath(pane->CrumbBar(), Location("/"), true));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("normal") && !pane->IsRefreshing(); }, 20000))
+                << pane->ReturnPath().toStdString();
+        }
+        ASSERT_TRUE(TypePath(pane->CrumbBar(), typed, true));
+        const QString folder = QString::fromUtf8(c.Folder);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return ShownNames(pane).contains(QString::fromUtf8(c.File)) && !pane->IsRefreshing()
+                   && NoSlash(pane->ReturnPath()) == server + folder
+                   && Captions(pane->CrumbBar()).last() == folder.section(u'/', -1);
+        }, 20000)) << ShownNames(pane).join(u'|').toStdString();
+        EXPECT_EQ(NoSlash(pane->ReturnPath()).toStdString(), (server + folder).toStdString());
+        EXPECT_EQ(Captions(pane->CrumbBar()).last().toStdString(), folder.section(u'/', -1).toStdString());
+        // Up one folder: the one left is focused there.
+        const QString above = folder.left(folder.lastIndexOf(u'/'));
+        ASSERT_TRUE(XdoKey(QStringLiteral("BackSpace")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return NoSlash(pane->ReturnPath()) == server + above && !pane->IsRefreshing(); }, 20000))
+            << pane->ReturnPath().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return pane->FocusedItem() && pane->FocusedItem()->DisplayName == folder.section(u'/', -1);
+        }, 5000)) << (pane->FocusedItem() ? pane->FocusedItem()->DisplayName.toStdString() : std::string("no focus"));
+        EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(u'|').toStdString();
+        Boxes.clear();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, CrumbsServerTypedPaths,
+                         ::testing::Combine(::testing::Values(TTypedWay::NewConnection, TTypedWay::OpenConnection,
+                                                              TTypedWay::Relative),
+                                            ::testing::Bool()),
+                         CrumbsServerTypedPaths::Name);
 
 // A server that went away and came back: Backspace finds the connection
 // lost, the pane reconnects (the user says Yes) and lists the folder above;
