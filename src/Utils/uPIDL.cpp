@@ -251,10 +251,15 @@ QString GetShellItemTypeName(const ItemIdList &absolute, const FindData &data, b
     const QString suffix = QFileInfo(data.cFileName).suffix().toLower();
     if (typeName.isEmpty())
         return GetFileTypeDescription(suffix, data.dwFileAttributes);
-    if (withExtensionPrefix && !isFolder) {
-        return suffix.isEmpty() ? typeName : "[." + suffix + "]  " + typeName; // as the type texts: "[.txt]"
-    }
+    if (withExtensionPrefix && !isFolder)
+        return ExtensionTypeText(suffix, typeName);
     return ' ' + typeName;
+}
+
+QString ExtensionTypeText(const QString &lowerSuffix, const QString &typeName)
+{
+    const QString name = typeName.simplified();
+    return lowerSuffix.isEmpty() ? name : "[." + lowerSuffix + "]  " + name;
 }
 
 QString GetShellItemInfoTip(const ShellFolderPtr &folder, const ItemIdList &child, const QString &firstLine)

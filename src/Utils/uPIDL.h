@@ -98,6 +98,11 @@ QString PIDLToPath(const ItemIdList &absolute);
 QString GetSpecialFolderPath(int csidl);
 QString GetKnownFolderPath(const QUuid &folderId);
 QString GetShellItemTypeName(const ItemIdList &absolute, const FindData &data, bool withExtensionPrefix);
+// A file's type text in the Type column: "[.ext]" and two spaces before the
+// type's name (the name alone without an extension). Runs of white space in
+// the name (some translations of the MIME comments carry doubled spaces or
+// line breaks) read as one space; the two after the extension stay.
+QString ExtensionTypeText(const QString &lowerSuffix, const QString &typeName);
 QString GetShellItemInfoTip(const ShellFolderPtr &folder, const ItemIdList &child, const QString &firstLine);
 // Replaces each "/"-separated segment "{GUID}" that names a known folder by its path.
 QString ExpandKnownFolderGuids(const QString &name);

@@ -130,7 +130,7 @@ private:
         return FDotlessGlobs->match(name).hasMatch();
     }
 
-    // The shell's type text of a plain file: "[.ext]  comment", simplified.
+    // The shell's type text of a plain file: "[.ext]  comment".
     static QString Compute(const QString &name, quint32 attributes)
     {
         static const QMimeDatabase db;
@@ -138,7 +138,7 @@ private:
         const QString suffix = QFileInfo(name).suffix().toLower();
         if (comment.isEmpty())
             return GetFileTypeDescription(suffix, attributes).simplified();
-        return (suffix.isEmpty() ? comment : "[." + suffix + "]  " + comment).simplified();
+        return ExtensionTypeText(suffix, comment);
     }
 
     QString FFolderText, FLinkText, FBrokenLinkText;
@@ -940,7 +940,9 @@ void TIShellFolderList::EnsureTypeName(TFSItem &item)
     if (item.IsLink && item.Parent && !item.Parent->Path.isEmpty())
         item.TypeName = TTypeNameCache().LinkTypeName(item.Parent->Path + item.FileData.cFileName);
     else
-        item.TypeName = GetShellItemTypeName(item.FullID(), item.FileData, true).simplified();
+        // A folder's text comes with a space before it; the column shows
+        // it as the listing worker's, without.
+        item.TypeName = GetShellItemTypeName(item.FullID(), item.FileData, true).trimmed();
     item.GotTypeName = true;
 }
 

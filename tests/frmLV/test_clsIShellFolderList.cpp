@@ -248,6 +248,32 @@ TEST_F(ShellFolderList, NamesWithoutADotTakeTheTypeTheirGlobGives)
     EXPECT_NE(type("Makefile"), type("notes"));
 }
 
+// A file's Type cell reads "[.ext]", two spaces and the type's name, and a
+// folder's the folder word alone, whether the folder was read by the listing
+// worker or enumerated through the shell's folder objects.
+TEST_F(ShellFolderList, TheTypeCellKeepsTwoSpacesAfterTheExtension)
+{
+    const QString textType = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment().simplified();
+    ASSERT_FALSE(textType.isEmpty());
+    TLVItemModel *view = Frame.ItemModel();
+    for (const bool throughShell : {false, true}) {
+        SCOPED_TRACE(throughShell ? "through the shell" : "by the listing worker");
+        Model.EnumFileSystemTroughShell = throughShell;
+        ASSERT_TRUE(Model.SetPath(Root, false));
+        const int a = IndexOf("a.txt");
+        ASSERT_GT(a, 0);
+        ASSERT_EQ(Model.Item(a)->IDForm, throughShell ? TFSItemIDForm::Relative : TFSItemIDForm::FromName);
+        int typeColumn = -1;
+        for (int column = 0; column < view->columnCount(); ++column)
+            if (view->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() == ZMText("ZMListColType"))
+                typeColumn = column;
+        ASSERT_GE(typeColumn, 0);
+        EXPECT_EQ(view->data(view->index(a, typeColumn), Qt::DisplayRole).toString(), "[.txt]  " + textType);
+        EXPECT_EQ(view->data(view->index(IndexOf("alpha"), typeColumn), Qt::DisplayRole).toString(),
+                  ZMText("ZMShellFileFolder"));
+    }
+}
+
 // A symbolic link reads as the type of what it points to, marked as a link,
 // whatever its own name; one that leads nowhere says so.
 // The window's start reads its panes' first folders ahead. A folder read so
