@@ -114,6 +114,9 @@ int main(int argc, char *argv[])
         ZMSettings::LanguageID = language != 0 ? language : ZMBuiltinLangID;
 
         LoadSettings(SettingsFilePath); // an unreadable file leaves every setting at its default
+        // Every role says it; the main window shows it as well.
+        if (const QString damaged = SettingsDamageNotice(); !damaged.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(NoticeLine(damaged)));
         const QStringList args = QApplication::arguments();
         LoadZMXPlugins(ZMSettings::PluginsZMX, ExeFolder);
         InitSpecialFolderPIDLs();

@@ -1,10 +1,10 @@
 #include "Utils/uQoiImage.h"
+#include "platform/uAtomicFile.h"
 
 #include <QFile>
 #include <QIODevice>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -317,8 +317,8 @@ bool TQoiImage::LoadFromFile(const QString &Path)
 
 bool TQoiImage::SaveToFile(const QString &Path) const
 {
-    QSaveFile file(Path);
-    return file.open(QIODevice::WriteOnly) && SaveToStream(file) && file.commit();
+    const QByteArray data = Encode(FQoi);
+    return !data.isEmpty() && ZMReplaceFile(Path, data);
 }
 
 void TQoiImage::Assign(const QImage &Source)

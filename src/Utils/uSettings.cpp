@@ -6,11 +6,15 @@
 #include "Utils/uSettingsTable.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uAtomicFile.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 
 #include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -124,6 +128,7 @@ using namespace ZMSettings;
 namespace {
 
 QString GSettingsFileOfRecord;
+QString GSettingsDamageNotice;
 std::optional<TSettingsScreen> GScreenOverride;
 
 const QString SecRootPaths = QStringLiteral("RootPaths");
@@ -615,15 +620,75 @@ void SelectInterfaceLanguage(int langID)
     WriteIniIntegerRetry(SettingsFilePath, SecGeneral, QStringLiteral("LanguageID"), langID);
 }
 
+namespace {
+
+QString DamageText(TZMIniDamage damage)
+{
+    switch (damage) {
+    case TZMIniDamage::NulBytes: return ZMText("ZMSettingsDamageNul");
+    case TZMIniDamage::BinaryData: return ZMText("ZMSettingsDamageBinary");
+    case TZMIniDamage::LongLine: return ZMText("ZMSettingsDamageLongLine").arg(TZMIniFile::MaxLineLength / 1024);
+    case TZMIniDamage::None: break;
+    }
+    return {};
+}
+
+// Moves a damaged settings file out of the way under a name of its own:
+// "<name>.bad", or "<name>.bad.2" and on when an earlier one is kept there,
+// so no damaged file is lost to a later one. Only when 99 are kept does the
+// newest take the place of the first. Returns the name it now has; empty when
+// it could not be moved, also when another process of the program moved it first.
+QString SetDamagedFileAside(const QString &fileName, int &error)
+{
+    const QString file = ZMFinalLinkTarget(fileName, &error);
+    if (file.isEmpty())
+        return {};
+    constexpr int MaxKept = 99;
+    for (int number = 1; number <= MaxKept; ++number) {
+        const QString aside = file + QStringLiteral(".bad") + (number > 1 ? QStringLiteral(".%1").arg(number) : QString());
+        if (ZMPosix::RenameEntry(file, aside, true, &error))
+            return aside;
+        if (error != EEXIST)
+            return {};
+    }
+    const QString first = file + QStringLiteral(".bad");
+    return ZMPosix::RenameEntry(file, first, false, &error) ? first : QString();
+}
+
+// Reads the settings file unless it is damaged. A damaged one is set aside
+// and left unread: its values are not to be trusted, and the next save would
+// merge the new ones into the junk. GSettingsDamageNotice says what was done.
+std::unique_ptr<TZMIniFile> OpenUndamagedSettings(const QString &fileName)
+{
+    std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(fileName, IniRetryTimeoutMs);
+    if (!ini || ini->Damage() == TZMIniDamage::None)
+        return ini;
+    const QString reason = DamageText(ini->Damage());
+    ini.reset();
+    int error = 0;
+    const QString aside = SetDamagedFileAside(fileName, error);
+    if (!aside.isEmpty())
+        GSettingsDamageNotice = ZMText("ZMSettingsDamaged").arg(ZMPathForDisplay(fileName), reason, ZMPathForDisplay(aside));
+    else if (error != ENOENT)
+        GSettingsDamageNotice = ZMText("ZMSettingsDamagedNotKept").arg(ZMPathForDisplay(fileName), reason,
+                                                                       ZMPosix::ErrorText(error));
+    return nullptr;
+}
+
+} // namespace
+
+QString SettingsDamageNotice() { return GSettingsDamageNotice; }
+
 void LoadSettings(const QString &fileName)
 {
     GSettingsFileOfRecord = fileName;
+    GSettingsDamageNotice.clear();
     const int keptLanguage = LanguageID;
     ResetSettingsToDefaults();
     LanguageID = keptLanguage;
     // Another process of the program may be saving right now: wait for it as
     // every other settings access does; a file that stays unreadable gives defaults.
-    const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(fileName, IniRetryTimeoutMs);
+    const std::unique_ptr<TZMIniFile> ini = OpenUndamagedSettings(fileName);
     if (ini)
         ReadAllSettings(*ini);
     FitWindowRectangle(CurrentSettingsScreen());
@@ -631,13 +696,18 @@ void LoadSettings(const QString &fileName)
     RememberStoredTexts(ini.get());
 }
 
-bool SaveSettings(const QString &fileName)
+bool SaveSettings(const QString &fileName, QString *error)
 {
     GSettingsFileOfRecord = fileName;
+    const auto fail = [&](const QString &reason) {
+        if (error)
+            *error = ZMText("ZMSettingsNotSaved").arg(reason);
+        return false;
+    };
     try {
         const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(fileName, IniRetryTimeoutMs);
         if (!ini)
-            return false;
+            return fail(ZMText("ZMSettingsNotOpened").arg(ZMPathForDisplay(fileName)));
         if (RootPathsChangedSinceStored(*ini)) {
             ini->EraseSection(SecRootPaths);
             WriteRootPath(*ini, 1, CheminLV1);
@@ -667,8 +737,8 @@ bool SaveSettings(const QString &fileName)
         GStoredTexts = storedTexts;
         GStoredRootPaths = std::pair{CheminLV1, CheminLV2};
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return fail(QString::fromLocal8Bit(e.what()));
     }
 }
 

@@ -140,12 +140,17 @@ QString SettingsFileOfRecord();
 // application). LoadSettings starts from here.
 void ResetSettingsToDefaults();
 // Reads the whole file, waiting up to 5 s for another process that is saving
-// it; a missing or unreadable file gives all defaults.
+// it; a missing or unreadable file gives all defaults. A damaged file (see
+// TZMIniDamage) is not read: it is renamed "<name>.bad" (".bad.2" and on
+// beside earlier ones) and SettingsDamageNotice says so.
 void LoadSettings(const QString &fileName);
+// What the last LoadSettings did with a damaged file, for the user; empty
+// when the file was not damaged.
+QString SettingsDamageNotice();
 // Writes every setting and removes keys of older versions. Never raises;
 // returns false when the file could not be opened or written (it then keeps
-// its earlier content).
-bool SaveSettings(const QString &fileName);
+// its earlier content), with the reason for the user in *error.
+bool SaveSettings(const QString &fileName, QString *error = nullptr);
 // Switches the interface to the language and writes it to the settings file
 // at once: the built-in texts for ZMBuiltinLangID, and for a language whose
 // file cannot be read.

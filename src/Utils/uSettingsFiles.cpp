@@ -3,6 +3,7 @@
 #include "Utils/uWebAddresses.h"
 #include "platform/uZMRemoval.h"
 #include "platform/uZMUserFolders.h"
+#include "platform/uAtomicFile.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStringConverter>
 #include <QThread>
@@ -294,8 +294,7 @@ void SetSumatraPDFSetting(const QString &key, const QString &value)
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        QSaveFile out(fileName);
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+        if (ZMReplaceFile(fileName, bytes))
             return;
         if (clock.elapsed() + RetryStepMs > SumatraSaveTimeoutMs)
             return;

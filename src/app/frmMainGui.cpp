@@ -39,6 +39,7 @@
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "platform/uAtomicFile.h"
 #include "app/uArchivePanes.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/clsFolderTabs.h"
@@ -88,7 +89,6 @@
 #include <QTabBar>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QSaveFile>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -754,7 +754,7 @@ void TfrmMainGui::SaveEverything()
     SetUserSettings();
     // A settings folder that cannot be written keeps everything as it was.
     if (SettingsFolderWritable()) {
-        SaveSettings(SettingsFilePath);
+        SaveSettingsOrSayWhy();
         WriteIniStringRetry(ToolBarsIniPath(), QStringLiteral("MainWindow"), QStringLiteral("State"),
                             QString::fromLatin1(saveState().toBase64()));
         for (const bool left : {true, false})
@@ -764,6 +764,16 @@ void TfrmMainGui::SaveEverything()
     // Each pane writes its folder tabs as it closes.
     FFrame21->LVClose();
     FFrame22->LVClose();
+}
+
+bool TfrmMainGui::SaveSettingsOrSayWhy()
+{
+    FSettingsNotSaved.clear();
+    if (SaveSettings(SettingsFilePath, &FSettingsNotSaved))
+        return true;
+    std::fprintf(stderr, "%s\n", qPrintable(NoticeLine(FSettingsNotSaved)));
+    AppendToEventLog(FSettingsNotSaved);
+    return false;
 }
 
 void TfrmMainGui::ApplyStartFolder(TFrame2 *pane, int rule, const QString &fixedDir, const QString &storedPIDL,
@@ -1381,6 +1391,10 @@ void TfrmMainGui::closeEvent(QCloseEvent *event)
     }
     SaveEverything();
     event->accept();
+    // The user closing the window reads why the settings were not saved; the
+    // end of the session has no one to read it.
+    if (!FSettingsNotSaved.isEmpty() && !FSessionEnding)
+        ShowNotice(nullptr, FSettingsNotSaved);
 }
 
 void TfrmMainGui::changeEvent(QEvent *event)
@@ -1514,7 +1528,15 @@ void TfrmMainGui::RefreshPanesAfterElevatedOperation()
 
 // ----------------------------------------------------------------- the role
 
-void ShowStartupNotice(QWidget *window, const QString &text)
+QString NoticeLine(const QString &text)
+{
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    line.replace(u'\n', u' ');
+    return line;
+}
+
+void ShowNotice(QWidget *window, const QString &text)
 {
     // A warning box over the window that does not hold up the start: the
     // window is usable and the event loop runs while the box is up.
@@ -1527,6 +1549,10 @@ void ShowStartupNotice(QWidget *window, const QString &text)
     options.MainIcon = tiWarning;
     options.Parent = window;
     auto *box = new TZMTaskDialogForm(dialog, options);
+    // Without a window the box belongs to none (not to the one that may be
+    // closing): it keeps the program up until it is read.
+    if (!window)
+        box->setParent(nullptr, box->windowFlags());
     box->setObjectName(QStringLiteral("frmStartupNotice"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
@@ -1536,7 +1562,8 @@ namespace {
 
 // For the tests beside the window's picture: each pane's location and the
 // names it lists, one a line ("left"/"right", a tab and the location, then a
-// tab and a name per item).
+// tab and a name per item), then each notice shown over the window
+// ("notice", a tab and its text on one line).
 void WritePanesListing(TfrmMainGui &window, const QString &fileName)
 {
     QByteArray text;
@@ -1547,11 +1574,10 @@ void WritePanesListing(TfrmMainGui &window, const QString &fileName)
         for (int i = 0; shown && i < shown->Count(); ++i)
             text += '\t' + shown->GetItemName(i, false).toUtf8() + '\n';
     }
-    QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text);
-        file.commit();
-    }
+    for (const TZMTaskDialogForm *box : window.findChildren<TZMTaskDialogForm *>(QStringLiteral("frmStartupNotice")))
+        if (const QLabel *body = box->findChild<QLabel *>(QStringLiteral("lblBody")); body && box->isVisible())
+            text += "notice\t" + NoticeLine(body->text()).toUtf8() + '\n';
+    ZMReplaceFile(fileName, text);
 }
 
 } // namespace
@@ -1624,7 +1650,12 @@ int RunMainWindowRole(const QStringList &args)
     if (!notWritable.isEmpty()) {
         // Said once; the program runs on what it could read, its defaults otherwise.
         std::fprintf(stderr, "%s\n", qPrintable(notWritable));
-        ShowStartupNotice(&window, notWritable);
+        ShowNotice(&window, notWritable);
+    }
+    // A damaged settings file was set aside at start (said on stderr then).
+    if (const QString damaged = SettingsDamageNotice(); !damaged.isEmpty()) {
+        window.AppendToEventLog(damaged);
+        ShowNotice(&window, damaged);
     }
 
     // Hooks for the tests and the start-up benchmark: leave once both panes

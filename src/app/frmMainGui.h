@@ -139,6 +139,9 @@ public:
     // Captures the window and both panes into the settings and writes them,
     // the toolbar layout and the panes' tabs (done once; also on destruction).
     void SaveEverything();
+    // Saves the settings; a failure is said on stderr and in the Events Log
+    // and kept in FSettingsNotSaved. True when they were saved.
+    bool SaveSettingsOrSayWhy();
 
     // The window that owns every error box and progress window of the program.
     static TfrmMainGui *Instance();
@@ -363,11 +366,16 @@ private:
     bool FStandardKeysSet = false;
     bool FSaved = false;
     bool FSessionEnding = false;
+    QString FSettingsNotSaved; // why the last save of the settings failed
     int FSplitterPercent = 50;
 };
 
-// A warning said once at start-up, in a task-dialog box over the window.
-void ShowStartupNotice(QWidget *window, const QString &text);
+// A warning said once, in a task-dialog box over the window that does not
+// hold the program up; without a window the box stands on its own, and the
+// program ends only once it is closed.
+void ShowNotice(QWidget *window, const QString &text);
+// A notice for stderr and the log: one line.
+QString NoticeLine(const QString &text);
 
 
 // The main window of a start, built while the splash shows; the splash is

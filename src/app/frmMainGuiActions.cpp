@@ -229,8 +229,8 @@ void TfrmMainGui::BuildActions()
     BindWindowActions();
     OnAction(TActionId::ImmersiveTheme, [this] {
         ZMSettings::ImmersiveSkin = Action(TActionId::ImmersiveTheme)->isChecked();
-        if (SettingsFolderWritable())
-            SaveSettings(SettingsFilePath);
+        if (SettingsFolderWritable() && !SaveSettingsOrSayWhy())
+            ShowNotice(this, FSettingsNotSaved);
         // Selecting the skin again tells every window to repaint in it.
         TZMSkinManager::Instance().SetCurrentSkin(TZMSkinManager::Instance().CurrentSkinName());
         for (TFrame2 *p : {FFrame21, FFrame22})

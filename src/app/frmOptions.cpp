@@ -3,6 +3,7 @@
 #include "Utils/uCommandLine.h"
 #include "Utils/uColorWord.h"
 #include "Utils/uOnlineStorage.h"
+#include "Utils/uUserQuestions.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
@@ -1561,7 +1562,8 @@ bool TZMOptions::BtnApplyClick()
         CallBackApplySettings(this);
     if (CallBackRefreshLists)
         CallBackRefreshLists(this);
-    SaveSettings(SettingsFilePath);
+    if (QString failure; !SaveSettings(SettingsFilePath, &failure))
+        AskUser(failure, QString(), MB_OK | MB_ICONERROR, IDOK);
     FChangePending = false;
     FBtnApply->setEnabled(false);
     raise();

@@ -5,9 +5,9 @@
 #include "Utils/uSettings.h"
 #include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uAtomicFile.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 TLaunchPlan OwnRolePlan(const QString &role, const QStringList &arguments)
@@ -43,8 +43,7 @@ QString WriteHashListFile(const QStringList &paths)
     for (const QString &path : paths)
         text += path + QStringLiteral("\r\n");
     QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-    QSaveFile file(listPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(encoder.encode(text)) < 0 || !file.commit())
+    if (!ZMReplaceFile(listPath, encoder.encode(text)))
         return QString();
     return listPath;
 }

@@ -2,8 +2,8 @@
 
 #include "frmDiff/uDiffText.h"
 #include "platform/uPathBytes.h"
+#include "platform/uAtomicFile.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -174,10 +174,5 @@ QByteArray BuildFolderDiffReport(const TDirComparison &comparison, const QDateTi
 
 bool WriteReportFile(const QString &path, const QByteArray &report, QString &error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(report) != report.size() || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return ZMReplaceFile(path, report, &error);
 }

@@ -14,8 +14,10 @@
 #include "hashdup/uVirusTotalKey.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uPathBytes.h"
 #include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uAtomicFile.h"
 
 #include <algorithm>
 
@@ -37,7 +39,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyleOptionHeader>
@@ -873,9 +874,8 @@ void TformHashes::SaveExportTo(const QString &path, QChar separator)
 {
     int leftOut = 0;
     const QByteArray content = HashExportContent(FModel->Inputs(), FRunHashNames, separator, leftOut);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        Message(FormatText("ZMErrIgnoreUnreadFile", path), MB_OK | MB_ICONERROR);
+    if (QString reason; !ZMReplaceFile(path, content, &reason)) {
+        Message(ZMText("ZMFileNotWritten").arg(ZMPathForDisplay(path), reason), MB_OK | MB_ICONERROR);
         return;
     }
     if (leftOut > 0)

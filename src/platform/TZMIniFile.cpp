@@ -1,5 +1,6 @@
 #include "platform/TZMIniFile.h"
 
+#include "platform/uAtomicFile.h"
 #include "platform/uLocalChannel.h"
 #include "platform/uPathBytes.h"
 
@@ -8,7 +9,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -54,6 +54,7 @@ struct TSection
 
 struct TDocument
 {
+    TZMIniDamage Damage = TZMIniDamage::None;
     QList<TEntry> Preamble; // lines before the first section
     QList<TSection> Sections;
     TEncoding Encoding = TEncoding::Utf8;
@@ -164,10 +165,34 @@ QByteArray EncodeText(const QString &text, TEncoding encoding)
     return text.toUtf8();
 }
 
+// Control characters that text holds: tab, line and page breaks. A stray one
+// of the others may come from a hand edit; a handful means the file is not text.
+bool IsTextControl(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v'; }
+constexpr int BinaryControlCount = 8;
+
+TZMIniDamage DamageOfText(const QString &text)
+{
+    int controls = 0;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\n')
+            lineStart = i + 1;
+        else if (i - lineStart >= TZMIniFile::MaxLineLength)
+            return TZMIniDamage::LongLine;
+        if (c == 0)
+            return TZMIniDamage::NulBytes;
+        if (c < 0x20 && !IsTextControl(c) && ++controls >= BinaryControlCount)
+            return TZMIniDamage::BinaryData;
+    }
+    return TZMIniDamage::None;
+}
+
 TDocument ParseDocument(const QByteArray &bytes)
 {
     TDocument doc;
     const QString text = DecodeText(bytes, doc.Encoding);
+    doc.Damage = DamageOfText(text);
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // the final line break ends the last line
@@ -371,21 +396,11 @@ TDocument LoadDocument(const QString &fileName)
 // link (even one whose target does not exist yet), so the link stays a link.
 QString WriteTarget(const QString &fileName)
 {
-    QByteArray path = ZMPathToBytes(fileName);
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st{};
-        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return ZMPathFromBytes(path);
-        QByteArray target(4096, '\0');
-        const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
-        if (n < 0)
-            Throw("Cannot write", fileName, errno);
-        target.truncate(n);
-        if (!target.startsWith('/'))
-            target = path.left(path.lastIndexOf('/') + 1) + target;
-        path = target;
-    }
-    Throw("Cannot write", fileName, ELOOP);
+    int error = 0;
+    const QString target = ZMFinalLinkTarget(fileName, &error);
+    if (target.isEmpty())
+        Throw("Cannot write", fileName, error);
+    return target;
 }
 
 QString NumberText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
@@ -623,6 +638,8 @@ QString TZMIniFile::LockFilePath(const QString &fileName)
            + QStringLiteral(".lock");
 }
 
+TZMIniDamage TZMIniFile::Damage() const { return d->Document.Damage; }
+
 bool TZMIniFile::Modified() const { return !d->Journal.isEmpty(); }
 
 void TZMIniFile::UpdateFile()
@@ -648,10 +665,9 @@ void TZMIniFile::UpdateFile()
     for (const TOp &op : d->Journal)
         Apply(merged, op);
 
-    QSaveFile file(WriteTarget(d->FileName));
-    const QByteArray bytes = EncodeText(FormatDocument(merged), merged.Encoding);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        Throw("Cannot write", d->FileName, EIO);
+    TZMFileReplacement file(WriteTarget(d->FileName));
+    if (!file.Write(EncodeText(FormatDocument(merged), merged.Encoding)) || !file.Commit())
+        Throw("Cannot write", d->FileName, file.Error());
     d->Document = std::move(merged);
     d->Journal.clear();
 }

@@ -34,6 +34,17 @@ public:
     using EZMIniFileError::EZMIniFileError;
 };
 
+// Why a file cannot be what this class writes (text of lines), so that the
+// settings it would give are not to be trusted. A hand-edited file with
+// other faults (no final line break, lines that are not "key=value", bytes
+// that are not UTF-8) is read as it is and is not damaged.
+enum class TZMIniDamage {
+    None,
+    NulBytes,   // a NUL character: what a crash leaves of a file not yet written out
+    BinaryData, // many control characters no text holds
+    LongLine,   // a line longer than MaxLineLength
+};
+
 class TZMIniFile
 {
 public:
@@ -78,6 +89,11 @@ public:
     // folder, named after the file's real path (a link and its target share
     // it); beside the file only when that folder cannot be made private.
     static QString LockFilePath(const QString &fileName);
+
+    // The damage of the file as it was read; None for a missing file.
+    TZMIniDamage Damage() const;
+    // The longest line a settings file is expected to hold.
+    static constexpr qsizetype MaxLineLength = 1 << 20;
 
     bool Modified() const; // changes not yet written by UpdateFile()
     // Writes the changes; raises EZMIniFileError when the file cannot be written.

@@ -1,5 +1,6 @@
 #include "platform/uAtomicFile.h"
 
+#include "platform/uErrorReason.h"
 #include "platform/uFileSystem.h"
 #include "platform/uPathBytes.h"
 
@@ -109,4 +110,73 @@ void TZMAtomicFile::Abandon()
     if (FFd >= 0)
         ::close(FFd);
     FFd = -1;
+}
+
+QString ZMFinalLinkTarget(const QString &path, int *error)
+{
+    QByteArray current = ZMPathToBytes(path);
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st{};
+        if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return ZMPathFromBytes(current);
+        QByteArray target(4096, '\0');
+        const ssize_t n = ::readlink(current.constData(), target.data(), size_t(target.size()));
+        if (n < 0) {
+            ZMFs::FailWith(error, errno);
+            return {};
+        }
+        target.truncate(n);
+        if (!target.startsWith('/'))
+            target = current.left(current.lastIndexOf('/') + 1) + target;
+        current = target;
+    }
+    ZMFs::FailWith(error, ELOOP);
+    return {};
+}
+
+TZMFileReplacement::TZMFileReplacement(const QString &target)
+{
+    int code = 0;
+    const QString file = ZMFinalLinkTarget(target, &code);
+    if (file.isEmpty() || !FFile.Open(file, &code))
+        Fail(code ? code : EINVAL);
+}
+
+bool TZMFileReplacement::Fail(int code)
+{
+    if (FError == 0)
+        FError = code ? code : EIO;
+    FFile.Abandon();
+    return false;
+}
+
+bool TZMFileReplacement::Write(const char *data, qint64 size)
+{
+    if (FError != 0)
+        return false;
+    if (size > 0 && !ZMFs::WriteAll(FFile.Fd(), data, size_t(size)))
+        return Fail(errno);
+    return true;
+}
+
+bool TZMFileReplacement::Commit()
+{
+    if (FError != 0)
+        return false;
+    int code = 0;
+    if (!FFile.Commit(&code))
+        return Fail(code);
+    return true;
+}
+
+QString TZMFileReplacement::ErrorText() const { return FError ? ErrorReasonText(FError) : QString(); }
+
+bool ZMReplaceFile(const QString &target, const QByteArray &content, QString *errorText)
+{
+    TZMFileReplacement file(target);
+    if (file.Write(content) && file.Commit())
+        return true;
+    if (errorText)
+        *errorText = file.ErrorText();
+    return false;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/uProgramSearch.h"
 #include "platform/uZMUserFolders.h"
+#include "platform/uAtomicFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -10,7 +11,6 @@
 #include <QHash>
 #include <QLocale>
 #include <QMimeDatabase>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -673,14 +673,7 @@ bool SetDefaultApplication(const QString &mimeType, const QString &desktopId, QS
     if (current.isOpen())
         content = current.readAll();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(WithDefaultApplication(content, mimeType, desktopId)) < 0
-        || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return ZMReplaceFile(path, WithDefaultApplication(content, mimeType, desktopId), error);
 }
 
 } // namespace ZMXdgApps

@@ -1,5 +1,6 @@
 #include "viewer/frmCodeView.h"
 
+#include "platform/uAtomicFile.h"
 #include "platform/uCodePages.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QTimer>
@@ -672,10 +672,10 @@ void TfrmScintilla::PlaceMinimapPanel() { FSplitter->insertWidget(FMinimapOnRigh
 
 bool TfrmScintilla::ExportToHtml(const QString &fileName, const QString &title, QString *error)
 {
-    QSaveFile out(ZMPathForDisplay(fileName));
-    if (!out.open(QIODevice::WriteOnly)) {
+    TZMFileReplacement out(fileName);
+    if (out.Error() != 0) {
         if (error)
-            *error = out.errorString();
+            *error = out.ErrorText();
         return false;
     }
     editor->SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
@@ -711,7 +711,7 @@ bool TfrmScintilla::ExportToHtml(const QString &fileName, const QString &title, 
         if (used[style])
             head += ".s" + QByteArray::number(style) + "{" + css(style) + "}\n";
     head += "</style>\n</head>\n<body>\n<pre>";
-    out.write(head);
+    out.Write(head);
     int current = -1;
     QByteArray run, html;
     for (qint64 at = 0; at < length; at += Chunk) {
@@ -732,13 +732,13 @@ bool TfrmScintilla::ExportToHtml(const QString &fileName, const QString &title, 
         }
         html += HtmlEscaped(run);
         run.clear();
-        if (out.write(html) != html.size())
+        if (!out.Write(html))
             break;
     }
-    out.write(current >= 0 ? "</span></pre>\n</body>\n</html>\n" : "</pre>\n</body>\n</html>\n");
-    if (!out.commit()) {
+    out.Write(QByteArray(current >= 0 ? "</span></pre>\n</body>\n</html>\n" : "</pre>\n</body>\n</html>\n"));
+    if (!out.Commit()) {
         if (error)
-            *error = out.errorString();
+            *error = out.ErrorText();
         return false;
     }
     return true;

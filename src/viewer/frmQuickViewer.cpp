@@ -361,7 +361,8 @@ void TZMQuickViewer::closeEvent(QCloseEvent *event)
         FSaved = true;
         FFrame->CloseSearchPane();
         // The values searched here join the program's search history.
-        SaveSettings(SettingsFilePath);
+        if (QString failure; !SaveSettings(SettingsFilePath, &failure))
+            qWarning("%s", qUtf8Printable(failure)); // the window is going: said where the log goes
         FFrame->SaveToIni(SettingsFilePath, ViewerSection);
     }
     QMainWindow::closeEvent(event);

@@ -14,6 +14,7 @@
 #include "Utils/uUserQuestions.h"
 #include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
+#include "platform/uAtomicFile.h"
 #include "platform/uCodePages.h"
 #include "platform/uFolderScan.h"
 #include "platform/uMappedFile.h"
@@ -64,7 +65,6 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -2523,12 +2523,10 @@ bool TFrmViewer::SaveSelectionTo(const QString &target, QString *error)
             *error = ZMText("ZMViewErrUnsupportedFormat");
         return false;
     }
-    QFile file;
-    int code = 0;
-    if (!ZMPosix::OpenFile(file, target, QIODevice::WriteOnly | QIODevice::Truncate, &code)
-        || file.write(bytes) != bytes.size()) {
+    QString reason;
+    if (!ZMReplaceFile(target, bytes, &reason)) {
         if (error)
-            *error = ZMText("ZMViewSaveFailed").arg(code ? ZMPosix::ErrorText(code) : file.errorString());
+            *error = ZMText("ZMViewSaveFailed").arg(reason);
         return false;
     }
     return true;
@@ -2543,21 +2541,28 @@ bool TFrmViewer::SaveAsTo(const QString &chosen, QString *error)
         && AskUser(ZMText("ZMViewSaveAsExists").arg(ZMPathForDisplay(target)), QString(), MB_YESNO | MB_ICONQUESTION,
                    IDNO) != IDYES)
         return false;
-    QFile in, out;
+    QFile in;
     int code = 0;
-    if (!ZMPosix::OpenFile(in, FLongFilePath, QIODevice::ReadOnly, &code)
-        || !ZMPosix::OpenFile(out, target, QIODevice::WriteOnly | QIODevice::Truncate, &code)) {
+    if (!ZMPosix::OpenFile(in, FLongFilePath, QIODevice::ReadOnly, &code)) {
         if (error)
             *error = ZMText("ZMViewSaveFailed").arg(ZMPosix::ErrorText(code));
         return false;
     }
+    // The copy replaces an existing file only once it is whole.
+    TZMFileReplacement out(target);
     QByteArray buffer;
-    while (!(buffer = in.read(1 << 20)).isEmpty())
-        if (out.write(buffer) != buffer.size()) {
-            if (error)
-                *error = ZMText("ZMViewSaveFailed").arg(out.errorString());
-            return false;
-        }
+    while (!(buffer = in.read(1 << 20)).isEmpty() && out.Write(buffer)) {
+    }
+    if (in.error() != QFileDevice::NoError) {
+        if (error)
+            *error = ZMText("ZMViewSaveFailed").arg(in.errorString());
+        return false;
+    }
+    if (!out.Commit()) {
+        if (error)
+            *error = ZMText("ZMViewSaveFailed").arg(out.ErrorText());
+        return false;
+    }
     return true;
 }
 

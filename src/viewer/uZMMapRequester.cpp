@@ -2,12 +2,12 @@
 
 #include "platform/uZMHttp.h"
 #include "zmBuildInfo.h"
+#include "platform/uAtomicFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace {
@@ -27,9 +27,7 @@ void StoreTile(const QString &path, const QByteArray &bytes)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-        file.commit(); // a tile that cannot be stored is fetched again next time
+    ZMReplaceFile(path, bytes); // a tile that cannot be stored is fetched again next time
 }
 
 } // namespace

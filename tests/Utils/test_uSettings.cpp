@@ -6,12 +6,18 @@
 #include "Utils/uSettingsLists.h"
 #include "Utils/uSettingsTable.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uPathBytes.h"
+#include "zmFileSizeLimit.h"
 #include "zmTestEnv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -589,4 +595,57 @@ Default=
             EXPECT_TRUE(isDate || expectedKeys.contains(sec + QLatin1Char('/') + key.toLower()))
                 << "unexpected " << (sec + QLatin1Char('/') + key).toStdString();
         }
+}
+
+// A damaged settings file is not read: it is kept beside as ".bad" (an earlier
+// one is not overwritten), said once, and the settings are the defaults. The
+// next save writes a clean file in its place.
+TEST_F(SettingsTest, ADamagedFileIsKeptAsideAndSaidAndTheDefaultsAreUsed)
+{
+    const QByteArray damaged[] = {
+        "[Colors]\nColorBackground=255\n" + QByteArray(4096, '\0'),
+        "[Colors]\nColorBackground=255\nA=" + QByteArray(2 << 20, 'x') + "\n",
+    };
+    const QString folder = QFileInfo(FileName).absolutePath() + u'/';
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(ZMTest::WriteFile(FileName, damaged[run]));
+        ColorBackground = 255;
+        LoadSettings(FileName);
+        EXPECT_EQ(ColorBackground, static_cast<TColor>(0xFF000005)) << "the default, not the damaged file's value";
+        const QString kept = run == 0 ? FileName + ".bad" : FileName + ".bad.2";
+        EXPECT_EQ(ZMTest::ReadFile(kept), damaged[run]);
+        EXPECT_FALSE(QFile::exists(FileName));
+        const QString notice = SettingsDamageNotice();
+        EXPECT_TRUE(notice.contains(kept)) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(run == 0 ? "NUL" : "1024 KiB")) << notice.toStdString();
+    }
+    EXPECT_EQ(ZMTest::ReadFile(FileName + ".bad"), damaged[0]) << "the earlier damaged file is kept";
+    ASSERT_TRUE(SaveSettings(FileName));
+    EXPECT_EQ(int(TZMIniFile(FileName).Damage()), int(TZMIniDamage::None));
+    // A sound file is read as it is, and nothing is said.
+    LoadSettings(FileName);
+    EXPECT_TRUE(SettingsDamageNotice().isEmpty());
+    EXPECT_EQ(QDir(folder).entryList({"Zelmarosh.ini*"}, QDir::Files).size(), 3);
+}
+
+// Settings saved on a full disk: the save says why, and the file keeps what it held.
+TEST_F(SettingsTest, ASaveOnAFullDiskSaysWhyAndKeepsTheFile)
+{
+    WriteIni("[Colors]\nColorBackground=255\n");
+    LoadSettings(FileName);
+    const QByteArray before = ZMTest::ReadFile(FileName);
+    ColorBackground = 254;
+    QString error;
+    {
+        ZMTest::TFileSizeLimit full(0);
+        ASSERT_TRUE(full.Set());
+        EXPECT_FALSE(SaveSettings(FileName, &error));
+    }
+    EXPECT_EQ(ZMTest::ReadFile(FileName), before);
+    EXPECT_TRUE(error.contains(ZMPathForDisplay(FileName))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(strerror(EFBIG)))) << error.toStdString();
+    ASSERT_TRUE(SaveSettings(FileName, &error));
+    LoadSettings(FileName);
+    EXPECT_EQ(ColorBackground, static_cast<TColor>(254));
 }

@@ -8,6 +8,7 @@
 #include "zmRecorder.h"
 #include "zmTestProcess.h"
 #include "zmXvfb.h"
+#include "zmFileSizeLimit.h"
 
 #include "Utils/uPIDL.h"
 #include "lang/uLang.h"
@@ -24,6 +25,7 @@
 #include "frmLV/clsFolderTabs.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uLocalChannel.h"
+#include "platform/uPathBytes.h"
 #include "platform/uMountWatch.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsZMColumnHeader.h"
@@ -67,7 +69,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <memory>
 
@@ -1076,7 +1080,7 @@ TEST_F(MainWindow, EditWithoutAChosenEditorOpensTheDesktopsTextEditor)
 TEST_F(MainWindow, StartupNoticeIsAWarningBoxOverTheRunningWindow)
 {
     auto window = NewWindowOnBoth();
-    ShowStartupNotice(window.get(), "settings are kept nowhere");
+    ShowNotice(window.get(), "settings are kept nowhere");
     auto *box = window->findChild<TZMTaskDialogForm *>("frmStartupNotice");
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->isVisible());
@@ -1088,6 +1092,70 @@ TEST_F(MainWindow, StartupNoticeIsAWarningBoxOverTheRunningWindow)
     ASSERT_TRUE(box->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrOk)));
     box->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrOk))->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 2000)) << "OK closes and frees the box";
+}
+
+// The user closes the window while the disk is full: the settings file keeps
+// what it held, and the reason is in the Events Log and in a box that stays
+// up after the window until the user has read it.
+TEST_F(MainWindow, ClosingOnAFullDiskKeepsTheSettingsFileAndSaysWhy)
+{
+    auto window = NewWindowOnBoth();
+    ASSERT_TRUE(SaveSettings(SettingsFilePath));
+    const QByteArray before = ZMTest::ReadFile(SettingsFilePath);
+    ASSERT_FALSE(before.isEmpty());
+    {
+        ZMTest::TFileSizeLimit full(0);
+        ASSERT_TRUE(full.Set());
+        EXPECT_TRUE(window->close());
+    }
+    EXPECT_EQ(ZMTest::ReadFile(SettingsFilePath), before);
+    const QString reason = QString::fromLocal8Bit(strerror(EFBIG));
+    EXPECT_TRUE(window->EventLog()->toPlainText().contains(reason)) << window->EventLog()->toPlainText().toStdString();
+    TZMTaskDialogForm *box = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == "frmStartupNotice" && top->isVisible())
+            box = qobject_cast<TZMTaskDialogForm *>(top);
+    ASSERT_TRUE(box) << "no box says the settings were not saved";
+    EXPECT_EQ(box->parentWidget(), nullptr) << "the box outlives the closed window";
+    const QLabel *body = box->findChild<QLabel *>("lblBody");
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->text().contains(reason)) << body->text().toStdString();
+    EXPECT_TRUE(body->text().contains(ZMPathForDisplay(SettingsFilePath))) << body->text().toStdString();
+    QPointer<TZMTaskDialogForm> watched = box;
+    box->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrOk))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 2000));
+}
+
+// Started on a damaged settings file, the program says so on stderr and over
+// its window, keeps the file beside as ".bad", runs on its defaults and
+// leaves a sound file on exit.
+TEST_F(MainWindow, ADamagedSettingsFileIsSaidKeptAsideAndReplaced)
+{
+    const QByteArray junk = "[Colors]\nColorBackground=255\n" + QByteArray(8192, '\0');
+    ASSERT_TRUE(ZMTest::WriteFile(SettingsFilePath, junk));
+    const QString bad = SettingsFilePath + ".bad";
+    QFile::remove(bad);
+    const QString grab = ZMTest::NewTempFolder("grab") + "window.png";
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ZM_GRAB_WINDOW", grab); // the window lists its panes and notices, and ends
+    process.setProcessEnvironment(env);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(ZMTest::ExecutablePath(), {"-New", "-ZMLeft", FLeft, "-ZMRight", FRight});
+    ASSERT_TRUE(process.waitForFinished(ZMTest::TimeLimit(30000)));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(err.count(ZMPathForDisplay(bad)), 1) << "said once on stderr: " << err.toStdString();
+    const QString panes = QString::fromUtf8(ZMTest::ReadFile(grab + ".panes"));
+    const QStringList notices = panes.split('\n').filter(QRegularExpression("^notice\t"));
+    ASSERT_EQ(notices.size(), 1) << panes.toStdString();
+    EXPECT_TRUE(notices.first().contains(ZMPathForDisplay(bad))) << panes.toStdString();
+    EXPECT_EQ(ZMTest::ReadFile(bad), junk);
+    const TZMIniFile saved(SettingsFilePath);
+    EXPECT_EQ(int(saved.Damage()), int(TZMIniDamage::None));
+    EXPECT_NE(saved.ReadString("Colors", "ColorBackground", "255"), "255") << "the defaults were used and saved";
+    QFile::remove(bad);
 }
 
 // "Close to tray" where the desktop has no tray: closing minimises and keeps

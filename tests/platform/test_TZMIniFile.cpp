@@ -1,6 +1,7 @@
 #include "platform/TZMIniFile.h"
 #include "platform/uPathBytes.h"
 
+#include "zmFileSizeLimit.h"
 #include "zmTestEnv.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -355,4 +358,72 @@ TEST(IniFile, ValuesWithRawNameBytesRoundTripAndPlainOnesStayAsTheyAre)
         ASSERT_EQ(values.size(), 1);
         EXPECT_EQ(ZMPathToBytes(values[0].second), c.ValueBytes);
     }
+}
+
+// A disk that is full when the settings are saved: the save says so, and the
+// file keeps every byte it had (a buffered writer put an empty file in its place).
+TEST(IniFile, ASaveOnAFullDiskKeepsTheFileAndRaises)
+{
+    const QString folder = ZMTest::NewTempFolder();
+    const QString path = folder + QStringLiteral("Zelmarosh.ini");
+    const QByteArray before = "[General]\nLanguageID=1036\n\n[Colors]\nImmersiveSkin=0\n";
+    ASSERT_TRUE(ZMTest::WriteFile(path, before));
+    TZMIniFile ini(path);
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolder"), QStringLiteral("/home"));
+    {
+        ZMTest::TFileSizeLimit full(0);
+        ASSERT_TRUE(full.Set());
+        try {
+            ini.UpdateFile();
+            ADD_FAILURE() << "the save reported success";
+        } catch (const EZMIniFileError &e) {
+            EXPECT_TRUE(QString::fromLocal8Bit(e.what()).contains(QString::fromLocal8Bit(strerror(EFBIG)))) << e.what();
+        }
+    }
+    EXPECT_EQ(ZMTest::ReadFile(path), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Zelmarosh.ini")});
+    // The change is still to be written, and is once there is room.
+    EXPECT_TRUE(ini.Modified());
+    ini.UpdateFile();
+    EXPECT_EQ(TZMIniFile(path).ReadString(QStringLiteral("General"), QStringLiteral("LastFolder"), {}), QStringLiteral("/home"));
+}
+
+// What a settings file that is no longer text looks like, and what a file
+// edited by hand may hold without being taken for damaged.
+TEST(IniFile, DamagedFilesAreToldFromHandEditedOnes)
+{
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += char((i * 7919 + 13) % 251 + 1); // every byte but NUL, many controls among them
+    const QByteArray longValue(TZMIniFile::MaxLineLength, 'v');
+    const struct
+    {
+        const char *Name;
+        QByteArray Content;
+        TZMIniDamage Damage;
+    } cases[] = {
+        {"a file of zeros, as a crash leaves one", QByteArray(8192, '\0'), TZMIniDamage::NulBytes},
+        {"zeros after the first lines", "[General]\nA=1\n" + QByteArray(4096, '\0'), TZMIniDamage::NulBytes},
+        {"one NUL in a value", QByteArray("[General]\nA=1\0 2\n", 17), TZMIniDamage::NulBytes},
+        {"binary data", binary, TZMIniDamage::BinaryData},
+        {"a line of 10 MB", "[General]\nA=" + QByteArray(10 << 20, 'x') + "\n", TZMIniDamage::LongLine},
+        {"an over-long line without a break", "[General]\nA=" + longValue, TZMIniDamage::LongLine},
+        {"UTF-16 holding a NUL character", Utf16Le(QStringLiteral("[General]\nA=1")) + QByteArray(2, '\0'), TZMIniDamage::NulBytes},
+        {"a good file", "[General]\nA=1\n\n[Colors]\nB=2\n", TZMIniDamage::None},
+        {"an empty file", "", TZMIniDamage::None},
+        {"cut in the middle of a line", "[General]\nA=1\nLastFol", TZMIniDamage::None},
+        {"cut in the middle of a UTF-8 letter", "[General]\nA=caf\xC3", TZMIniDamage::None},
+        {"CR LF line ends, tabs and a page break", "[General]\r\n\tA = 1\r\n\f\r\n", TZMIniDamage::None},
+        {"an old code page", "[General]\nName=Fran\xE7ois\n", TZMIniDamage::None},
+        {"a stray control character from a paste", "[General]\nA=x\x1B[0m\n", TZMIniDamage::None},
+        {"UTF-16 with its mark", Utf16Le(QStringLiteral("[General]\r\nA=1\r\n")), TZMIniDamage::None},
+        {"a long line within the limit", "[General]\nA=" + longValue.left(longValue.size() - 3) + "\n", TZMIniDamage::None},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = ZMTest::NewTempFolder() + QStringLiteral("Zelmarosh.ini");
+        ASSERT_TRUE(ZMTest::WriteFile(path, c.Content));
+        EXPECT_EQ(int(TZMIniFile(path).Damage()), int(c.Damage));
+    }
+    EXPECT_EQ(int(TZMIniFile(ZMTest::NewTempFolder() + QStringLiteral("missing.ini")).Damage()), int(TZMIniDamage::None));
 }

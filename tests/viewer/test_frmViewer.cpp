@@ -9,6 +9,7 @@
 #include "Utils/uUserQuestions.h"
 #include "zmFakeQuestions.h"
 #include "lang/uLang.h"
+#include "platform/uErrorReason.h"
 #include "platform/uPathBytes.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uProgramSearch.h"
@@ -27,6 +28,7 @@
 
 #include "zmDwgFixture.h"
 #include "zmMediaFixtures.h"
+#include "zmFileSizeLimit.h"
 #include "zmTestEnv.h"
 #include "zmTimeLimits.h"
 #include "zmViewerTrace.h"
@@ -71,6 +73,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cerrno>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1133,6 +1136,44 @@ TEST(ViewerFrame, SaveAsAddsTheExtensionAsksBeforeReplacingAndNeverTargetsTheSho
     f.Questions.Answer = IDYES;
     EXPECT_TRUE(f.Frame.SaveAsTo(f.Dir + "old"));
     EXPECT_EQ(ZMTest::ReadFile(existing), "content");
+}
+
+// Writing a file on a full disk in place of one that is there: the command
+// says why, and the file keeps every byte it had.
+TEST(ViewerFrame, SavingOnAFullDiskKeepsTheFileThatWasThereAndSaysWhy)
+{
+    TFrameFixture f;
+    f.Questions.Answer = IDYES; // replace the file that is there
+    const QString shown = f.File("code.cpp", "int main() { return 0; }\n");
+    ASSERT_TRUE(f.Frame.OpenPath(shown));
+    const struct
+    {
+        const char *Name;
+        std::function<bool(const QString &target, QString *error)> Save;
+    } saves[] = {
+        {"export to HTML", [&](const QString &target, QString *error) { return f.Frame.ExportHtmlTo(target, error); }},
+        {"save as", [&](const QString &target, QString *error) { return f.Frame.SaveAsTo(target, error); }},
+        {"save selection", [&](const QString &target, QString *error) {
+             f.Frame.ShowMode(vZMmodeHex);
+             f.Frame.BinHex()->SetSelection(0, 10);
+             return f.Frame.SaveSelectionTo(target, error);
+         }},
+    };
+    for (const auto &c : saves) {
+        SCOPED_TRACE(c.Name);
+        const QString target = f.File(QStringLiteral("%1.cpp").arg(c.Name), "kept");
+        QString error;
+        {
+            ZMTest::TFileSizeLimit full(0);
+            ASSERT_TRUE(full.Set());
+            EXPECT_FALSE(c.Save(target, &error));
+        }
+        EXPECT_EQ(ZMTest::ReadFile(target), "kept");
+        EXPECT_TRUE(error.contains(ErrorReasonText(EFBIG))) << error.toStdString();
+        // With room again the same command writes it.
+        EXPECT_TRUE(c.Save(target, &error)) << error.toStdString();
+        EXPECT_NE(ZMTest::ReadFile(target), "kept");
+    }
 }
 
 TEST(ViewerFrame, WebPagesFetchNothingAndOnlyAClickOnALocalFileShowsIt)
