@@ -594,6 +594,11 @@ bool TfrmLVSyncsManager::ViewDblClick(const QPoint &pos, Qt::KeyboardModifiers m
 {
     if (CheckBoxClick(pos, mods))
         return true;
+    // With single-click activation the first click of the pair opened the
+    // item already; the second would open whatever lies under the pointer in
+    // the folder just shown (or run a file there).
+    if (ZMSettings::HotTrackAndSingleClick)
+        return true;
     if (OnLVItemDblClick)
         OnLVItemDblClick(GetItemAt(pos.x(), pos.y()));
     return true;
@@ -1007,6 +1012,10 @@ void TfrmLVSyncsManager::EditBegin(int itemIndex, const QString &labelValue)
     FLabelEdit->show();
     FLabelEdit->raise();
     FLabelEdit->setFocus();
+    // A press on the details header (to widen the name column) would hand the
+    // keys to the list behind it and so end the edit; the header passes them
+    // on to the editor instead, and the editor follows the column's width.
+    ReportHeader()->setFocusProxy(FLabelEdit);
     EditLabelCycleSelection(itemIndex);
 }
 
@@ -1037,6 +1046,7 @@ void TfrmLVSyncsManager::EditStop()
     if (!FIsEditing && FLabelEdit->isHidden())
         return;
     FIsEditing = false; // first: hiding the focused editor reports a focus loss
+    ReportHeader()->setFocusProxy(nullptr);
     // Hidden while it holds the keys, the editor would pass them along the
     // window's focus chain, to whatever control comes next (a re-read of the
     // folder stops an edit under the user's hands): they go back to the list,

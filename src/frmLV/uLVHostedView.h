@@ -47,6 +47,7 @@ protected:
             return e->ignore();
         FPressPos = e->position().toPoint();
         FPressButton = e->button();
+        FPressWasDouble = false;
         if (FFrame->ViewMouseDown(e))
             return;
         TView::mousePressEvent(e); // moves the current row only onto an item
@@ -64,9 +65,12 @@ protected:
         if (IsHistoryButton(e))
             return e->ignore();
         const QPoint pos = e->position().toPoint();
-        const bool click = e->button() == FPressButton && e->button() == Qt::LeftButton
+        // The release that ends a double-click is no click of its own: the
+        // double-click already acted for the second press.
+        const bool click = e->button() == FPressButton && e->button() == Qt::LeftButton && !FPressWasDouble
                            && (pos - FPressPos).manhattanLength() < QApplication::startDragDistance();
         FPressButton = Qt::NoButton;
+        FPressWasDouble = false;
         const bool consumed = FFrame->ViewMouseUp(e);
         if (!consumed)
             TView::mouseReleaseEvent(e);
@@ -82,6 +86,7 @@ protected:
             return e->ignore();
         FPressPos = e->position().toPoint();
         FPressButton = e->button();
+        FPressWasDouble = true;
         if (e->button() == Qt::LeftButton)
             FFrame->ViewDblClick(e->position().toPoint(), e->modifiers());
         e->accept();
@@ -158,5 +163,6 @@ private:
     TLVViewHost *FFrame;
     QPoint FPressPos;
     Qt::MouseButton FPressButton = Qt::NoButton;
+    bool FPressWasDouble = false;
     bool FContextMenuAtRelease = false;
 };

@@ -1756,6 +1756,113 @@ TEST_F(KeysOnX, AClickOnACheckBoxCountsInTheSelectionLabel)
         << label->text().toStdString();
 }
 
+namespace {
+
+// A double-click of the left button where the pointer is, then the pointer
+// moved over the other pane's list: once that move reached the list, every
+// event of the double-click was handled.
+bool DoubleClickThenLeave(const QPoint &at, TFrame2 *other)
+{
+    QWidget *elsewhere = other->Views()->CurrentListView()->viewport();
+    bool arrived = false;
+    TEventWatch watch(elsewhere, QEvent::MouseMove, [&] { arrived = true; });
+    const QPoint away = elsewhere->mapToGlobal(elsewhere->rect().center());
+    return RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                       QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1"),
+                       QStringLiteral("mousemove"), QString::number(away.x()), QString::number(away.y())})
+           && QTest::qWaitFor([&] { return arrived; }, 5000);
+}
+
+} // namespace
+
+// Each click of a double-click acts once. With single-click activation the
+// first click opens the folder and the rest of the gesture nothing more (the
+// second press would open what lies under the pointer in the folder just
+// shown); without it, a double-click on a check box ticks and unticks it as
+// two clicks do.
+TEST_F(KeysOnX, EachClickOfADoubleClickActsOnce)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    // Each folder's first entry after ".." is the next level, on the same row.
+    ASSERT_TRUE(QDir().mkpath(FRight + "a/b/c/d"));
+    ZMTest::WriteFile(FRight + "z.txt", "z");
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *right = window->Frame22();
+    TCommonFrmLVModel *model = right->Controler()->ModelInUse();
+    const auto restore = qScopeGuard([] {
+        ZMSettings::HotTrackAndSingleClick = false;
+        ZMSettings::ShowCheckBoxes = false;
+    });
+
+    ZMSettings::HotTrackAndSingleClick = true;
+    QPoint onA;
+    ASSERT_TRUE(PlaceOfItem(right, ZMTest::ListedRowOfFile(model, "a"), onA));
+    ASSERT_TRUE(DoubleClickThenLeave(onA, window->Frame21()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing(); }, 10000));
+    EXPECT_EQ(WithEndSlash(right->ReturnPath()), FRight + "a/");
+
+    ZMSettings::HotTrackAndSingleClick = false;
+    ZMSettings::ShowCheckBoxes = true;
+    right->ChangePath(FRight);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(right->ReturnPath()) == FRight && !right->IsRefreshing(); }, 10000));
+    ASSERT_TRUE(ClickItem(right, "a")); // the focus off ".."
+    const int z = ZMTest::ListedRowOfFile(model, "z.txt");
+    ASSERT_TRUE(MovePointerTo(CheckBoxOf(right, z)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->Views()->HotItem() == z; }, 5000));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SelectedNamesOf(right) == QStringList({"a", "z.txt"}); }, 5000))
+        << SelectedNamesOf(right).join(u',').toStdString();
+    ASSERT_TRUE(DoubleClickThenLeave(CheckBoxOf(right, z), window->Frame21()));
+    EXPECT_EQ(SelectedNamesOf(right), QStringList({"a", "z.txt"})) << "ticked and unticked";
+}
+
+// The name column widened by its header while a name is typed: the typed
+// name stays, the editor takes the column's new width, and Enter renames.
+TEST_F(KeysOnX, WideningTheNameColumnWhileRenamingKeepsTheTypedName)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FRight + "draft.txt", "d");
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *right = window->Frame22();
+    TfrmLVSyncsManager *views = right->Views();
+    ASSERT_TRUE(ClickItem(right, "draft.txt"));
+    ASSERT_TRUE(PressKeys({"F2"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return views->IsEditing() && QApplication::focusWidget() == views->LabelEditor(); }, 5000));
+    QLineEdit *editor = views->LabelEditor();
+    ASSERT_TRUE(PressKeys({"ctrl+a"}));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("final.txt")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->text() == QStringLiteral("final.txt"); }, 5000)) << editor->text().toStdString();
+
+    QHeaderView *header = views->ReportHeader();
+    header->resizeSection(0, 120); // its grip in view in a narrow pane
+    ASSERT_TRUE(QTest::qWaitFor([&] { return views->LabelEditor()->width() < 120; }, 5000)); // the editor follows the column
+    const int before = header->sectionSize(0);
+    // The grip between the name and the next column, once it is where the header shows.
+    QPoint edge;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        edge = header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(0) + before - 1, header->height() / 2));
+        return QApplication::widgetAt(edge) == header->viewport();
+    }, 5000));
+    const auto move = [](QPoint p) {
+        return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                           QStringLiteral("sleep"), QStringLiteral("0.1")};
+    };
+    ASSERT_TRUE(RunXdotool(move(edge) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")}
+                           + move(edge + QPoint(40, 0)) + move(edge + QPoint(80, 0))
+                           + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->sectionSize(0) >= before + 60; }, 5000))
+        << before << " -> " << header->sectionSize(0);
+    EXPECT_TRUE(views->IsEditing());
+    EXPECT_EQ(editor->text(), QStringLiteral("final.txt"));
+    EXPECT_EQ(editor->width(), header->sectionSize(0) - 2 * views->ScaledPx(4) - views->ScaledPx(16));
+    ASSERT_TRUE(PressKeys({"Return"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + "final.txt"); }, 5000));
+    EXPECT_FALSE(QFile::exists(FRight + "draft.txt"));
+}
+
 // A volume's button in the drives view goes back to the last folder the pane
 // showed on that volume, not to the volume's root.
 TEST_F(KeysOnX, AVolumesButtonGoesBackToTheLastFolderShownOnIt)
@@ -2060,6 +2167,38 @@ TEST_F(KeysOnX, EnterInTheUnarchiveMaskExtracts)
     CloseDesktopAlert();
 }
 
+namespace {
+
+// The ribbon's button of that name clicked, once it shows and is enabled.
+bool ClickRibbonButton(TfrmMainGui *window, const char *name)
+{
+    QToolButton *button = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        button = window->findChild<QToolButton *>(QLatin1String(name));
+        return button && button->isVisible() && button->isEnabled();
+    }, 5000);
+    return shown && ClickThenKeys(button);
+}
+
+// The dialog of the class once it shows with its destination holding the keys.
+QDialog *DialogWithDestinationFocused(const char *className)
+{
+    QDialog *dialog = nullptr;
+    const bool focused = QTest::qWaitFor([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits(className) && top->isVisible())
+                dialog = qobject_cast<QDialog *>(top);
+        // What a window manager does for a new window (this X server has none).
+        if (dialog && !dialog->isActiveWindow())
+            dialog->activateWindow();
+        // The keys go to the dialog once its destination has them.
+        return dialog && dialog->isActiveWindow() && qobject_cast<QComboBox *>(QApplication::focusWidget());
+    }, 10000);
+    return focused ? dialog : nullptr;
+}
+
+} // namespace
+
 // Enter typed in a dialog's destination while the list of proposed folders
 // shows under it runs the dialog as OK does, the proposal typed ahead taken:
 // the list used to keep the key and the dialog stayed open.
@@ -2071,28 +2210,8 @@ TEST_F(KeysOnX, EnterInADestinationShowingItsProposalsRunsTheDialog)
     ASSERT_TRUE(PackZip(FLeft + "pack.zip", "inner.txt", "inner"));
     ASSERT_TRUE(QDir().mkpath(FRight + "target"));
     auto window = StartWindow(FLeft, FRight);
-    const auto ribbonButton = [&](const char *name) {
-        QToolButton *button = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
-            button = window->findChild<QToolButton *>(QLatin1String(name));
-            return button && button->isVisible() && button->isEnabled();
-        }, 5000);
-        return shown && ClickThenKeys(button);
-    };
-    const auto shownDialog = [&](const char *className) {
-        QDialog *dialog = nullptr;
-        const bool focused = QTest::qWaitFor([&] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (top->inherits(className) && top->isVisible())
-                    dialog = qobject_cast<QDialog *>(top);
-            // What a window manager does for a new window (this X server has none).
-            if (dialog && !dialog->isActiveWindow())
-                dialog->activateWindow();
-            // The keys go to the dialog once its destination has them.
-            return dialog && dialog->isActiveWindow() && qobject_cast<QComboBox *>(QApplication::focusWidget());
-        }, 10000);
-        return focused ? dialog : nullptr;
-    };
+    const auto ribbonButton = [&](const char *name) { return ClickRibbonButton(window.get(), name); };
+    const auto shownDialog = [](const char *className) { return DialogWithDestinationFocused(className); };
     struct Row {
         const char *what;
         const char *item;
