@@ -13,6 +13,7 @@
 #include "UtilsUI/libShellNewMenus.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uZMCommons.h"
+#include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "lang/uLang.h"
@@ -1290,6 +1291,12 @@ void TfrmRibbonMenus::IdleSetUp()
         TFrame2 *pane = FocusedOrLeft();
         if (!pane || pane->ReturnIsPathVirtual() || pane->ReturnPath().isEmpty())
             return;
+        // A shortcut points to the pane's focused item: the pane's location
+        // makes it, or says there is no item to point to.
+        if (choice == ZMNewShortcut) {
+            pane->Controler()->ModelInUse()->CreateShortcut(choice, QString(), QString());
+            return;
+        }
         QString created;
         if (CreateShellNewItem(FWindow, choice, pane->ReturnPath(), created) && !created.isEmpty())
             pane->tbToolRefreshClick(true);

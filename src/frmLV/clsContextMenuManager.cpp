@@ -34,6 +34,7 @@ void TShellCtxtMenuManager::Clear()
     FLastResult = ZMCtxtCmdNone;
     StringsToAdd = {};
     NoRenameInMenu = false;
+    NewShortcutByOwner = false;
     FPidlArray.clear();
 }
 
@@ -58,6 +59,7 @@ void TShellCtxtMenuManager::AddRequest(const TZMContextMenuRequest &request)
     for (const ItemIdList &list : request.Items)
         AddFullPidl(list);
     StringsToAdd = request.StringsToAdd;
+    NewShortcutByOwner = request.NewShortcutByOwner;
     NoRenameInMenu = request.NoRenameInMenu;
 }
 
@@ -88,5 +90,6 @@ void TShellCtxtMenuManager::ShowMenuAsApp(int x, int y)
         return;
     }
     host->ItemStringsToAdd = StringsToAdd;
+    host->NewShortcutByOwner = NewShortcutByOwner;
     host->Popup(x, y, NoRenameInMenu, ended);
 }

@@ -47,6 +47,7 @@ public:
     QPoint TopLeft() const { return FTopLeft; }
     std::function<void(TShellCtxtMenuManager *sender)> OnShellCtxtMenuReturned;
     bool NoRenameInMenu = false;
+    bool NewShortcutByOwner = false; // see TZMContextMenuRequest
     // What a "New" command of the last menu created (empty when nothing was).
     QString CreatedPath;
     std::array<QString, 3> StringsToAdd;

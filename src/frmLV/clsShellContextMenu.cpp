@@ -199,6 +199,8 @@ int TShellContextMenu::ResultOf(QAction *chosen)
         return ZMCtxtCmdFind;
     if (verb == QLatin1String("opencontaining"))
         return ZMCtxtCmdOpenContaining;
+    if (NewShortcutByOwner && verb == QStringLiteral("new:%1").arg(ZMNewShortcut))
+        return ZMCtxtCmdNewShortcut;
     ExecuteCommand(verb);
     return id;
 }

@@ -49,6 +49,8 @@ public:
     QString VerbOf(int command) const;
 
     std::array<QString, 3> ItemStringsToAdd;
+    // New > Shortcut answers ZMCtxtCmdNewShortcut in place of being run here.
+    bool NewShortcutByOwner = false;
     const QStringList &Paths() const { return FPaths; }
     // What the last "new:" command created (empty when nothing was).
     QString CreatedPath;

@@ -275,13 +275,12 @@ TLocationAnswer TIShellFolderList::CreateNewItem(int senderTag, const QString &f
         return refused;
     }
     const QString folder = WithSlash(folderPath.isEmpty() ? FFolderText : folderPath);
+    // A new shortcut points to the focused item; without one (or on "..")
+    // the creation below tells the user to choose the item first.
     QString linkTarget;
-    if (senderTag == ZMNewShortcut) {
-        const PFSItem focused = FocusedItem();
-        if (!focused || focused->IsUpDir)
-            return refused;
-        linkTarget = focused->FullPath();
-    }
+    if (senderTag == ZMNewShortcut)
+        if (const PFSItem focused = FocusedItem(); focused && !focused->IsUpDir)
+            linkTarget = focused->FullPath();
     QString created;
     QString error;
     if (!CreateShellNewItem(nullptr, senderTag, folder, created, name, linkTarget, &error) || created.isEmpty()) {
@@ -628,6 +627,7 @@ int TIShellFolderList::ContextMenu(const QPoint &topLeft, bool forParentFolder, 
     request.TopLeft = topLeft;
     request.ForParentFolder = forParentFolder;
     request.NoRenameInMenu = forParentFolder;
+    request.NewShortcutByOwner = forParentFolder;
     const PFSItem focused = FocusedItem();
     if (forParentFolder) {
         request.Items << FFolderID;

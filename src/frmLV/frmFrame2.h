@@ -377,6 +377,8 @@ private:
     void PopupCtxtNonFSPopup();
     void NonFSGoToParentClick();
     void ShellNewChosen(int choice);
+    // Focuses the item just made and opens its name for editing.
+    void NameNewItemAtOnce(const QString &created);
     void BrowseOnIdle();
     TFileOpCallbacks FileOpCallbacks();
     void DirSizeProgress();

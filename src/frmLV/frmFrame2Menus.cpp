@@ -249,7 +249,8 @@ void TFrame2::ShellNewChosen(int choice)
         emit QueryShellNew(choice);
         return;
     }
-    if (!FControler->Can(&TLocationCapabilities::NewFromTemplates)) {
+    // A shortcut points to the focused item, which only the location knows.
+    if (choice == ZMNewShortcut || !FControler->Can(&TLocationCapabilities::NewFromTemplates)) {
         // The location makes, names and focuses the item itself.
         Shown()->CreateShortcut(choice, QString(), QString());
         return;
@@ -258,8 +259,13 @@ void TFrame2::ShellNewChosen(int choice)
     if (!CreateShellNewItem(this, choice, Shown()->Path, created))
         return;
     tbToolRefreshClick(true);
+    NameNewItemAtOnce(created);
+}
+
+void TFrame2::NameNewItemAtOnce(const QString &created)
+{
     const QString name = created.endsWith(u'/') ? created.chopped(1) : created;
-    if (Shown()->SetFocusedByFullPath(name))
+    if (!name.isEmpty() && Shown()->SetFocusedByFullPath(name))
         if (const PFSItem it = Shown()->GetFSItemFocused())
             BeginRenameLater(it->FullID());
 }
@@ -331,6 +337,10 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
         QTimer::singleShot(0, this, [this, op] { QueryFileOpOnSelection(op); });
         return;
     }
+    case ZMCtxtCmdNewShortcut:
+        // To the focused item; the location says so when there is none.
+        NameNewItemAtOnce(Shown()->CreateShortcut(ZMNewShortcut, QString(), QString()));
+        return;
     case ZMCtxtCmdOpenContaining:
         if (focused && focused->IsLink) {
             const ItemIdList target = GetShellLinkTargetPIDLOfItem(focused->FullID());
@@ -351,10 +361,7 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
     if (!FControler->Can(&TLocationCapabilities::NewFromTemplates))
         return;
     tbToolRefreshClick(true);
-    const QString created = createdPath.endsWith(u'/') ? createdPath.chopped(1) : createdPath;
-    if (!created.isEmpty() && Shown()->SetFocusedByFullPath(created))
-        if (const PFSItem it = Shown()->GetFSItemFocused())
-            BeginRenameLater(it->FullID()); // a new item is named at once
+    NameNewItemAtOnce(createdPath);
 }
 
 void TFrame2::BrowseOnIdle()

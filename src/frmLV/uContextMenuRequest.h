@@ -20,6 +20,7 @@ enum : int {
     ZMCtxtCmdFind = 0x7004,
     ZMCtxtCmdDelete = 0x7005,
     ZMCtxtCmdOpenContaining = 0x7006,
+    ZMCtxtCmdNewShortcut = 0x7007, // New > Shortcut: the pane links its focused item
     ZMCtxtLastShellCmd = 0x6FFF,
 };
 
@@ -29,5 +30,7 @@ struct TZMContextMenuRequest
     std::array<QString, 3> StringsToAdd;
     bool NoRenameInMenu = false;
     bool ForParentFolder = false;
+    // New > Shortcut is handed back (ZMCtxtCmdNewShortcut): the pane links its focused item.
+    bool NewShortcutByOwner = false;
     QPoint TopLeft; // screen position
 };

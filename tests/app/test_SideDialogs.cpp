@@ -269,6 +269,25 @@ TEST_F(CreateItemTest, AFailedCreationEndsAsFailed)
     EXPECT_FALSE(Errors.isEmpty());
 }
 
+// A shortcut points to the pane's focused item; with "..", or nothing,
+// focused the user is told to choose one and nothing is made.
+TEST_F(CreateItemTest, AShortcutLinksTheFocusedItemOrSaysThereIsNone)
+{
+    TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
+    ASSERT_TRUE(model->SetFocusedByFileName(QStringLiteral("existing")));
+    EXPECT_EQ(Create(2, QString()), QDialog::Accepted) << Errors.join(u'|').toStdString();
+    EXPECT_EQ(QFileInfo(Root + "existing (2)").symLinkTarget(), Root + "existing");
+    EXPECT_TRUE(Errors.isEmpty());
+    Dialog.hide();
+
+    model->SetFocusedItem(0, false);
+    ASSERT_TRUE(model->GetFSItemFocused() && model->GetFSItemFocused()->IsUpDir);
+    const QStringList before = QDir(Root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    EXPECT_EQ(Create(2, QString()), QDialog::Rejected);
+    EXPECT_EQ(Errors, QStringList{ZMText("ZMNewErrNoLinkTarget")});
+    EXPECT_EQ(QDir(Root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
+}
+
 // ---------------------------------------------------------------- main window
 
 // The lists of the disk properties, create-item and favourites dialogs take

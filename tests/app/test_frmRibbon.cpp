@@ -701,16 +701,24 @@ TEST_F(Ribbon, FileMenuShowsThePaneAndNewItemsAreBuiltWhenIdle)
 
     // A new item goes into the focused pane's folder.
     Focus(Window->Frame22());
-    QAction *folder = nullptr;
-    for (QAction *entry : Menus->NewItemMenu()->actions())
-        if (!entry->isSeparator() && entry->data().toInt() == ZMNewFolder)
-            folder = entry;
+    const auto entryOf = [&](int choice) -> QAction * {
+        for (QAction *entry : Menus->NewItemMenu()->actions())
+            if (!entry->isSeparator() && entry->data().toInt() == choice)
+                return entry;
+        return nullptr;
+    };
+    QAction *folder = entryOf(ZMNewFolder);
     ASSERT_NE(folder, nullptr);
     const auto entries = [](const QString &path) { return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); };
     const QStringList leftBefore = entries(FLeft);
     folder->trigger();
     EXPECT_TRUE(entries(FRight).contains(ZMText("ZMNewFolderName"))) << entries(FRight).join(u',').toStdString();
     EXPECT_EQ(entries(FLeft), leftBefore);
+    // A shortcut points to the focused pane's focused item.
+    ASSERT_TRUE(Window->Frame22()->Controler()->ModelInUse()->SetFocusedByFileName(QStringLiteral("inner")));
+    ASSERT_NE(entryOf(ZMNewShortcut), nullptr);
+    entryOf(ZMNewShortcut)->trigger();
+    EXPECT_EQ(QFileInfo(Slashed(FRight) + "inner (2)").symLinkTarget(), Slashed(FRight) + "inner");
 
     // A virtual folder is named by its name, not its parsing name, and takes no new item.
     Focus(Window->Frame21());

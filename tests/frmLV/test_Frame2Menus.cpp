@@ -337,6 +337,36 @@ TEST_F(Frame2MenuTest, ProgramEntriesOfTheItemMenu)
     EXPECT_EQ(search.first().first().toStringList(), QStringList{Root + "b.txt"});
 }
 
+// New > Shortcut of the folder's own menu links the focused item and opens
+// the link's name for editing; with ".." focused the user is told to choose
+// an item, and nothing is made.
+TEST_F(Frame2MenuTest, NewShortcutOfTheFoldersMenuLinksTheFocusedItem)
+{
+    TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
+    QStringList errors;
+    model->OnErrorMessage = [&](const QString &text) { errors << text; };
+    const auto chooseNewShortcut = [this] {
+        TShellContextMenu::ChooseForTests() = [](QMenu *m) {
+            return FindAction(m, QStringLiteral("cmd_new:%1").arg(ZMNewShortcut));
+        };
+        Pane->ContextPopup(true, true);
+    };
+    Focus(QStringLiteral("b.txt"));
+    chooseNewShortcut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(Root + "b (2).txt").isSymLink(); }, 5000));
+    EXPECT_EQ(QFileInfo(Root + "b (2).txt").symLinkTarget(), Root + "b.txt");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->Views()->IsEditing(); }, 5000));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    Pane->Views()->EditStop();
+
+    const QStringList before = QDir(Root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    ASSERT_TRUE(model->SetFocusedItem(0, false)); // ".."
+    chooseNewShortcut();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 5000));
+    EXPECT_EQ(errors, QStringList{ZMText("ZMNewErrNoLinkTarget")});
+    EXPECT_EQ(QDir(Root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
+}
+
 TEST_F(Frame2MenuTest, DeleteFromTheMenuRecyclesOrWithShiftKills)
 {
     Focus(QStringLiteral("b.txt"));
