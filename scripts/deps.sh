@@ -12,7 +12,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-apps openbox
   libsqlite3-0 libsqlite3-dev libssl-dev
   libcrypto++-dev librhash-dev zlib1g-dev qtkeychain-qt6-dev rhash
-  libglib2.0-dev libglib2.0-bin libxcb1-dev libxcb-damage0-dev libxcb-xtest0-dev gvfs gvfs-daemons dbus
+  libglib2.0-dev libglib2.0-bin libxcb1-dev libxcb-xkb-dev libxcb-damage0-dev libxcb-xtest0-dev gvfs gvfs-daemons dbus
   p7zip-full libarchive-dev cpio xz-utils bzip2 gzip tar
   python3-pyftpdlib python3-openssl vsftpd
   libvips-tools

@@ -108,16 +108,19 @@ void TDeleteOldFilesThread::PruneFolder(const QString &folder)
     for (const QFileInfo &file : files) {
         if (isInterruptionRequested())
             return;
-        if (file.isSymLink() || !file.fileName().toLower().endsWith(FExtension))
+        if (!file.fileName().toLower().endsWith(FExtension))
             continue;
-        if (file.lastModified().toUTC() < limit)
+        // A link ages with the file it names; removing it leaves that file
+        // alone. A link whose file is gone has no age and stays.
+        const QDateTime written = file.lastModified();
+        if (written.isValid() && written.toUTC() < limit)
             QFile::remove(file.filePath()); // a file that cannot go stays
     }
     if (!FRecursive)
         return;
     const QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QFileInfo &sub : folders) {
-        if (!sub.isSymLink())
+        if (!sub.isSymLink()) // a linked folder may lead anywhere, or back up
             PruneFolder(sub.filePath() + u'/');
     }
 }

@@ -19,7 +19,8 @@ bool IsValidUtf8Stream(QIODevice &stream);
 
 // Deletes, at the lowest priority, the files of a folder (and its sub-folders
 // when recursive) whose names end with the extension and whose last write is
-// more than AgeInDays days old. Symlinks are never followed nor deleted.
+// more than AgeInDays days old. A link to a file goes by its file's last write
+// (only the link is deleted); linked folders are not entered.
 // Deletes itself when done.
 class TDeleteOldFilesThread : public QThread
 {

@@ -4,6 +4,7 @@
 #include "Utils/uSettingsFiles.h"
 #include "UtilsUI/frmChooseApp.h"
 #include "lang/uLang.h"
+#include "platform/uDisplayBell.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
@@ -58,13 +59,26 @@ QString ApplicationTitle()
     return title.isEmpty() ? ZMText("ZMTitle") : title;
 }
 
+namespace {
+// The sound theme's event of each icon kind (freedesktop sound naming).
+const char *IconSoundName(int iconKind)
+{
+    switch (iconKind) {
+    case tiWarning: return "dialog-warning";
+    case tiQuestion: return "dialog-question";
+    case tiError: return "dialog-error";
+    default: return "dialog-information"; // information and shield
+    }
+}
+} // namespace
+
 void PlayIconSound(int iconKind)
 {
     if (iconKind == tiNone)
         return;
     if (IconSoundPlayer())
         IconSoundPlayer()(iconKind);
-    else
+    else if (!ZMDisplayBell::Ring(IconSoundName(iconKind)))
         QApplication::beep();
 }
 

@@ -41,7 +41,8 @@ int MessageBoxIconKind(unsigned flags);
 void ShowTypedMessage(const QString &text, int kind);
 // OK/Cancel with an input field (style 1: masked); true on OK with the edited value.
 bool TaskInputQuery(const QString &mainInstruction, const QString &text, QString &value, int style);
-// Plays the sound of an icon kind (the desktop's bell).
+// Plays the sound of an icon kind: the display's bell named after the kind's
+// sound (dialog-warning, -question, -error, -information), else the plain bell.
 void PlayIconSound(int iconKind);
 // Where the sounds go instead of the bell (tests listen); none restores the bell.
 void SetIconSoundPlayer(std::function<void(int iconKind)> player);

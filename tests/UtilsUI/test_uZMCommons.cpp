@@ -9,10 +9,18 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <zmTestEnv.h>
+#include <zmXvfb.h>
+
+#include <xcb/xcb.h>
+// The header names a member "explicit", a word of C++.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <functional>
 #include <sys/stat.h>
@@ -105,6 +113,51 @@ TEST(MessageBoxes, FlagsChooseButtonsAndIcon)
     }
 }
 
+// Each icon kind rings the display's bell named after the kind's sound, as
+// another client listening to the keyboard's bells sees it.
+TEST(MessageBoxes, EachIconKindRingsTheBellOfItsOwnSound)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    xcb_connection_t *listener = xcb_connect(nullptr, nullptr);
+    const auto disconnect = qScopeGuard([listener] { xcb_disconnect(listener); });
+    ASSERT_EQ(xcb_connection_has_error(listener), 0);
+    const xcb_query_extension_reply_t *xkb = xcb_get_extension_data(listener, &xcb_xkb_id);
+    ASSERT_TRUE(xkb && xkb->present);
+    free(xcb_xkb_use_extension_reply(listener, xcb_xkb_use_extension(listener, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
+    const xcb_xkb_select_events_details_t none{};
+    const uint16_t bells = XCB_XKB_EVENT_TYPE_BELL_NOTIFY;
+    ASSERT_EQ(xcb_request_check(listener, xcb_xkb_select_events_aux_checked(listener, XCB_XKB_ID_USE_CORE_KBD, bells, 0,
+                                                                             bells, 0, 0, &none)),
+              nullptr);
+    // The name of the next bell the listener hears; empty when none comes.
+    const auto nextBellName = [&] {
+        QByteArray name;
+        QTest::qWaitFor([&] {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(listener)) {
+                const auto *bell = reinterpret_cast<xcb_xkb_bell_notify_event_t *>(event);
+                if ((event->response_type & 0x7F) == xkb->first_event && bell->xkbType == XCB_XKB_BELL_NOTIFY && name.isEmpty()) {
+                    xcb_get_atom_name_reply_t *atom = xcb_get_atom_name_reply(listener, xcb_get_atom_name(listener, bell->name), nullptr);
+                    if (atom)
+                        name = QByteArray(xcb_get_atom_name_name(atom), xcb_get_atom_name_name_length(atom));
+                    free(atom);
+                }
+                free(event);
+            }
+            return !name.isEmpty();
+        }, 5000);
+        return name;
+    };
+    const struct { int Kind; QByteArray Sound; } cases[] = {
+        {tiWarning, "dialog-warning"}, {tiQuestion, "dialog-question"}, {tiError, "dialog-error"},
+        {tiInformation, "dialog-information"}, {tiShield, "dialog-information"},
+    };
+    for (const auto &c : cases) {
+        PlayIconSound(c.Kind);
+        EXPECT_EQ(nextBellName(), c.Sound) << c.Kind;
+    }
+}
+
 TEST(MessageBoxes, InputQueryKeepsValueOnCancel)
 {
     QString value = QStringLiteral("before");
@@ -141,7 +194,9 @@ TEST(TextEncoding, DetectionTable)
     EXPECT_EQ(DetectFileEncoding(file), teUtf16LE);
 }
 
-TEST(DeleteOldFiles, PrunesOnlyOldMatchingFilesAndNeverFollowsSymlinks)
+// A link counts by the age of the file it names: an old one goes (the link,
+// never its file), a fresh or dangling one stays; a linked folder is not entered.
+TEST(DeleteOldFiles, PrunesOnlyOldMatchingFilesAndLinksByTheirFilesAge)
 {
     const QString root = ZMTest::NewTempFolder(QStringLiteral("prune"));
     const QString outside = ZMTest::NewTempFolder(QStringLiteral("outside"));
@@ -157,8 +212,11 @@ TEST(DeleteOldFiles, PrunesOnlyOldMatchingFilesAndNeverFollowsSymlinks)
     makeFile(root + QStringLiteral("old.txt"), 30);
     makeFile(root + QStringLiteral("sub/deep.tmp"), 30);
     makeFile(outside + QStringLiteral("victim.tmp"), 30);
+    makeFile(outside + QStringLiteral("fresh.txt"), 1);
     QFile::link(outside, root + QStringLiteral("linked"));
     QFile::link(outside + QStringLiteral("victim.tmp"), root + QStringLiteral("link.tmp"));
+    QFile::link(outside + QStringLiteral("fresh.txt"), root + QStringLiteral("fresh-link.tmp"));
+    QFile::link(outside + QStringLiteral("gone.txt"), root + QStringLiteral("dangling.tmp"));
 
     auto *thread = new TDeleteOldFilesThread(root, QStringLiteral("tmp"), 7, true, true);
     EXPECT_EQ(thread->FExtension, QStringLiteral(".tmp"));
@@ -170,8 +228,10 @@ TEST(DeleteOldFiles, PrunesOnlyOldMatchingFilesAndNeverFollowsSymlinks)
     EXPECT_FALSE(QFile::exists(root + QStringLiteral("sub/deep.tmp")));
     EXPECT_TRUE(QFile::exists(root + QStringLiteral("new.tmp")));
     EXPECT_TRUE(QFile::exists(root + QStringLiteral("old.txt")));
-    EXPECT_TRUE(QFile::exists(outside + QStringLiteral("victim.tmp"))) << "a linked folder is not entered";
-    EXPECT_TRUE(QFileInfo(root + QStringLiteral("link.tmp")).isSymLink());
+    EXPECT_TRUE(QFile::exists(outside + QStringLiteral("victim.tmp"))) << "neither the linked folder nor the link's file";
+    EXPECT_FALSE(QFileInfo(root + QStringLiteral("link.tmp")).isSymLink()) << "a link to an old file is old";
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("fresh-link.tmp")).isSymLink());
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("dangling.tmp")).isSymLink());
 }
 
 TEST(DeleteOldFiles, RunsOnItsOwnThreadAndDeletesItself)
