@@ -82,6 +82,14 @@ int main(int argc, char *argv[])
         std::fflush(nullptr);
         std::_Exit(0); // nothing of this process is left to save or close
     }
+    // Without a display Qt would end the process with an abort and advice
+    // about reinstalling: every role shows windows, so the start ends here
+    // (once a running main window had its chance to take the command line),
+    // said in one line, before anything (the settings folder) is written.
+    if (!DisplayNamed(ZMPosix::ProcessArguments())) {
+        std::fprintf(stderr, "%s\n", qPrintable(ZMText("ZMNoDisplay")));
+        return 1;
+    }
     // Room for the many small allocations of the start (a main window takes
     // about 9 MiB before its first picture).
     GrowMainHeapAhead(24 << 20);

@@ -119,6 +119,16 @@ void InitSettingsPaths()
     PortableMode = paths.PortableMode;
 }
 
+bool SettingsFileExists()
+{
+    // A portable copy's, the user's, or (when the user's folder could not be
+    // made) the one beside the executable.
+    const QString beside = ExecutableFolder() + QStringLiteral("Ini/");
+    return QFileInfo::exists(beside + QStringLiteral("Zelmarosh.ini"))
+           || (!QFileInfo::exists(beside + PortableMarker)
+               && QFileInfo::exists(XdgConfigHome() + QStringLiteral("Zelmarosh/Ini/Zelmarosh.ini")));
+}
+
 std::unique_ptr<TZMIniFile> OpenIniWithRetry(const QString &fileName, int timeoutMs)
 {
     QElapsedTimer clock;

@@ -30,6 +30,9 @@ QString ToolBarsIniPath();
 
 // Fixes the paths above once per process (a second call does nothing).
 void InitSettingsPaths();
+// Whether this start has a settings file to read, found without making any
+// folder (InitSettingsPaths makes the settings folders it chooses).
+bool SettingsFileExists();
 
 // The paths for a given executable folder and roaming data folder; creates
 // the data and settings folders it chooses. Used by InitSettingsPaths.

@@ -63,6 +63,64 @@ int QtOptionLength(const QString &argument)
     return -1;
 }
 
+// A terminal is 80 columns wide unless told otherwise: a help line longer
+// than that breaks wherever the terminal likes, the columns of the switch
+// table included.
+constexpr int HelpWidth = 80;
+constexpr int SwitchColumn = 29; // where each switch's text starts
+
+// The words of the text on lines of at most HelpWidth characters: the first
+// line goes on from "first" (what stands before the text on that line), the
+// others start "indent" columns in. A word longer than a line stands alone.
+QString Wrapped(const QString &first, const QString &text, int indent)
+{
+    QString out, line = first;
+    bool lineHasWord = false;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (lineHasWord && line.size() + 1 + word.size() > HelpWidth) {
+            out += line + u'\n';
+            line = QString(indent, u' ');
+            lineHasWord = false;
+        }
+        if (lineHasWord)
+            line += u' ';
+        line += word;
+        lineHasWord = true;
+    }
+    return out + line;
+}
+
+// Each line of a text of the language table wrapped on its own, its
+// continuation lines indented as far as the line itself.
+QString WrappedLines(const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines) {
+        qsizetype lead = 0;
+        while (lead < line.size() && line.at(lead) == u' ')
+            ++lead;
+        line = Wrapped(line.left(lead), line.mid(lead), int(lead));
+    }
+    return lines.join(u'\n');
+}
+
+// The value of one of Qt's options on the command line ("-platform xcb",
+// "--platform=xcb"); empty when it is not there.
+QString QtOptionValue(const QStringList &arguments, const char *option)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (!argument.startsWith(u'-'))
+            continue;
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (name == QLatin1String(option))
+            return arguments.value(i + 1);
+        if (name.startsWith(QLatin1String(option) + u'='))
+            return name.section(u'=', 1);
+    }
+    return QString();
+}
+
 QString HelpLine(const TCommandLineSwitch &entry)
 {
     QString usage = QLatin1String("  ");
@@ -71,7 +129,7 @@ QString HelpLine(const TCommandLineSwitch &entry)
     usage += QLatin1String(entry.Name);
     if (entry.ArgumentKey)
         usage += u' ' + ZMText(entry.ArgumentKey);
-    return usage.leftJustified(28) + u' ' + ZMText(entry.TextKey) + u'\n';
+    return Wrapped(usage.leftJustified(SwitchColumn - 1) + u' ', ZMText(entry.TextKey), SwitchColumn) + u'\n';
 }
 
 } // namespace
@@ -80,16 +138,16 @@ std::span<const TCommandLineSwitch> CommandLineSwitches() { return SwitchTable; 
 
 QString CommandLineHelp()
 {
-    QString text = ZMText("ZMHelpUsage") + QLatin1String("\n\n") + ZMText("ZMHelpIntro") + QLatin1String("\n\n")
-                   + ZMText("ZMHelpSwitches") + u'\n';
+    QString text = WrappedLines(ZMText("ZMHelpUsage")) + QLatin1String("\n\n") + WrappedLines(ZMText("ZMHelpIntro"))
+                   + QLatin1String("\n\n") + WrappedLines(ZMText("ZMHelpSwitches")) + u'\n';
     for (const TCommandLineSwitch &entry : SwitchTable)
         if (!entry.Internal)
             text += HelpLine(entry);
-    text += u'\n' + ZMText("ZMHelpInternal") + u'\n';
+    text += u'\n' + WrappedLines(ZMText("ZMHelpInternal")) + u'\n';
     for (const TCommandLineSwitch &entry : SwitchTable)
         if (entry.Internal)
             text += HelpLine(entry);
-    return text + u'\n' + ZMText("ZMHelpQtOptions") + u'\n';
+    return text + u'\n' + WrappedLines(ZMText("ZMHelpQtOptions")) + u'\n';
 }
 
 QString CommandLineVersion() { return QStringLiteral("Zelmarosh " ZM_VERSION_TEXT "\n"); }
@@ -133,6 +191,24 @@ QStringList ProgramArguments(const QStringList &arguments)
 }
 
 QString FirstProgramArgument(const QStringList &arguments) { return ProgramArguments(arguments).value(1); }
+
+bool DisplayNamed(const QStringList &arguments)
+{
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY") || !QtOptionValue(arguments, "display").isEmpty();
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    QString platforms = QtOptionValue(arguments, "platform");
+    if (platforms.isEmpty())
+        platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
+    // Qt tries each plug-in of a list in turn ("wayland;xcb"); one with
+    // parameters reads "xcb:option=value".
+    const QStringList tried = platforms.split(u';', Qt::SkipEmptyParts);
+    if (tried.isEmpty())
+        return x11 || wayland;
+    for (const QString &platform : tried)
+        if (platform.section(u':', 0, 0) != QLatin1String("xcb") || x11)
+            return true;
+    return false;
+}
 
 int AnswerCommandLineBeforeGui(const QStringList &arguments)
 {

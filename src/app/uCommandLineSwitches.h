@@ -36,6 +36,12 @@ QStringList ProgramArguments(const QStringList &arguments);
 QString FirstProgramArgument(const QStringList &arguments);
 // The exit status of a command line that names a switch the program does not take.
 constexpr int UnknownSwitchExitCode = 2;
+// Whether this start has a display to show its windows on, as far as can be
+// told before Qt opens it: false when the window system plug-in Qt will take
+// is X's (asked for, or the default one) and neither the environment
+// (DISPLAY, WAYLAND_DISPLAY) nor "-display" names a display. Any other
+// plug-in ("offscreen", "wayland", ...) is left for Qt to judge.
+bool DisplayNamed(const QStringList &arguments);
 // Answers a command line that starts nothing: each unknown switch named on
 // standard error (UnknownSwitchExitCode), else "--help" / "--version" on
 // standard output (0). -1 when this start goes on.

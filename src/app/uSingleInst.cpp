@@ -186,6 +186,11 @@ bool HandedOverBeforeGui()
     // needs starts the main window, which passes the gate.
     if (RequestedRole(ProgramArguments(arguments)))
         return false;
+    // Without a settings file "one instance" is off: nothing to read, and no
+    // settings folder made for the question (a start without a display ends
+    // right after it, having written nothing).
+    if (!SettingsFileExists())
+        return false;
     InitSettingsPaths();
     const auto ini = OpenIniWithRetry(SettingsFilePath);
     const bool runOnce = ini && ini->ReadBool(QStringLiteral("General"), QStringLiteral("RunOnce"), false);

@@ -5,6 +5,7 @@
 #include "zmXvfb.h"
 
 #include "app/uCommandLineSwitches.h"
+#include "lang/uLang.h"
 
 #include "zmBuildInfo.h"
 
@@ -267,6 +268,64 @@ TEST(CommandLine, AnUnknownSwitchEndsTheStartAndTheShortFormsAnswer)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     checkAll(env, "with a display");
+}
+
+// Started where there is no display (a text console, ssh without X), the
+// program says so in one line and ends with status 1, before it writes
+// anything: Qt's own answer is an abort (status 134) with advice about
+// reinstalling, after the settings folder was made.
+TEST(CommandLine, WithoutADisplayTheStartSaysSoInOneLineAndWritesNothing)
+{
+    const struct
+    {
+        const char *Platform; // QT_QPA_PLATFORM, nullptr for none
+        QStringList Arguments;
+    } cases[] = {
+        {nullptr, {}},
+        {"xcb", {}},
+        {nullptr, {"-ZMLeft", "/tmp"}},
+        {nullptr, {"-platform", "xcb"}},
+        {nullptr, {"-ZMDiff"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Platform ? c.Platform : "default") + ": " + c.Arguments.join(' ').toStdString());
+        const QString home = ZMTest::NewTempFolder("nodisplay");
+        QProcessEnvironment env = WithoutDisplay();
+        if (c.Platform)
+            env.insert("QT_QPA_PLATFORM", c.Platform);
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "config");
+        const TInstallRun run = RunInstallStep(ZMTest::ExecutablePath(), c.Arguments, env, QString(), 30000);
+        ASSERT_TRUE(run.Finished) << "ended by a signal: " << run.Err.toStdString();
+        EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.isEmpty());
+        const QList<QByteArray> lines = run.Err.trimmed().split('\n');
+        EXPECT_EQ(lines.size(), 1) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains("no display")) << run.Err.toStdString();
+        EXPECT_TRUE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+            << "written: " << QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+    }
+}
+
+// "--help" fits a terminal of 80 columns and says every word of each text.
+TEST(CommandLine, TheHelpFitsEightyColumns)
+{
+    const TInstallRun help = RunInstallStep(ZMTest::ExecutablePath(), {"--help"}, WithoutDisplay(), QString(), 30000);
+    ASSERT_TRUE(help.Finished);
+    ASSERT_EQ(help.ExitCode, 0);
+    const QString text = QString::fromUtf8(help.Out);
+    for (const QString &line : text.split('\n'))
+        EXPECT_LE(line.size(), 80) << line.toStdString();
+    const QString flowing = text.simplified();
+    for (const char *key : {"ZMHelpUsage", "ZMHelpIntro", "ZMHelpQtOptions"})
+        EXPECT_TRUE(flowing.contains(ZMText(key).simplified())) << key;
+    for (const TCommandLineSwitch &entry : CommandLineSwitches())
+        EXPECT_TRUE(flowing.contains(ZMText(entry.TextKey).simplified())) << entry.Name;
+    // A switch's text goes on under its own column, not under the switches.
+    const QStringList lines = text.split('\n');
+    const qsizetype right = lines.indexOf(QRegularExpression("^  -ZMLeft .*"));
+    ASSERT_GE(right, 0);
+    EXPECT_TRUE(lines.value(right + 1).startsWith(QString(29, ' '))) << lines.value(right + 1).toStdString();
 }
 
 TEST_F(InstalledTree, TheInstalledWindowListsAFolderAndAnArchiveThroughItsModule)
