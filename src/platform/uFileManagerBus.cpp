@@ -43,17 +43,28 @@ bool TFileManagerBus::RegisterOnSessionBus()
     return SessionBusKnown() && Register(QDBusConnection::sessionBus());
 }
 
-QString TFileManagerBus::PathOfFileUri(const QString &uri)
+QString TFileManagerBus::PathOfFileUri(const QString &uri, TUriFault *fault)
 {
+    TUriFault dummy;
+    TUriFault &why = fault ? *fault : dummy;
+    why = TUriFault::None;
     const QUrl url(uri, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
+    if (!url.isValid()) {
+        // A raw space, a stray "%", a character no address may hold.
+        why = TUriFault::Malformed;
         return QString();
-    if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+    }
+    if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0
+        || (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)) {
+        why = TUriFault::NotLocal;
         return QString();
+    }
     // The path's own bytes: a name that is no UTF-8 arrives percent-encoded.
     const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    if (!bytes.startsWith('/') || bytes.contains('\0'))
+    if (!bytes.startsWith('/') || bytes.contains('\0')) {
+        why = TUriFault::Malformed;
         return QString();
+    }
     return ZMPathFromBytes(bytes);
 }
 
@@ -76,10 +87,13 @@ void TFileManagerBus::Take(TFileManagerShow what, const QStringList &uris, const
 {
     TFileManagerRequest request{what, {}, startupId};
     for (const QString &uri : uris) {
-        const QString path = PathOfFileUri(uri);
+        TUriFault fault;
+        const QString path = PathOfFileUri(uri, &fault);
         if (path.isEmpty()) {
             if (calledFromDBus())
-                sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Only local file: URIs are shown: %1").arg(uri));
+                sendErrorReply(QDBusError::InvalidArgs, fault == TUriFault::Malformed
+                                                            ? QStringLiteral("Malformed address: %1").arg(uri)
+                                                            : QStringLiteral("Only local file: URIs are shown: %1").arg(uri));
             return;
         }
         if (!ZMPosix::Exists(path)) {

@@ -7,7 +7,8 @@
 //
 // Only file:// URIs on this machine are taken; any other URI gets an
 // InvalidArgs error and nothing of the call is done (a remote address is never
-// followed). A path that names nothing gets a FileNotFound error. The paths
+// followed). An address that is no valid URI (a raw space in it) is refused
+// the same way, and its error says it is malformed. A path that names nothing gets a FileNotFound error. The paths
 // reach the handler by their bytes (percent-encoded bytes that are no UTF-8
 // stay as they are).
 //
@@ -49,9 +50,12 @@ public:
     // launched for it.
     bool RegisterOnSessionBus();
 
-    // The local path of a "file:" URI by its bytes; empty for any other
-    // scheme, a host other than "localhost", or no absolute path.
-    static QString PathOfFileUri(const QString &uri);
+    // Why an address names no local path.
+    enum class TUriFault { None, Malformed, NotLocal };
+    // The local path of a "file:" URI by its bytes; empty for an address
+    // that is no valid URI or has no absolute path (Malformed), and for any
+    // other scheme or a host other than "localhost" (NotLocal).
+    static QString PathOfFileUri(const QString &uri, TUriFault *fault = nullptr);
 
 public slots:
     Q_SCRIPTABLE void ShowFolders(const QStringList &uris, const QString &startupId);

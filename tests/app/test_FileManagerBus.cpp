@@ -158,12 +158,16 @@ TEST_F(FileManagerBusWindow, OtherAddressesAndMissingPathsGetAnErrorAndChangeNot
     {
         const char *Uri;
         const char *Error;
+        const char *Says; // in the error's text
     } cases[] = {
-        {"http://127.0.0.1:9/index.html", "org.freedesktop.DBus.Error.InvalidArgs"},
-        {"ftp://127.0.0.1:9/pub/", "org.freedesktop.DBus.Error.InvalidArgs"},
-        {"file://otherhost/tmp/", "org.freedesktop.DBus.Error.InvalidArgs"},
-        {"sub/file.txt", "org.freedesktop.DBus.Error.InvalidArgs"},
-        {"file:///no/such/folder/item.txt", "org.freedesktop.DBus.Error.FileNotFound"},
+        {"http://127.0.0.1:9/index.html", "org.freedesktop.DBus.Error.InvalidArgs", "Only local file: URIs"},
+        {"ftp://127.0.0.1:9/pub/", "org.freedesktop.DBus.Error.InvalidArgs", "Only local file: URIs"},
+        {"file://otherhost/tmp/", "org.freedesktop.DBus.Error.InvalidArgs", "Only local file: URIs"},
+        {"sub/file.txt", "org.freedesktop.DBus.Error.InvalidArgs", "Only local file: URIs"},
+        // A raw space: no address at all, whatever it looks like.
+        {"file:///tmp/with space.txt", "org.freedesktop.DBus.Error.InvalidArgs", "Malformed address"},
+        {"file:///tmp/100%.txt", "org.freedesktop.DBus.Error.InvalidArgs", "Malformed address"},
+        {"file:///no/such/folder/item.txt", "org.freedesktop.DBus.Error.FileNotFound", "No such file"},
     };
     for (const char *method : {"ShowItems", "ShowFolders", "ShowItemProperties"})
         for (const auto &c : cases) {
@@ -173,6 +177,7 @@ TEST_F(FileManagerBusWindow, OtherAddressesAndMissingPathsGetAnErrorAndChangeNot
             ASSERT_TRUE(call.Finished);
             EXPECT_NE(call.ExitCode, 0);
             EXPECT_TRUE(call.Error.contains(c.Error)) << call.Error.toStdString();
+            EXPECT_TRUE(call.Error.contains(c.Says)) << call.Error.toStdString();
         }
     // A refused call is answered before anything is handed to the window, so
     // nothing can be on its way once the answers are in.
