@@ -124,6 +124,18 @@ QStringList SplitFolderList(const QString &text)
     return entries;
 }
 
+// The folder proposed at the start: the one of the command line when it
+// exists, else the user's documents, else the home folder. A folder that
+// does not exist would only earn a question about ignoring it at the scan.
+QString FolderToScanFirst(const QString &folderArgument)
+{
+    const QString folder = folderArgument.isEmpty() ? folderArgument : ZMPosix::AbsoluteFromCurrent(folderArgument);
+    if (!folder.isEmpty() && ZMPosix::IsFolder(folder))
+        return QDir::cleanPath(folder);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && ZMPosix::IsFolder(documents) ? documents : QDir::homePath();
+}
+
 } // namespace
 
 TformDupFinder::TformDupFinder(const QString &folderArgument, QWidget *parent) : QWidget(parent)
@@ -135,11 +147,7 @@ TformDupFinder::TformDupFinder(const QString &folderArgument, QWidget *parent) :
     };
     BuildUi();
     LoadSettings();
-    // The folder of the command line when it exists, else the user's documents.
-    const QString folder = folderArgument.isEmpty() ? folderArgument : ZMPosix::AbsoluteFromCurrent(folderArgument);
-    btnedFolderList->setText(!folder.isEmpty() && ZMPosix::IsFolder(folder)
-                                 ? QDir::cleanPath(folder)
-                                 : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    btnedFolderList->setText(FolderToScanFirst(folderArgument));
     ApplyLanguage();
     ResetScanUI();
 }

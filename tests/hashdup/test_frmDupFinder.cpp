@@ -16,6 +16,7 @@
 #include "platform/uSQLiteLibrary.h"
 #include "platform/uTrash.h"
 #include "zmTestEnv.h"
+#include "zmTestProcess.h"
 #include "zmXvfb.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
@@ -184,6 +185,26 @@ TEST_F(DupFinderWindow, ScanListAutoSelectAndManage)
 // Selection by folder: the folder list's mask is matched against each whole
 // folder path ("*" crosses the separators, case ignored), and applying the
 // mode selects the items of the picked folders only.
+// Started without a folder (the desktop's "Duplicates" action), or on one
+// that is gone, the window proposes a folder that exists: the documents
+// folder when the user has one, else the home folder.
+TEST_F(WithOperationService, TheFolderProposedAtTheStartExists)
+{
+    const QString home = ZMTest::NewTempFolder(QStringLiteral("home"));
+    const ZMTest::TScopedEnv homeEnv("HOME", home.chopped(1).toUtf8());
+    const ZMTest::TScopedEnv configEnv("XDG_CONFIG_HOME", (home + QStringLiteral(".config")).toUtf8()); // no user-dirs.dirs
+    SettingsFilePath = ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini");
+    const auto proposed = [](const QString &argument) {
+        const TformDupFinder window(argument);
+        return window.findChild<QLineEdit *>(QStringLiteral("btnedFolderList"))->text();
+    };
+    EXPECT_EQ(proposed(QString()), home.chopped(1));
+    EXPECT_EQ(proposed(home + QStringLiteral("gone")), home.chopped(1));
+    ASSERT_TRUE(QDir().mkdir(home + QStringLiteral("Documents")));
+    EXPECT_EQ(proposed(QString()), home + QStringLiteral("Documents"));
+    EXPECT_EQ(proposed(home + QStringLiteral("Documents/")), home + QStringLiteral("Documents"));
+}
+
 TEST_F(DupFinderWindow, SelectionByFolderTakesTheFoldersTheMaskPicks)
 {
     RunTask(Child<QPushButton>("btnScan"));
