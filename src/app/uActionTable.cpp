@@ -231,12 +231,12 @@ constexpr TPlaced MenuEditEntries[] = {
     A(RestoreSelection), Sep, A(FilterSelection), A(FilterDeselection),
 };
 constexpr TPlaced MenuManageEntries[] = {
-    A(CopyToOtherList), A(MoveToOtherList), A(MakeShortcut), Sep, A(Recycle), A(Kill), A(Rename),
-    A(TrashRestore), A(TrashEmpty), Sep, A(CalcOneDirSize), A(CalcDirsSizes), Sep, A(CopyFileName),
+    A(CopyToOtherList), A(MoveToOtherList), A(MakeShortcut), A(CreateArchive), A(UnArchive), Sep, A(Recycle),
+    A(Kill), A(Rename), A(MakeDir), A(TrashRestore), A(TrashEmpty), Sep, A(CalcOneDirSize), A(CalcDirsSizes), Sep, A(CopyFileName),
     A(CopyFileDir), A(CopyFilePath), Sub(TPlace::MenuCopyTexts),
 };
 constexpr TPlaced MenuToolsEntries[] = {
-    A(Diff), A(DiffPaths), A(Hash), A(DupFinder), A(QuickViewOut), Sep, A(CmdLine), A(CmdLineAdmin),
+    A(SearchForShellItem), Sep, A(Diff), A(DiffPaths), A(Hash), A(DupFinder), A(QuickViewOut), Sep, A(CmdLine), A(CmdLineAdmin),
     A(NewInstance), A(NewInstanceAdmin), A(RefreshBoth), Sep, A(SendToTray), A(CloseToTray), Sep,
     A(DiskProperties), Sep, A(Preferences), Sep, Dyn("MenuLanguages"), Sep, Dyn("MenuSwitchToRibbon"),
 };
@@ -245,7 +245,7 @@ constexpr TPlaced MenuViewEntries[] = {
     A(ShowHideHiddenItems), A(SortFolder), A(SortWithLogicalOrder), A(FilterSetting), A(FolderTabBottom),
     A(ImmersiveTheme), Dyn("MenuColumnSorting"), Dyn("MenuExternalViewers"), Sep, A(ShowMainTB),
     A(ShowHideCentreBar), S(ShowHideTree), S(ShowHideDrivePane), A(ShowHideFavtab), A(ShowHideAppBar),
-    A(DisplayAppBarWithBigIcons), S(ShowListTB), Sub(TPlace::MenuSplitter),
+    A(DisplayAppBarWithBigIcons), A(AppBarAddPrograms), S(ShowListTB), Sub(TPlace::MenuSplitter),
 };
 constexpr TPlaced MenuNavigateEntries[] = {
     S(Backward), S(Forward), S(GoUpDir), S(GotoRoot), S(Refresh), Dyn("MenuHistory"), Sep,

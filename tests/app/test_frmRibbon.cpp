@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -473,6 +474,64 @@ TEST_F(Ribbon, ClassicMenusReplaceTheRibbonAndBack)
     EXPECT_TRUE(Menus->Ribbon()->isVisible());
     EXPECT_FALSE(Menus->MainMenu()->isVisible());
     EXPECT_FALSE(ZMSettings::ShowOldToolbars);
+}
+
+// In classic-menu mode the ribbon is gone: each of its commands and each of
+// its drop-down menus has a place in the menu bar's menus (or, for the
+// history, on the main toolbar that shows with them).
+TEST_F(Ribbon, EveryRibbonCommandHasAPlaceInTheClassicMenus)
+{
+    Open();
+    const auto idOf = [this](QAction *action, TActionId *id) {
+        TActionSide side;
+        return IsWindowAction(action) && FindActionByName(action->objectName(), id, &side);
+    };
+    QSet<TActionId> onRibbon;
+    QStringList ribbonMenus;
+    for (int tag = 1; tag <= 5; ++tag) {
+        ClickRibbonTab(Window.get(), tag);
+        for (QToolButton *button : Menus->Ribbon()->TabToolBar(tag)->findChildren<QToolButton *>()) {
+            TActionId id;
+            if (idOf(button->defaultAction(), &id))
+                onRibbon.insert(id);
+            if (QMenu *menu = button->menu()) {
+                if (!menu->title().isEmpty())
+                    ribbonMenus << menu->title();
+                Show(menu);
+                for (QAction *entry : menu->actions())
+                    if (idOf(entry, &id))
+                        onRibbon.insert(id);
+            }
+        }
+    }
+    ASSERT_GT(onRibbon.size(), 40);
+
+    Menus->Ribbon()->SwitchToMenusButton()->click();
+    ASSERT_TRUE(Menus->MainMenu()->isVisible());
+    QSet<TActionId> inMenus;
+    QStringList classicMenus;
+    std::function<void(QMenu *)> walk = [&](QMenu *menu) {
+        Show(menu);
+        classicMenus << menu->title();
+        for (QAction *entry : menu->actions()) {
+            TActionId id;
+            if (idOf(entry, &id)) // also one with a drop-down (Backward's history)
+                inMenus.insert(id);
+            if (entry->menu())
+                walk(entry->menu());
+        }
+    };
+    for (QAction *top : Menus->MainMenu()->actions())
+        walk(top->menu());
+    // The main toolbar shows with them: its back and forward buttons drop the history down.
+    ASSERT_TRUE(Window->MainToolBar()->isVisible());
+    for (QToolButton *button : Window->MainToolBar()->findChildren<QToolButton *>())
+        if (button->menu())
+            walk(button->menu());
+    for (const TActionId id : onRibbon)
+        EXPECT_TRUE(inMenus.contains(id)) << ActionSpec(id).Name << " is on the ribbon only";
+    for (const QString &title : ribbonMenus)
+        EXPECT_TRUE(classicMenus.contains(title)) << title.toStdString() << " is on the ribbon only";
 }
 
 // With classic menus, what the ribbon's View and Tools tabs and the current
