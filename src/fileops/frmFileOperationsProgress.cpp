@@ -419,20 +419,22 @@ void TfrmFileOpProgr::RequestCancel()
 {
     if (!FJob || FJob->IsCancelled() || FJob->IsFinished())
         return;
-    const bool wasPaused = FJob->IsPaused();
+    // Held while the user decides; whatever the answer, the operation runs
+    // on after it (to its end on Yes, which it sees only when running), also
+    // one the user had paused: answering "go on" means going on.
     FJob->SetPaused(true);
     // The question is no pause of the user's: the button shows the plain bar.
     Taskbar().SetState(TTaskbarProgressState::Normal);
     auto *confirm = new TfrmConfirmDialog(this);
     confirm->Design(Btn(btYes) | Btn(btNo), dtConfirmation, ZMText("ZMOpsConfirmAbort"));
     confirm->ApplyToAll()->parentWidget()->hide();
-    connect(confirm, &QDialog::finished, this, [this, wasPaused](int code) {
+    connect(confirm, &QDialog::finished, this, [this](int code) {
         if (!FJob)
             return;
         if (code == dmmrYes || code == dmmrYesToAll)
             FJob->Cancel();
-        FJob->SetPaused(wasPaused && !FJob->IsCancelled());
-        Taskbar().SetState(FJob->IsPaused() ? TTaskbarProgressState::Paused : TTaskbarProgressState::Normal);
+        FJob->SetPaused(false);
+        Taskbar().SetState(TTaskbarProgressState::Normal);
     });
     FQuestion = confirm;
     confirm->open();

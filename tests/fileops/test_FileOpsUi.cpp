@@ -544,6 +544,42 @@ TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
     alert->close();
 }
 
+// No to the abort question runs the operation on: the one the user had
+// paused before pressing Escape too (answering "do not abort" is answering
+// "go on"), and the one running when Cancel was pressed.
+TEST(ProgressWindow, NoToTheAbortQuestionRunsTheOperationOn)
+{
+    TZMJob job;
+    job.SetTotals(100, 1);
+    job.AddProcessed(10, 0);
+    QPointer<TfrmFileOpProgr> window = new TfrmFileOpProgr(&job, okCopy);
+    window->ShowDesktopAlert = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 5000));
+    const auto answerNo = [&] {
+        auto *confirm = qobject_cast<TfrmConfirmDialog *>(window->OpenQuestion());
+        if (!confirm)
+            return false;
+        EXPECT_TRUE(job.IsPaused()) << "held while the user decides";
+        confirm->Button(btNo)->click();
+        return true;
+    };
+
+    window->PauseButton()->click();
+    ASSERT_TRUE(job.IsPaused());
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(answerNo());
+    EXPECT_FALSE(job.IsPaused());
+    EXPECT_TRUE(window->PauseButton()->isVisible());
+    EXPECT_FALSE(window->ResumeButton()->isVisible());
+
+    window->CancelButton()->click();
+    ASSERT_TRUE(answerNo());
+    EXPECT_FALSE(job.IsPaused());
+    EXPECT_FALSE(job.IsCancelled());
+    job.Finish(TZMJobResult());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+}
+
 // The task bar's button shows the operations' progress through the
 // launcher-entry signal: each window's share while two run, the pause, an
 // error question asking for attention, and no bar once the last one ended.
