@@ -132,6 +132,9 @@ public:
     // Both pane toolbars shown or hidden, their commands checked to match.
     void ShowPaneToolBars(bool shown);
     QLabel *HintLabel() const { return FHint; }
+    // Each command's caption and the hint the status bar shows for it while
+    // the pointer rests on it (on a button, a menu entry), in the language in force.
+    void ApplyActionTexts();
 
     // Left tab control's share of both panes' width, in percent.
     int SplitterPercent() const;

@@ -86,6 +86,18 @@ bool BothBrowseFolders(const TFrame2 *one, const TFrame2 *other)
     return one->Can(&TLocationCapabilities::BrowseFolders) && other->Can(&TLocationCapabilities::BrowseFolders);
 }
 
+// A caption without its mnemonic marks ("&&" is an ampersand of the text).
+QString WithoutMnemonics(const QString &caption)
+{
+    QString text;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&' && i + 1 < caption.size())
+            ++i;
+        text += caption.at(i);
+    }
+    return text;
+}
+
 } // namespace
 
 // ----------------------------------------------------------------- actions
@@ -104,6 +116,24 @@ void TfrmMainGui::MakeActions()
             FActions[int(spec.Id)][int(side)] = action;
         }
     }
+    ApplyActionTexts();
+}
+
+void TfrmMainGui::ApplyActionTexts()
+{
+    // A command's hint is its text of the language table ("...Hint" after the
+    // caption's key); a command that has none is described by its caption,
+    // which its tool tip shows too.
+    const TZMLanguageTable &table = TZMLanguageTable::Instance();
+    for (const TActionSpec &spec : ActionSpecs())
+        for (const TActionSide side : ActionVariants(spec.Id)) {
+            const QString key = ActionTextKey(spec.Id, side);
+            QAction *action = Action(spec.Id, side);
+            if (table.HasKey(key))
+                action->setText(ZMText(key));
+            const QString hintKey = key + QStringLiteral("Hint");
+            action->setStatusTip(table.HasKey(hintKey) ? ZMText(hintKey) : WithoutMnemonics(action->text()));
+        }
 }
 
 QAction *TfrmMainGui::Action(TActionId id, TActionSide side) const

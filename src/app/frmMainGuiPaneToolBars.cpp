@@ -71,8 +71,13 @@ void TfrmMainGui::BuildPaneToolBars()
             auto *own = new QAction(command->icon(), command->text(), bar);
             own->setObjectName(QStringLiteral("tbList") + ActionName(entry.Id).mid(3) + (left ? u'L' : u'R'));
             own->setProperty(PaneCommandId, int(entry.Id));
-            // Named as the command is, in the language chosen since too.
-            connect(command, &QAction::changed, own, [own, command] { own->setText(command->text()); });
+            // Named as the command is, with its hint in the status bar, in the
+            // language chosen since too.
+            own->setStatusTip(command->statusTip());
+            connect(command, &QAction::changed, own, [own, command] {
+                own->setText(command->text());
+                own->setStatusTip(command->statusTip());
+            });
             connect(own, &QAction::triggered, this, [this, left, command] {
                 if (FocusPaneOfToolBar(left))
                     command->trigger();

@@ -965,13 +965,7 @@ void TfrmRibbonMenus::ApplyTexts()
         else if (auto *action = qobject_cast<QAction *>(object))
             action->setText(ZMText(key));
     }
-    // The window's commands: each is named by its key, a side's variant by
-    // the key of its family.
-    TZMLanguageTable &table = TZMLanguageTable::Instance();
-    for (const TActionSpec &spec : ActionSpecs())
-        for (const TActionSide side : ActionVariants(spec.Id))
-            if (const QString key = ActionTextKey(spec.Id, side); table.HasKey(key))
-                FWindow->Action(spec.Id, side)->setText(ZMText(key));
+    FWindow->ApplyActionTexts();
     // The menus whose title shows the pane follow on their next opening.
     FCurrentPath->setTitle(ZMText("MenuCurrentPath"));
     FCurrentItem->setTitle(ZMText("MenuCurrentItem"));

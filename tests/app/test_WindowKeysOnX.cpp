@@ -395,6 +395,55 @@ TEST_F(KeysOnX, KeypadPlusAndMinusSelectByMaskInEitherPane)
     ASSERT_TRUE(PressKeys({"Escape"}));
 }
 
+// The pointer resting on a command shows the command's hint in the status
+// bar's hint line: on a ribbon button, and on a pane toolbar's button; off
+// the command, the line is empty again. A hint with "&" shows it as typed.
+TEST_F(KeysOnX, ThePointerOnACommandShowsItsHintInTheStatusBar)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    QLabel *hint = window->HintLabel();
+    const auto pointAt = [](const QWidget *widget) {
+        const std::optional<QPoint> at = SettledCentre(widget);
+        return at && RunXdotool({QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y())});
+    };
+    const auto shows = [&](const QString &text) {
+        return QTest::qWaitFor([&] { return hint->text() == text; }, 5000);
+    };
+    const auto ribbonButton = [&](const char *name) {
+        auto *button = window->findChild<QToolButton *>(QString::fromLatin1(name));
+        EXPECT_TRUE(button && button->isVisible()) << name; // not in the overflow of a small screen
+        return button && button->isVisible() ? button : nullptr;
+    };
+    // A command without a hint of its own is described by its caption.
+    QToolButton *paste = ribbonButton("ribActPasteItems");
+    ASSERT_NE(paste, nullptr);
+    ASSERT_TRUE(pointAt(paste));
+    EXPECT_TRUE(shows(QStringLiteral("Paste"))) << hint->text().toStdString();
+
+    // Off the command, nothing is said of it.
+    ASSERT_TRUE(pointAt(ListOf(window->Frame21())));
+    EXPECT_TRUE(shows(QString())) << hint->text().toStdString();
+
+    // The hint of the language in force, "&" as typed: on the ribbon and on
+    // the pane toolbar.
+    TZMLanguageTable::Instance().SetLanguageTexts({{"ActCutItemsHint", "Cut & keep for pasting"}});
+    const auto restore = qScopeGuard([] { TZMLanguageTable::Instance().ResetToBuiltin(); });
+    QToolButton *cut = ribbonButton("ribActCutItems");
+    ASSERT_NE(cut, nullptr);
+    ASSERT_TRUE(pointAt(cut));
+    EXPECT_TRUE(shows(QStringLiteral("Cut & keep for pasting"))) << hint->text().toStdString();
+    ASSERT_TRUE(pointAt(ListOf(window->Frame22())));
+    EXPECT_TRUE(shows(QString())) << hint->text().toStdString();
+    QAction *paneCut = window->PaneToolBar(false)->findChild<QAction *>(QStringLiteral("tbListCutItemsR"));
+    ASSERT_NE(paneCut, nullptr);
+    QWidget *paneCutButton = window->PaneToolBar(false)->widgetForAction(paneCut);
+    ASSERT_NE(paneCutButton, nullptr);
+    ASSERT_TRUE(pointAt(paneCutButton));
+    EXPECT_TRUE(shows(QStringLiteral("Cut & keep for pasting"))) << hint->text().toStdString();
+}
+
 // With the folder tree focused, the window's keys act on the tree's folder or
 // do nothing: never on the list's selection or the pane.
 TEST_F(KeysOnX, KeysInTheFolderTreeActOnItsFolderNotOnTheList)
