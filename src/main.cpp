@@ -131,9 +131,10 @@ int main(int argc, char *argv[])
         StartSyncRootsWatch(SettingsFilePath);
         InitSkins();
 
-        // Test hook: every role leaves as soon as an event loop runs (a box
-        // shown before the main loop included, which quit() would not end).
-        if (qEnvironmentVariableIntValue("ZM_EXIT_AFTER_INIT") == 1)
+        // Test hook: every tool role leaves as soon as an event loop runs (a
+        // box shown before the main loop included, which quit() would not
+        // end); the main window's, once its window is built in that loop.
+        if (qEnvironmentVariableIntValue("ZM_EXIT_AFTER_INIT") == 1 && FindRole(args))
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 
         if (const char *missing = !FindRole(args) ? RequestedRole(args) : nullptr) {

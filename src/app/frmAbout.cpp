@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -20,11 +22,34 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
 
 TSplash *GSplash = nullptr;
+
+// Used by tests: each status of a splash on the screen, once drawn, is
+// written to the file ZM_SPLASH_TRACE names ("status", the splash's window
+// and the text, a tab apart), and the start waits (ten seconds at most) until
+// the test has looked at the splash and made "<file>.<n>", n counting the
+// statuses from 1.
+void TraceStatusShown(const QWidget &splash, const QString &text)
+{
+    static const QString trace = qEnvironmentVariable("ZM_SPLASH_TRACE");
+    static int shown = 0;
+    if (trace.isEmpty() || !splash.isVisible())
+        return;
+    QFile file(trace);
+    if (file.open(QIODevice::Append))
+        file.write("status\t" + QByteArray::number(splash.winId()) + '\t' + text.toUtf8() + '\n');
+    file.close();
+    const QString seen = trace + u'.' + QString::number(++shown);
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(seen) && waited.elapsed() < 10000)
+        QThread::msleep(5);
+}
 
 // The libraries the program is built on, for the built-in credits page.
 const struct
@@ -191,7 +216,11 @@ bool TSplash::eventFilter(QObject *watched, QEvent *event)
 void TSplash::SetStatus(const char *textKey)
 {
     Label2->setText(ZMText(textKey));
+    // Drawn now: the window is being built on this thread, and the event loop
+    // runs again only once it is done. (Once the event loop has drawn the
+    // splash a first time, this puts the new text on the screen.)
     repaint();
+    TraceStatusShown(*this, Label2->text());
 }
 
 void SetSplash(TSplash *splash) { GSplash = splash; }

@@ -33,8 +33,9 @@ class TSplash : public QWidget
     Q_OBJECT
 public:
     TSplash();
-    // The status line takes the key's text and is painted at once (start-up
-    // runs before the event loop).
+    // The status line takes the key's text and is painted at once (the
+    // window is built without the event loop running in between); a splash
+    // not yet drawn by the event loop is not on the screen to show it.
     void SetStatus(const char *textKey);
 
 protected:

@@ -1582,7 +1582,9 @@ void WritePanesListing(TfrmMainGui &window, const QString &fileName)
 
 } // namespace
 
-std::unique_ptr<TfrmMainGui> BuildMainWindowUnderSplash(const QStringList &args)
+namespace {
+
+std::unique_ptr<TSplash> ShowStartSplash()
 {
     // The theme is chosen before the splash looks up its icon: choosing it
     // later (the window does so for itself too) would make every theme read
@@ -1590,12 +1592,30 @@ std::unique_ptr<TfrmMainGui> BuildMainWindowUnderSplash(const QStringList &args)
     EnsureIconTheme(QStringLiteral("Adwaita"));
     ZMListIconThemeAhead();
     auto splash = std::make_unique<TSplash>();
+    splash->SetStatus("frmSplashLoadSettings");
     splash->show();
     SetSplash(splash.get());
+    return splash;
+}
+
+// The window built under the splash, which goes when the window is built.
+std::unique_ptr<TfrmMainGui> BuildUnder(std::unique_ptr<TSplash> splash, const QStringList &args)
+{
+    // Said again: a splash on the screen shows it now (each status is drawn
+    // as it is set, the window being built between two of them).
     splash->SetStatus("frmSplashLoadSettings");
     auto window = std::make_unique<TfrmMainGui>(args);
     SetSplash(nullptr);
     return window;
+}
+
+std::unique_ptr<TFileManagerBus> StartMainWindow(TfrmMainGui &window, const QString &notWritable, bool &startedByBus);
+
+} // namespace
+
+std::unique_ptr<TfrmMainGui> BuildMainWindowUnderSplash(const QStringList &args)
+{
+    return BuildUnder(ShowStartSplash(), args);
 }
 
 void TfrmMainGui::CloseForSessionEnd()
@@ -1615,8 +1635,35 @@ int RunMainWindowRole(const QStringList &args)
         QCoreApplication::exit(0); // a dialog open or the window in the tray: the loops end all the same
     });
     const QString notWritable = SettingsNotWritableNotice();
-    const std::unique_ptr<TfrmMainGui> built = BuildMainWindowUnderSplash(args);
-    TfrmMainGui &window = *built;
+    // The splash goes on the screen first; the event loop draws it, and the
+    // window is then built under it, each step's status drawn as it starts
+    // (built before the splash was drawn, the splash would come and go
+    // unseen). A splash that is not drawn within a second (a desktop that
+    // does not show it) holds nothing up for longer.
+    std::unique_ptr<TSplash> splash = ShowStartSplash();
+    std::unique_ptr<TfrmMainGui> built;
+    std::unique_ptr<TFileManagerBus> fileManager;
+    bool startedByBus = false;
+    const auto build = [&] {
+        if (built || !splash)
+            return;
+        built = BuildUnder(std::move(splash), args);
+        fileManager = StartMainWindow(*built, notWritable, startedByBus);
+    };
+    // (Built from a call of its own: the splash, which the build frees, is
+    // not to go while its own event is being delivered.)
+    ZMAfterFirstPaint(splash.get(), [&build] { QTimer::singleShot(0, qApp, build); });
+    QTimer::singleShot(1000, qApp, build);
+    const int exitCode = QApplication::exec();
+    GetSingleInst().OnProcessParam = nullptr;
+    fileManager.reset();
+    return exitCode;
+}
+
+namespace {
+
+std::unique_ptr<TFileManagerBus> StartMainWindow(TfrmMainGui &window, const QString &notWritable, bool &startedByBus)
+{
     // Later starts hand their command line to this window.
     TSingleInst &gate = GetSingleInst();
     gate.OnProcessParam = [&window](const TForwardedStart &start) {
@@ -1624,7 +1671,6 @@ int RunMainWindowRole(const QStringList &args)
         window.RestoreMainWindow(start.ActivationToken);
     };
     gate.Listen();
-    const auto stopListening = qScopeGuard([&gate] { gate.OnProcessParam = nullptr; });
     // The desktop's file manager interface belongs to the main window alone
     // (never to a tool's or the viewer's process); a second window leaves the
     // name to the first.
@@ -1632,13 +1678,13 @@ int RunMainWindowRole(const QStringList &args)
     // is the one new window the caller asked for. (The bus names itself in
     // the environment of the processes it starts; this one's children are
     // not started by it.)
-    bool startedByBus = qEnvironmentVariableIsSet("DBUS_STARTER_BUS_TYPE") || qEnvironmentVariableIsSet("DBUS_STARTER_ADDRESS");
+    startedByBus = qEnvironmentVariableIsSet("DBUS_STARTER_BUS_TYPE") || qEnvironmentVariableIsSet("DBUS_STARTER_ADDRESS");
     qunsetenv("DBUS_STARTER_BUS_TYPE");
     qunsetenv("DBUS_STARTER_ADDRESS");
-    TFileManagerBus fileManager([&window, &startedByBus](const TFileManagerRequest &request) {
+    auto fileManager = std::make_unique<TFileManagerBus>([&window, &startedByBus](const TFileManagerRequest &request) {
         window.ShowFileManagerRequest(request, std::exchange(startedByBus, false));
     });
-    fileManager.RegisterOnSessionBus();
+    fileManager->RegisterOnSessionBus();
     // Buttons added once the window shows would need a second picture.
     window.AppBarHost()->AppBar().TakeGatheredApplications();
     ZMReadButtonIconsBeforeFirstPaint(&window);
@@ -1657,6 +1703,9 @@ int RunMainWindowRole(const QStringList &args)
         window.AppendToEventLog(damaged);
         ShowNotice(&window, damaged);
     }
+    // Test hook: leave once the window is built (as every role does).
+    if (qEnvironmentVariableIntValue("ZM_EXIT_AFTER_INIT") == 1)
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 
     // Hooks for the tests and the start-up benchmark: leave once both panes
     // have listed and the window has painted, or save a picture of it first.
@@ -1684,5 +1733,7 @@ int RunMainWindowRole(const QStringList &args)
         QTimer::singleShot(grabFile.isEmpty() ? 0 : qEnvironmentVariableIntValue("ZM_GRAB_DELAY_MS"), poll,
                            qOverload<>(&QTimer::start));
     }
-    return QApplication::exec();
+    return fileManager;
 }
+
+} // namespace

@@ -381,10 +381,12 @@ void ShowNotice(QWidget *window, const QString &text);
 QString NoticeLine(const QString &text);
 
 
-// The main window of a start, built while the splash shows; the splash is
+// The main window of a start, built at once while the splash shows (the
+// splash is not drawn before: nothing runs the event loop); the splash is
 // gone when it returns.
 std::unique_ptr<TfrmMainGui> BuildMainWindowUnderSplash(const QStringList &args);
-// Start-up of the main-window role: builds the window, runs the event loop,
+// Start-up of the main-window role: puts the splash on the screen, builds the
+// window under it once the event loop has drawn it, runs the event loop,
 // returns the exit code.
 int RunMainWindowRole(const QStringList &args);
 // A location of the panes that has no folder on the disk.

@@ -65,13 +65,17 @@
 #include <QSystemTrayIcon>
 #include <QListView>
 #include <QSplitter>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+
+#include <xcb/xcb.h>
 
 #include <memory>
 
@@ -171,6 +175,82 @@ TEST(MainRoles, EachRoleStartsItsWindowOrSaysItIsNotAvailable)
         }
         EXPECT_FALSE(saysNotAvailable) << qPrintable(label);
     }
+}
+
+// The pixels of a window as the X server holds them; empty when the server
+// has no picture of it (the window is not mapped).
+QByteArray PictureOnX(xcb_connection_t *x, xcb_window_t window)
+{
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr);
+    if (!geometry)
+        return {};
+    xcb_get_image_reply_t *image = xcb_get_image_reply(
+        x, xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height, ~0u), nullptr);
+    free(geometry);
+    if (!image)
+        return {};
+    const QByteArray pixels(reinterpret_cast<const char *>(xcb_get_image_data(image)), xcb_get_image_data_length(image));
+    free(image);
+    return pixels;
+}
+
+// The program started as a user starts it, on an X server: while its main
+// window is built, the splash is on the screen, drawn, and drawn anew with
+// each of its four status texts. The program waits at each status
+// (ZM_SPLASH_TRACE) until this test has read the splash's window back from
+// the X server.
+TEST(MainRoles, TheSplashIsSeenWithEachStatusWhileTheWindowIsBuilt)
+{
+    ZMTest::TXvfb xvfb;
+    if (!xvfb.Running())
+        GTEST_SKIP() << "needs Xvfb";
+    const QString trace = ZMTest::NewTempFolder("splash") + "trace.txt";
+    const QString home = ZMTest::NewTempFolder("splashhome");
+    const QString shown = ZMTest::NewTempFolder("shown");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "config");
+    env.insert("ZM_SPLASH_TRACE", trace);
+    env.insert("ZM_EXIT_AFTER_FIRST_PAINT", "1");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(ZMTest::ExecutablePath(), {"-New", "-ZMLeft", shown, "-ZMRight", shown});
+    const auto stop = qScopeGuard([&] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    });
+    xcb_connection_t *x = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(x), 0);
+    const auto disconnect = qScopeGuard([x] { xcb_disconnect(x); });
+
+    QStringList texts;
+    QList<QByteArray> pictures;
+    const auto lines = [&] { return QString::fromUtf8(ZMTest::ReadFile(trace)).split('\n', Qt::SkipEmptyParts); };
+    for (int n = 1; n <= 4; ++n) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lines().size() >= n || program.state() == QProcess::NotRunning; },
+                                    ZMTest::TimeLimit(30000)));
+        ASSERT_GE(lines().size(), n) << "the program ended: " << program.readAllStandardError().toStdString();
+        const QStringList fields = lines().at(n - 1).split('\t');
+        ASSERT_EQ(fields.size(), 3) << lines().at(n - 1).toStdString();
+        texts << fields.at(2);
+        pictures << PictureOnX(x, fields.at(1).toUInt());
+        ASSERT_TRUE(ZMTest::WriteFile(trace + '.' + QString::number(n), "")); // looked at: the start goes on
+    }
+    EXPECT_EQ(texts, QStringList({ZMText("frmSplashLoadSettings"), ZMText("frmSplashInitAppl"),
+                                  ZMText("frmSplashInitLists"), ZMText("frmSplashApplySettings")}));
+    for (int n = 0; n < pictures.size(); ++n) {
+        SCOPED_TRACE(texts.value(n).toStdString());
+        ASSERT_FALSE(pictures[n].isEmpty()) << "the splash is not on the screen";
+        // Drawn: more than the one colour of a window nobody painted.
+        EXPECT_GT(QSet<char>(pictures[n].cbegin(), pictures[n].cend()).size(), 2);
+        if (n > 0)
+            EXPECT_NE(pictures[n], pictures[n - 1]) << "the new status is not on the screen";
+    }
+    ASSERT_TRUE(program.waitForFinished(ZMTest::TimeLimit(60000)));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
 
 // Settings that can be written nowhere: the per-user folder cannot be made
