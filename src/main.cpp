@@ -125,7 +125,9 @@ int main(int argc, char *argv[])
         // Every role says it; the main window shows it as well.
         if (const QString damaged = SettingsDamageNotice(); !damaged.isEmpty())
             std::fprintf(stderr, "%s\n", qPrintable(NoticeLine(damaged)));
-        const QStringList args = QApplication::arguments();
+        // Paths by their bytes, and absolute: the tools and the panes use
+        // them from other folders than the one the user started in.
+        const QStringList args = AbsoluteCommandLine(StartArguments(), ZMPosix::CurrentFolder());
         LoadZMXPlugins(ZMSettings::PluginsZMX, ExeFolder);
         InitSpecialFolderPIDLs();
         StartSyncRootsWatch(SettingsFilePath);
@@ -142,7 +144,7 @@ int main(int argc, char *argv[])
             return 2;
         }
         const TRole *role = FindRole(args);
-        const int exitCode = role ? role->Run(args) : RunMainWindowRole(StartArguments());
+        const int exitCode = role ? role->Run(args) : RunMainWindowRole(args);
         // Every role ends the same way: a portable copy drops what older versions left beside it.
         if (PortableMode)
             DeleteObsoleteFiles();

@@ -9,6 +9,7 @@
 #include "app/frmRibbon.h"
 #include "app/uAppBar.h"
 #include "app/uAppBarHost.h"
+#include "app/uCommandLineSwitches.h"
 #include "app/uFavoritesBar.h"
 #include "app/uOpenWithMenus.h"
 #include "app/uPaneQueries.h"
@@ -129,19 +130,15 @@ QString PaneToolBarKey(bool left) { return left ? QStringLiteral("LeftListToolBa
 
 // The locations a command line gives the panes, in its order: per "-ZMLeft"
 // or "-ZMRight" followed by a location, whether it is the left pane's and the
-// location. Relative paths are taken against the base folder; a location
-// with a scheme (ftp://host/dir) is taken as given.
-QList<std::pair<bool, QString>> PaneLocationsOfCommandLine(const QStringList &commandLine, const QString &base)
+// location (absolute, AbsoluteCommandLine).
+QList<std::pair<bool, QString>> PaneLocationsOfCommandLine(const QStringList &commandLine)
 {
     QList<std::pair<bool, QString>> locations;
     for (int i = 1; i + 1 < commandLine.size(); ++i) {
         const QString &argument = commandLine.at(i);
         const bool left = argument.compare(QLatin1String("-ZMLeft"), Qt::CaseInsensitive) == 0;
-        if (!left && argument.compare(QLatin1String("-ZMRight"), Qt::CaseInsensitive) != 0)
-            continue;
-        const QString location = commandLine.at(++i);
-        const bool asGiven = location.startsWith(u'/') || location.isEmpty() || IsSchemeAddress(location);
-        locations.append({left, asGiven ? location : ZMPosix::CleanPath(IncludeTrailingSlash(base) + location)});
+        if (left || argument.compare(QLatin1String("-ZMRight"), Qt::CaseInsensitive) == 0)
+            locations.append({left, commandLine.at(++i)});
     }
     return locations;
 }
@@ -248,7 +245,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     GInstance = this;
     // The panes' first folders are read, and the order their names sort in
     // is made, while the window is built.
-    const QList<std::pair<bool, QString>> given = PaneLocationsOfCommandLine(commandLine, ZMPosix::CurrentFolder());
+    const QList<std::pair<bool, QString>> given = PaneLocationsOfCommandLine(commandLine);
     for (const bool left : {true, false})
         if (const QString folder = StartFolderOnDisk(left, given); !folder.isEmpty())
             ZMReadFolderAhead(folder);
@@ -804,7 +801,7 @@ void TfrmMainGui::ProcessCommandLine(const QStringList &commandLine, const QStri
 {
     // Relative paths are taken against the folder the start came from.
     const QString base = baseFolder.isEmpty() ? ZMPosix::CurrentFolder() : baseFolder;
-    for (const auto &[left, location] : PaneLocationsOfCommandLine(commandLine, base))
+    for (const auto &[left, location] : PaneLocationsOfCommandLine(AbsoluteCommandLine(commandLine, base)))
         (left ? FFrame21 : FFrame22)->ChangePath(location);
 }
 

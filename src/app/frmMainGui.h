@@ -77,8 +77,9 @@ public:
     // with a Preview sheet when that sheet was chosen.
     void ActQuickView(QWidget *sender);
 
-    // Opens the paths after "-ZMLeft" and "-ZMRight"; relative ones are taken
-    // against the base folder (the starting process's), else the current one.
+    // Opens the paths after "-ZMLeft" and "-ZMRight" of a later start's
+    // command line; relative ones are taken against the base folder (the
+    // starting process's), else the current one.
     void ProcessCommandLine(const QStringList &commandLine, const QString &baseFolder = QString());
     // Brings the window back from the tray or the taskbar and asks for the
     // focus with the launcher's activation token of the start that asked.

@@ -1,21 +1,23 @@
 #include "app/uCommandLineSwitches.h"
 
+#include "Utils/libShellLink.h"
 #include "lang/uLang.h"
 
 #include "zmBuildInfo.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 const TCommandLineSwitch SwitchTable[] = {
     {"-New", nullptr, nullptr, "ZMHelpNew", false, false},
-    {"-ZMLeft", nullptr, "ZMHelpArgFolder", "ZMHelpLeft", false, false},
-    {"-ZMRight", nullptr, "ZMHelpArgFolder", "ZMHelpRight", false, false},
-    {"-ZMViewer", nullptr, "ZMHelpArgFile", "ZMHelpViewer", true, false},
-    {"-ZMDiff", nullptr, "ZMHelpArgTwo", "ZMHelpDiff", true, false},
-    {"-ZMHash", nullptr, "ZMHelpArgPath", "ZMHelpHash", true, false},
-    {"-ZMDupFinder", nullptr, "ZMHelpArgFolder", "ZMHelpDupFinder", true, false},
+    {"-ZMLeft", nullptr, "ZMHelpArgFolder", "ZMHelpLeft", false, false, 1},
+    {"-ZMRight", nullptr, "ZMHelpArgFolder", "ZMHelpRight", false, false, 1},
+    {"-ZMViewer", nullptr, "ZMHelpArgFile", "ZMHelpViewer", true, false, 1},
+    {"-ZMDiff", nullptr, "ZMHelpArgTwo", "ZMHelpDiff", true, false, 2},
+    {"-ZMHash", nullptr, "ZMHelpArgPath", "ZMHelpHash", true, false, 1},
+    {"-ZMDupFinder", nullptr, "ZMHelpArgFolder", "ZMHelpDupFinder", true, false, 1},
     {"--help", "-h", nullptr, "ZMHelpHelp", false, false},
     {"--version", "-v", nullptr, "ZMHelpVersion", false, false},
     {"-ZMViewerIPC", nullptr, nullptr, "ZMHelpViewerIPC", true, true},
@@ -121,6 +123,20 @@ QString QtOptionValue(const QStringList &arguments, const char *option)
     return QString();
 }
 
+// The path against the folder; "." parts and doubled slashes go, ".." stays
+// (after a link it leads where the link's target lies, not back).
+QString AbsoluteArgument(const QString &path, const QString &folder)
+{
+    if (path.isEmpty() || path.startsWith(u'/') || IsSchemeAddress(path))
+        return path;
+    QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
+    for (const QString &part : path.split(u'/', Qt::SkipEmptyParts))
+        if (part != QLatin1String("."))
+            parts << part;
+    const bool asFolder = path.endsWith(u'/') && !parts.isEmpty();
+    return u'/' + parts.join(u'/') + (asFolder ? QStringLiteral("/") : QString());
+}
+
 QString HelpLine(const TCommandLineSwitch &entry)
 {
     QString usage = QLatin1String("  ");
@@ -188,6 +204,31 @@ QStringList ProgramArguments(const QStringList &arguments)
             i += length;
     }
     return own;
+}
+
+QStringList AbsoluteCommandLine(const QStringList &arguments, const QString &startFolder)
+{
+    QStringList absolute = arguments;
+    const auto makeAbsolute = [&](int from, int count) {
+        for (int i = from; i < from + count && i < absolute.size(); ++i)
+            absolute[i] = AbsoluteArgument(absolute.at(i), startFolder);
+    };
+    if (arguments.size() < 2)
+        return absolute;
+    if (const TCommandLineSwitch *first = FindSwitch(arguments.at(1)); first && first->StartsTool) {
+        makeAbsolute(2, first->PathArguments); // what follows is the tool's own
+        return absolute;
+    }
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (const TCommandLineSwitch *entry = FindSwitch(argument)) {
+            makeAbsolute(i + 1, entry->PathArguments);
+            i += entry->PathArguments;
+        } else if (argument.startsWith(u'-')) {
+            i += std::max(0, QtOptionLength(argument)); // a Qt option's value is no path
+        }
+    }
+    return absolute;
 }
 
 QString FirstProgramArgument(const QStringList &arguments) { return ProgramArguments(arguments).value(1); }

@@ -18,6 +18,7 @@ struct TCommandLineSwitch
     const char *TextKey;     // language key of what it does
     bool StartsTool;         // the rest of the command line belongs to the tool it starts
     bool Internal;           // started by the program itself, not by a user
+    int PathArguments = 0;   // how many of the arguments after it name files or folders
 };
 
 std::span<const TCommandLineSwitch> CommandLineSwitches();
@@ -34,6 +35,13 @@ QStringList ProgramArguments(const QStringList &arguments);
 // The first argument of the command line that is not one of Qt's options
 // (nor its value), empty when there is none.
 QString FirstProgramArgument(const QStringList &arguments);
+// The command line with every file or folder it names (after "-ZMLeft",
+// "-ZMRight", and the viewer's, comparison's, hash's and duplicate finder's
+// own) made absolute against the folder it was started in: the tools and the
+// panes take them later, from other folders (the viewer's metadata reader, the
+// folder of the file walked by Next). Paths already absolute, empty ones and
+// locations with a scheme (ftp://host/dir) stay as given.
+QStringList AbsoluteCommandLine(const QStringList &arguments, const QString &startFolder);
 // The exit status of a command line that names a switch the program does not take.
 constexpr int UnknownSwitchExitCode = 2;
 // Whether this start has a display to show its windows on, as far as can be

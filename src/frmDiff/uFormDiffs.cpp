@@ -141,7 +141,7 @@ TFormDiffs::TFormDiffs(const QStringList &arguments, QWidget *parent) : QMainWin
     if (FArguments.size() > 3 && FArguments.at(1).compare(QStringLiteral("-ZMDiff"), Qt::CaseInsensitive) == 0
         && qEnvironmentVariableIsEmpty(kBorrowedCopies))
         for (int i : {2, 3})
-            if (const QString path = ZMPosix::AbsoluteFromCurrent(FArguments.at(i)); IsHandedOverCopy(path, true))
+            if (const QString &path = FArguments.at(i); IsHandedOverCopy(path, true))
                 FHandedOverCopies << path;
 }
 
@@ -302,9 +302,9 @@ void TFormDiffs::ApplyCommandLine()
 {
     if (FArguments.size() <= 3 || FArguments.at(1).compare(QStringLiteral("-ZMDiff"), Qt::CaseInsensitive) != 0)
         return;
-    // Names relative to the folder the caller started us in, as typed.
-    const QString a = ZMPosix::AbsoluteFromCurrent(FArguments.at(2));
-    const QString b = ZMPosix::AbsoluteFromCurrent(FArguments.at(3));
+    // Absolute already: start-up took them against the starting folder.
+    const QString &a = FArguments.at(2);
+    const QString &b = FArguments.at(3);
     if (ZMPosix::IsRegularFile(a) && ZMPosix::IsRegularFile(b))
         SetDiffMode(dmFiles);
     else if (ZMPosix::IsFolder(a) && ZMPosix::IsFolder(b))

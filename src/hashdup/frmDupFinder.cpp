@@ -129,9 +129,9 @@ QStringList SplitFolderList(const QString &text)
 // does not exist would only earn a question about ignoring it at the scan.
 QString FolderToScanFirst(const QString &folderArgument)
 {
-    const QString folder = folderArgument.isEmpty() ? folderArgument : ZMPosix::AbsoluteFromCurrent(folderArgument);
-    if (!folder.isEmpty() && ZMPosix::IsFolder(folder))
-        return QDir::cleanPath(folder);
+    // The command line's paths are absolute already.
+    if (!folderArgument.isEmpty() && ZMPosix::IsFolder(folderArgument))
+        return QDir::cleanPath(folderArgument);
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return !documents.isEmpty() && ZMPosix::IsFolder(documents) ? documents : QDir::homePath();
 }

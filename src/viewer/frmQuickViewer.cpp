@@ -401,11 +401,8 @@ int RunViewerRole(const QStringList &args)
     // "-ZMViewer PATH [skin of the starting tool, unused] [n/m]"
     if (args.size() < 3 || args.at(2).isEmpty())
         return AskForFileThenView();
-    // The name by its bytes: Qt's list has turned those that are not UTF-8
-    // into U+FFFD. It holds fewer items when Qt took options of its own out;
-    // Qt's text is all there is then.
-    const QStringList raw = ZMPosix::ProcessArguments();
-    const QString path = raw.size() == args.size() ? raw.at(2) : args.at(2);
+    // The name by its bytes, absolute (start-up made it so).
+    const QString path = args.at(2);
     if (!ZMPosix::Exists(path)) {
         TaskMessageDlg(ZMText("ZMViewInvalidParameters"), ApplicationTitle(), CommonButton(cbOK),
                        tiError);

@@ -20,6 +20,7 @@
 #include "UtilsUI/uZMHintWindow.h"
 #include "app/frmMainGui.h"
 #include "app/frmOptions.h"
+#include "app/uCommandLineSwitches.h"
 #include "app/uStartup.h"
 #include "frmLV/frmShellTree.h"
 #include "frmLV/clsFolderTabs.h"
@@ -27,6 +28,7 @@
 #include "platform/uLocalChannel.h"
 #include "platform/uPathBytes.h"
 #include "platform/uMountWatch.h"
+#include "platform/uPosixFiles.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmBreadcrumb.h"
@@ -369,6 +371,47 @@ TEST(MainRoles, RequestedRoleFollowsTheSwitchTable)
     EXPECT_EQ(RequestedRole({"zm", "-ZMHash"}), nullptr);
     EXPECT_STREQ(RequestedRole({"zm", "-ZMHASH", "f"}), "-ZMHash");
     EXPECT_EQ(RequestedRole({"zm", "-New", "-ZMDiff"}), nullptr);
+}
+
+// Every file or folder a command line names, for every role that takes one,
+// is made absolute against the folder the program was started in, once at
+// start-up; what is no path (a skin, a tile, a Qt option's value, an internal
+// role's arguments) and what is absolute or a server location stays.
+TEST(MainRoles, EveryPathOfTheCommandLineIsMadeAbsoluteAgainstTheStartingFolder)
+{
+    const QString start = ZMTest::NewTempFolder("cwd");
+    const QString before = ZMPosix::CurrentFolder();
+    ASSERT_EQ(::chdir(QFile::encodeName(start).constData()), 0);
+    const auto back = qScopeGuard([&] { (void)!::chdir(QFile::encodeName(before).constData()); });
+    const QString here = ZMPosix::CurrentFolder() + u'/';
+    const struct
+    {
+        const char *Name;
+        QStringList Given, Expected; // after the program's name
+    } cases[] = {
+        {"viewer: the file; the skin and the tile stay", {"-ZMViewer", "photo.jpg", "Dark", "1/2"},
+         {"-ZMViewer", here + "photo.jpg", "Dark", "1/2"}},
+        {"viewer without a file asks for one", {"-ZMViewer", ""}, {"-ZMViewer", ""}},
+        {"\".\" parts and doubled slashes go, \"..\" stays", {"-zmviewer", "./sub//./a.txt"}, {"-zmviewer", here + "sub/a.txt"}},
+        {"..", {"-ZMViewer", "../up.txt"}, {"-ZMViewer", here + "../up.txt"}},
+        {"comparison: both sides, its skin stays", {"-ZMDiff", "a.txt", "dir/b.txt", "Dark"},
+         {"-ZMDiff", here + "a.txt", here + "dir/b.txt", "Dark"}},
+        {"hash", {"-ZMHash", "list.md5"}, {"-ZMHash", here + "list.md5"}},
+        {"duplicates", {"-ZMDupFinder", "photos/"}, {"-ZMDupFinder", here + "photos/"}},
+        {"panes, a server location and an absolute path stay",
+         {"-zmleft", "sub", "-ZMRight", "ftp://host/dir", "-ZMLeft", "/etc"},
+         {"-zmleft", here + "sub", "-ZMRight", "ftp://host/dir", "-ZMLeft", "/etc"}},
+        {"a Qt option's value is no path", {"-style", "fusion", "-ZMRight", "r"}, {"-style", "fusion", "-ZMRight", here + "r"}},
+        {"-New, then a pane", {"-New", "-ZMLeft", "-New"}, {"-New", "-ZMLeft", here + "-New"}},
+        {"a file alone is no pane's", {"file.txt"}, {"file.txt"}},
+        {"the operation runner's arguments are its own", {"-ZMOperation", "-"}, {"-ZMOperation", "-"}},
+        {"the embedded viewer's too", {"-ZMViewerIPC", "0", "srv", "tok", "1"}, {"-ZMViewerIPC", "0", "srv", "tok", "1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QStringList made = AbsoluteCommandLine(QStringList{"zelmarosh"} + c.Given, ZMPosix::CurrentFolder());
+        EXPECT_EQ(made, QStringList{"zelmarosh"} + c.Expected);
+    }
 }
 
 class MainWindow : public TMainWindowFixture

@@ -1740,8 +1740,9 @@ namespace {
 class TViewerOnX
 {
 public:
-    // With a mode, files open in it (the choice by content switched off).
-    explicit TViewerOnX(const QString &file, int mode = -1) : FForcedMode(mode >= 0)
+    // With a mode, files open in it (the choice by content switched off);
+    // with a folder, started there (the file may then be named relative to it).
+    explicit TViewerOnX(const QString &file, int mode = -1, const QString &startFolder = {}) : FForcedMode(mode >= 0)
     {
         if (!FServer.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             return;
@@ -1753,6 +1754,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
         FProcess.setProcessEnvironment(env);
+        FProcess.setWorkingDirectory(startFolder);
         FProcess.start(ZMTest::ExecutablePath(), {"-ZMViewer", file});
         if (!QTest::qWaitFor([this] { return !FTrace.Lines().filter(QRegularExpression("^view: ")).isEmpty(); }, ZMTest::TimeLimit(30000)))
             return;
@@ -1892,6 +1894,31 @@ TEST(ViewerProcess, ClicksAndKeysOnTheTextViewThroughTheWindowSystem)
                                            << "key" << "shift+Right"));
     EXPECT_TRUE(viewer.WaitForStatus(before, {"Selection length: 4", "Offset: 9 "}))
         << "the third click keeps the word, the caret at its end\n" << qPrintable(viewer.Trace());
+}
+
+// Started from a shell on a photo named relative to the shell's folder, the
+// viewer reads the photo's facts for the Info pane and the media Forward key
+// goes on to the next file of that folder (the name stayed relative: the
+// facts' reader, in another folder, found no file and the walk stood still).
+TEST(ViewerProcess, APhotoNamedRelativeToTheShellsFolderShowsItsFactsAndForwardGoesOn)
+{
+    if (ZMFindProgram("exiftool").isEmpty())
+        GTEST_SKIP() << "exiftool is not installed (scripts/deps.sh installs it)";
+    const QString dir = ZMTest::NewTempFolder();
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(dir + "photo.jpg", "JPG"));
+    ASSERT_TRUE(picture.save(dir + "photo2.jpg", "JPG"));
+    TViewerOnX viewer("photo.jpg", -1, dir);
+    if (!viewer.Ready())
+        GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
+    ASSERT_TRUE(viewer.WaitForTrace("shown: " + dir + "photo.jpg")) << qPrintable(viewer.Trace());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.Trace().contains("info: exiftool "); }, ZMTest::TimeLimit(30000)))
+        << qPrintable(viewer.Trace());
+    const QString info = viewer.Trace().split(u'\n').filter("info: exiftool ").first();
+    EXPECT_TRUE(info.endsWith(" read the file")) << qPrintable(info);
+    ASSERT_TRUE(viewer.Xdo({"key", "XF86Forward"}));
+    EXPECT_TRUE(viewer.WaitForTrace("shown: " + dir + "photo2.jpg")) << qPrintable(viewer.Trace());
 }
 
 // In the window: Find (Ctrl+F) with the caret in a word searches that word;
