@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -20,6 +22,17 @@ QByteArray Zeros(int n) { return QByteArray(n, '\0'); }
 
 void Put32(QByteArray &b, int at, quint32 v) { qToLittleEndian(v, b.data() + at); }
 void Put16(QByteArray &b, int at, quint16 v) { qToLittleEndian(v, b.data() + at); }
+void PutBE32(QByteArray &b, int at, quint32 v) { qToBigEndian(v, b.data() + at); }
+void PutBE64(QByteArray &b, int at, quint64 v) { qToBigEndian(v, b.data() + at); }
+
+// Zeros of that size with the bytes put at their offsets.
+QByteArray Sample(int size, std::initializer_list<std::pair<int, QByteArray>> parts)
+{
+    QByteArray b = QByteArray(size, '\0');
+    for (const auto &[at, bytes] : parts)
+        b.replace(at, bytes.size(), bytes);
+    return b;
+}
 
 // A minimal PE executable head: "MZ", e_lfanew = 0x80, "PE\0\0" there.
 QByteArray Executable(int size = 4096)
@@ -133,6 +146,109 @@ TEST(ArchiveDetect, CraftedHeadsAndEdgeCases)
     }
 }
 
+// Every result detection can give, each from the smallest sample that holds
+// its signature and passes the tests before it in the chain.
+TEST(ArchiveDetect, EachResultFromAMinimalSample)
+{
+    const TCraftedCase cases[] = {
+        {"rar", [] { return Sample(40, {{0, QByteArray("Rar!\x1A\x07\x00", 7)}, {9, "\x73"}}); }, atRar},
+        {"zip", [] { return QByteArray("PK\x05\x06", 4) + Zeros(18); }, atZip},
+        {"7z", [] { return SevenZipBytes(); }, at7z},
+        {"z", [] { return QByteArray("\x1F\x9D\x90\x00", 4); }, atZ},
+        {"tar", [] { return Sample(512, {{0, "a.txt"}, {100, "0000644"}, {136, "00000000000"}}); }, atTar},
+        {"cab", [] {
+             QByteArray b = Sample(64, {{0, "MSCF"}, {25, "\x01"}});
+             Put32(b, 8, 64);  // cabinet size
+             Put32(b, 16, 44); // first file entry
+             Put16(b, 26, 1);  // one folder
+             return b;
+         }, atCab},
+        {"arj", [] {
+             QByteArray b = Sample(48, {{0, "\x60\xEA"}, {7, "\x01"}, {10, "\x02"}});
+             Put16(b, 2, 30); // header size
+             Put32(b, 34, ArchiveCrc32(b.constData() + 4, 30));
+             return b;
+         }, atArj},
+        {"lzh", [] { return Sample(32, {{0, QByteArray("\x1A\x00-lh5-", 7)}}); }, atLzh},
+        {"gz", [] { return Sample(20, {{0, "\x1F\x8B\x08"}}); }, atGz},
+        {"bz2", [] { return Sample(20, {{0, "BZh91AY&SY"}}); }, atBz2},
+        {"iso", [] { return Sample(34816, {{32768, "\x01" "CD001\x01"}}); }, atIso},
+        {"chm", [] {
+             return Sample(96, {{0, "ITSF"}, {4, "\x03"}, {12, "\x01"},
+                                {24, QByteArray("\x10\xFD\x01\x7C\xAA\x7B\xD0\x11\x9E\x0C\x00\xA0\xC9\x22\xE6\xEC", 16)},
+                                {40, QByteArray("\x11\xFD\x01\x7C\xAA\x7B\xD0\x11\x9E\x0C\x00\xA0\xC9\x22\xE6\xEC", 16)}});
+         }, atChm},
+        {"deb", [] { return Sample(68, {{0, "!<arch>\ndebian-binary   "}, {66, "`\n"}}); }, atDeb},
+        {"rpm", [] { return Sample(96, {{0, "\xED\xAB\xEE\xDB\x03"}, {9, "\x01"}, {10, "name"}, {77, "\x01"}}); }, atRpm},
+        {"cpio", [] { return Sample(110, {{0, "070701"}}) + "TRAILER!!!" + Zeros(20); }, atCpio},
+        {"nsis", [] {
+             QByteArray b = Executable(2048);
+             b.replace(4 + 512, 16, QByteArray("\xEF\xBE\xAD\xDE" "NullsoftInst", 16));
+             return b;
+         }, atNsis},
+        {"wim", [] { return Sample(16, {{0, QByteArray("MSWIM\0\0\0", 8)}}); }, atWim},
+        {"compound", [] {
+             QByteArray b = Sample(512, {{0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"}});
+             Put16(b, 28, 0xFFFE);
+             Put16(b, 30, 9);
+             return b;
+         }, atComp},
+        {"lzma", [] {
+             QByteArray b = Sample(16, {{0, "\x5D"}});
+             Put32(b, 1, 1u << 23);
+             return b;
+         }, atLzma},
+        {"pe", [] { return Executable(); }, atPe},
+        {"elf", [] { return Sample(64, {{0, "\x7F" "ELF\x02\x01\x01"}}); }, atElf},
+        {"mach-o", [] { return Sample(32, {{0, "\xCF\xFA\xED\xFE"}}); }, atMach_O},
+        {"udf", [] {
+             return Sample(36870, {{32768, QByteArray("\0BEA01", 6)}, {34816, QByteArray("\0NSR02", 6)},
+                                   {36864, QByteArray("\0TEA01", 6)}});
+         }, atUdf},
+        {"xar", [] { return Sample(28, {{0, QByteArray("xar!\0\x1C\0\x01", 8)}}); }, atXar},
+        {"universal mach-o", [] {
+             QByteArray b = Sample(48, {{0, "\xCA\xFE\xBA\xBE"}});
+             PutBE32(b, 4, 2); // two architectures of 20 bytes each
+             return b;
+         }, atMub},
+        {"hfs", [] { return Sample(1536, {{1024, QByteArray("H+\x00\x04", 4)}}); }, atHfs},
+        {"dmg", [] {
+             QByteArray b = Zeros(2048);
+             const int t = 2048 - 480; // the trailer read from there
+             PutBE64(b, t, 0x100);
+             PutBE64(b, t + 184, 0x100);
+             PutBE64(b, t + 192, 0x200);
+             return b;
+         }, atDmg},
+        {"tape", [] {
+             QByteArray b = Sample(64, {{0, "TAPE"}, {56, "MAP2"}});
+             Put16(b, 8, 56);
+             return b;
+         }, atCab},
+        {"xz", [] { return QByteArray("\xFD" "7zXZ\0", 6) + Zeros(20) + "YZ"; }, atXz},
+        {"lzma86", [] {
+             QByteArray b = Sample(16, {{1, "\x5D"}, {13, "\x01"}});
+             Put32(b, 2, 1u << 16);
+             return b;
+         }, atLzma86},
+        {"mslz", [] { return Sample(16, {{0, "SZDD\x88\xF0\x27\x33\x41"}}); }, atMSLZ},
+        {"squashfs", [] { return Sample(16, {{0, "sqsh"}}); }, atSquashFS},
+        {"cramfs", [] { return Sample(64, {{0, "\x45\x3D\xCD\x28"}, {16, "Compressed ROMFS"}}); }, atCramFS},
+        {"swf", [] { return Sample(16, {{0, "FWS\x0A"}}); }, atSWF},
+        {"compressed swf", [] { return Sample(16, {{0, "CWS\x0A"}}); }, atSWFc},
+        {"flv", [] {
+             QByteArray b = Sample(16, {{0, "FLV\x01\x05"}});
+             PutBE32(b, 5, 9);
+             return b;
+         }, atFLV},
+        {"mbr", [] { return Sample(512, {{510, "\x55\xAA"}}); }, atMBR},
+    };
+    for (const TCraftedCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_STREQ(ArchiveTypeNames[DetectBytes(c.Make())], ArchiveTypeNames[c.Expected]);
+    }
+}
+
 TEST(ArchiveDetect, ArchivesMadeByTheArchivers)
 {
     const QString dir = ZMTest::NewTempFolder(QStringLiteral("made"));
@@ -177,6 +293,21 @@ TEST(ArchiveDetect, HandlerNameCacheAndUnreadableFile)
     EXPECT_THROW(handler.DetectArchiveType(dir + QStringLiteral("missing")), EZMNonWinFSError);
     EXPECT_EQ(handler.bLastCheckedArcType, atUnk);
     EXPECT_EQ(handler.FLastCheckedFilename, dir + QStringLiteral("missing"));
+}
+
+// The type found for a file serves its opening, and only its own: two names
+// that differ only by case are two files here, each opened as what it is.
+TEST(ArchiveDetect, TheOpenTakesTheTypeFoundForTheSameNameOnly)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("case"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("echo one > f.txt && 7z a -bd -tzip x.zip f.txt >/dev/null"
+                                        " && 7z a -bd -t7z X.ZIP f.txt >/dev/null")), 0);
+    TArcSevenZipNonWinFS handler;
+    EXPECT_TRUE(handler.CanYouHandleThis(dir + QStringLiteral("x.zip")));
+    EXPECT_EQ(handler.GetPluginName(), QStringLiteral("Plugin/7zdll-zip"));
+    handler.OpenNonWinFS(dir + QStringLiteral("X.ZIP"));
+    EXPECT_EQ(handler.GetPluginName(), QStringLiteral("Plugin/7zdll-7z"));
+    EXPECT_TRUE(handler.FileExistsInArc(QStringLiteral("f.txt")));
 }
 
 TEST(ArchiveDetect, FormatClassTable)
