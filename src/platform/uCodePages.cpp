@@ -1,5 +1,8 @@
 #include "platform/uCodePages.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <clocale>
@@ -89,20 +92,144 @@ int NextUtf16(const uchar *d, qint64 avail, char32_t &ch, bool bigEndian)
 const QList<TZMCodePageInfo> &ZMCodePages()
 {
     static const QList<TZMCodePageInfo> pages = {
-        {"UTF-8", ""},          {"ISO-8859-1", ""},       {"CP1252", ""},
-        {"CP437", "DOS"},       {"CP850", "DOS"},          {"CP852", "DOS"},
-        {"CP866", "DOS"},       {"CP1250", "Windows"},     {"CP1251", "Windows"},
-        {"CP1253", "Windows"},  {"CP1254", "Windows"},     {"CP1255", "Windows"},
-        {"CP1256", "Windows"},  {"CP1257", "Windows"},     {"CP1258", "Windows"},
-        {"CP874", "Windows"},   {"ISO-8859-2", "ISO"},     {"ISO-8859-3", "ISO"},
-        {"ISO-8859-4", "ISO"},  {"ISO-8859-5", "ISO"},     {"ISO-8859-6", "ISO"},
-        {"ISO-8859-7", "ISO"},  {"ISO-8859-8", "ISO"},     {"ISO-8859-9", "ISO"},
-        {"ISO-8859-10", "ISO"}, {"ISO-8859-13", "ISO"},    {"ISO-8859-14", "ISO"},
-        {"ISO-8859-15", "ISO"}, {"ISO-8859-16", "ISO"},    {"KOI8-R", "Cyrillic"},
-        {"KOI8-U", "Cyrillic"}, {"MACINTOSH", "Mac"},      {"MAC-CYRILLIC", "Mac"},
-        {"SHIFT_JIS", "East Asian"}, {"EUC-JP", "East Asian"}, {"GB18030", "East Asian"},
-        {"GBK", "East Asian"},  {"BIG5", "East Asian"},    {"EUC-KR", "East Asian"},
-        {"CP949", "East Asian"}, {"TIS-620", "Thai"},      {"EBCDIC-US", "EBCDIC"},
+        {"UTF-8", ""},
+        {"US-ASCII", ""},
+        {"ISO-8859-1", ""},
+        {"CP1252", ""},
+        {"ASMO-708", "Arabic"},
+        {"DOS-720", "Arabic", true},
+        {"CP864", "Arabic", true},
+        {"CP1256", "Arabic"},
+        {"x-mac-arabic", "Arabic"},
+        {"IBM420", "Arabic"},
+        {"ISO-8859-6", "Arabic"},
+        {"CP775", "Baltic", true},
+        {"CP1257", "Baltic"},
+        {"ISO-8859-4", "Baltic"},
+        {"ISO-8859-13", "Baltic"},
+        {"CP852", "Central European", true},
+        {"IBM870", "Central European"},
+        {"CP1250", "Central European"},
+        {"MAC-CENTRALEUROPE", "Central European"},
+        {"x-mac-croatian", "Central European"},
+        {"x-mac-romanian", "Central European"},
+        {"ISO-8859-2", "Central European"},
+        {"CP936", "Chinese Simplified"},
+        {"GB2312", "Chinese Simplified"},
+        {"EUC-CN", "Chinese Simplified"},
+        {"GB18030", "Chinese Simplified"},
+        {"x-mac-chinesesimp", "Chinese Simplified"},
+        {"ISO-2022-CN", "Chinese Simplified", false, true},
+        {"HZ-GB-2312", "Chinese Simplified", false, true},
+        {"CP950", "Chinese Traditional"},
+        {"x-mac-chinesetrad", "Chinese Traditional"},
+        {"x-Chinese-CNS", "Chinese Traditional"},
+        {"x-cp20001", "Chinese Traditional"},
+        {"x-Chinese-Eten", "Chinese Traditional"},
+        {"x-cp20003", "Chinese Traditional"},
+        {"x-cp20004", "Chinese Traditional"},
+        {"x-cp20005", "Chinese Traditional"},
+        {"CP855", "Cyrillic", true},
+        {"CP866", "Cyrillic", true},
+        {"CP1251", "Cyrillic"},
+        {"MAC-CYRILLIC", "Cyrillic"},
+        {"MAC-UK", "Cyrillic"},
+        {"KOI8-R", "Cyrillic"},
+        {"KOI8-U", "Cyrillic"},
+        {"IBM880", "Cyrillic"},
+        {"IBM1025", "Cyrillic"},
+        {"ISO-8859-5", "Cyrillic"},
+        {"CP737", "Greek", true},
+        {"CP869", "Greek", true},
+        {"IBM875", "Greek"},
+        {"CP1253", "Greek"},
+        {"x-mac-greek", "Greek"},
+        {"IBM423", "Greek"},
+        {"ISO-8859-7", "Greek"},
+        {"CP862", "Hebrew", true},
+        {"CP1255", "Hebrew"},
+        {"x-mac-hebrew", "Hebrew"},
+        {"IBM424", "Hebrew"},
+        {"ISO-8859-8", "Hebrew"},
+        {"ISO-8859-8-I", "Hebrew"},
+        {"x-iscii-de", "Indian"},
+        {"x-iscii-be", "Indian"},
+        {"x-iscii-ta", "Indian"},
+        {"x-iscii-te", "Indian"},
+        {"x-iscii-as", "Indian"},
+        {"x-iscii-or", "Indian"},
+        {"x-iscii-ka", "Indian"},
+        {"x-iscii-ma", "Indian"},
+        {"x-iscii-gu", "Indian"},
+        {"x-iscii-pa", "Indian"},
+        {"CP932", "Japanese"},
+        {"EUC-JP", "Japanese"},
+        {"EUC-JP-MS", "Japanese"},
+        {"IBM290", "Japanese"},
+        {"x-mac-japanese", "Japanese"},
+        {"ISO-2022-JP", "Japanese", false, true},
+        {"CSISO2022JP", "Japanese", false, true},
+        {"ISO-2022-JP-3", "Japanese", false, true},
+        {"CP949", "Korean"},
+        {"EUC-KR", "Korean"},
+        {"x-cp20949", "Korean"},
+        {"JOHAB", "Korean"},
+        {"x-mac-korean", "Korean"},
+        {"x-EBCDIC-KoreanExtended", "Korean"},
+        {"ISO-2022-KR", "Korean", false, true},
+        {"CP874", "Thai"},
+        {"x-mac-thai", "Thai"},
+        {"IBM-Thai", "Thai"},
+        {"CP857", "Turkish", true},
+        {"IBM1026", "Turkish"},
+        {"CP1254", "Turkish"},
+        {"x-mac-turkish", "Turkish"},
+        {"IBM905", "Turkish"},
+        {"ISO-8859-9", "Turkish"},
+        {"ISO-8859-3", "Turkish"},
+        {"CP1258", "Vietnamese"},
+        {"CP437", "Western European", true},
+        {"CP850", "Western European", true},
+        {"CP858", "Western European", true},
+        {"CP860", "Western European", true},
+        {"CP861", "Western European", true},
+        {"CP863", "Western European", true},
+        {"CP865", "Western European", true},
+        {"MACINTOSH", "Western European"},
+        {"MAC-IS", "Western European"},
+        {"x-IA5", "Western European"},
+        {"DIN_66003", "Western European"},
+        {"SEN_850200_B", "Western European"},
+        {"NS_4551-1", "Western European"},
+        {"T.61-8BIT", "Western European"},
+        {"ISO_6937", "Western European"},
+        {"ISO-8859-15", "Western European"},
+        {"x-Europa", "Western European"},
+        {"IBM037", "EBCDIC"},
+        {"IBM500", "EBCDIC"},
+        {"IBM1047", "EBCDIC"},
+        {"IBM1140", "EBCDIC"},
+        {"IBM1141", "EBCDIC"},
+        {"IBM1142", "EBCDIC"},
+        {"IBM1143", "EBCDIC"},
+        {"IBM1144", "EBCDIC"},
+        {"IBM1145", "EBCDIC"},
+        {"IBM1146", "EBCDIC"},
+        {"IBM1147", "EBCDIC"},
+        {"IBM1148", "EBCDIC"},
+        {"IBM1149", "EBCDIC"},
+        {"IBM273", "EBCDIC"},
+        {"IBM277", "EBCDIC"},
+        {"IBM278", "EBCDIC"},
+        {"IBM280", "EBCDIC"},
+        {"IBM284", "EBCDIC"},
+        {"IBM285", "EBCDIC"},
+        {"IBM297", "EBCDIC"},
+        {"IBM871", "EBCDIC"},
+        {"IBM924", "EBCDIC"},
+        {"UTF-7", "Unicode", false, true},
+        {"UTF-32LE", "Unicode"},
+        {"UTF-32BE", "Unicode"},
     };
     return pages;
 }
@@ -114,6 +241,11 @@ bool ZMCodePageAvailable(const QByteArray &name)
         return false;
     iconv_close(cd);
     return true;
+}
+
+bool ZMCodePageShowable(const TZMCodePageInfo &page)
+{
+    return !page.Shifts && (ZMCodePageAvailable(page.Name) || TZMTextDecoder(page.Name).IsValid());
 }
 
 namespace {
@@ -154,8 +286,10 @@ TZMTextDecoder::TZMTextDecoder(const QByteArray &codePage) : FCodePage(codePage.
         return;
     }
     iconv_t cd = iconv_open("UTF-32LE", FCodePage.constData());
-    if (cd == NoIconv)
+    if (cd == NoIconv) {
+        TakeTableFromQt();
         return;
+    }
     FIconv = cd;
     FKind = TKind::SingleByte;
     QByteArray out;
@@ -170,6 +304,36 @@ TZMTextDecoder::TZMTextDecoder(const QByteArray &codePage) : FCodePage(codePage.
             FTable[b] = Replacement;
         }
     }
+}
+
+void TZMTextDecoder::TakeTableFromQt()
+{
+    // Qt's converters (ICU's tables) know some single-byte code pages this
+    // system's iconv lacks; each byte is read alone, as in a view.
+    if (!QStringDecoder(FCodePage.constData()).isValid())
+        return;
+    FKind = TKind::SingleByte;
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        // A decoder of its own for each byte: resetting one keeps the error
+        // count of the bytes before.
+        QStringDecoder decoder(FCodePage.constData(), QStringConverter::Flag::Stateless);
+        const QString text = decoder.decode(QByteArrayView(&byte, 1));
+        const QList<uint> units = text.toUcs4();
+        FTable[b] = decoder.hasError() || units.size() != 1 ? Replacement : char32_t(units.first());
+    }
+}
+
+QByteArray TZMTextDecoder::EncodeByTable(const QString &text) const
+{
+    QByteArray out;
+    for (const uint ch : text.toUcs4()) {
+        const auto byte = std::find(FTable.begin(), FTable.end(), char32_t(ch));
+        if (ch == Replacement || byte == FTable.end())
+            return {};
+        out += char(byte - FTable.begin());
+    }
+    return out;
 }
 
 TZMTextDecoder::~TZMTextDecoder()
@@ -247,6 +411,8 @@ QByteArray TZMTextDecoder::Encode(const QString &text) const
     }
     case TKind::SingleByte:
     case TKind::MultiByte: {
+        if (!FIconv)
+            return EncodeByTable(text);
         iconv_t cd = iconv_open(FCodePage.constData(), "UTF-8");
         if (cd == NoIconv)
             return {};

@@ -1,5 +1,6 @@
 #pragma once
-// Code pages through iconv: the viewer decodes the bytes of a file in the
+// Code pages through iconv (and the single-byte ones it lacks through Qt's
+// converters, ICU's tables): the viewer decodes the bytes of a file in the
 // code page the user picks, one character at a time so that every character
 // keeps the file offset it came from, and encodes search texts back into it.
 //
@@ -16,12 +17,22 @@ struct TZMCodePageInfo
 {
     const char *Name;  // the iconv name, also stored in settings
     const char *Group; // submenu of the code-page menu; empty at the top level
+    bool Oem = false;  // a DOS code page: its box-drawing characters want the OEM font
+    // Its characters depend on escape or shift sequences met before them:
+    // a view that decodes each character where it stands cannot show it.
+    bool Shifts = false;
 };
 
-// The code pages offered to the user, in menu order.
+// The code pages offered to the user, in menu order: the code pages a
+// Windows system numbers (all but the two UTF-16 ones, which are the
+// Unicode modes' own), by region. Those no converter here knows are listed
+// all the same, unavailable.
 const QList<TZMCodePageInfo> &ZMCodePages();
 // Whether iconv on this system knows the code page.
 bool ZMCodePageAvailable(const QByteArray &name);
+// Whether the text view can show a file in that code page: iconv or Qt's
+// converters know it and it keeps no shift state from one character to the next.
+bool ZMCodePageShowable(const TZMCodePageInfo &page);
 // The code page of the user's locale ("UTF-8" for the C locale).
 QByteArray ZMSystemCodePage();
 // Makes the C library's character type UTF-8 when the process was started in
@@ -56,6 +67,8 @@ public:
 private:
     enum class TKind { Invalid, Utf8, Utf16LE, Utf16BE, SingleByte, MultiByte };
     int NextMultiByte(const uchar *data, qint64 avail, char32_t &ch) const;
+    void TakeTableFromQt();
+    QByteArray EncodeByTable(const QString &text) const;
 
     QByteArray FCodePage;
     TKind FKind = TKind::Invalid;

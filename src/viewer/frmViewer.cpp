@@ -835,20 +835,16 @@ void TFrmViewer::BuildMenus()
         if (!FCodePagesChecked) {
             FCodePagesChecked = true;
             FillCodePageMenu();
-            for (QAction *action : FMenuCodePage->findChildren<QAction *>())
-                if (const QByteArray name = action->data().toByteArray(); !name.isEmpty() && !name.startsWith("UTF-16"))
-                    action->setEnabled(ZMCodePageAvailable(name));
         }
-        // The Unicode modes offer the byte orders, the others the code pages.
+        // The Unicode modes offer the byte orders, the others the code pages
+        // (their groups' submenus with them).
         const bool unicode = FBinHex->IsUnicodeMode();
         const QByteArray current = unicode ? (FBinHex->UnicodeBigEndian() ? "UTF-16BE" : "UTF-16LE") : FBinHex->CodePage();
-        for (QAction *action : FMenuCodePage->findChildren<QAction *>()) {
-            const QByteArray name = action->data().toByteArray();
-            if (name.isEmpty())
-                continue;
-            action->setVisible(name.startsWith("UTF-16") == unicode);
-            action->setChecked(name == current);
-        }
+        for (QAction *action : FMenuCodePage->actions())
+            action->setVisible(action->data().toByteArray().startsWith("UTF-16") == unicode);
+        for (QAction *action : FMenuCodePage->findChildren<QAction *>())
+            if (const QByteArray name = action->data().toByteArray(); !name.isEmpty())
+                action->setChecked(name.compare(current, Qt::CaseInsensitive) == 0); // the view keeps it in capitals
     });
     // The status bar's first field: the code page, a menu to choose another.
     FCodePageButton = new QToolButton(FStatusBar);
@@ -931,26 +927,6 @@ void TFrmViewer::AttachTextMenu(QWidget *view)
 void TFrmViewer::FillCodePageMenu()
 {
     auto *pages = new QActionGroup(this);
-    QHash<QString, QMenu *> groups;
-    for (const TZMCodePageInfo &page : ZMCodePages()) {
-        const QByteArray name(page.Name);
-        QMenu *menu = FMenuCodePage;
-        if (*page.Group) {
-            QMenu *&sub = groups[QString::fromLatin1(page.Group)];
-            if (!sub)
-                sub = FMenuCodePage->addMenu(QString::fromLatin1(page.Group));
-            menu = sub;
-        }
-        QAction *action = menu->addAction(QString::fromLatin1(page.Name));
-        action->setCheckable(true);
-        action->setData(name);
-        pages->addAction(action);
-        connect(action, &QAction::triggered, this, [this, name] {
-            FBinHex->SetCodePage(name);
-            ApplyTextFont();
-            UpdateStatusBar();
-        });
-    }
     for (const bool big : {false, true}) {
         QAction *action = FMenuCodePage->addAction(ZMText(big ? "ZMViewUnicodeBE" : "ZMViewUnicodeLE"));
         action->setCheckable(true);
@@ -958,6 +934,28 @@ void TFrmViewer::FillCodePageMenu()
         pages->addAction(action);
         connect(action, &QAction::triggered, this, [this, big] {
             FBinHex->SetUnicodeBigEndian(big);
+            UpdateStatusBar();
+        });
+    }
+    // A group's pages go to a submenu of its name, a new one wherever the
+    // group changes from the page before; asking the system for each loads
+    // its converter, which is why this waits for the menu's first opening.
+    QMenu *group = nullptr;
+    const char *groupName = "";
+    for (const TZMCodePageInfo &page : ZMCodePages()) {
+        const QByteArray name(page.Name);
+        if (qstrcmp(page.Group, groupName) != 0) {
+            groupName = page.Group;
+            group = *groupName ? FMenuCodePage->addMenu(QString::fromLatin1(groupName)) : nullptr;
+        }
+        QAction *action = (group ? group : FMenuCodePage)->addAction(QString::fromLatin1(page.Name));
+        action->setCheckable(true);
+        action->setData(name);
+        action->setEnabled(ZMCodePageShowable(page));
+        pages->addAction(action);
+        connect(action, &QAction::triggered, this, [this, name] {
+            FBinHex->SetCodePage(name);
+            ApplyTextFont();
             UpdateStatusBar();
         });
     }
@@ -1117,8 +1115,8 @@ bool TFrmViewer::TextNeedsOemFont() const
         return false;
     const QByteArray page = FBinHex->CodePage();
     for (const TZMCodePageInfo &info : ZMCodePages())
-        if (page == info.Name)
-            return qstrcmp(info.Group, "DOS") == 0;
+        if (qstricmp(page.constData(), info.Name) == 0)
+            return info.Oem;
     return false;
 }
 
@@ -2198,8 +2196,6 @@ void TFrmViewer::SetLastSearch(bool caseSensitive, bool wholeWord, bool hexa, co
 
 void TFrmViewer::OnFindResult(bool found, bool wrapped)
 {
-    if (wrapped || !found)
-        QApplication::alert(window(), 300);
     EnsureSearchPane();
     QPalette palette = FFindValue->palette();
     if (found) {
@@ -2209,9 +2205,49 @@ void TFrmViewer::OnFindResult(bool found, bool wrapped)
         palette.setColor(QPalette::Base, fail);
         palette.setColor(QPalette::Text, fail.red() + fail.green() + fail.blue() <= 384 ? Qt::white : Qt::black);
     }
+    FFindBoxResting = palette;
+    SetFindBoxPalette(palette);
+    if (wrapped || !found)
+        FlashFindBox();
+}
+
+void TFrmViewer::SetFindBoxPalette(const QPalette &palette)
+{
     FFindValue->setPalette(palette);
     if (FFindValue->lineEdit())
         FFindValue->lineEdit()->setPalette(palette);
+}
+
+// A search that went round past the end, or found nothing, says so by
+// flashing the search box twice: the window manager's attention hint does
+// nothing for the window the user is typing in.
+void TFrmViewer::FlashFindBox()
+{
+    constexpr int StepMs = 150;
+    if (!FFindBoxFlash) {
+        FFindBoxFlash = new QTimer(this);
+        FFindBoxFlash->setInterval(StepMs);
+        connect(FFindBoxFlash, &QTimer::timeout, this, [this] {
+            if (--FFindBoxFlashSteps <= 0)
+                FFindBoxFlash->stop();
+            ShowFindBoxFlashStep();
+        });
+    }
+    FFindBoxFlashSteps = 4; // lit, resting, lit, resting
+    ShowFindBoxFlashStep();
+    FFindBoxFlash->start();
+}
+
+void TFrmViewer::ShowFindBoxFlashStep()
+{
+    if (FFindBoxFlashSteps <= 0 || FFindBoxFlashSteps % 2 == 1) {
+        SetFindBoxPalette(FFindBoxResting);
+        return;
+    }
+    QPalette lit = FFindBoxResting;
+    lit.setColor(QPalette::Base, FFindBoxResting.color(QPalette::Highlight));
+    lit.setColor(QPalette::Text, FFindBoxResting.color(QPalette::HighlightedText));
+    SetFindBoxPalette(lit);
 }
 
 void TFrmViewer::ShowGotoDialog()

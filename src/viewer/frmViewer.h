@@ -35,6 +35,7 @@ class QTextEdit;
 class QBoxLayout;
 class QMainWindow;
 class QToolBar;
+class QTimer;
 class QToolButton;
 class TZMATBinHex;
 class TFrmMetadataPane;
@@ -318,6 +319,9 @@ private:
     void OnFileChanged();
     void OnWebLink(const QUrl &url);
     void OnFindResult(bool found, bool wrapped);
+    void SetFindBoxPalette(const QPalette &palette);
+    void FlashFindBox();
+    void ShowFindBoxFlashStep();
     void AskSaveAs();
     void AskSavePlaylist();
     void AskOpenPlaylist();
@@ -380,6 +384,9 @@ private:
     TMediaPlayerBus *FMediaBus = nullptr;
     QWidget *FSearchPane = nullptr;
     QComboBox *FFindValue = nullptr;
+    QPalette FFindBoxResting; // the search box's colours for the last result
+    QTimer *FFindBoxFlash = nullptr;
+    int FFindBoxFlashSteps = 0;
     QToolButton *FFindHexa = nullptr;
     QToolButton *FFindCase = nullptr;
     QToolButton *FFindWord = nullptr;

@@ -10,6 +10,7 @@
 #include "zmFakeQuestions.h"
 #include "lang/uLang.h"
 #include "platform/uErrorReason.h"
+#include "platform/uCodePages.h"
 #include "platform/uPathBytes.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uProgramSearch.h"
@@ -29,6 +30,7 @@
 #include "zmDwgFixture.h"
 #include "zmMediaFixtures.h"
 #include "zmFileSizeLimit.h"
+#include "zmPaintSpy.h"
 #include "zmTestEnv.h"
 #include "zmTimeLimits.h"
 #include "zmViewerTrace.h"
@@ -65,6 +67,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -1946,6 +1949,155 @@ TEST(ViewerProcess, FindStartsWithTheWordAtTheCaretAndEnterFindsOn)
     ASSERT_TRUE(viewer.Xdo({"key", "Return"}));
     EXPECT_TRUE(viewer.WaitForStatus(before, {"Row: 3|", "Offset: 27 ", "Selection length: 4"}))
         << "Enter in the text finds the next one\n" << qPrintable(viewer.Trace());
+}
+
+// Keys through the X server to the window that has the focus.
+bool XdoKeys(const QStringList &keys)
+{
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
+    return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
+}
+
+// The viewer's window as its role opens it, here, on the X server, with the keys.
+std::unique_ptr<TZMQuickViewer> ViewerWindowOnX(const QString &file)
+{
+    auto window = std::make_unique<TZMQuickViewer>();
+    window->Filelist = {file};
+    window->ShowAndOpen();
+    window->activateWindow(); // what a window manager does for a new window (this server has none)
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    return window;
+}
+
+// In the window: Enter in the search goes from match to match; the one that
+// goes round past the end to the first match again flashes the search box
+// twice and leaves it in its usual colours; the others do not flash it.
+TEST(ViewerOnX, ASearchThatWrapsPastTheEndFlashesTheSearchBox)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString file = ZMTest::NewTempFolder() + "wrap.txt";
+    ZMTest::WriteFile(file, "beta one\nbeta two\n");
+    const auto window = ViewerWindowOnX(file);
+    TFrmViewer *frame = window->FrmViewerOut();
+    const auto caretAt = [frame](const char *offset) {
+        return QTest::qWaitFor([&] { return frame->StatusTexts().join(u'|').contains(offset); }, ZMTest::TimeLimit(10000));
+    };
+    ASSERT_TRUE(XdoKeys({"ctrl+f"}));
+    ASSERT_TRUE(caretAt("Offset: 5 ")) << qPrintable(frame->StatusTexts().join(u'|')); // the first "beta"
+    QComboBox *box = nullptr;
+    for (QComboBox *combo : frame->findChildren<QComboBox *>())
+        if (combo->isEditable() && combo->isVisible())
+            box = combo;
+    ASSERT_NE(box, nullptr);
+    const QColor usual = box->lineEdit()->palette().color(QPalette::Base);
+    const QColor lit = box->lineEdit()->palette().color(QPalette::Highlight);
+    ASSERT_NE(usual, lit);
+    QList<QColor> painted; // the box's background at each of its paints
+    ZMTest::TPaintSpy spy(box->lineEdit(), [&](const QRegion &) { painted << box->lineEdit()->palette().color(QPalette::Base); });
+    const auto flashes = [&] {
+        int count = 0;
+        for (qsizetype i = 1; i < painted.size(); ++i)
+            count += painted[i] == lit && painted[i - 1] != lit;
+        return count + (!painted.isEmpty() && painted.first() == lit);
+    };
+
+    ASSERT_TRUE(XdoKeys({"Return"}));
+    ASSERT_TRUE(caretAt("Offset: 14 ")) << qPrintable(frame->StatusTexts().join(u'|')); // the second
+    QCoreApplication::processEvents();
+    EXPECT_EQ(flashes(), 0) << "a match after the last one: no sign";
+
+    ASSERT_TRUE(XdoKeys({"Return"}));
+    ASSERT_TRUE(caretAt("Offset: 5 ")) << qPrintable(frame->StatusTexts().join(u'|')); // round to the first
+    EXPECT_TRUE(QTest::qWaitFor([&] { return flashes() == 2 && painted.last() == usual; }, ZMTest::TimeLimit(10000)))
+        << "flashes seen: " << flashes();
+    EXPECT_EQ(box->lineEdit()->palette().color(QPalette::Base), usual);
+}
+
+// Opens the widget's menu by a real click and hands it, showing, to `look`,
+// then closes it. The menu runs a loop of its own until then: a timer in it looks.
+bool LookAtMenuOpenedByClickOn(QWidget *widget, const std::function<void(QMenu *)> &look)
+{
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (seen || !menu || !menu->isVisible())
+            return;
+        seen = true;
+        look(menu);
+        menu->close();
+    });
+    poll.start();
+    return ZMTest::XdoClickInto(widget) && QTest::qWaitFor([&] { return seen; }, ZMTest::TimeLimit(10000));
+}
+
+QStringList VisibleCaptions(const QMenu *menu)
+{
+    QStringList captions;
+    for (const QAction *action : menu->actions())
+        if (action->isVisible())
+            captions << action->text();
+    return captions;
+}
+
+// In the window: the status bar's code page, clicked, offers the code pages
+// (the ungrouped ones, then a submenu per group, each page enabled where the
+// system converts it and the view can show it) and not the byte orders; in
+// the Unicode mode it offers the two byte orders alone, no empty submenu.
+TEST(ViewerOnX, TheStatusBarsCodePageMenuOffersWhatTheModeCanUse)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString file = ZMTest::NewTempFolder() + "pages.txt";
+    ZMTest::WriteFile(file, "abc\n");
+    const auto window = ViewerWindowOnX(file);
+    TFrmViewer *frame = window->FrmViewerOut();
+    QToolButton *button = nullptr;
+    for (QToolButton *b : frame->findChildren<QToolButton *>())
+        if (b->menu() && b->menu()->title().startsWith(ZMText("ZMViewMenuCodePage").arg(QString())))
+            button = b;
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, ZMTest::TimeLimit(10000)));
+
+    QStringList expected; // the menu's own entries: ungrouped pages and group names, in the table's order
+    QList<std::pair<QString, QList<TZMCodePageInfo>>> groups;
+    for (const TZMCodePageInfo &page : ZMCodePages()) {
+        if (!*page.Group) {
+            expected << QString::fromLatin1(page.Name);
+            continue;
+        }
+        if (groups.isEmpty() || groups.last().first != QLatin1String(page.Group)) {
+            groups.append({QString::fromLatin1(page.Group), {}});
+            expected << QString::fromLatin1(page.Group);
+        }
+        groups.last().second << page;
+    }
+    const auto codePages = [&](QMenu *menu) {
+        EXPECT_EQ(VisibleCaptions(menu), expected);
+        for (const auto &[name, pages] : groups) {
+            SCOPED_TRACE(name.toStdString());
+            const QMenu *sub = nullptr;
+            for (const QAction *action : menu->actions())
+                if (action->menu() && action->text() == name)
+                    sub = action->menu();
+            ASSERT_NE(sub, nullptr);
+            ASSERT_EQ(sub->actions().size(), pages.size());
+            for (qsizetype i = 0; i < pages.size(); ++i) {
+                EXPECT_EQ(sub->actions()[i]->text(), QLatin1String(pages[i].Name));
+                EXPECT_EQ(sub->actions()[i]->isEnabled(), ZMCodePageShowable(pages[i])) << pages[i].Name;
+            }
+        }
+    };
+    ASSERT_TRUE(LookAtMenuOpenedByClickOn(button, codePages));
+
+    frame->ShowMode(vZMmodeUnicode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, ZMTest::TimeLimit(10000)));
+    ASSERT_TRUE(LookAtMenuOpenedByClickOn(button, [](QMenu *menu) {
+        EXPECT_EQ(VisibleCaptions(menu), QStringList({ZMText("ZMViewUnicodeLE"), ZMText("ZMViewUnicodeBE")}));
+    }));
 }
 
 // In the window: a file removed while it is shown is asked about when the

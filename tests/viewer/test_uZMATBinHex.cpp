@@ -315,6 +315,13 @@ TEST(ZMATBinHex, CodePagesDecodeThroughIconvAndKeepEachCharactersOffset)
     char32_t ch = 0;
     EXPECT_EQ(sjis.Next(reinterpret_cast<const uchar *>("\x82\xA0"), 2, ch), 2);
     EXPECT_EQ(ch, U'\u3042');
+    // A single-byte code page this iconv lacks comes through Qt's converters,
+    // both ways (a search encodes its text).
+    TZMTextDecoder hebrew("ISO-8859-8-I");
+    ASSERT_TRUE(hebrew.IsValid());
+    EXPECT_EQ(hebrew.Decode(QByteArray("\xE0\xE1 a", 4)), QString::fromUtf8("\u05D0\u05D1 a"));
+    EXPECT_EQ(hebrew.Encode(QString::fromUtf8("\u05D1a")), QByteArray("\xE1" "a"));
+    EXPECT_EQ(hebrew.Encode(QString::fromUtf8("\u00E9")), QByteArray()) << "no such character there";
 }
 
 TEST(ZMATBinHex, PositionsReachFarIntoASparseFileWithoutReadingIt)
