@@ -1,6 +1,7 @@
 #include "Utils/uSettingsFiles.h"
 
 #include "Utils/uWebAddresses.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uZMRemoval.h"
 #include "platform/uZMUserFolders.h"
 #include "platform/uAtomicFile.h"
@@ -124,9 +125,9 @@ bool SettingsFileExists()
     // A portable copy's, the user's, or (when the user's folder could not be
     // made) the one beside the executable.
     const QString beside = ExecutableFolder() + QStringLiteral("Ini/");
-    return QFileInfo::exists(beside + QStringLiteral("Zelmarosh.ini"))
-           || (!QFileInfo::exists(beside + PortableMarker)
-               && QFileInfo::exists(XdgConfigHome() + QStringLiteral("Zelmarosh/Ini/Zelmarosh.ini")));
+    return ZMPosix::Exists(beside + QStringLiteral("Zelmarosh.ini"))
+           || (!ZMPosix::Exists(beside + PortableMarker)
+               && ZMPosix::Exists(XdgConfigHome() + QStringLiteral("Zelmarosh/Ini/Zelmarosh.ini")));
 }
 
 std::unique_ptr<TZMIniFile> OpenIniWithRetry(const QString &fileName, int timeoutMs)

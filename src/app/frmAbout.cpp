@@ -7,13 +7,13 @@
 #include "UtilsUI/uSkins.h"
 #include "lang/uLang.h"
 #include "platform/clsCEVersionInfo.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uThemeIcon.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -40,14 +40,11 @@ void TraceStatusShown(const QWidget &splash, const QString &text)
     static int shown = 0;
     if (trace.isEmpty() || !splash.isVisible())
         return;
-    QFile file(trace);
-    if (file.open(QIODevice::Append))
-        file.write("status\t" + QByteArray::number(splash.winId()) + '\t' + text.toUtf8() + '\n');
-    file.close();
+    ZMPosix::AppendToFile(trace, "status\t" + QByteArray::number(splash.winId()) + '\t' + text.toUtf8() + '\n');
     const QString seen = trace + u'.' + QString::number(++shown);
     QElapsedTimer waited;
     waited.start();
-    while (!QFileInfo::exists(seen) && waited.elapsed() < 10000)
+    while (!ZMPosix::Exists(seen) && waited.elapsed() < 10000)
         QThread::msleep(5);
 }
 

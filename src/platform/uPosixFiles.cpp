@@ -373,6 +373,24 @@ bool Exists(const QString &path)
     return StatFollowing(path, st);
 }
 
+bool AppendToFile(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(Native(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    ::close(fd);
+    return written == bytes.size();
+}
+
 std::optional<qint64> FileSize(const QString &path)
 {
     struct stat st {};

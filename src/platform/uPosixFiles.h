@@ -117,6 +117,9 @@ QStringList ProcessArguments();
 
 // Whether the path names something, and whether it is a folder, following links.
 bool Exists(const QString &path);
+// Adds the bytes at the end of the file, made (0600) when missing; false when
+// it cannot be opened or not all of them were written.
+bool AppendToFile(const QString &path, const QByteArray &bytes);
 // Size of what the path names, following links; none when it cannot be read.
 std::optional<qint64> FileSize(const QString &path);
 bool IsFolder(const QString &path);

@@ -90,9 +90,8 @@ void SnapshotWhenShown(TZMQuickViewer &window)
 void Trace(const QString &line)
 {
     const QString trace = qEnvironmentVariable("ZM_VIEWER_TRACE");
-    QFile file(trace);
-    if (!trace.isEmpty() && file.open(QIODevice::Append))
-        file.write(line.toUtf8() + '\n');
+    if (!trace.isEmpty())
+        ZMPosix::AppendToFile(trace, line.toUtf8() + '\n');
 }
 
 // Used by tests that click and type in the window: where the text view's

@@ -133,7 +133,7 @@ TEST(MessageBoxes, EachIconKindRingsTheBellOfItsOwnSound)
     // The name of the next bell the listener hears; empty when none comes.
     const auto nextBellName = [&] {
         QByteArray name;
-        QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             while (xcb_generic_event_t *event = xcb_poll_for_event(listener)) {
                 const auto *bell = reinterpret_cast<xcb_xkb_bell_notify_event_t *>(event);
                 if ((event->response_type & 0x7F) == xkb->first_event && bell->xkbType == XCB_XKB_BELL_NOTIFY && name.isEmpty()) {
@@ -145,7 +145,7 @@ TEST(MessageBoxes, EachIconKindRingsTheBellOfItsOwnSound)
                 free(event);
             }
             return !name.isEmpty();
-        }, 5000);
+        }, 5000)) << "no bell was heard";
         return name;
     };
     const struct { int Kind; QByteArray Sound; } cases[] = {
