@@ -4,12 +4,17 @@
 #include "platform/FindData.h"
 #include "platform/ShellFolder.h"
 #include "platform/uPathBytes.h"
+#include "platform/uFolderScan.h"
 #include "platform/uXdgDirs.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QSet>
+#include <QThread>
 
+#include <algorithm>
+#include <numeric>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -106,8 +111,14 @@ qint64 TUnreadEntries::Read(TFSItem &item)
     if (!item.EntryUnread)
         return 0;
     item.EntryUnread = false;
+    if (!item.Parent)
+        return 0;
+    TZMFolderHandle folder;
     FindData data;
-    return GetFindDataOfBytes(ZMPathToBytes(item.FullPath()), data) ? Take(item, data) : 0;
+    return folder.Open(ZMPathToBytes(item.Parent->Path))
+                   && folder.Stat(ZMPathToBytes(item.FileData.cFileName).constData(), data)
+               ? Take(item, data)
+               : 0;
 }
 
 qint64 TUnreadEntries::Take(TFSItem &item, const FindData &read)
@@ -184,6 +195,51 @@ void TUnreadEntries::TakeNames(const std::shared_ptr<TReads> &reads)
     StartReading(reads);
 }
 
+void TUnreadEntries::ReadNamesByFolder(TReads &reads, TZMJob &job)
+{
+    // The names in the order of their folders: each folder is opened once
+    // and its entries read relative to it.
+    const size_t count = reads.Names.size();
+    std::vector<quint32> order(count);
+    std::iota(order.begin(), order.end(), 0U);
+    std::sort(order.begin(), order.end(), [&names = reads.Names](quint32 a, quint32 b) {
+        const TFSItemParent *pa = names[a].first.get(), *pb = names[b].first.get();
+        return pa != pb ? std::less<>()(pa, pb) : a < b;
+    });
+    // Reading an entry is mostly the kernel's work: long lists are read in
+    // runs side by side, one per processor (up to four).
+    const size_t parts = std::clamp<size_t>(count / 4096, 1, size_t(std::clamp(QThread::idealThreadCount(), 1, 4)));
+    std::vector<TRead> read(parts);
+    const auto readPart = [&](size_t part) {
+        TZMFolderHandle folder;
+        const TFSItemParent *opened = nullptr;
+        const size_t end = count * (part + 1) / parts;
+        read[part].reserve(end - count * part / parts);
+        for (size_t k = count * part / parts; k < end; ++k) {
+            if ((k & 255) == 0 && job.IsCancelled())
+                return;
+            const auto &[parent, name] = reads.Names[order[k]];
+            if (parent.get() != opened) {
+                opened = parent.get();
+                folder.Open(ZMPathToBytes(parent->Path));
+            }
+            FindData data;
+            if (folder.IsOpen() && folder.Stat(ZMPathToBytes(name).constData(), data))
+                read[part].emplace_back(reads.Items[order[k]], std::move(data)); // the record keeps its own name (Take)
+        }
+    };
+    std::vector<std::thread> others;
+    for (size_t part = 1; part < parts; ++part)
+        others.emplace_back(readPart, part);
+    readPart(0);
+    for (std::thread &t : others)
+        t.join();
+    reads.Read = std::move(read[0]);
+    for (size_t part = 1; part < parts; ++part)
+        reads.Read.insert(reads.Read.end(), std::make_move_iterator(read[part].begin()),
+                          std::make_move_iterator(read[part].end()));
+}
+
 void TUnreadEntries::StartReading(const std::shared_ptr<TReads> &reads)
 {
     if (reads->Items.empty())
@@ -200,19 +256,9 @@ void TUnreadEntries::StartReading(const std::shared_ptr<TReads> &reads)
         reads->Items = {};
     });
     job->Start([reads](TZMJob &running) {
-        reads->Read.reserve(reads->Names.size());
-        for (size_t i = 0; i < reads->Names.size(); ++i) {
-            if (!running.CheckPoint())
-                return TZMJobResult::Cancelled();
-            const auto &[parent, name] = reads->Names[i];
-            FindData data;
-            if (GetFindDataOfBytes(ZMPathToBytes(parent->Path + name), data)) {
-                data.cFileName = QString(); // the record keeps its own name (Take)
-                reads->Read.emplace_back(reads->Items[i], std::move(data));
-            }
-        }
+        ReadNamesByFolder(*reads, running);
         reads->Names = {}; // read: freed here, not on the UI thread
-        return TZMJobResult::Done();
+        return running.IsCancelled() ? TZMJobResult::Cancelled() : TZMJobResult::Done();
     });
 }
 

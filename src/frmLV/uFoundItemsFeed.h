@@ -54,6 +54,7 @@ private:
     struct TReads;
     void TakeNames(const std::shared_ptr<TReads> &reads);
     void StartReading(const std::shared_ptr<TReads> &reads);
+    static void ReadNamesByFolder(TReads &reads, TZMJob &job);
     std::unique_ptr<QObject> FSlices; // the turns of a gathering; gone with it
     std::unique_ptr<TZMJob> FJob;
 };

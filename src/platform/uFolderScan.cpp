@@ -1,6 +1,7 @@
 #include "platform/uFolderScan.h"
 
 #include <cerrno>
+#include <climits>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -65,6 +66,54 @@ TZMFolderScan::TKind KindOf(unsigned char type)
 }
 
 } // namespace
+
+bool TZMFolderHandle::Open(const QByteArray &path)
+{
+    Close();
+    constexpr int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    if (path.size() < PATH_MAX) {
+        FFd = open(path.constData(), flags);
+        return FFd >= 0;
+    }
+    // Too long for one call: opened up to a "/" that keeps each part under
+    // the limit, the rest relative to what is open.
+    int at = AT_FDCWD;
+    qsizetype from = 0;
+    while (from < path.size()) {
+        qsizetype to = path.size();
+        if (to - from >= PATH_MAX) {
+            to = path.lastIndexOf('/', from + PATH_MAX - 2);
+            if (to <= from) // a single name longer than the limit
+                break;
+        }
+        const QByteArray part = path.mid(from, to - from);
+        const int next = openat(at, part.constData(), flags);
+        if (at != AT_FDCWD)
+            close(at);
+        at = next;
+        if (at < 0)
+            return false;
+        from = to;
+        while (from < path.size() && path[from] == '/')
+            ++from;
+    }
+    if (from < path.size()) {
+        if (at != AT_FDCWD)
+            close(at);
+        return false;
+    }
+    FFd = at == AT_FDCWD ? -1 : at;
+    return FFd >= 0;
+}
+
+void TZMFolderHandle::Close()
+{
+    if (FFd >= 0)
+        close(FFd);
+    FFd = -1;
+}
+
+bool TZMFolderHandle::Stat(const char *name, FindData &data) const { return FFd >= 0 && GetFindDataAt(FFd, name, data); }
 
 TZMFolderScan::TZMFolderScan(void *dir) : FDir(dir), FFd(dirfd(static_cast<DIR *>(dir))) {}
 

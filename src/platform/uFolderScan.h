@@ -43,6 +43,30 @@ private:
     qint64 FOffset = 0;
 };
 
+// A folder held open for looking up entries in it by name: each look is
+// relative to it, so the kernel resolves the name alone, not every folder of
+// a full path again. A path longer than the system takes in one call is
+// opened a part at a time.
+class TZMFolderHandle
+{
+public:
+    TZMFolderHandle() = default;
+    ~TZMFolderHandle() { Close(); }
+    TZMFolderHandle(const TZMFolderHandle &) = delete;
+    TZMFolderHandle &operator=(const TZMFolderHandle &) = delete;
+
+    // Opens a folder by its system bytes, links on the way followed as a
+    // path's are; false when it cannot be opened. Closes the one held first.
+    bool Open(const QByteArray &path);
+    void Close();
+    bool IsOpen() const { return FFd >= 0; }
+    // The find data of an entry, not following a final symlink (cFileName is left alone).
+    bool Stat(const char *name, FindData &data) const;
+
+private:
+    int FFd = -1;
+};
+
 class TZMFolderScan
 {
 public:

@@ -7,6 +7,7 @@
 #include "UtilsUI/uRollPanel.h"
 #include "platform/FindData.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uPathBytes.h"
 #include "platform/uXdgDirs.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
@@ -37,6 +38,11 @@
 #include <QTimeEdit>
 
 #include <algorithm>
+#include <climits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -311,6 +317,70 @@ TEST(SearchModel, EntriesAreReadFromNamesTakenInSlicesOfAListThatChanges)
             EXPECT_EQ(sizes.value(item, -1), item->FileData.cFileName.mid(1, 1).toInt() + 1)
                 << c.Label << " " << item->FileData.cFileName.toStdString();
         }
+    }
+}
+
+// A match's entry is read relative to its folder, whether its row is shown
+// or the rest are read after the search: one in a folder deeper than a path
+// may be long is read like any other, and so is a name that is not UTF-8.
+TEST(SearchModel, EntriesOfMatchesDeeperThanAPathMayBeAndOfRawNamesAreRead)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("deepread"));
+    // 24 folders of 200 bytes: beyond the 4096 a path may have; made folder
+    // by folder, each relative to its parent.
+    const QByteArray longName(200, 'd');
+    QByteArray deep = ZMPathToBytes(root);
+    int fd = open(deep.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < 24 && fd >= 0; ++i) {
+        mkdirat(fd, longName.constData(), 0755);
+        const int next = openat(fd, longName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = next;
+        deep += longName + '/';
+    }
+    ASSERT_GE(fd, 0);
+    const int file = openat(fd, "deep.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    close(fd);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, "12345", 5), 5);
+    close(file);
+    ASSERT_GT(deep.size(), PATH_MAX);
+    const QByteArray rawName("raw\xff\xfe.txt");
+    ASSERT_TRUE(ZMTest::WriteFile(root + ZMPathFromBytes(rawName), "abc"));
+
+    struct TCase
+    {
+        const char *Label;
+        QByteArray Folder;
+        QByteArray Name;
+        qint64 Size;
+    };
+    const TCase cases[] = {
+        {"a folder deeper than a path may be", deep, "deep.txt", 5},
+        {"a name that is not UTF-8", ZMPathToBytes(root), rawName, 3},
+    };
+    for (const TCase &c : cases) {
+        auto parent = std::make_shared<const TFSItemParent>(TFSItemParent{nullptr, ItemIdList(), ZMPathFromBytes(c.Folder)});
+        TFSItem shown, later;
+        for (TFSItem *item : {&shown, &later}) {
+            item->Parent = parent;
+            item->FileData.cFileName = ZMPathFromBytes(c.Name);
+            item->EntryUnread = true;
+        }
+        EXPECT_EQ(TUnreadEntries::Read(shown), c.Size) << c.Label << ": its row shown";
+        QList<PFSItem> rows{&later};
+        TUnreadEntries unread;
+        bool done = false;
+        qint64 size = -1;
+        unread.ReadInBackground([&]() -> const QList<PFSItem> * { return &rows; },
+                                [&](const TUnreadEntries::TRead &read) {
+                                    for (const auto &[item, data] : read)
+                                        size = TUnreadEntries::Take(*item, data);
+                                    done = true;
+                                });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000)) << c.Label;
+        EXPECT_EQ(size, c.Size) << c.Label << ": read after the search";
+        EXPECT_FALSE(later.EntryUnread) << c.Label;
     }
 }
 
