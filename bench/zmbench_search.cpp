@@ -12,13 +12,15 @@
 // Inside the program (--runs N): the same search N times in the same pane,
 // each started as the user starts it (the Search button) and timed from the
 // click to the finished list in its final order, by a clock of this process
-// and its own CPU (every thread's). With --vs-find (name search) or
-// --vs-grep (content search) each run is paired with the other program,
-// started from here (fork/exec, waited for) and its output read from a pipe
-// to its end, as the list holds every match; pair by pair the other side
-// goes first. An uncounted pair first warms both. Before each pair the pane
+// and its own CPU (every thread's). With --vs-find (name search) each run is
+// paired with two finds: one writing the names (-print), and one reading each
+// match's entry for the size and date the list shows (-printf '%s %T@ %p\n');
+// with --vs-grep (content search) with grep. Each is started from here
+// (fork/exec, waited for) and its output read from a pipe to its end, as the
+// list holds every match; pair by pair the other side goes first. An uncounted pair first warms both. Before each pair the pane
 // has finished reading the entries of the rows it did not show yet (work
-// after the end point that would otherwise run beside the next pair). A run
+// after the end point that would otherwise run beside the next pair); how
+// long after the end that took is printed too. A run
 // whose search did not finish, or that found another count than its peer,
 // ends the benchmark with an error. Each run replaces the list of the run
 // before, as a search made again in the same pane does (freeing the old
@@ -171,10 +173,23 @@ TTimes Since(const TTimes &before, int who, const QElapsedTimer &clock)
     return {double(clock.nsecsElapsed()) / 1e6, after.User - before.User, after.Cpu - before.Cpu};
 }
 
-// The peer's command line for the search asked: find for a name search
-// (masks joined by ';' become -iname tests joined by -o), grep for a content
-// search. Empty, with the reason in error, where the peer has no like form.
-std::vector<QByteArray> PeerCommand(const QString &root, const QString &kind, const QString &text, QString &error)
+// One program a search is paired with: its command line, its name in the
+// figures, and its figures.
+struct TPeer
+{
+    std::vector<QByteArray> Command;
+    const char *Name;
+    TTimes Times;
+    qint64 Lines = 0;
+    std::vector<double> Wall, WallRatio, UserRatio, CpuRatio;
+};
+
+// The peers' command lines for the search asked: for a name search find
+// writing the names (masks joined by ';' become -iname tests joined by -o),
+// and the same find reading each match's entry for its size and date as the
+// list shows them; grep for a content search. None, with the reason in
+// error, where the peer has no like form.
+std::vector<TPeer> Peers(const QString &root, const QString &kind, const QString &text, QString &error)
 {
     if (kind == QLatin1String("name")) {
         // A mask with exclusions (|) has no one-to-one find form.
@@ -196,10 +211,13 @@ std::vector<QByteArray> PeerCommand(const QString &root, const QString &kind, co
             return {};
         }
         command.push_back(")");
+        std::vector<QByteArray> statting = command;
         command.push_back("-print");
-        return command;
+        statting.insert(statting.end(), {"-printf", "%s %T@ %p\n"});
+        return {{command, "find"}, {statting, "find-stat"}};
     }
-    return {"grep", kind == QLatin1String("content") ? "-rlF" : "-rliF", "--", text.toLocal8Bit(), root.toLocal8Bit()};
+    return {{{"grep", kind == QLatin1String("content") ? "-rlF" : "-rliF", "--", text.toLocal8Bit(), root.toLocal8Bit()},
+             "grep"}};
 }
 
 // Runs command with its output read from a pipe to its end; lines gets the
@@ -295,8 +313,8 @@ int main(int argc, char **argv)
     }
     const QString root = QDir(args[1]).absolutePath();
     QString peerError;
-    const std::vector<QByteArray> peer = vsPeer ? PeerCommand(root, args[2], args[3], peerError) : std::vector<QByteArray>();
-    if (vsPeer && peer.empty()) {
+    std::vector<TPeer> peers = vsPeer ? Peers(root, args[2], args[3], peerError) : std::vector<TPeer>();
+    if (vsPeer && peers.empty()) {
         std::fprintf(stderr, "no peer for this search: %s\n", qPrintable(peerError));
         return 2;
     }
@@ -336,22 +354,24 @@ int main(int argc, char **argv)
     // Inside the program: the pairs, run one after the other from the event
     // loop. Pair 0 warms both sides and is not counted.
     int run = 0;
-    TTimes ours, theirs, cpuAtClick;
+    TTimes ours, cpuAtClick;
     QElapsedTimer clock;
-    qint64 peerLines = 0;
     bool peerFirst = false;
-    std::vector<double> ourWall, peerWall, wallRatio, userRatio, cpuRatio;
-    const char *peerName = peer.empty() ? "" : peer.front().constData();
-    const auto runPeer = [&] {
-        const TTimes before = CpuSoFar(RUSAGE_CHILDREN);
-        QElapsedTimer peerClock;
-        peerClock.start();
-        if (!RunPeer(peer, peerLines)) {
-            std::fprintf(stderr, "run %d: %s failed\n", run, peerName);
-            std::fflush(stderr);
-            std::_Exit(1);
+    std::vector<double> ourWall;
+    // The peers one after the other, in an order that turns with the runs.
+    const auto runPeers = [&] {
+        for (size_t k = 0; k < peers.size(); ++k) {
+            TPeer &peer = peers[(k + size_t(run)) % peers.size()];
+            const TTimes before = CpuSoFar(RUSAGE_CHILDREN);
+            QElapsedTimer peerClock;
+            peerClock.start();
+            if (!RunPeer(peer.Command, peer.Lines)) {
+                std::fprintf(stderr, "run %d: %s failed\n", run, peer.Name);
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+            peer.Times = Since(before, RUSAGE_CHILDREN, peerClock);
         }
-        theirs = Since(before, RUSAGE_CHILDREN, peerClock);
     };
     const auto startSearch = [&] {
         longest = 0;
@@ -369,6 +389,7 @@ int main(int argc, char **argv)
     // bounded, and said.
     QTimer settled;
     QElapsedTimer settling;
+    std::vector<double> readAfter; // from each counted run's end to its entries read
     settled.setInterval(5);
     QObject::connect(&settled, &QTimer::timeout, &app, [&] {
         for (int i = 0, n = int(model->Count()); i < n; ++i)
@@ -379,6 +400,8 @@ int main(int argc, char **argv)
                 break;
             }
         settled.stop();
+        if (run > 1) // a counted run has just ended
+            readAfter.push_back(double(settling.elapsed()));
         nextPair();
     });
     // With --empty-first, a search of an empty folder before each pair
@@ -419,16 +442,18 @@ int main(int argc, char **argv)
         cleared = false;
         if (run > runs) {
             PrintSpread("inside the program", ourWall);
-            if (vsPeer) {
-                PrintSpread(peerName, peerWall);
-                std::fprintf(stderr, "against %s, medians of %d pairs: wall %.3fx user %.3fx cpu %.3fx\n", peerName, runs,
-                             Median(wallRatio), Median(userRatio), Median(cpuRatio));
+            if (!readAfter.empty())
+                PrintSpread("the entries of the rows not shown read after the end", readAfter);
+            for (const TPeer &peer : peers) {
+                PrintSpread(peer.Name, peer.Wall);
+                std::fprintf(stderr, "against %s, medians of %d pairs: wall %.3fx user %.3fx cpu %.3fx\n", peer.Name, runs,
+                             Median(peer.WallRatio), Median(peer.UserRatio), Median(peer.CpuRatio));
             }
             endNow(0);
         }
         peerFirst = vsPeer && run % 2 == 1;
         if (peerFirst)
-            runPeer();
+            runPeers();
         startSearch();
     };
     const auto searchEnded = [&] {
@@ -442,24 +467,34 @@ int main(int argc, char **argv)
             endNow(1);
         }
         if (vsPeer && !peerFirst)
-            runPeer();
+            runPeers();
         const qint64 found = model->Count();
-        if (vsPeer && found != peerLines) {
-            std::fprintf(stderr, "run %d: the search found %lld, %s %lld\n", run, found, peerName, peerLines);
-            endNow(1);
-        }
+        for (const TPeer &peer : peers)
+            if (found != peer.Lines) {
+                std::fprintf(stderr, "run %d: the search found %lld, %s %lld\n", run, found, peer.Name, peer.Lines);
+                endNow(1);
+            }
         ours = mine;
+        QString peerTimes;
+        for (const TPeer &peer : peers)
+            peerTimes += QStringLiteral(", %1 %2 ms (user %3, cpu %4)")
+                             .arg(QLatin1String(peer.Name))
+                             .arg(peer.Times.Wall, 0, 'f', 1)
+                             .arg(peer.Times.User, 0, 'f', 1)
+                             .arg(peer.Times.Cpu, 0, 'f', 1);
         if (run == 0) {
-            std::fprintf(stderr, "warm-up: %.1f ms%s\n", ours.Wall, vsPeer ? qPrintable(QStringLiteral(", %1 %2 ms").arg(QLatin1String(peerName)).arg(theirs.Wall, 0, 'f', 1)) : "");
+            std::fprintf(stderr, "warm-up: %.1f ms%s\n", ours.Wall, qPrintable(peerTimes));
         } else if (vsPeer) {
             ourWall.push_back(ours.Wall);
-            peerWall.push_back(theirs.Wall);
-            wallRatio.push_back(ours.Wall / theirs.Wall);
-            userRatio.push_back(theirs.User > 0 ? ours.User / theirs.User : 0);
-            cpuRatio.push_back(theirs.Cpu > 0 ? ours.Cpu / theirs.Cpu : 0);
-            std::fprintf(stderr, "run %d: %lld matches, %.1f ms (user %.1f, cpu %.1f, longest UI stall %lld ms), %s %.1f ms (user %.1f, cpu %.1f)%s\n",
-                         run, found, ours.Wall, ours.User, ours.Cpu, longest, peerName, theirs.Wall, theirs.User, theirs.Cpu,
-                         peerFirst ? ", it first" : "");
+            for (TPeer &peer : peers) {
+                peer.Wall.push_back(peer.Times.Wall);
+                peer.WallRatio.push_back(ours.Wall / peer.Times.Wall);
+                peer.UserRatio.push_back(peer.Times.User > 0 ? ours.User / peer.Times.User : 0);
+                peer.CpuRatio.push_back(peer.Times.Cpu > 0 ? ours.Cpu / peer.Times.Cpu : 0);
+            }
+            std::fprintf(stderr, "run %d: %lld matches, %.1f ms (user %.1f, cpu %.1f, longest UI stall %lld ms)%s%s\n", run,
+                         found, ours.Wall, ours.User, ours.Cpu, longest, qPrintable(peerTimes),
+                         peerFirst ? ", they first" : "");
         } else {
             ourWall.push_back(ours.Wall);
             std::fprintf(stderr, "run %d: %lld matches, %.1f ms (user %.1f, cpu %.1f, longest UI stall %lld ms)\n", run, found,
