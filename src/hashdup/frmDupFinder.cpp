@@ -50,6 +50,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -158,7 +159,8 @@ TformDupFinder::~TformDupFinder()
     FDuplicateManager.reset();
     FDupFinder.reset();
     DeleteDupDatabaseFile(FDBPath);
-    SaveSettings();
+    if (!FSettingsSaved) // destroyed without being closed
+        SaveSettings();
 }
 
 void TformDupFinder::BuildUi()
@@ -367,6 +369,9 @@ void TformDupFinder::BuildUi()
             [] { OpenWebAddress(WebAddress(waDocDupFinder)); });
     for (QCheckBox *box : {chkRecursive, chkIgnoreReparse, chkIgnoreHardLinks, chkIgnoreOnlineOnly})
         connect(box, &QCheckBox::clicked, this, &TformDupFinder::CheckOptionsChanged);
+    for (QLineEdit *field : {btnedFolderList, cbFileMask->lineEdit(), cbFileMaskExclude->lineEdit(),
+                             cbAutoSelFileMask->lineEdit()})
+        connect(field, &QLineEdit::returnPressed, this, [this] { FScanDefaultAtFieldEnter = !FScanRunning; });
     for (QComboBox *box : {cbFileMask, cbFileMaskExclude})
         connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this] {
             StoreMasks();
@@ -513,8 +518,11 @@ void TformDupFinder::LoadSettings()
     PlaceWindow(this, QPoint(left, top), QSize(width, height), placement.Maximized);
 }
 
+// The window's own section, then every setting of the program: the masks
+// typed here joined the history that every window offers.
 void TformDupFinder::SaveSettings()
 {
+    FSettingsSaved = true;
     auto ini = SettingsFilePath.isEmpty() ? nullptr : OpenIniWithRetry(SettingsFilePath);
     if (!ini)
         return;
@@ -529,6 +537,9 @@ void TformDupFinder::SaveSettings()
     } catch (const std::exception &) {
         // settings that cannot be written are simply not kept
     }
+    ini.reset();
+    if (QString failure; !::SaveSettings(SettingsFilePath, &failure))
+        qWarning("%s", qUtf8Printable(failure)); // the window is going: said where the log goes
 }
 
 // --- Scan state -----------------------------------------------------------------
@@ -844,22 +855,9 @@ void TformDupFinder::OnTaskEnded(const TDupScanInfo &info)
     btnPauseResume->setText(ZMText("ZMDupScanPause"));
     btnPauseResume->setProperty("running", true);
     btnPauseResume->setEnabled(false);
-    // A finished scan shows what it found: the files of the same content,
-    // once the finder is off the stack. The categories stay disabled until
-    // that listing ends, so the window never looks idle in between.
-    if (info.Task == ttScanDir && !stopped && FDupFinder->DirAreScanned())
-        QTimer::singleShot(0, this, &TformDupFinder::ListContentAfterScan);
-    else
-        EnableResultCategories(FDupFinder->DirAreScanned());
-}
-
-void TformDupFinder::ListContentAfterScan()
-{
-    // A reset or another task in between settles the categories itself.
-    if (!FDupFinder || FDupFinder->IsTaskRunning() || !FDupFinder->DirAreScanned())
-        return;
-    btnShowContent->setChecked(true);
-    ShowResults(ttContent);
+    // The user picks the list: the content list reads every file of a shared
+    // size in full, which the other three lists never need.
+    EnableResultCategories(FDupFinder->DirAreScanned());
 }
 
 // --- Results tree ----------------------------------------------------------------
@@ -1334,12 +1332,39 @@ bool TformDupFinder::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// Scan is the window's default button while it reads "Scan", and its cancel
+// button while it reads "Reset database": an Enter or an Escape that no
+// control takes for itself comes up to the window and presses it. An Enter
+// whose field asked first (the reset question of a changed mask) was
+// answered there: it starts nothing more.
+void TformDupFinder::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool scanWasDefault = FScanDefaultAtFieldEnter.value_or(!FScanRunning);
+    FScanDefaultAtFieldEnter.reset();
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (scanWasDefault && !FScanRunning)
+            btnScan->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && FScanRunning) {
+        event->accept();
+        btnScan->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TformDupFinder::closeEvent(QCloseEvent *event)
 {
-    if (ConfirmAbortScan())
-        event->accept();
-    else
+    if (!ConfirmAbortScan()) {
         event->ignore();
+        return;
+    }
+    // Where the window stands can be read only while it is on the screen.
+    SaveSettings();
+    event->accept();
 }
 
 int DupFinderRoleMain(const QStringList &args)

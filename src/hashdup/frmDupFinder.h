@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TfrmDupOps;
 
@@ -64,6 +65,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -81,7 +83,6 @@ private:
     void ApplyScanOptions();
     void OnProgressRec();
     void OnTaskEnded(const TDupScanInfo &info);
-    void ListContentAfterScan();
     void ShowProgress(const TDupScanInfo &info);
     void LoadDuplicatesToTree(TDuplicateGroups *dups);
     void UpdateSelectionStats();
@@ -114,6 +115,10 @@ private:
     bool FSyncingChecks = false;
     bool FAskingReset = false; // the reset question is on the screen
     bool FScanRunning = false; // the Scan button reads "Reset database"
+    bool FSettingsSaved = false;
+    // Whether Scan was the default button when a text field took the Enter
+    // that is now on its way up to the window; none for other keys.
+    std::optional<bool> FScanDefaultAtFieldEnter;
     int FDateToUse = 0;
     int FAutoSelMode = 0;
     TDuplicateGroup *FStripGroup = nullptr;

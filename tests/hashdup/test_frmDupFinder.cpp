@@ -9,11 +9,13 @@
 #include "hashdup/frmDupManage.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uSettingsLists.h"
 #include "hashdup/uDuplicateManager.h"
 #include "lang/uLang.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uSQLiteLibrary.h"
+#include "platform/TZMIniFile.h"
 #include "platform/uTrash.h"
 #include "zmTestEnv.h"
 #include "zmTestProcess.h"
@@ -54,6 +56,14 @@ struct TAsked
     QStringList Texts;
     QList<int> Answers; // taken in order; 1 (OK) when none is left
 };
+
+// A key pressed through the window system, to the window that has the focus.
+bool XdoKey(const char *key)
+{
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
+    return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
+}
 
 // The manage dialog runs its operations through the program's operation service.
 class WithOperationService : public ::testing::Test
@@ -96,7 +106,7 @@ protected:
         if (FWindow->Finder()->IsTaskRunning() || ended.isEmpty())
             ASSERT_TRUE(ended.wait(10000));
         QCoreApplication::processEvents();
-        // A scan goes on to list what it found: that ends too.
+        // The result lists can be chosen once the task is over.
         ASSERT_TRUE(QTest::qWaitFor([this] {
             return !FWindow->Finder() || (!FWindow->Finder()->IsTaskRunning() && Child<QToolButton>("btnShowContent")->isEnabled());
         }, 10000));
@@ -246,13 +256,22 @@ TEST_F(DupFinderWindow, SelectionByFolderTakesTheFoldersTheMaskPicks)
     EXPECT_EQ(FWindow->SelectedItems(), 2u); // b/one.txt and b/two-copy.bin
 }
 
-// A scan that found duplicates shows them: the files of the same content,
-// without another button to press.
-TEST_F(DupFinderWindow, AFinishedScanShowsTheDuplicatesItFound)
+// A finished scan reads no file in full by itself: the four lists are
+// offered, none is chosen, and the one the user picks is shown.
+TEST_F(DupFinderWindow, AFinishedScanOffersTheListsAndShowsTheOneChosen)
 {
     auto *tree = Child<QTreeWidget>("VTV");
-    Child<QPushButton>("btnScan")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 2; }, 15000));
+    RunTask(Child<QPushButton>("btnScan"));
+    for (const char *name : {"btnShowNameSize", "btnShowContent", "btnShowEmptyFolders", "btnShowEmptyFiles"}) {
+        EXPECT_TRUE(Child<QToolButton>(name)->isEnabled()) << name;
+        EXPECT_FALSE(Child<QToolButton>(name)->isChecked()) << name;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(FWindow->Finder()->IsTaskRunning());
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(FWindow->Finder()->ScanInfo().Task, ttScanDir);
+    RunTask(Child<QToolButton>("btnShowContent"));
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
     EXPECT_EQ(tree->topLevelItem(0)->childCount() + tree->topLevelItem(1)->childCount(), 5);
     // Every other group is set apart: the list colour 25 steps per channel
     // towards the middle.
@@ -290,7 +309,7 @@ TEST_F(DupFinderWindow, AFinishedScanShowsTheDuplicatesItFound)
     hintAt(tree->topLevelItem(0), 5);
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
     EXPECT_TRUE(Child<QToolButton>("btnShowContent")->isChecked());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Child<QToolButton>("btnShowNameSize")->isEnabled(); }, 5000));
+    EXPECT_TRUE(Child<QToolButton>("btnShowNameSize")->isEnabled());
     EXPECT_TRUE(FAsked.Texts.isEmpty());
 
     // Which folder holds each copy shows without scrolling to the right.
@@ -381,6 +400,90 @@ TEST_F(DupFinderWindow, EnterInTheMaskBoxAsksTheResetQuestionOnce)
     // first one's answer reset the finder.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 5000));
     EXPECT_EQ(asked, 1) << "the reset question was asked " << asked << " times";
+}
+
+// Scan is the default button until a scan starts, then "Reset database" is
+// the cancel button: Enter typed in a field scans, Escape in the list asks
+// whether to abort, and once reset Escape asks nothing and Enter scans again.
+TEST_F(DupFinderWindow, EnterScansAndEscapeAsksToResetTheDatabase)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
+    QApplication::setActiveWindow(FWindow.get());
+    auto *scan = Child<QPushButton>("btnScan");
+    const auto scanned = [&] {
+        return QTest::qWaitFor([&] {
+            return FWindow->Finder() && !FWindow->Finder()->IsTaskRunning() && Child<QToolButton>("btnShowContent")->isEnabled();
+        }, 15000);
+    };
+    ASSERT_TRUE(ZMTest::XdoClickInto(Child<QComboBox>("cbFileMask")->lineEdit()));
+    ASSERT_TRUE(XdoKey("Return"));
+    ASSERT_TRUE(scanned()) << "Enter in the include mask box started no scan";
+    EXPECT_EQ(FWindow->Finder()->ScanInfo().TotalFilesFound, 6u);
+    EXPECT_EQ(scan->text(), QStringLiteral("&Reset database"));
+    EXPECT_TRUE(FAsked.Texts.isEmpty());
+
+    // Enter now starts nothing; Escape asks, and No keeps the scan.
+    TDuplicateFinder *finder = FWindow->Finder();
+    auto *tree = Child<QTreeWidget>("VTV");
+    ASSERT_TRUE(ZMTest::XdoClickInto(tree));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->hasFocus(); }, 10000));
+    FAsked = {{}, {7}};
+    ASSERT_TRUE(XdoKey("Return"));
+    ASSERT_TRUE(XdoKey("Escape"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FAsked.Texts.isEmpty(); }, 10000)) << "Escape did not reach Reset database";
+    EXPECT_EQ(FAsked.Texts, QStringList{ZMText("ZMOpsConfirmAbort")});
+    EXPECT_EQ(FWindow->Finder(), finder);
+    FAsked = {{}, {6}};
+    ASSERT_TRUE(XdoKey("Escape"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FWindow->Finder() == nullptr; }, 10000));
+    EXPECT_EQ(scan->text(), QStringLiteral("&Scan"));
+
+    // Idle, Escape asks nothing; Enter in the list scans again.
+    FAsked = {};
+    tree->setFocus();
+    ASSERT_TRUE(XdoKey("Escape"));
+    ASSERT_TRUE(XdoKey("Return"));
+    ASSERT_TRUE(scanned()) << "Enter in the list started no scan";
+    EXPECT_TRUE(FAsked.Texts.isEmpty());
+}
+
+// A mask typed and left with Tab, a window moved and sized, then "Cancel"
+// pressed, all through the window system: the settings file keeps the mask in the
+// history and the placement, and the next start offers and takes them.
+TEST_F(DupFinderWindow, TheTypedMaskAndThePlacementAreKeptForTheNextStart)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
+    FWindow->move(40, 30);
+    FWindow->resize(FWindow->minimumSizeHint().expandedTo(QSize(700, 560)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FWindow->pos() == QPoint(40, 30); }, 10000));
+    const QRect placed = FWindow->geometry();
+    QApplication::setActiveWindow(FWindow.get());
+    QLineEdit *include = Child<QComboBox>("cbFileMask")->lineEdit();
+    ASSERT_TRUE(ZMTest::XdoClickInto(include, {QStringLiteral("type"), QStringLiteral("*.keepme")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return include->text() == QStringLiteral("*.keepme"); }, 10000));
+    ASSERT_TRUE(XdoKey("Tab"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !include->hasFocus() && include->text() == QStringLiteral("*.keepme"); }, 10000))
+        << include->text().toStdString() << " focus " << include->hasFocus();
+    ASSERT_TRUE(XdoKey("alt+c")); // "&Cancel" (the window is wider than the test's screen)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FWindow->isVisible(); }, 10000));
+    FWindow.reset();
+
+    EXPECT_TRUE(TZMIniFile(SettingsFilePath).ReadString(QStringLiteral("Files"), QStringLiteral("FilterString"), {})
+                    .contains(QStringLiteral("*.keepme")));
+    ZMSettings::FilterHistory.clear();
+    LoadSettings(SettingsFilePath);
+    TformDupFinder next(FRoot);
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return next.geometry() == placed; }, 5000))
+        << next.geometry().x() << "," << next.geometry().y() << " " << next.width() << "x" << next.height() << " instead of "
+        << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height() << " min "
+        << next.minimumSizeHint().height() << " stored " << TZMIniFile(SettingsFilePath).ReadInteger("DuplicateFinder", "WinHeight", 0);
+    EXPECT_GE(next.findChild<QComboBox *>(QStringLiteral("cbFileMask"))->findText(QStringLiteral("*.keepme")), 0);
 }
 
 // --- Operations and the manage dialog -------------------------------------------------
