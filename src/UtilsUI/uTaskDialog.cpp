@@ -4,6 +4,7 @@
 #include "Utils/uThumbnails.h"
 #include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uWindowServices.h"
+#include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
 
 #include <QApplication>
@@ -505,6 +506,7 @@ void OpenTaskMessage(QWidget *parent, const QString &text, int iconKind, const Q
     options.Buttons = CommonButton(cbOK);
     options.MainIcon = iconKind;
     options.Parent = parent;
+    PlayIconSound(iconKind); // as every message box does, before it opens
     OpenTaskDialog(dialog, options);
 }
 

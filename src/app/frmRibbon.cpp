@@ -486,7 +486,14 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
         });
 
     // The focused pane, its view and its sheets decide the binding.
-    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] { ApplyTexts(); });
+    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] {
+        ApplyTexts();
+        // The new-item entries are made, not keyed: made again in the new language.
+        if (FShellNewBuilt) {
+            FShellNewBuilt = false;
+            IdleSetUp();
+        }
+    });
 
     // Queued: the window settles its focused pane first.
     connect(qApp, &QApplication::focusChanged, this, [this] {

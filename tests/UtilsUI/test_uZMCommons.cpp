@@ -158,6 +158,33 @@ TEST(MessageBoxes, EachIconKindRingsTheBellOfItsOwnSound)
     }
 }
 
+// The modal boxes and the one that does not wait both sound their kind,
+// before the box is up.
+TEST(MessageBoxes, EveryMessageRoutineSoundsItsKindBeforeItsBoxOpens)
+{
+    const auto openBoxes = [] {
+        int open = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            open += top->isVisible() && top->findChild<QLabel *>(QStringLiteral("imgMain")) ? 1 : 0;
+        return open;
+    };
+    QList<int> sounds;
+    SetIconSoundPlayer([&](int kind) {
+        EXPECT_EQ(openBoxes(), 0) << "the sound comes first";
+        sounds << kind;
+    });
+    const auto restore = qScopeGuard([] { SetIconSoundPlayer(nullptr); });
+
+    OnModalDialog([](QWidget *form) { ClickButton(form, 1); });
+    TaskMessageDlg(QStringLiteral("Waits"), QString(), CommonButton(cbOK), tiWarning);
+    OpenTaskMessage(nullptr, QStringLiteral("Does not wait"), tiError);
+    EXPECT_EQ(sounds, QList<int>({tiWarning, tiError}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openBoxes() == 1; }, 5000));
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->findChild<QLabel *>(QStringLiteral("imgMain")))
+            top->close();
+}
+
 TEST(MessageBoxes, InputQueryKeepsValueOnCancel)
 {
     QString value = QStringLiteral("before");

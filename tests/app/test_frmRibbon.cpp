@@ -849,10 +849,21 @@ TEST_F(Ribbon, LanguageMenuRetranslates)
 {
     const QString folder = ZMTest::NewTempFolder("lang");
     ZMTest::WriteFile(folder + "test.lng", "[Language]\nID=1036\nName=Testish\n[Texts]\nRibbonHome=Maison\n"
-                                           "MenuView=&Vue\nMenuSplitter=Partage\nActGoUpDir=Monter\n");
+                                           "MenuView=&Vue\nMenuSplitter=Partage\nActGoUpDir=Monter\n"
+                                           "ZMCommSimpleFile=Fichier simple\n");
     TZMLanguageTable::Instance().RegisterLanguageFiles(folder);
     Open();
+    const auto newItemTexts = [this] {
+        QStringList texts;
+        for (const QAction *entry : Menus->NewItemMenu()->actions())
+            texts << entry->text();
+        return texts;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Menus->ShellNewBuilt(); }, 10000));
+    ASSERT_TRUE(newItemTexts().contains(QStringLiteral("Simple file"))) << newItemTexts().join(u',').toStdString();
     ASSERT_TRUE(ChooseLanguage(1036));
+    // The new-item entries, made once the start had settled, follow too.
+    EXPECT_TRUE(newItemTexts().contains(QStringLiteral("Fichier simple"))) << newItemTexts().join(u',').toStdString();
     EXPECT_EQ(ZMSettings::LanguageID, 1036);
     EXPECT_EQ(Menus->Ribbon()->Tabs()->tabText(0), QStringLiteral("Maison"));
     EXPECT_EQ(Menus->Menu(4)->title(), QStringLiteral("&Vue"));
