@@ -24,7 +24,8 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        // The style draws the background (hover and selection), then the icon and text.
+        // The style draws the background and the selection, then the row
+        // under the pointer is tinted, then come the icon and the text.
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
         const QString text = opt.text;
@@ -33,6 +34,8 @@ public:
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        if ((option.state & QStyle::State_MouseOver) && !(option.state & QStyle::State_Selected))
+            painter->fillRect(option.rect, HotTint());
 
         QRect textRect = option.rect;
         if (!FForm->FImages.isEmpty()) {
@@ -60,6 +63,17 @@ public:
     }
 
 private:
+    // The program's style draws no hover state for a list's rows: the row
+    // under the pointer gets a light wash of the colour the application
+    // marks things with. Not the list's own selection colour: the user's
+    // list colours may give it the background's colour.
+    static QColor HotTint()
+    {
+        QColor tint = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+        tint.setAlpha(96);
+        return tint;
+    }
+
     TMyFormSpComboList *FForm;
 };
 
@@ -73,7 +87,10 @@ TMyFormSpComboList::TMyFormSpComboList(QWidget *owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FListBox);
     FListBox->setObjectName(QStringLiteral("SpTBXListBox"));
+    // Hot tracking: the view learns which row is under the pointer only from
+    // hover events, which the program's style does not turn on for lists.
     FListBox->setMouseTracking(true);
+    FListBox->viewport()->setAttribute(Qt::WA_Hover);
     FListBox->setFrameShape(QFrame::Box);
     FListBox->setUniformItemSizes(true);
     FListBox->setItemDelegate(new TSpComboListDelegate(this));

@@ -11,7 +11,10 @@
 
 #include "../nonwinfs/zmFTPKit.h"
 
+#include "Utils/uRecentDestinations.h"
 #include "Utils/uSettings.h"
+#include "UtilsUI/formSpComboList.h"
+#include "platform/TZMIniFile.h"
 #include "app/frmMainGui.h"
 #include "app/frmRibbon.h"
 #include "app/uActionTable.h"
@@ -55,6 +58,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTimer>
 #include <QPointer>
 #include <QProcess>
@@ -73,6 +77,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -2292,6 +2297,74 @@ TEST_F(KeysOnX, EnterInADestinationShowingItsProposalsRunsTheDialog)
             dialog->reject();
         CloseDesktopAlert();
     }
+}
+
+// The recent destinations' drop-down lights the row under the pointer, as
+// the X server shows it, and the light follows the pointer from row to row.
+TEST_F(KeysOnX, TheRecentDestinationsListLightsTheRowUnderThePointer)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ASSERT_TRUE(QDir().mkpath(FRight + "one") && QDir().mkpath(FRight + "two"));
+    {
+        TZMIniFile ini(SettingsFilePath);
+        ZMRecentDestinations::Write(ini, {FRight + "one", FRight + "two"});
+        ini.UpdateFile();
+    }
+    auto window = StartWindow(FLeft, FRight);
+    ASSERT_TRUE(ClickItem(window->Frame21(), "file.txt"));
+    ASSERT_TRUE(ClickRibbonButton(window.get(), "ribActCopyToOtherList"));
+    QPointer<QDialog> dialog = DialogWithDestinationFocused("TformFileOp");
+    ASSERT_TRUE(dialog);
+    const auto closeDialog = qScopeGuard([&] {
+        if (dialog)
+            dialog->reject();
+    });
+    auto *destination = qobject_cast<TZMPathHistoryCombo *>(QApplication::focusWidget());
+    ASSERT_TRUE(destination) << QApplication::focusWidget();
+    const QPoint arrow = destination->mapToGlobal(QPoint(destination->width() - 6, destination->height() / 2));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(arrow.x()), QString::number(arrow.y()),
+                            QStringLiteral("click"), QStringLiteral("1")}));
+    TMyFormSpComboList *list = destination->PathList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5000));
+    QListWidget *box = list->ListBox();
+    ASSERT_EQ(box->count(), 2);
+    // A row's background on the screen, read near its right end (its text
+    // starts at the left).
+    const auto rowPoint = [&](int row, int fromRight) {
+        const QRect rect = box->visualItemRect(box->item(row));
+        return box->viewport()->mapToGlobal(QPoint(rect.right() - fromRight, rect.center().y()));
+    };
+    const auto shown = [&](int row) {
+        const QPoint at = rowPoint(row, 3);
+        return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+    };
+    // A row is lit when its background went a good part of the way from the
+    // list's towards the application's highlight colour (the current row's
+    // own faint marking does not count).
+    const QColor plain = box->viewport()->palette().color(QPalette::Base);
+    const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+    };
+    const auto lit = [&](int row) { return distance(shown(row), highlight) < 0.8 * distance(plain, highlight); };
+    const auto litRow = [&] {
+        const bool first = lit(0), second = lit(1);
+        return first == second ? (first ? 2 : -1) : (first ? 0 : 1);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return litRow() == -1; }, 5000))
+        << "no row is lit while the pointer is on the arrow: " << qPrintable(shown(0).name()) << " "
+        << qPrintable(shown(1).name());
+    for (const int row : {0, 1, 0}) {
+        SCOPED_TRACE(row);
+        const QPoint at = rowPoint(row, box->viewport()->width() / 2);
+        ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return litRow() == row; }, 5000))
+            << "shown: " << qPrintable(shown(0).name()) << " " << qPrintable(shown(1).name()) << ", plain "
+            << qPrintable(plain.name());
+    }
+    EXPECT_EQ(list->ItemIndex(), -1) << "the light picks nothing";
+    list->hide();
 }
 
 // A click on a tab of a pane's strip, or on an item of its Thumb Flow, gives
