@@ -5,13 +5,82 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QStyle>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+namespace {
+
+constexpr int CaptionFlashStepMs = 100;
+
+// A strip across the top of a window in the selection colour, lit and put
+// out in turn, then gone: the window manager shows no sign of an urgency
+// hint on the window that has the focus, so the flash there is drawn here.
+class TCaptionFlash : public QWidget
+{
+public:
+    explicit TCaptionFlash(QWidget *window)
+        : QWidget(window)
+    {
+        setObjectName(CaptionFlashName());
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAutoFillBackground(true);
+        FSteps.setInterval(CaptionFlashStepMs);
+        connect(&FSteps, &QTimer::timeout, this, &TCaptionFlash::Step);
+    }
+
+    // Starts over with count flashes (a flash asked for during one is not
+    // added to it: the user sees one sign).
+    void Start(int count)
+    {
+        FStepsLeft = 2 * count;
+        QPalette lit = palette();
+        lit.setColor(QPalette::Window, parentWidget()->palette().color(QPalette::Highlight));
+        setPalette(lit);
+        const int height = qMax(4, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, parentWidget()));
+        setGeometry(0, 0, parentWidget()->width(), height);
+        Show(true);
+        FSteps.start();
+    }
+
+private:
+    void Step()
+    {
+        if (--FStepsLeft <= 0) {
+            FSteps.stop();
+            setObjectName(QString()); // a flash asked for now starts a strip of its own
+            deleteLater();
+        }
+        Show(FStepsLeft > 0 && FStepsLeft % 2 == 0);
+    }
+
+    void Show(bool lit)
+    {
+        setVisible(lit);
+        if (lit)
+            raise();
+    }
+
+    QTimer FSteps;
+    int FStepsLeft = 0;
+};
+
+} // namespace
+
+QString CaptionFlashName() { return QStringLiteral("ZMCaptionFlash"); }
+
 void FlashWindowCaption(QWidget *window, int count)
 {
-    if (window && count > 0)
-        QApplication::alert(window->window(), count * 100);
+    QWidget *top = window ? window->window() : nullptr;
+    if (!top || count <= 0)
+        return;
+    if (!top->isActiveWindow()) {
+        QApplication::alert(top, count * CaptionFlashStepMs);
+        return;
+    }
+    auto *flash = top->findChild<TCaptionFlash *>(CaptionFlashName(), Qt::FindDirectChildrenOnly);
+    (flash ? flash : new TCaptionFlash(top))->Start(count);
 }
 
 void KeepAboveOwner(QWidget *window, QWidget *owner)

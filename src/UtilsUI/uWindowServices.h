@@ -8,9 +8,13 @@
 
 class QWidget;
 
-// Draws the user's attention to the window count times (the window manager's
-// urgency hint, 100 ms per step).
+// Draws the user's attention to the window count times, 100 ms per step: on
+// the active window a strip across its top lights up and goes out in turn
+// (the window manager shows no sign for the window that has the focus);
+// another window asks the window manager to mark it as wanting attention.
 void FlashWindowCaption(QWidget *window, int count);
+// The object name of that strip while it flashes.
+QString CaptionFlashName();
 // A window of its own (a progress window, no parent widget) stays above the
 // window it belongs to: the window manager keeps a transient window over its
 // owner. A dialog that merely asked for it on its way out hands the place to

@@ -4,6 +4,7 @@
 #include "UtilsUI/uOpenWithMenu.h"
 #include "UtilsUI/uOptionsLauncher.h"
 #include "UtilsUI/uSkins.h"
+#include "UtilsUI/uWindowServices.h"
 
 #include "Utils/uImageFormats.h"
 #include "Utils/uThumbnails.h"
@@ -2207,8 +2208,10 @@ void TFrmViewer::OnFindResult(bool found, bool wrapped)
     }
     FFindBoxResting = palette;
     SetFindBoxPalette(palette);
-    if (wrapped || !found)
+    if (wrapped || !found) {
+        FlashWindowCaption(window(), 2);
         FlashFindBox();
+    }
 }
 
 void TFrmViewer::SetFindBoxPalette(const QPalette &palette)
@@ -2218,9 +2221,8 @@ void TFrmViewer::SetFindBoxPalette(const QPalette &palette)
         FFindValue->lineEdit()->setPalette(palette);
 }
 
-// A search that went round past the end, or found nothing, says so by
-// flashing the search box twice: the window manager's attention hint does
-// nothing for the window the user is typing in.
+// A search that went round past the end, or found nothing, says so where
+// the user looks too: the search box flashes twice with the caption.
 void TFrmViewer::FlashFindBox()
 {
     constexpr int StepMs = 150;

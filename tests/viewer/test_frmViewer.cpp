@@ -30,6 +30,7 @@
 #include "zmDwgFixture.h"
 #include "zmMediaFixtures.h"
 #include "zmFileSizeLimit.h"
+#include "zmCaptionFlashWatch.h"
 #include "zmPaintSpy.h"
 #include "zmTestEnv.h"
 #include "zmTimeLimits.h"
@@ -1971,9 +1972,10 @@ std::unique_ptr<TZMQuickViewer> ViewerWindowOnX(const QString &file)
 }
 
 // In the window: Enter in the search goes from match to match; the one that
-// goes round past the end to the first match again flashes the search box
-// twice and leaves it in its usual colours; the others do not flash it.
-TEST(ViewerOnX, ASearchThatWrapsPastTheEndFlashesTheSearchBox)
+// goes round past the end to the first match again flashes the window's
+// caption and the search box twice and leaves the box in its usual colours;
+// the others flash nothing.
+TEST(ViewerOnX, ASearchThatWrapsPastTheEndFlashesTheCaptionAndTheSearchBox)
 {
     if (!ZMTest::RunCurrentTestOnX())
         return;
@@ -2003,15 +2005,21 @@ TEST(ViewerOnX, ASearchThatWrapsPastTheEndFlashesTheSearchBox)
         return count + (!painted.isEmpty() && painted.first() == lit);
     };
 
+    ZMTest::TCaptionFlashWatch caption(window.get());
+
     ASSERT_TRUE(XdoKeys({"Return"}));
     ASSERT_TRUE(caretAt("Offset: 14 ")) << qPrintable(frame->StatusTexts().join(u'|')); // the second
     QCoreApplication::processEvents();
     EXPECT_EQ(flashes(), 0) << "a match after the last one: no sign";
+    EXPECT_EQ(caption.Shown, 0);
 
     ASSERT_TRUE(XdoKeys({"Return"}));
     ASSERT_TRUE(caretAt("Offset: 5 ")) << qPrintable(frame->StatusTexts().join(u'|')); // round to the first
     EXPECT_TRUE(QTest::qWaitFor([&] { return flashes() == 2 && painted.last() == usual; }, ZMTest::TimeLimit(10000)))
         << "flashes seen: " << flashes();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption.Shown == 2; }, ZMTest::TimeLimit(10000)))
+        << "caption flashes seen: " << caption.Shown;
+    EXPECT_EQ(caption.Place, QRect(0, 0, window->width(), caption.Place.height()));
     EXPECT_EQ(box->lineEdit()->palette().color(QPalette::Base), usual);
 }
 
