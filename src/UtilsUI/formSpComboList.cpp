@@ -87,10 +87,7 @@ TMyFormSpComboList::TMyFormSpComboList(QWidget *owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FListBox);
     FListBox->setObjectName(QStringLiteral("SpTBXListBox"));
-    // Hot tracking: the view learns which row is under the pointer only from
-    // hover events, which the program's style does not turn on for lists.
     FListBox->setMouseTracking(true);
-    FListBox->viewport()->setAttribute(Qt::WA_Hover);
     FListBox->setFrameShape(QFrame::Box);
     FListBox->setUniformItemSizes(true);
     FListBox->setItemDelegate(new TSpComboListDelegate(this));
