@@ -11,6 +11,9 @@
 # XDG folders); rounds rotate the order of the sides. Prints per row each
 # side's median and range and ours over each other side, round by round.
 #   bench/mainwin_startup.sh LEFT RIGHT [ROUNDS]
+# With PIN_CPUS (e.g. 2,3) every side runs on those processors together with
+# a private X server and window manager, as a user's machine shares them
+# (screen_bench_lib.sh).
 # Every window opens at three quarters of the screen, as ours and the floors
 # do on a fresh configuration (the peers' configurations are set to it), so
 # each side paints the same area.

@@ -7,7 +7,10 @@
 #   ZELMAROSH_BASELINE  (file-manager benchmarks) another build's executable,
 #                timed as one more side, "baseline", for old-against-new ratios
 #   PIN_CPUS     when set (e.g. 2,3), every side runs on those processors
-#                (taskset), the watcher outside them
+#                (taskset), and so do a private X server and window manager
+#                (openbox, when installed) that it draws through, as a user's
+#                machine shares its processors between them; the watcher
+#                runs outside them
 # A run whose step did not happen (no window, the screen not quiet in time,
 # no change after the key, a check of the script) is printed as an error and
 # gives no figure; the script then exits 1.
@@ -29,20 +32,39 @@ bench_cleanup() {
 trap bench_cleanup EXIT
 
 # A private X server (its number read from -displayfd) and one session bus
-# for every side, as a desktop session would have.
+# for every side, as a desktop session would have. With PIN_CPUS the X server
+# is always a private one, so that it can be pinned, and a window manager
+# runs on it, pinned too.
 bench_display() {
     if [[ ! -x $bin/zmbench_screen_watch ]]; then
         echo "error: $bin/zmbench_screen_watch is not built (needs libxcb-damage0-dev and libxcb-xtest0-dev)" >&2
         exit 2
     fi
-    if [[ -z ${DISPLAY:-} || ${BENCH_OWN_XVFB:-0} == 1 ]]; then
+    local pin=()
+    [[ -n ${PIN_CPUS:-} ]] && pin=(taskset -c "$PIN_CPUS")
+    if [[ -z ${DISPLAY:-} || ${BENCH_OWN_XVFB:-0} == 1 || -n ${PIN_CPUS:-} ]]; then
         local fifo=$work/displayfd
         mkfifo "$fifo"
-        Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" 2>/dev/null &
+        "${pin[@]}" Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" 2>/dev/null &
         bench_pids+=($!)
         local number
         read -r -t 20 number <"$fifo" || { echo "error: Xvfb did not start" >&2; exit 2; }
         export DISPLAY=:$number
+    fi
+    if [[ -n ${PIN_CPUS:-} ]]; then
+        if command -v openbox >/dev/null; then
+            "${pin[@]}" openbox >/dev/null 2>&1 &
+            bench_pids+=($!)
+            bench_wm=openbox
+            # Managing once it has set its check window on the root.
+            local w
+            for ((w = 0; w < 200; ++w)); do
+                xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+                sleep 0.05
+            done
+        else
+            echo "openbox not installed: no window manager"
+        fi
     fi
     if command -v dbus-daemon >/dev/null; then
         local address
@@ -51,7 +73,7 @@ bench_display() {
         local bus_pid=${address#* }
         bench_pids+=(${bus_pid% })
     fi
-    echo "display $DISPLAY, load before: $(cut -d' ' -f1-3 /proc/loadavg)${PIN_CPUS:+, sides pinned to processors $PIN_CPUS}"
+    echo "display $DISPLAY, load before: $(cut -d' ' -f1-3 /proc/loadavg)${PIN_CPUS:+, sides, X server and window manager pinned to processors $PIN_CPUS}"
 }
 
 # The size every side's main window opens at, in window_width and
@@ -76,6 +98,14 @@ fresh_home() { # name
     # What Krusader keeps once its first run (the welcome box and the set-up
     # window) is over; without it that first run is what would be timed. Its
     # window opens at the size every side opens at, not its own smaller one.
+    # Under a window manager ours opens maximised on a fresh configuration:
+    # its profile starts at the size and place every side opens at.
+    if [[ ($1 == zelmarosh || $1 == baseline) && -n ${bench_wm:-} ]]; then
+        window_size
+        mkdir -p "$home/.config/Zelmarosh/Ini"
+        printf '[General]\nWinMaximized=0\nWinLeft=%d\nWinTop=%d\nWinWidth=%d\nWinHeight=%d\n' \
+            "$window_left" "$window_top" "$window_width" "$window_height" >"$home/.config/Zelmarosh/Ini/Zelmarosh.ini"
+    fi
     if [[ $1 == krusader ]]; then
         window_size
         printf 'First Time=false\nVersion=2.8.0\n\n[Private]\nStart Size=%d,%d\nStart Position=%d,%d\n' \

@@ -18,7 +18,12 @@
 # printed, left out of the summary, and the script exits 1. Each run's own
 # output stays in KEEP_DIR when that is set.
 # With PIN_CPUS (e.g. 2,3) the inside probe and the outside probe's program run
-# on those processors (pin the X server there too), the outside probe as started.
+# on those processors, and so does a private X server that the outside probe
+# then uses, as a user's machine shares its processors between them. The
+# outside probe runs as started: it stands in for the window manager (the
+# program answers a ping to the window manager alone), which on a user's
+# machine does little while a pane sorts or lists. Without PIN_CPUS the outside
+# probe uses the X server of DISPLAY, which must have no window manager.
 #   bench/ui_stall_runs.sh BIN_DIR FOLDER COUNT RUNS [inside|outside|both]
 # FOLDER's parent should hold little else: leaving goes up to it.
 set -euo pipefail
@@ -44,6 +49,18 @@ probe() { # name run command...
         errors=$((errors + 1))
     fi
 }
+# A private X server on the pinned processors.
+server_pid=
+if [[ -n ${PIN_CPUS:-} && $which != inside ]]; then
+    trap '[[ -z $server_pid ]] || { kill "$server_pid"; wait "$server_pid"; } 2>/dev/null; [[ -n ${KEEP_DIR:-} ]] || rm -rf "$out"' EXIT
+    mkfifo "$out/displayfd"
+    taskset -c "$PIN_CPUS" Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$out/displayfd" 2>/dev/null &
+    server_pid=$!
+    read -r -t 20 number <"$out/displayfd" || { echo "error: Xvfb did not start"; exit 2; }
+    rm -f "$out/displayfd"
+    export DISPLAY=:$number
+    echo "display $DISPLAY: X server pinned to processors $PIN_CPUS"
+fi
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((i = 1; i <= runs; ++i)); do
     if [[ $which != outside ]]; then

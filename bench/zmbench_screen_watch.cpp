@@ -2,13 +2,17 @@
 // DISPLAY: it starts the command, waits for its top-level window to be mapped
 // (the title holding TITLE, or beginning with it when TITLE starts with "^";
 // one unmapped again, such as a splash screen, does not count), and follows
-// every change of the screen through XDamage on the root window. A key may be sent through XTest once the window
+// every change of the screen through XDamage on the root window. Under a window
+// manager the window is looked for in the frames it puts top-level windows in. A key may be sent through XTest once the window
 // has painted. The program is painted when the screen has stayed unchanged
 // for QUIET ms; with --cpu it is idle once, in addition, its processes' CPU
 // time grew by less than 30 ms over the same stretch. Prints (ms from start):
 //   mapped N      the window mapped
 //   key N         the key sent (with --key)
 //   painted N     the last change of the screen before the quiet stretch
+//                 (with --rows N, one that leaves at least N lines of text in
+//                 the window's left half: the rows of a listed pane, not a
+//                 pane still saying it loads)
 //   idle N        the start of the CPU-quiet stretch, never before painted (--cpu)
 //   settled N     the last change of the screen of any part (--aside)
 //   ink F         the share of the window's pixels not of its commonest colour
@@ -17,7 +21,7 @@
 // happened, 3 when one did not (no window, no change of the screen after the
 // key, the time limit), 2 for bad arguments.
 //   zmbench_screen_watch [--title T] [--quiet MS] [--limit MS] [--key ctrl+End]
-//                        [--cpu] [--existing] [--aside PX] -- COMMAND [ARG ...]
+//                        [--cpu] [--existing] [--aside PX] [--rows N] -- COMMAND [ARG ...]
 // With --aside a pane PX wide at the window's right edge fills in on its own
 // (the viewer's Info pane, which waits for a metadata reader): a change lying
 // wholly inside it does not count for painted, only for settled; the quiet
@@ -70,6 +74,7 @@ struct TOptions
     bool Cpu = false;
     bool Existing = false;
     int AsidePx = 0;
+    int Rows = 0;
     char **Command = nullptr;
 };
 
@@ -92,6 +97,8 @@ bool ParseOptions(int argc, char **argv, TOptions &o)
             o.LimitMs = std::atoi(v);
         else if (a == "--aside" && (v = next()))
             o.AsidePx = std::atoi(v);
+        else if (a == "--rows" && (v = next()))
+            o.Rows = std::atoi(v);
         else if (a == "--existing")
             o.Existing = true;
         else if (a == "--cpu")
@@ -185,6 +192,35 @@ double Ink(xcb_connection_t *c, xcb_window_t w)
     return count ? 1.0 - double(top) / double(count) : -1;
 }
 
+// The lines of text in the left half of a window: bands of pixel rows that
+// hold dark pixels, parted by rows without. A pane of listed rows shows one a
+// row; a pane that says it is still loading shows one or two.
+int TextLines(xcb_connection_t *c, xcb_window_t w)
+{
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> g(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
+    if (!g || g->width < 2 || g->height == 0)
+        return 0;
+    const int width = g->width / 2;
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> img(
+        xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, uint16_t(width), g->height, ~0u),
+                            nullptr),
+        &std::free);
+    if (!img || img->depth < 24 || size_t(xcb_get_image_data_length(img.get())) < size_t(width) * g->height * 4)
+        return 0;
+    const auto *px = reinterpret_cast<const uint32_t *>(xcb_get_image_data(img.get()));
+    const auto dark = [](uint32_t p) { return ((p >> 16) & 0xff) < 110 && ((p >> 8) & 0xff) < 110 && (p & 0xff) < 110; };
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < g->height; ++y) {
+        const uint32_t *row = px + size_t(y) * size_t(width);
+        const bool inked = std::any_of(row, row + width, dark);
+        lines += inked && !inLine;
+        inLine = inked;
+    }
+    return lines;
+}
+
 struct TKey
 {
     std::vector<uint32_t> Modifiers;
@@ -268,22 +304,42 @@ bool TitleMatches(const std::string &names, const std::string &title)
     return false;
 }
 
+std::vector<xcb_window_t> Children(xcb_connection_t *c, xcb_window_t parent)
+{
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr), &std::free);
+    if (!tree)
+        return {};
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    return {children, children + xcb_query_tree_children_length(tree.get())};
+}
+
+// The window of a top-level one whose title holds title (lower case): the
+// top-level window itself, or the program's window that a window manager
+// put in it as its frame; 0 when neither has it.
+xcb_window_t TitledIn(xcb_connection_t *c, xcb_window_t top, xcb_atom_t netName, const std::string &title)
+{
+    const auto titled = [&](xcb_window_t w) {
+        return TitleMatches(Lower(Property(c, w, netName) + "\n" + Property(c, w, XCB_ATOM_WM_NAME)), title);
+    };
+    if (titled(top))
+        return top;
+    for (const xcb_window_t inner : Children(c, top))
+        if (titled(inner))
+            return inner;
+    return 0;
+}
+
 // A viewable top-level window whose title holds title (lower case), or 0.
 xcb_window_t ShownWindow(xcb_connection_t *c, xcb_window_t root, xcb_atom_t netName, const std::string &title)
 {
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-        xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &std::free);
-    if (!tree)
-        return 0;
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+    for (const xcb_window_t top : Children(c, root)) {
         std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr), &std::free);
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr), &std::free);
         if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || a->override_redirect)
             continue;
-        const std::string name = Lower(Property(c, children[i], netName) + "\n" + Property(c, children[i], XCB_ATOM_WM_NAME));
-        if (TitleMatches(name, title))
-            return children[i];
+        if (const xcb_window_t w = TitledIn(c, top, netName, title))
+            return w;
     }
     return 0;
 }
@@ -365,7 +421,7 @@ int main(int argc, char **argv)
     TOptions o;
     TKey key;
     if (!ParseOptions(argc, argv, o) || (!o.Key.empty() && !ParseKey(o.Key, key))) {
-        std::fprintf(stderr, "usage: zmbench_screen_watch [--title T] [--quiet MS] [--limit MS] [--key ctrl+End] [--cpu] [--existing] [--aside PX] -- COMMAND ...\n");
+        std::fprintf(stderr, "usage: zmbench_screen_watch [--title T] [--quiet MS] [--limit MS] [--key ctrl+End] [--cpu] [--existing] [--aside PX] [--rows N] -- COMMAND ...\n");
         return 2;
     }
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
@@ -415,12 +471,14 @@ int main(int argc, char **argv)
     setpgid(pid, pid);
 
     std::vector<std::pair<xcb_window_t, double>> candidates; // mapped top-levels, by their map time
+    xcb_window_t windowTop = window; // the top-level window that holds it: its frame under a window manager
     double mapped = window ? 0 : -1, keySent = -1, lastDamage = -1, damageAfterKey = -1;
     double lastMainDamage = -1; // the last change outside the pane aside
     int asideLeft = -1;         // where the pane aside starts; -1: none (yet)
     const long tickMs = 1000 / sysconf(_SC_CLK_TCK);
     long long quietTicks = 0;
     double cpuQuietSince = -1, painted = -1, idle = -1;
+    double rowsMissingAt = -2; // the last change of the screen after which too few lines of text showed (--rows)
     bool gone = false;
     const char *shots = std::getenv("ZM_WATCH_TRACE") ? std::getenv("ZM_WATCH_SHOTS") : nullptr;
     int shotCount = 0;
@@ -453,11 +511,11 @@ int main(int argc, char **argv)
                 }
                 xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
             } else if (type == XCB_UNMAP_NOTIFY && window != 0
-                       && reinterpret_cast<xcb_unmap_notify_event_t *>(e)->window == window) {
+                       && reinterpret_cast<xcb_unmap_notify_event_t *>(e)->window == windowTop) {
                 candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                                [&](const auto &w) { return w.first == window; }),
+                                                [&](const auto &w) { return w.first == windowTop; }),
                                  candidates.end());
-                window = 0; // a passing window (a splash screen): the main window is still to come
+                window = windowTop = 0; // a passing window (a splash screen): the main window is still to come
                 mapped = -1;
             } else if (type == XCB_MAP_NOTIFY && window == 0) {
                 const auto *m = reinterpret_cast<xcb_map_notify_event_t *>(e);
@@ -477,9 +535,9 @@ int main(int argc, char **argv)
         // A window may get its title after it was mapped: the candidates are
         // looked at until one has it; its map is the time taken.
         for (auto it = candidates.begin(); window == 0 && it != candidates.end(); ++it) {
-            const std::string name = Lower(Property(c, it->first, netName) + "\n" + Property(c, it->first, XCB_ATOM_WM_NAME));
-            if (TitleMatches(name, title)) {
-                window = it->first;
+            if (const xcb_window_t titled = TitledIn(c, it->first, netName, title)) {
+                window = titled;
+                windowTop = it->first;
                 mapped = it->second;
                 if (o.AsidePx > 0)
                     asideLeft = AsideLeft(c, root, window, o.AsidePx);
@@ -505,7 +563,18 @@ int main(int argc, char **argv)
             // background shows nothing until its program paints.
             const bool screenQuiet = lastDamage >= mapped && (!o.Existing || lastDamage >= 0) && t - std::max(lastDamage, keySent) >= o.QuietMs;
             const bool cpuQuiet = !o.Cpu || t - cpuQuietSince >= o.QuietMs;
-            if (screenQuiet && cpuQuiet) {
+            // The picture is read once per change of the screen: a pane
+            // still loading keeps the wait going until its rows are drawn.
+            bool rowsShown = true;
+            if (screenQuiet && cpuQuiet && o.Rows > 0) {
+                if (lastDamage == rowsMissingAt)
+                    rowsShown = false;
+                else if (TextLines(c, window) < o.Rows) {
+                    rowsMissingAt = lastDamage;
+                    rowsShown = false;
+                }
+            }
+            if (screenQuiet && cpuQuiet && rowsShown) {
                 painted = std::max(o.AsidePx > 0 ? lastMainDamage : lastDamage, mapped);
                 idle = std::max(painted, cpuQuietSince);
                 break;
@@ -542,7 +611,10 @@ int main(int argc, char **argv)
         } else
             std::printf("key %.0f\n", keySent);
     }
-    if (painted < 0) {
+    if (painted < 0 && rowsMissingAt >= -1) {
+        std::printf("error: fewer than %d lines of text were on the screen within %d ms\n", o.Rows, o.LimitMs);
+        ok = false;
+    } else if (painted < 0) {
         std::printf("error: the screen was not quiet within %d ms\n", o.LimitMs);
         ok = false;
     } else {

@@ -123,10 +123,7 @@ public:
         FPing = Atom(c, "_NET_WM_PING");
         // The answers are sent to the root window for the window manager,
         // which is the one client selecting SubstructureRedirect there: this
-        // probe takes that place (there is no other) and maps what asks.
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
-        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(c);
+        // probe has taken that place (there is no other) and maps what asks.
     }
 
     struct TResult
@@ -573,6 +570,17 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The program answers a ping to the window manager alone: one that runs
+    // already would take every answer.
+    const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    if (xcb_generic_error_t *taken =
+            xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &redirect))) {
+        std::free(taken);
+        std::fprintf(stderr, "a window manager runs on this display: the probe must take its place\n");
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return 1;
+    }
     TPingProbe probe(c, root, window, pid);
     const int limit = 180000;
     bool allChanged = true;
