@@ -105,8 +105,8 @@ QString DateCell(const QDateTime &date)
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
-// The folder list's entries: split at ";" (quotes honoured), blanks dropped.
-QStringList SplitFolderList(const QString &text)
+// The folder list's entries, split at ";" (quotes honoured), trimmed.
+QStringList FolderListEntries(const QString &text)
 {
     QStringList entries;
     QString current;
@@ -121,6 +121,13 @@ QStringList SplitFolderList(const QString &text)
             current += c;
     }
     entries << current.trimmed();
+    return entries;
+}
+
+// The folders to scan: the list's entries, blanks dropped.
+QStringList SplitFolderList(const QString &text)
+{
+    QStringList entries = FolderListEntries(text);
     entries.removeAll(QString());
     return entries;
 }
@@ -384,7 +391,10 @@ void TformDupFinder::BuildUi()
     connect(VTV, &QTreeWidget::itemChanged, this, &TformDupFinder::OnTreeItemChanged);
     connect(VTV, &QTreeWidget::currentItemChanged, this, &TformDupFinder::OnCurrentRowChanged);
     connect(VTV, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *row, int column) {
-        if (column == KColCheck && row->isSelected() && !row->text(KColCheck).isEmpty()
+        // The column holds the check box beside the glyph: a click that
+        // toggled the box was meant for the box alone.
+        const bool toggledTheBox = row == FPressedRow && row->checkState(KColCheck) != FPressedRowCheck;
+        if (column == KColCheck && !toggledTheBox && row->isSelected() && !row->text(KColCheck).isEmpty()
             && VTV->visualItemRect(row).contains(VTV->viewport()->mapFromGlobal(QCursor::pos())))
             ShowItemMenu(row, QCursor::pos());
     });
@@ -598,6 +608,7 @@ void TformDupFinder::ClearResults()
 {
     ++FStripGeneration; // thumbnails still on their way are dropped when they arrive
     FStripGroup = nullptr;
+    FPressedRow = nullptr;
     SmartView->clear();
     const QSignalBlocker block(VTV);
     VTV->clear();
@@ -1031,10 +1042,15 @@ void TformDupFinder::btnAutoSelApplyClick()
     FDuplicateManager->SetMask(cbAutoSelFileMask->currentText().trimmed());
     FDuplicateManager->SetFolders(FFoldersCheck ? FFoldersCheck->CheckedItemsList() : QStringList());
     FDuplicateManager->SetDateToUse(FDateToUse >= 1 && FDateToUse <= 3 ? FDateToUse : 1);
+    FDuplicateManager->SetGroupsAreCopies(ListedGroupsAreCopies());
     FDuplicateManager->AutoSelect(FAutoSelMode);
     ApplySelectionToTree();
     FLastProgressStage = fcsThreadTerminated;
     UpdateSelectionStats();
+    // A mask or folder that matched every copy of a content leaves one: say so.
+    if (const int kept = FDuplicateManager->GroupsKeptOneOfAllMatched(); kept > 0)
+        lblItFilepath->setText(lblItFilepath->text() + QStringLiteral(" - ")
+                               + ZMText("ZMDupKeptOneOfAllMatched").arg(Count(quint64(kept))));
 }
 
 void TformDupFinder::ApplySelectionToTree()
@@ -1085,10 +1101,10 @@ void TformDupFinder::btnManageDupsClick()
 {
     if (!FDupFinder)
         return;
-    QStringList paths;
-    QVector<QString> kept;
-    const bool byContent = FCurrentTaskType == ttContent;
-    const bool mustBeEmpty = FCurrentTaskType == ttEmptyFiles || FCurrentTaskType == ttEmptyFolders;
+    TManageList list;
+    const bool byContent = ListedGroupsAreCopies();
+    list.MustBeEmpty = FCurrentTaskType == ttEmptyFiles || FCurrentTaskType == ttEmptyFolders;
+    list.Checked = FSelectedItems;
     for (int g = 0; g < VTV->topLevelItemCount(); ++g) {
         TDuplicateGroup *group = GroupOfRow(VTV->topLevelItem(g));
         // A content duplicate goes only next to a copy that stays: the
@@ -1097,25 +1113,26 @@ void TformDupFinder::btnManageDupsClick()
         for (int i = 0; group && i < group->Count() && !keeper; ++i)
             if (!group->Item(i)->Selected)
                 keeper = group->Item(i);
-        const bool allSelected = !keeper;
+        const bool lastCopyKept = byContent && !keeper && group && group->Count() > 0;
+        list.LastCopiesKept += lastCopyKept ? 1 : 0;
         for (int i = 0; group && i < group->Count(); ++i) {
             const TDuplicateItem *item = group->Item(i);
-            if (!item->Selected || (byContent && allSelected && i == 0))
+            if (!item->Selected || (lastCopyKept && i == 0))
                 continue;
-            paths << item->FullPath;
-            kept << (byContent ? (keeper ? keeper->FullPath : group->Item(0)->FullPath) : QString());
+            list.Paths << item->FullPath;
+            list.KeptPaths << (byContent ? (keeper ? keeper->FullPath : group->Item(0)->FullPath) : QString());
         }
     }
-    if (paths.isEmpty()) {
+    if (list.Paths.isEmpty()) {
         QApplication::beep();
         return;
     }
     if (!RunManageDialog) {
-        RunManageDialog = [this](const QStringList &items, const QVector<QString> &keptPaths, bool empty) {
-            return MakeManageDialog(items, keptPaths, empty)->exec() == QDialog::Accepted;
+        RunManageDialog = [this](const TManageList &items) {
+            return MakeManageDialog(items)->exec() == QDialog::Accepted;
         };
     }
-    if (!RunManageDialog(paths, kept, mustBeEmpty))
+    if (!RunManageDialog(list))
         return;
     if (Ask(ZMText("ZMDupRefreshConfirm"), MB_YESNO | MB_ICONQUESTION) == 6) {
         StopAndReset();
@@ -1125,15 +1142,16 @@ void TformDupFinder::btnManageDupsClick()
     RemoveVanishedRows();
 }
 
-std::unique_ptr<TfrmDupOps> TformDupFinder::MakeManageDialog(const QStringList &items, const QVector<QString> &keptPaths,
-                                                            bool mustBeEmpty)
+std::unique_ptr<TfrmDupOps> TformDupFinder::MakeManageDialog(const TManageList &list)
 {
     auto dialog = std::make_unique<TfrmDupOps>(this);
-    for (int i = 0; i < items.size(); ++i)
-        dialog->lstDups.append({items.at(i), keptPaths.at(i), mustBeEmpty});
-    // No destination is proposed: into a scanned folder a move would only
-    // rename the files.
+    for (int i = 0; i < list.Paths.size(); ++i)
+        dialog->lstDups.append({list.Paths.at(i), list.KeptPaths.at(i), list.MustBeEmpty});
+    // A move goes to the first folder scanned; an item already lying there
+    // is left where it is.
+    dialog->SetMoveDest(FolderListEntries(btnedFolderList->text()).value(0));
     dialog->Prepare();
+    dialog->ShowLastCopiesKept(list.Checked, list.LastCopiesKept);
     return dialog;
 }
 
@@ -1142,6 +1160,7 @@ void TformDupFinder::RemoveVanishedRows()
     // Without a new scan the tree still lists what was moved or deleted:
     // those rows go, so what is shown and counted is what exists.
     FSyncingChecks = true;
+    FPressedRow = nullptr;
     for (int g = VTV->topLevelItemCount() - 1; g >= 0; --g) {
         QTreeWidgetItem *groupRow = VTV->topLevelItem(g);
         for (int i = groupRow->childCount() - 1; i >= 0; --i) {
@@ -1321,6 +1340,10 @@ bool TformDupFinder::eventFilter(QObject *watched, QEvent *event)
         else
             QToolTip::hideText();
         return true;
+    }
+    if (watched == VTV->viewport() && event->type() == QEvent::MouseButtonPress) {
+        FPressedRow = VTV->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        FPressedRowCheck = FPressedRow ? FPressedRow->checkState(KColCheck) : Qt::Unchecked;
     }
     if (watched == VTV->viewport() && event->type() == QEvent::MouseMove) {
         const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();

@@ -42,12 +42,21 @@ public:
     // Questions and messages go through this (text, message-box flags) and
     // answer 1 OK, 2 Cancel, 6 Yes, 7 No; tests put an answering table here.
     std::function<int(const QString &text, unsigned flags)> Ask;
-    // Runs the manage dialog on the paths; true when it changed something.
+    // What "Manage..." hands to its dialog: the checked items in tree order,
+    // each with the copy its group keeps (content lists only).
+    struct TManageList
+    {
+        QStringList Paths;
+        QVector<QString> KeptPaths;
+        bool MustBeEmpty = false; // the empty files or folders
+        quint64 Checked = 0;      // the items checked in the window
+        int LastCopiesKept = 0;   // groups whose every copy is checked: their first stays
+    };
+    // Runs the manage dialog on the list; true when it changed something.
     // Tests replace the default (the modal dialog).
-    std::function<bool(const QStringList &paths, const QVector<QString> &keptPaths, bool mustBeEmpty)> RunManageDialog;
-    // The manage dialog filled with the items, as RunManageDialog shows it.
-    std::unique_ptr<TfrmDupOps> MakeManageDialog(const QStringList &items, const QVector<QString> &keptPaths,
-                                                 bool mustBeEmpty);
+    std::function<bool(const TManageList &list)> RunManageDialog;
+    // The manage dialog filled with the list, as RunManageDialog shows it.
+    std::unique_ptr<TfrmDupOps> MakeManageDialog(const TManageList &list);
 
     TDuplicateFinder *Finder() const { return FDupFinder.get(); }
     quint64 SelectedItems() const { return FSelectedItems; }
@@ -101,6 +110,7 @@ private:
     TDuplicateItem *ItemOfRow(const QTreeWidgetItem *row) const;
     TDuplicateGroup *GroupOfRow(const QTreeWidgetItem *row) const;
     QStringList ResultFolders() const;
+    bool ListedGroupsAreCopies() const { return FCurrentTaskType == ttContent; }
 
     std::unique_ptr<TDuplicateFinder> FDupFinder;
     std::unique_ptr<TDuplicateManager> FDuplicateManager;
@@ -121,6 +131,9 @@ private:
     std::optional<bool> FScanDefaultAtFieldEnter;
     int FDateToUse = 0;
     int FAutoSelMode = 0;
+    // The row under the last press in the tree and its check state then.
+    const QTreeWidgetItem *FPressedRow = nullptr;
+    Qt::CheckState FPressedRowCheck = Qt::Unchecked;
     TDuplicateGroup *FStripGroup = nullptr;
     quint64 FStripGeneration = 0;
 

@@ -21,6 +21,11 @@ TfrmDupOps::TfrmDupOps(QWidget *parent) : QDialog(parent)
     chkMv = new QRadioButton(this);
     chkMv->setObjectName(QStringLiteral("chkMv"));
     layout->addWidget(chkMv);
+    lblLastCopiesKept = new QLabel(this);
+    lblLastCopiesKept->setObjectName(QStringLiteral("lblLastCopiesKept"));
+    lblLastCopiesKept->setWordWrap(true);
+    lblLastCopiesKept->setVisible(false);
+    layout->addWidget(lblLastCopiesKept);
     auto *dest = new QHBoxLayout;
     lblDstFolder = new QLabel(ZMText("ZMDialogOpenSelectDir"), this);
     edDestFolder = new QLineEdit(this);
@@ -87,6 +92,14 @@ void TfrmDupOps::Prepare()
     chkMv->setText(ZMText("ZMDupCleanMoveNItems").arg(count));
     chkDel->setText(ZMText("ZMDupCleanDelNItems").arg(count));
     chkMv->setChecked(!lstDups.isEmpty());
+}
+
+void TfrmDupOps::ShowLastCopiesKept(quint64 checked, int groups)
+{
+    lblLastCopiesKept->setVisible(groups > 0);
+    if (groups > 0)
+        lblLastCopiesKept->setText(ZMText("ZMDupLastCopiesKept")
+                                       .arg(QLocale().toString(qulonglong(checked)), QLocale().toString(groups)));
 }
 
 void TfrmDupOps::BtnOKClick()

@@ -27,6 +27,9 @@ public:
     QString MoveDest() const;
     // Captions and the initial choice; call after filling lstDups.
     void Prepare();
+    // Says why fewer items are listed than the user checked: of groups
+    // whose every copy was checked, the first copy stays.
+    void ShowLastCopiesKept(quint64 checked, int groups);
     // The last job's report (empty before).
     const TDupOperationReport &Report() const { return FReport; }
     bool EveryOpsAreDone() const { return FEveryOpsAreDone; }
@@ -47,7 +50,7 @@ private:
     QLineEdit *edDestFolder;
     QPushButton *btnBrowse, *btnOK, *btnCancel;
     QCheckBox *chkConfirmOverwrites, *chkDel2Recycle;
-    QLabel *lblReport;
+    QLabel *lblReport, *lblLastCopiesKept;
     bool FRunning = false;
     TDupOperationReport FReport;
     bool FEveryOpsAreDone = false;

@@ -56,19 +56,25 @@ void TDuplicateManager::KeepByDate(bool oldest)
 
 void TDuplicateManager::KeepOnePerGroup()
 {
+    FGroupsKeptOneOfAllMatched = 0;
+    if (!FGroupsAreCopies)
+        return;
     for (int g = 0; g < FGroups->GetGroupCount(); ++g) {
         const TDuplicateGroup *group = FGroups->GetGroup(g);
         bool anyKept = false;
         for (int i = 0; i < group->Count() && !anyKept; ++i)
             anyKept = !group->Item(i)->Selected;
-        if (!anyKept && group->Count() > 0)
+        if (!anyKept && group->Count() > 0) {
             group->Item(0)->Selected = false;
+            ++FGroupsKeptOneOfAllMatched;
+        }
     }
 }
 
 void TDuplicateManager::AutoSelect(int mode)
 {
     ClearSelection();
+    FGroupsKeptOneOfAllMatched = 0;
     switch (mode) {
     case asmKeepOldest:
     case asmKeepMostRecent:

@@ -1,6 +1,9 @@
 #pragma once
 // Auto-selection over duplicate groups: which items of each group are marked
-// to go. Whatever the rule, at least one item of every group stays unmarked.
+// to go. In groups of copies (the duplicate lists) at least one item of every
+// group stays unmarked, whatever the rule: the last copy of a content is never
+// offered for removal. The empty files and empty folders are no copies of one
+// another: there a rule marks every item it matches.
 #include "hashdup/uDuplicateGroupsList.h"
 
 #include <QStringList>
@@ -39,6 +42,13 @@ public:
     int DateToUse() const { return FDateToUse; }
     void SetDateToUse(int date) { FDateToUse = date; }
 
+    // Whether the groups are copies of one another (true unless told otherwise).
+    bool GroupsAreCopies() const { return FGroupsAreCopies; }
+    void SetGroupsAreCopies(bool copies) { FGroupsAreCopies = copies; }
+    // Groups of copies in which the last AutoSelect matched every item and
+    // left the first one unmarked.
+    int GroupsKeptOneOfAllMatched() const { return FGroupsKeptOneOfAllMatched; }
+
     void ClearSelection();
     // Clears the selection, then applies the rule of the mode; any other
     // value leaves everything unselected.
@@ -63,4 +73,6 @@ private:
     QString FMask;
     QStringList FFolders; // sorted
     int FDateToUse = 1;
+    bool FGroupsAreCopies = true;
+    int FGroupsKeptOneOfAllMatched = 0;
 };

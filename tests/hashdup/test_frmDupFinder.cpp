@@ -44,6 +44,8 @@
 #include <QTreeWidget>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
@@ -158,15 +160,29 @@ TEST_F(DupFinderWindow, ScanListAutoSelectAndManage)
     EXPECT_EQ(FWindow->SelectedItems(), 4u);
     tree->topLevelItem(0)->child(0)->setCheckState(6, Qt::Unchecked);
 
-    // The real dialog proposes no destination: never a scanned folder.
-    EXPECT_TRUE(FWindow->MakeManageDialog({FRoot + "b/one.txt"}, {FRoot + "a/one.txt"}, false)->MoveDest().isEmpty());
+    // The real dialog proposes the first folder of the list as the destination.
+    auto *folderList = Child<QLineEdit>("btnedFolderList");
+    const struct
+    {
+        QString List, Proposed;
+    } lists[] = {
+        {FRoot.chopped(1), FRoot.chopped(1)},
+        {QStringLiteral("  /x/a ; /y"), QStringLiteral("/x/a")},
+        {QStringLiteral("\"/p;q\" ;/r"), QStringLiteral("/p;q")},
+        {QStringLiteral(" ;/r"), QString()},
+    };
+    for (const auto &list : lists) {
+        folderList->setText(list.List);
+        EXPECT_EQ(FWindow->MakeManageDialog({{FRoot + "b/one.txt"}, {FRoot + "a/one.txt"}})->MoveDest(), list.Proposed)
+            << list.List.toStdString();
+    }
 
     // Manage gets the checked paths, each with the kept copy of its group.
     QStringList managed;
     QVector<QString> keptFor;
-    FWindow->RunManageDialog = [&](const QStringList &paths, const QVector<QString> &kept, bool) {
-        managed = paths;
-        keptFor = kept;
+    FWindow->RunManageDialog = [&](const TformDupFinder::TManageList &list) {
+        managed = list.Paths;
+        keptFor = list.KeptPaths;
         return false;
     };
     Child<QPushButton>("btnManageDups")->click();
@@ -178,9 +194,7 @@ TEST_F(DupFinderWindow, ScanListAutoSelectAndManage)
     }
 
     // Files gone through the dialog leave the tree when no new scan is wanted.
-    FWindow->RunManageDialog = [&](const QStringList &paths, const QVector<QString> &, bool) {
-        return QFile::remove(paths.first());
-    };
+    FWindow->RunManageDialog = [&](const TformDupFinder::TManageList &list) { return QFile::remove(list.Paths.first()); };
     FAsked = {{}, {7}};
     Child<QPushButton>("btnManageDups")->click();
     EXPECT_EQ(FAsked.Texts.size(), 1); // the offer to scan again, declined
@@ -190,6 +204,61 @@ TEST_F(DupFinderWindow, ScanListAutoSelectAndManage)
     Child<QPushButton>("btnDeselectAll")->click();
     EXPECT_EQ(FWindow->SelectedItems(), 0u);
     EXPECT_TRUE(Child<QWidget>("gbManage")->isHidden());
+}
+
+// Selection by mask marks every empty file it matches: they are no copies
+// of one another. In a group of copies of one content a mask matching every
+// copy leaves the first one, and the window says so; a group the user
+// checks whole keeps its first copy too, and the manage dialog says why it
+// lists one file fewer than the window counts.
+TEST_F(DupFinderWindow, EveryMatchIsMarkedSaveTheLastCopyOfAContentAndTheUserIsTold)
+{
+    ASSERT_TRUE(ZMTest::WriteFile(FRoot + "a/e1.tmp", ""));
+    ASSERT_TRUE(ZMTest::WriteFile(FRoot + "b/e2.tmp", ""));
+    auto *tree = Child<QTreeWidget>("VTV");
+    auto *stats = Child<QLabel>("lblItFilepath");
+    const auto selectByMask = [&](const char *mask) {
+        FWindow->ChooseAutoSelectMode(asmSelectByMask);
+        Child<QComboBox>("cbAutoSelFileMask")->setCurrentText(QString::fromLatin1(mask));
+        Child<QPushButton>("btnAutoSelApply")->click();
+    };
+    RunTask(Child<QPushButton>("btnScan"));
+    RunTask(Child<QToolButton>("btnShowEmptyFiles"));
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    selectByMask("*.tmp");
+    EXPECT_EQ(FWindow->SelectedItems(), 2u);
+    EXPECT_EQ(stats->text(), QStringLiteral("1 group(s) - 2 file(s) selected"));
+
+    RunTask(Child<QToolButton>("btnShowContent"));
+    selectByMask("*.txt");
+    EXPECT_EQ(FWindow->SelectedItems(), 2u);
+    EXPECT_EQ(stats->text(), QStringLiteral("2 group(s) - 2 file(s) selected - every copy of 1 group(s) matched: "
+                                            "the first copy of each stays unselected"));
+
+    QTreeWidgetItem *texts = nullptr;
+    for (int g = 0; g < tree->topLevelItemCount(); ++g)
+        if (tree->topLevelItem(g)->child(0)->text(0).endsWith(QStringLiteral(".txt")))
+            texts = tree->topLevelItem(g);
+    ASSERT_NE(texts, nullptr);
+    texts->setCheckState(6, Qt::Checked);
+    EXPECT_EQ(FWindow->SelectedItems(), 3u);
+    TformDupFinder::TManageList handed;
+    FWindow->RunManageDialog = [&](const TformDupFinder::TManageList &list) {
+        handed = list;
+        return false;
+    };
+    Child<QPushButton>("btnManageDups")->click();
+    EXPECT_EQ(handed.Checked, 3u);
+    EXPECT_EQ(handed.LastCopiesKept, 1);
+    ASSERT_EQ(handed.Paths.size(), 2);
+    EXPECT_FALSE(handed.Paths.contains(handed.KeptPaths.first()));
+    const auto dialog = FWindow->MakeManageDialog(handed);
+    EXPECT_EQ(dialog->findChild<QRadioButton *>(QStringLiteral("chkDel"))->text(), QStringLiteral("Delete 2 file(s)"));
+    auto *note = dialog->findChild<QLabel *>(QStringLiteral("lblLastCopiesKept"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), QStringLiteral("3 file(s) are checked. Every copy of 1 group(s) is checked: the first copy of each "
+                                           "is kept, as it is the last copy of its content."));
 }
 
 // Selection by folder: the folder list's mask is matched against each whole
@@ -400,6 +469,58 @@ TEST_F(DupFinderWindow, EnterInTheMaskBoxAsksTheResetQuestionOnce)
     // first one's answer reset the finder.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 5000));
     EXPECT_EQ(asked, 1) << "the reset question was asked " << asked << " times";
+}
+
+// A pointer click through the window system at a point of a widget.
+bool XdoClickAt(const QWidget *widget, QPoint at)
+{
+    at = widget->mapToGlobal(at);
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                          QStringLiteral("click"), QStringLiteral("1")});
+    return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
+}
+
+// The narrow first column of a selected item row holds its check box and the
+// item menu's glyph: a click on the glyph opens the menu, a click on the box
+// only toggles the box.
+TEST_F(DupFinderWindow, AClickOnACheckBoxOpensNoMenu)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
+    QApplication::setActiveWindow(FWindow.get());
+    RunTask(Child<QPushButton>("btnScan"));
+    RunTask(Child<QToolButton>("btnShowContent"));
+    auto *tree = Child<QTreeWidget>("VTV");
+    QTreeWidgetItem *row = tree->topLevelItem(0)->child(1);
+    tree->setCurrentItem(row);
+    ASSERT_EQ(row->text(6), QStringLiteral("\u22EE"));
+    int menus = 0;
+    QTimer closer;
+    closer.callOnTimeout([&] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+            ++menus;
+            menu->close();
+        }
+    });
+    closer.start(50);
+    QStyleOptionViewItem cell;
+    cell.initFrom(tree->viewport());
+    cell.rect = tree->visualRect(tree->indexFromItem(row, 6));
+    cell.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    cell.text = row->text(6);
+    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, tree);
+    ASSERT_TRUE(cell.rect.contains(box));
+
+    ASSERT_TRUE(XdoClickAt(tree->viewport(), QPoint(cell.rect.right() - 3, cell.rect.center().y())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus == 1; }, 10000)) << "a click on the glyph opened no menu";
+    EXPECT_EQ(row->checkState(6), Qt::Unchecked);
+    ASSERT_TRUE(XdoClickAt(tree->viewport(), box.center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->checkState(6) == Qt::Checked; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menus, 1) << "the click on the check box opened the menu too";
+    EXPECT_EQ(FWindow->SelectedItems(), 1u);
 }
 
 // Scan is the default button until a scan starts, then "Reset database" is

@@ -1,5 +1,5 @@
 // Auto-selection rules on a table of groups: which items each rule marks,
-// its tie-breaks, and that every group keeps at least one item; deleting and
+// its tie-breaks, and that every group of copies keeps at least one item; deleting and
 // moving the selected items through the operation service.
 #include "hashdup/uDuplicateManager.h"
 #include "fileops/frmFileOperationsProgress.h"
@@ -69,6 +69,8 @@ TEST(DuplicateManager, EachRuleOnATableOfGroups)
         const char *Mask;
         QStringList Folders;
         const char *Expected;
+        bool Copies = true; // false: the empty files or folders, no copies of one another
+        int KeptOfAllMatched = 0;
     };
     const TCase cases[] = {
         {asmKeepOldest, 1, "", {}, "x.x|.x|.|.x|.x"},
@@ -77,11 +79,14 @@ TEST(DuplicateManager, EachRuleOnATableOfGroups)
         {asmKeepOldest, 7, "", {}, ".xx|.x|.|.x|.x"},     // unknown date: the first stays
         {asmKeepFirst, 1, "", {}, ".xx|.x|.|.x|.x"},
         {asmKeepLast, 1, "", {}, "xx.|x.|.|x.|x."},
-        {asmSelectByMask, 1, "*.jpg;*.bak", {}, ".xx|..|.|..|.x"}, // never the whole group
+        {asmSelectByMask, 1, "*.jpg;*.bak", {}, ".xx|..|.|..|.x", true, 2}, // never the whole group
+        {asmSelectByMask, 1, "*.jpg;*.bak", {}, "xxx|..|.|..|xx", false},  // every match
         {asmSelectByMask, 1, "*.none", {}, "...|..|.|..|.."},
         {asmSelectByMask, 1, "", {}, "...|..|.|..|.."},
-        {asmSelectByFolder, 1, "", {"/b", "/keep"}, ".x.|.x|.|.x|.x"},
-        {asmSelectByFolder, 1, "", {"/"}, "...|..|.|..|.."}, // the root holds only a lone item
+        {asmSelectByFolder, 1, "", {"/b", "/keep"}, ".x.|.x|.|.x|.x", true, 1},
+        {asmSelectByFolder, 1, "", {"/b", "/keep"}, ".x.|.x|.|xx|.x", false},
+        {asmKeepFirst, 1, "", {}, ".xx|.x|.|.x|.x", false}, // a rule that keeps one keeps it everywhere
+        {asmSelectByFolder, 1, "", {"/"}, "...|..|.|..|..", true, 1}, // the root holds only a lone item
         {99, 1, "", {}, "...|..|.|..|.."},
     };
     for (const TCase &c : cases) {
@@ -90,9 +95,11 @@ TEST(DuplicateManager, EachRuleOnATableOfGroups)
         manager.SetDateToUse(c.Date);
         manager.SetMask(QString::fromLatin1(c.Mask));
         manager.SetFolders(c.Folders);
+        manager.SetGroupsAreCopies(c.Copies);
         manager.AutoSelect(c.Mode);
         EXPECT_EQ(Marks(groups), QString::fromLatin1(c.Expected)) << "mode " << c.Mode << " date " << c.Date;
-        for (int g = 0; g < groups.GetGroupCount(); ++g) {
+        EXPECT_EQ(manager.GroupsKeptOneOfAllMatched(), c.KeptOfAllMatched) << "mode " << c.Mode << " mask " << c.Mask;
+        for (int g = 0; c.Copies && g < groups.GetGroupCount(); ++g) {
             bool kept = false;
             for (int i = 0; i < groups.GetGroup(g)->Count(); ++i)
                 kept = kept || !groups.GetGroup(g)->Item(i)->Selected;
