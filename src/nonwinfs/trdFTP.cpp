@@ -102,7 +102,9 @@ private:
         if (FContinueAll || !Going())
             return;
         TZMQuestion q;
-        q.Type = dtError;
+        // A file that did not come leaves the server as it was: a warning;
+        // a change to the server that failed is an error.
+        q.Type = FRequest.Kind == okDownload ? dtWarning : dtError;
         q.Text = FClient.LastError() + QStringLiteral("\r\n") + (asked.isEmpty() ? what : asked);
         // The last file of a download leaves nothing to go on with: it is told.
         if (FLastEntry) {
@@ -442,7 +444,7 @@ private:
             return;
         }
         TrackTransfer();
-        const bool sent = FClient.Store(remote, [fd](char *buffer, qint64 capacity) -> qint64 {
+        const bool sent = FClient.Store(remote, size, [fd](char *buffer, qint64 capacity) -> qint64 {
             return ZMFs::Read(fd, buffer, size_t(capacity));
         });
         FClient.OnTransferProgress = nullptr;

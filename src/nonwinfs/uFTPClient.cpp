@@ -29,7 +29,7 @@ public:
     bool UsesMLSD() const override { return false; }
     bool ListLinks(QSet<QString> &) override { return false; }
     bool Retrieve(const QString &, const std::function<bool(const char *, qint64)> &) override { return false; }
-    bool Store(const QString &, const std::function<qint64(char *, qint64)> &) override { return false; }
+    bool Store(const QString &, qint64, const std::function<qint64(char *, qint64)> &) override { return false; }
 };
 
 } // namespace

@@ -111,8 +111,9 @@ public:
     // false to stop (a write failure).
     virtual bool Retrieve(const QString &path, const std::function<bool(const char *, qint64)> &sink) = 0;
     // Uploads from source, which fills the buffer and answers the count
-    // (0 at the end, -1 on a read failure).
-    virtual bool Store(const QString &path, const std::function<qint64(char *, qint64)> &source) = 0;
+    // (0 at the end, -1 on a read failure); size is the file's length as
+    // announced to the server beforehand.
+    virtual bool Store(const QString &path, qint64 size, const std::function<qint64(char *, qint64)> &source) = 0;
 
     // The last reply's text, or what failed locally.
     QString LastError() const { return FLastError; }

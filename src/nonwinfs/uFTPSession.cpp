@@ -250,6 +250,7 @@ bool TZMFTPSession::Login()
 {
     FLoggedIn = false;
     FHasMLSD = false;
+    FCanResume = false;
     FEpsvRefused = false;
     if (FOptions.Host.trimmed().isEmpty())
         return Fail(QStringLiteral("No server specified"));
@@ -306,6 +307,8 @@ bool TZMFTPSession::Login()
             const QString name = feature.trimmed().section(u' ', 0, 0).toUpper();
             if (name == QLatin1String("MLSD") || name == QLatin1String("MLST"))
                 FHasMLSD = true;
+            if (name == QLatin1String("REST"))
+                FCanResume = true;
         }
     return Expect2xx("TYPE", QStringLiteral("I")) || Fail(QStringLiteral("Binary mode refused: ") + FLastReply.Text());
 }
@@ -431,7 +434,8 @@ bool TZMFTPSession::StartDataTls(QSslSocket &data)
     return true;
 }
 
-std::unique_ptr<QSslSocket> TZMFTPSession::OpenData(const QByteArray &verb, const QString &argument, TFTPReply &reply)
+std::unique_ptr<QSslSocket> TZMFTPSession::OpenData(const QByteArray &verb, const QString &argument, TFTPReply &reply,
+                                                   const std::function<bool()> &beforeCommand)
 {
     if (!IsSafeArgument(argument)) {
         Fail(QStringLiteral("A name holding a line break or NUL cannot be sent: ") + ZMPathForDisplay(argument));
@@ -468,8 +472,10 @@ std::unique_ptr<QSslSocket> TZMFTPSession::OpenData(const QByteArray &verb, cons
         }
         FListener = std::move(listener);
     }
-    if (!Command(verb, argument, reply))
+    if ((beforeCommand && !beforeCommand()) || !Command(verb, argument, reply)) {
+        FListener.reset();
         return nullptr;
+    }
     if (reply.Code < 100 || reply.Code >= 200) {
         FListener.reset();
         return nullptr;
@@ -608,10 +614,24 @@ bool TZMFTPSession::Receive(const QByteArray &verb, const QString &argument,
     return FinishTransfer(nullptr, true);
 }
 
-bool TZMFTPSession::Store(const QString &path, const std::function<qint64(char *, qint64)> &source)
+// Every upload starts at the beginning of the file. The server is told how
+// much room the file needs (servers that want it ahead get it; the answer
+// does not matter) and, when it can resume, that the transfer restarts at 0,
+// so that no restart point left from earlier applies to this file.
+bool TZMFTPSession::AnnounceUpload(qint64 size)
 {
     TFTPReply reply;
-    std::unique_ptr<QSslSocket> data = OpenData("STOR", path, reply);
+    if (!Command("ALLO", QString::number(qMax<qint64>(0, size)), reply))
+        return false;
+    if (!FCanResume)
+        return true;
+    return Command("REST", QStringLiteral("0"), reply) && reply.Code >= 300 && reply.Code < 400;
+}
+
+bool TZMFTPSession::Store(const QString &path, qint64 size, const std::function<qint64(char *, qint64)> &source)
+{
+    TFTPReply reply;
+    std::unique_ptr<QSslSocket> data = OpenData("STOR", path, reply, [this, size] { return AnnounceUpload(size); });
     if (!data)
         return false;
     QByteArray buffer(TransferBlock, Qt::Uninitialized);

@@ -24,7 +24,7 @@ public:
     bool UsesMLSD() const override { return FHasMLSD; }
     bool ListLinks(QSet<QString> &names) override;
     bool Retrieve(const QString &path, const std::function<bool(const char *, qint64)> &sink) override;
-    bool Store(const QString &path, const std::function<qint64(char *, qint64)> &source) override;
+    bool Store(const QString &path, qint64 size, const std::function<qint64(char *, qint64)> &source) override;
 
 private:
     bool ConnectControl();
@@ -36,9 +36,11 @@ private:
     bool Fail(const QString &text);
     void Log(QChar direction, const QString &text);
     // Opens the data connection for a command (passive: connected; active:
-    // listening) and sends the command; the data socket once the server
-    // said 1xx.
-    std::unique_ptr<QSslSocket> OpenData(const QByteArray &verb, const QString &argument, TFTPReply &reply);
+    // listening), runs beforeCommand (false stops there) and sends the
+    // command; the data socket once the server said 1xx.
+    std::unique_ptr<QSslSocket> OpenData(const QByteArray &verb, const QString &argument, TFTPReply &reply,
+                                         const std::function<bool()> &beforeCommand = {});
+    bool AnnounceUpload(qint64 size);
     std::unique_ptr<QSslSocket> ConnectData(quint16 port);
     bool StartDataTls(QSslSocket &data);
     bool ReceiveAll(const QByteArray &verb, const QString &argument, QByteArray &raw);
@@ -54,5 +56,6 @@ private:
     bool FProtected = false;
     bool FLoggedIn = false;
     bool FHasMLSD = false;
+    bool FCanResume = false; // FEAT announced REST (RFC 3659 restart of stream transfers)
     bool FEpsvRefused = false;
 };

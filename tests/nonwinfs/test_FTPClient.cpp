@@ -274,17 +274,73 @@ TEST(FTPClient, ListsAndTransfersWithPyftpdlib)
         EXPECT_EQ(got, QByteArray(300000, 'b'));
         QByteArray up(700000, 'u');
         qint64 at = 0;
-        ASSERT_TRUE(client.Store(QStringLiteral("/up.bin"), [&](char *buffer, qint64 capacity) {
+        ASSERT_TRUE(client.Store(QStringLiteral("/up.bin"), up.size(), [&](char *buffer, qint64 capacity) {
             const qint64 n = qMin(capacity, qint64(up.size()) - at);
             memcpy(buffer, up.constData() + at, size_t(n));
             at += n;
             return n;
         }));
         EXPECT_EQ(ZMTest::ReadFile(tree.Root + QStringLiteral("up.bin")), up);
+        // The size goes ahead of the file, and the server (which can resume)
+        // is told the upload starts at 0.
+        const QString served = server.ServerLog();
+        const qsizetype allo = served.indexOf(QStringLiteral("<- ALLO 700000"));
+        const qsizetype rest = served.indexOf(QStringLiteral("<- REST 0"), allo);
+        EXPECT_TRUE(allo >= 0 && rest > allo && served.indexOf(QStringLiteral("<- STOR /up.bin"), rest) > rest)
+            << served.toStdString();
         QString pwd;
         ASSERT_TRUE(client.PrintDir(pwd));
         EXPECT_EQ(pwd, QStringLiteral("/dir"));
         client.Logout();
+    }
+}
+
+// Before STOR the client announces the size with ALLO, whose answer does not
+// matter, and, to a server that announced REST, says REST 0, which must be
+// taken: a server that will not start at 0 gets no STOR.
+TEST(FTPClient, AnUploadAnnouncesItsSizeAndStartsAtZero)
+{
+    const struct
+    {
+        const char *Name;
+        QByteArray Features;
+        QByteArray Allo, Rest; // the replies; empty: "502 not scripted"
+        QList<QByteArray> Sent; // from ALLO on
+        bool Stored;
+    } cases[] = {
+        {"no REST, ALLO refused", "211-Features:\r\n SIZE\r\n211 End\r\n", {}, {}, {"ALLO 0", "STOR up.bin"}, true},
+        {"REST announced", "211-Features:\r\n REST STREAM\r\n SIZE\r\n211 End\r\n", "202 no need\r\n",
+         "350 restarting at 0\r\n", {"ALLO 0", "REST 0", "STOR up.bin"}, true},
+        {"REST announced but refused", "211-Features:\r\n REST STREAM\r\n211 End\r\n", "202 no need\r\n",
+         "554 not now\r\n", {"ALLO 0", "REST 0"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedServer server;
+        server.Rule("USER", "331 password please\r\n");
+        server.Rule("PASS", "230 in\r\n");
+        server.Rule("SYST", "215 UNIX Type: L8\r\n");
+        server.Rule("FEAT", c.Features);
+        server.Rule("TYPE", "200 binary\r\n");
+        server.Rule("EPSV", "500 no\r\n");
+        if (!c.Allo.isEmpty())
+            server.Rule("ALLO", c.Allo);
+        if (!c.Rest.isEmpty())
+            server.Rule("REST", c.Rest);
+        ASSERT_TRUE(server.Start());
+        server.Rule("PASV", Pasv(server.DataPort()));
+        server.Rule({"STOR", {"150 send it\r\n"}, QByteArray(""), true, false});
+        const auto session = TZMFTPSend::Create(Options(server.Port()));
+        TZMFTPSend &client = *session;
+        ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
+        EXPECT_EQ(client.Store(QStringLiteral("up.bin"), 0, [](char *, qint64) { return qint64(0); }), c.Stored)
+            << client.LastError().toStdString();
+        const QList<QByteArray> received = server.Received();
+        const qsizetype allo = received.indexOf("ALLO 0");
+        ASSERT_GE(allo, 0);
+        EXPECT_EQ(received.mid(allo, c.Sent.size() + 1), c.Sent);
+        if (!c.Stored)
+            EXPECT_TRUE(client.LastError().startsWith(QStringLiteral("554"))) << client.LastError().toStdString();
     }
 }
 
@@ -309,6 +365,7 @@ struct TOperationRun
     QStringList Questions;
     QStringList Logs; // the log each question offers
     QList<quint32> Buttons;
+    QList<int> Types;
     QStringList Log;
     bool CancelOnFirstProgress = false;
 
@@ -319,6 +376,7 @@ struct TOperationRun
             Questions << q.Text;
             Logs << q.Title;
             Buttons << q.Buttons;
+            Types << q.Type;
             int code = dmmrYes;
             if (!Answers.empty()) {
                 code = Answers.front();
@@ -529,6 +587,7 @@ TEST(FTPOperations, AFailedUploadOffersTheConnectionLog)
             << run.Questions[0].toStdString();
         EXPECT_TRUE(run.Questions[0].startsWith(QStringLiteral("550"))) << run.Questions[0].toStdString();
         EXPECT_EQ(run.Buttons[0], Btn(btYes) | Btn(btNo)); // a change to the server is decided item by item
+        EXPECT_EQ(run.Types[0], int(dtError));
         EXPECT_EQ(run.Questions[1], ZMText("ZMOpsTrdErrViewLog"));
         EXPECT_TRUE(run.Logs[1].contains(QStringLiteral("550"))) << run.Logs[1].toStdString();
     }
@@ -576,6 +635,7 @@ TEST(FTPOperations, DeleteRenameMakeDirAndFailuresCount)
     EXPECT_FALSE(QFileInfo::exists(tree.Root + QStringLiteral("renamed.txt")));
     ASSERT_EQ(run.Questions.size(), 1);
     EXPECT_EQ(run.Buttons[0], Btn(btYes) | Btn(btNo));
+    EXPECT_EQ(run.Types[0], int(dtError));
     EXPECT_TRUE(run.Questions[0].contains(QStringLiteral("\r\n/missing.txt\r\n\r\n"))) << run.Questions[0].toStdString();
 
     // A refused rename is told with OK: there is nothing left to go on with.
@@ -656,6 +716,7 @@ TEST(FTPOperations, ADownloadFailureAsksToGoOnUnlessItIsTheLastFile)
         EXPECT_EQ(run.Run(r).Code, TZMJobCode::Error);
         ASSERT_EQ(run.Questions.size(), 1);
         EXPECT_EQ(run.Buttons.first(), c.Buttons);
+        EXPECT_EQ(run.Types.first(), int(dtWarning));
         EXPECT_TRUE(run.Questions.first().contains(QStringLiteral("\r\n/missing.txt"))) << run.Questions.first().toStdString();
         EXPECT_EQ(run.Questions.first().contains(ZMText("ZMListConfirmContinueFTPafterErr")), c.AsksToGoOn);
         EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("top.txt")), QByteArray("top"));
@@ -782,7 +843,7 @@ TEST(FTPS, VsftpdTransfersWithResumedSessionsEndOnCloseNotify)
     EXPECT_EQ(got.size(), 300000);
     const QByteArray sent(70000, 'u');
     qint64 at = 0;
-    ASSERT_TRUE(client.Store(QStringLiteral("up.bin"), [&](char *buffer, qint64 room) {
+    ASSERT_TRUE(client.Store(QStringLiteral("up.bin"), sent.size(), [&](char *buffer, qint64 room) {
         const qint64 n = std::min(room, sent.size() - at);
         memcpy(buffer, sent.constData() + at, size_t(n));
         at += n;
