@@ -5,7 +5,8 @@
 # process the tests start (the program, its helpers) writes its reports to
 # a log of its own, and every log is counted. Exits non-zero when a test
 # fails or a sanitizer reports, or when the probe shows the run would miss
-# a report (a leak of ours below Qt GUI, one in a child process).
+# a report (a leak of ours below Qt GUI, one in a child process, one in a
+# timer's slot, a queued call or a signal's slot, below the event loop).
 #   ZM_SANITIZE_JOBS  parallel compile jobs (default 3: the build is large)
 #   ZM_SANITIZE_PARALLEL  test executables run at once (default 1; each is
 #                     still run whole, as one process)
@@ -71,7 +72,7 @@ run_logged() {
 # The probe first: a run that cannot see these would pass blind.
 probe=$build/bin/zmsanitize_probe
 blind=()
-for mode in icon-leak child-leak; do
+for mode in icon-leak child-leak timer-leak queued-leak slot-leak; do
   run_logged "$logs/probe-$mode.log" "$probe" "$mode"
   printf '%-28s exit %3d  findings %3d\n' "probe $mode" "$rc" "$findings"
   ((findings > 0)) || blind+=("$mode")
