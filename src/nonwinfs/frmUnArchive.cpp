@@ -134,7 +134,7 @@ void TformExtractArchive::showEvent(QShowEvent *event)
     FFolderPerArchive->setVisible(!ConfirmForFTP);
     ConfirmForFTP = false; // the next showing is an archive's again unless the caller says otherwise
     FFolderPerArchive->setChecked(false);
-    FPassword->setText(std::exchange(FPresetPassword, QString()));
+    FPassword->clear();
     FShowPassword->setChecked(false);
     // Folders complete as they are typed, relative ones from the folder a
     // relative destination is taken from.
@@ -169,8 +169,7 @@ void OpenExtractDialog(QWidget *owner, const TExtractChoice &preset, bool forFTP
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->SetDstPath(preset.Destination);
     dialog->SetFilter(preset.Mask);
-    dialog->SetPassword(preset.Password);
-    dialog->BaseFolder = preset.Destination;
+    dialog->BaseFolder = preset.Destination; // the folder shown, not the process's unseen working folder
     dialog->ConfirmForFTP = forFTP;
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, accepted, cancelled](int code) {
         if (code != QDialog::Accepted)

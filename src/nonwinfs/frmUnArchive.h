@@ -30,12 +30,15 @@ public:
     void SetDstPath(const QString &path);
     QString Filter() const;
     void SetFilter(const QString &mask);
+    // What the user typed: the box starts empty at every showing, also for an
+    // archive whose password is known (extraction goes on with that one).
     QString Password() const;
-    void SetPassword(const QString &password) { FPresetPassword = password; }
     bool CreateOneFolderPerArc() const;
     // The next showing is a download from a server: no password, no folder per archive.
     bool ConfirmForFTP = false;
-    // A relative destination is taken from this folder (never the process's).
+    // A relative destination is taken from this folder, the one the dialog
+    // proposes: a program started from a desktop has a working folder the
+    // user never sees.
     QString BaseFolder;
     // The settings file holding the recent destinations.
     QString SettingsFile;
@@ -62,7 +65,6 @@ private:
     QGroupBox *FPasswordBox;
     QLineEdit *FPassword;
     QCheckBox *FShowPassword;
-    QString FPresetPassword;
 };
 
 // Opens the dialog (window-modal, freed when it closes) with the preset:

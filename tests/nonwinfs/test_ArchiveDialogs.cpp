@@ -168,15 +168,35 @@ TEST_F(ExtractDialog, AServerDownloadHidesTheArchiveChoicesOnce)
     EXPECT_FALSE(dialog.FolderPerArchiveBox()->isVisible());
     EXPECT_FALSE(dialog.findChild<QGroupBox *>(QStringLiteral("gbSetPassword"))->isVisible());
     dialog.hide();
-    dialog.SetPassword(QStringLiteral("preset"));
+    dialog.PasswordEdit()->setText(QStringLiteral("typed"));
     dialog.FolderPerArchiveBox()->setChecked(true);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), ZMText("ZMUnArcArc"));
     EXPECT_TRUE(dialog.FolderPerArchiveBox()->isVisible());
     EXPECT_FALSE(dialog.CreateOneFolderPerArc()); // unchecked each time
-    EXPECT_EQ(dialog.Password(), QStringLiteral("preset"));
+    EXPECT_TRUE(dialog.Password().isEmpty()); // emptied each time
     EXPECT_EQ(dialog.PasswordEdit()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog.findChild<QCheckBox *>(QStringLiteral("TntChkShowPwd"))->text(), QStringLiteral("&Show password"));
+}
+
+// The password of an archive already opened stays with the archive: the
+// dialog never puts it in its box, where it would come back as typed.
+TEST_F(ExtractDialog, AKnownPasswordIsNotPutInTheBox)
+{
+    QWidget owner;
+    TExtractChoice preset;
+    preset.Destination = Dir;
+    preset.Mask = QStringLiteral("*.*");
+    preset.Password = QStringLiteral("known");
+    bool cancelled = false;
+    OpenExtractDialog(&owner, preset, false, [](const TExtractChoice &) {}, [&] { cancelled = true; });
+    auto *dialog = owner.findChild<TformExtractArchive *>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->isVisible(); }));
+    EXPECT_TRUE(dialog->PasswordEdit()->isVisible());
+    EXPECT_TRUE(dialog->PasswordEdit()->text().isEmpty()) << dialog->PasswordEdit()->text().toStdString();
+    dialog->reject();
+    EXPECT_TRUE(cancelled);
 }
 
 // The destination completes folders as they are typed, as the operation
