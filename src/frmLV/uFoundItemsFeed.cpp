@@ -5,7 +5,6 @@
 #include "platform/ShellFolder.h"
 #include "platform/uPathBytes.h"
 #include "platform/uFolderScan.h"
-#include "platform/uThreadPriority.h"
 #include "platform/uXdgDirs.h"
 
 #include <QElapsedTimer>
@@ -212,9 +211,6 @@ void TUnreadEntries::ReadNamesByFolder(TReads &reads, TZMJob &job)
     const size_t parts = std::clamp<size_t>(count / 4096, 1, size_t(std::clamp(QThread::idealThreadCount(), 1, 4)));
     std::vector<TRead> read(parts);
     const auto readPart = [&](size_t part) {
-        // The rows shown read their own entries: this reading is for the
-        // totals and a later sort, and lets the window draw first.
-        ZMStepBackForUserInterface();
         TZMFolderHandle folder;
         const TFSItemParent *opened = nullptr;
         const size_t end = count * (part + 1) / parts;
