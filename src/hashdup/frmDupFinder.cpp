@@ -255,6 +255,7 @@ void TformDupFinder::BuildUi()
     VTV->setMouseTracking(true);
     VTV->setContextMenuPolicy(Qt::CustomContextMenu);
     VTV->viewport()->installEventFilter(this);
+    btnedFolderList->installEventFilter(this);
     VTV->header()->moveSection(KColCheck, 0);
     // The full path stands beside the name: which folder holds a copy is what
     // decides which copy to keep, and it must not need a scroll to the right.
@@ -384,7 +385,7 @@ void TformDupFinder::BuildUi()
             StoreMasks();
             CheckOptionsChanged();
         });
-    connect(cbAutoSelFileMask->lineEdit(), &QLineEdit::returnPressed, this, &TformDupFinder::StoreMasks);
+    connect(cbAutoSelFileMask->lineEdit(), &QLineEdit::editingFinished, this, &TformDupFinder::StoreMasks);
     connect(btnAutoSelApply, &QPushButton::clicked, this, &TformDupFinder::btnAutoSelApplyClick);
     connect(btnDeselectAll, &QPushButton::clicked, this, &TformDupFinder::btnDeselectAllClick);
     connect(btnManageDups, &QPushButton::clicked, this, &TformDupFinder::btnManageDupsClick);
@@ -438,7 +439,16 @@ void TformDupFinder::BuildUi()
             }
             FFoldersCheck->SetItemsList(folders);
         }
-        FFoldersCheck->move(btnAutoSelFolders->mapToGlobal(QPoint(0, btnAutoSelFolders->height())));
+        // Under its button, moved left or up as far as the screen needs:
+        // the button stands at the window's right edge.
+        QRect drop(btnAutoSelFolders->mapToGlobal(QPoint(0, btnAutoSelFolders->height())), FFoldersCheck->size());
+        if (const QScreen *screen = btnAutoSelFolders->screen()) {
+            const QRect area = screen->availableGeometry();
+            drop.moveRight(std::min(drop.right(), area.right()));
+            drop.moveBottom(std::min(drop.bottom(), area.bottom()));
+            drop.moveTopLeft(QPoint(std::max(drop.left(), area.left()), std::max(drop.top(), area.top())));
+        }
+        FFoldersCheck->move(drop.topLeft());
         FFoldersCheck->show();
         FFoldersCheck->activateWindow();
     });
@@ -1315,6 +1325,7 @@ void TformDupFinder::ViewWithZM(QTreeWidgetItem *row)
 
 void TformDupFinder::BrowseFolders()
 {
+    FBrowsePending = false;
     const QString text = btnedFolderList->text().trimmed();
     QString folder = SplitFolderList(text).value(0);
     if (!BrowseForFolder(ZMText("ZMListFindAddSrcFolder"), folder, false, this))
@@ -1331,6 +1342,19 @@ void TformDupFinder::BrowseFolders()
 // hand.
 bool TformDupFinder::eventFilter(QObject *watched, QEvent *event)
 {
+    // A click in the folder list (not a drag over its text) offers the
+    // folder picker, once the list has taken the click.
+    if (watched == btnedFolderList && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint at = mouse->position().toPoint();
+        if (event->type() == QEvent::MouseButtonPress)
+            FFolderListPressedAt = at;
+        else if (mouse->button() == Qt::LeftButton && !FBrowsePending
+                 && (at - FFolderListPressedAt).manhattanLength() < QApplication::startDragDistance()) {
+            FBrowsePending = true;
+            QTimer::singleShot(0, this, &TformDupFinder::BrowseFolders);
+        }
+    }
     if (watched == VTV->viewport() && event->type() == QEvent::ToolTip) {
         const auto *help = static_cast<QHelpEvent *>(event);
         QTreeWidgetItem *row = VTV->itemAt(help->pos());

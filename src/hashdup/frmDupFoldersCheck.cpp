@@ -12,6 +12,45 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QStyleOptionViewItem>
+
+namespace {
+
+// The folder rows: several are selected with Ctrl and Shift, and a row is
+// checked exactly while it is selected. A press on a row's check box leaves
+// the selection of the other rows alone: the box toggles its row only.
+class TFolderRows : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event) const override
+    {
+        const bool mouse = event
+                           && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+                               || event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseMove);
+        if (mouse && index.isValid()
+            && CheckBoxRect(index).contains(static_cast<const QMouseEvent *>(event)->position().toPoint()))
+            return QItemSelectionModel::NoUpdate;
+        return QListWidget::selectionCommand(index, event);
+    }
+
+private:
+    QRect CheckBoxRect(const QModelIndex &index) const
+    {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = index.data().toString();
+        return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+    }
+};
+
+} // namespace
 
 TFormFoldersCheck::TFormFoldersCheck(QWidget *parent) : QWidget(parent, Qt::Popup)
 {
@@ -37,8 +76,9 @@ TFormFoldersCheck::TFormFoldersCheck(QWidget *parent) : QWidget(parent, Qt::Popu
     lblCheckCnt = new QLabel(this);
     tools->addWidget(lblCheckCnt);
     layout->addLayout(tools);
-    VTV = new QListWidget(this);
+    VTV = new TFolderRows(this);
     VTV->setObjectName(QStringLiteral("VTV"));
+    VTV->setSelectionMode(QAbstractItemView::ExtendedSelection);
     layout->addWidget(VTV, 1);
     resize(520, 320);
 
@@ -52,7 +92,13 @@ TFormFoldersCheck::TFormFoldersCheck(QWidget *parent) : QWidget(parent, Qt::Popu
     apply->setObjectName(QStringLiteral("actApplyMask"));
     apply->setToolTip(ZMText("ZMDupSelectByMaskLbl"));
     connect(apply, &QAction::triggered, this, [this] { SelectByMask(btnedMask->text()); });
-    connect(VTV, &QListWidget::itemChanged, this, [this] { UpdateCheckedCount(); });
+    // A box toggled by the user selects or deselects its row; the checks
+    // then follow the selection.
+    connect(VTV, &QListWidget::itemChanged, this, [this](QListWidgetItem *row) {
+        if (!FSyncingChecks)
+            row->setSelected(row->checkState() == Qt::Checked);
+    });
+    connect(VTV, &QListWidget::itemSelectionChanged, this, &TFormFoldersCheck::ChecksFollowSelection);
     UpdateCheckedCount();
 }
 
@@ -79,26 +125,38 @@ QStringList TFormFoldersCheck::CheckedItemsList() const
     return checked;
 }
 
-void TFormFoldersCheck::SetAllChecked(bool checked)
+void TFormFoldersCheck::ChecksFollowSelection()
 {
-    {
-        const QSignalBlocker block(VTV);
-        for (int i = 0; i < VTV->count(); ++i)
-            VTV->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    const QScopedValueRollback syncing(FSyncingChecks, true);
+    for (int i = 0; i < VTV->count(); ++i) {
+        QListWidgetItem *row = VTV->item(i);
+        const Qt::CheckState state = row->isSelected() ? Qt::Checked : Qt::Unchecked;
+        if (row->checkState() != state)
+            row->setCheckState(state);
     }
     UpdateCheckedCount();
+}
+
+void TFormFoldersCheck::SetAllChecked(bool checked)
+{
+    if (checked)
+        VTV->selectAll();
+    else
+        VTV->clearSelection();
+    ChecksFollowSelection(); // also when nothing changed: the count is shown anew
 }
 
 void TFormFoldersCheck::SelectByMask(const QString &mask)
 {
     // One mask against the whole folder path: "*" crosses the separators.
-    {
-        const QSignalBlocker block(VTV);
-        for (int i = 0; i < VTV->count(); ++i)
-            VTV->item(i)->setCheckState(!mask.isEmpty() && MatchesMask(FItemList.at(i), mask) ? Qt::Checked
-                                                                                            : Qt::Unchecked);
-    }
-    UpdateCheckedCount();
+    QItemSelection matched;
+    for (int i = 0; i < VTV->count(); ++i)
+        if (!mask.isEmpty() && MatchesMask(FItemList.at(i), mask)) {
+            const QModelIndex index = VTV->model()->index(i, 0);
+            matched.select(index, index);
+        }
+    VTV->selectionModel()->select(matched, QItemSelectionModel::ClearAndSelect);
+    ChecksFollowSelection();
 }
 
 void TFormFoldersCheck::UpdateCheckedCount()

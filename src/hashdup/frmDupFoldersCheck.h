@@ -1,6 +1,7 @@
 #pragma once
 // The drop-down of the auto-selection's "Folder" page: the folders holding
-// result items, each with a check box; selection by folder takes the checked ones.
+// result items, each with a check box that shows whether its row is
+// selected; selection by folder takes the checked ones.
 #include <QStringList>
 #include <QWidget>
 
@@ -25,10 +26,12 @@ signals:
     void CheckedCountChanged(int count);
 
 private:
+    void ChecksFollowSelection();
     void UpdateCheckedCount();
 
     QStringList FItemList;
     QListWidget *VTV;
     QLineEdit *btnedMask;
     QLabel *lblCheckCnt;
+    bool FSyncingChecks = false;
 };

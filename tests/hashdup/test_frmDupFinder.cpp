@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -113,6 +114,15 @@ protected:
             return !FWindow->Finder() || (!FWindow->Finder()->IsTaskRunning() && Child<QToolButton>("btnShowContent")->isEnabled());
         }, 10000));
         QCoreApplication::processEvents();
+    }
+
+    // The window on the X server, active, showing the content list.
+    void ListContentOnTheScreen()
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
+        QApplication::setActiveWindow(FWindow.get());
+        RunTask(Child<QPushButton>("btnScan"));
+        RunTask(Child<QToolButton>("btnShowContent"));
     }
 
     QString FRoot;
@@ -471,14 +481,31 @@ TEST_F(DupFinderWindow, EnterInTheMaskBoxAsksTheResetQuestionOnce)
     EXPECT_EQ(asked, 1) << "the reset question was asked " << asked << " times";
 }
 
-// A pointer click through the window system at a point of a widget.
-bool XdoClickAt(const QWidget *widget, QPoint at)
+// A pointer click through the window system at a point of a widget, with a
+// key held down ("ctrl") when one is given.
+bool XdoClickAt(const QWidget *widget, QPoint at, const QString &held = {})
 {
     at = widget->mapToGlobal(at);
+    QStringList arguments{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())};
+    if (!held.isEmpty())
+        arguments << QStringLiteral("keydown") << held;
+    arguments << QStringLiteral("click") << QStringLiteral("1");
+    if (!held.isEmpty())
+        arguments << QStringLiteral("keyup") << held;
     QProcess xdo;
-    xdo.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                          QStringLiteral("click"), QStringLiteral("1")});
+    xdo.start(QStringLiteral("xdotool"), arguments);
     return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
+}
+
+// The check box's place in a row of a list or tree.
+QRect CheckBoxOf(const QAbstractItemView *view, const QModelIndex &index)
+{
+    QStyleOptionViewItem cell;
+    cell.initFrom(view->viewport());
+    cell.rect = view->visualRect(index);
+    cell.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    cell.text = index.data().toString();
+    return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, view);
 }
 
 // The narrow first column of a selected item row holds its check box and the
@@ -488,10 +515,7 @@ TEST_F(DupFinderWindow, AClickOnACheckBoxOpensNoMenu)
 {
     if (!ZMTest::RunCurrentTestOnX())
         return;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
-    QApplication::setActiveWindow(FWindow.get());
-    RunTask(Child<QPushButton>("btnScan"));
-    RunTask(Child<QToolButton>("btnShowContent"));
+    ASSERT_NO_FATAL_FAILURE(ListContentOnTheScreen());
     auto *tree = Child<QTreeWidget>("VTV");
     QTreeWidgetItem *row = tree->topLevelItem(0)->child(1);
     tree->setCurrentItem(row);
@@ -505,15 +529,11 @@ TEST_F(DupFinderWindow, AClickOnACheckBoxOpensNoMenu)
         }
     });
     closer.start(50);
-    QStyleOptionViewItem cell;
-    cell.initFrom(tree->viewport());
-    cell.rect = tree->visualRect(tree->indexFromItem(row, 6));
-    cell.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    cell.text = row->text(6);
-    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, tree);
-    ASSERT_TRUE(cell.rect.contains(box));
+    const QRect cell = tree->visualRect(tree->indexFromItem(row, 6));
+    const QRect box = CheckBoxOf(tree, tree->indexFromItem(row, 6));
+    ASSERT_TRUE(cell.contains(box));
 
-    ASSERT_TRUE(XdoClickAt(tree->viewport(), QPoint(cell.rect.right() - 3, cell.rect.center().y())));
+    ASSERT_TRUE(XdoClickAt(tree->viewport(), QPoint(cell.right() - 3, cell.center().y())));
     ASSERT_TRUE(QTest::qWaitFor([&] { return menus == 1; }, 10000)) << "a click on the glyph opened no menu";
     EXPECT_EQ(row->checkState(6), Qt::Unchecked);
     ASSERT_TRUE(XdoClickAt(tree->viewport(), box.center()));
@@ -521,6 +541,90 @@ TEST_F(DupFinderWindow, AClickOnACheckBoxOpensNoMenu)
     QCoreApplication::processEvents();
     EXPECT_EQ(menus, 1) << "the click on the check box opened the menu too";
     EXPECT_EQ(FWindow->SelectedItems(), 1u);
+}
+
+// In the folder list a row is checked while it is selected: a click on a
+// folder selects it alone, Ctrl adds one, a click on a check box toggles its
+// row and leaves the others; the buttons select or clear every row.
+TEST_F(DupFinderWindow, AFolderRowIsCheckedWhileItIsSelected)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ASSERT_NO_FATAL_FAILURE(ListContentOnTheScreen());
+    FWindow->ChooseAutoSelectMode(asmSelectByFolder);
+    Child<QToolButton>("btnAutoSelFolders")->click();
+    auto *popup = FWindow->findChild<TFormFoldersCheck *>();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    auto *rows = popup->findChild<QListWidget *>(QStringLiteral("VTV"));
+    ASSERT_EQ(rows->count(), 3);
+    const auto text = [&](int row) {
+        const QRect cell = rows->visualItemRect(rows->item(row));
+        return QPoint(cell.left() + cell.width() / 2, cell.center().y());
+    };
+    const auto box = [&](int row) { return CheckBoxOf(rows, rows->model()->index(row, 0)).center(); };
+    const auto checkedAre = [&](const QStringList &folders) {
+        if (!QTest::qWaitFor([&] { return popup->CheckedItemsList() == folders; }, 10000))
+            return false;
+        QStringList selected;
+        for (QListWidgetItem *row : rows->selectedItems())
+            selected << row->text();
+        selected.sort();
+        return selected == folders;
+    };
+    const QString a = FRoot + "a", b = FRoot + "b", c = FRoot + "c";
+    const struct
+    {
+        const char *What;
+        std::function<bool()> Do;
+        QStringList Checked;
+    } steps[] = {
+        {"a click on b", [&] { return XdoClickAt(rows->viewport(), text(1)); }, {b}},
+        {"Ctrl and a click on c", [&] { return XdoClickAt(rows->viewport(), text(2), QStringLiteral("ctrl")); }, {b, c}},
+        {"a click on a's box", [&] { return XdoClickAt(rows->viewport(), box(0)); }, {a, b, c}},
+        {"a click on b's box", [&] { return XdoClickAt(rows->viewport(), box(1)); }, {a, c}},
+        {"a click on c", [&] { return XdoClickAt(rows->viewport(), text(2)); }, {c}},
+        {"Select all", [&] { return ZMTest::XdoClickInto(popup->findChild<QPushButton *>(QStringLiteral("btnSelectAll"))); }, {a, b, c}},
+        {"Deselect all", [&] { return ZMTest::XdoClickInto(popup->findChild<QPushButton *>(QStringLiteral("btnDeselectAll"))); }, {}},
+    };
+    for (const auto &step : steps) {
+        ASSERT_TRUE(step.Do()) << step.What;
+        EXPECT_TRUE(checkedAre(step.Checked)) << step.What << ": " << popup->CheckedItemsList().join(' ').toStdString();
+    }
+    EXPECT_EQ(Child<QToolButton>("btnAutoSelFolders")->text(), QStringLiteral("0 folder(s) selected"));
+}
+
+// Tab in the auto-select mask box keeps the mask in the history, as Enter
+// does; a click in the folder list opens the folder picker on its first folder.
+TEST_F(DupFinderWindow, TabKeepsTheAutoSelectMaskAndAClickInTheFolderListBrowses)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ASSERT_NO_FATAL_FAILURE(ListContentOnTheScreen());
+    FWindow->ChooseAutoSelectMode(asmSelectByMask);
+    QLineEdit *mask = Child<QComboBox>("cbAutoSelFileMask")->lineEdit();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mask));
+    ASSERT_TRUE(ZMTest::XdoClickInto(mask, {QStringLiteral("type"), QStringLiteral("*.tabbed")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mask->text() == QStringLiteral("*.tabbed"); }, 10000));
+    ASSERT_TRUE(XdoKey("Tab"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMSettings::FilterHistory.contains(QStringLiteral("*.tabbed")); }, 10000));
+    EXPECT_GE(Child<QComboBox>("cbFileMask")->findText(QStringLiteral("*.tabbed")), 0);
+    EXPECT_TRUE(FAsked.Texts.isEmpty());
+
+    QString pickerFolder;
+    QTimer closer;
+    closer.callOnTimeout([&] {
+        if (auto *picker = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            picker && picker->objectName() == QStringLiteral("ZMBrowseForFolder") && picker->isVisible()) {
+            pickerFolder = picker->directory().absolutePath();
+            picker->reject();
+        }
+    });
+    closer.start(50);
+    ASSERT_TRUE(ZMTest::XdoClickInto(Child<QLineEdit>("btnedFolderList")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pickerFolder.isEmpty(); }, 10000)) << "no folder picker";
+    EXPECT_EQ(pickerFolder, FRoot.chopped(1));
+    EXPECT_EQ(Child<QLineEdit>("btnedFolderList")->text(), FRoot.chopped(1));
 }
 
 // Scan is the default button until a scan starts, then "Reset database" is
