@@ -202,7 +202,9 @@ void TfrmPopupChooseHash::Fill(const QStringList &hashNames)
     const int frame = 2 * chklbHashesToSave->frameWidth() + 2;
     chklbHashesToSave->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chklbHashesToSave->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chklbHashesToSave->setFixedSize(std::max(320, 2 * cell.width() + frame), std::max(160, rows * cell.height() + frame));
+    // Exactly as tall as half the names: any more and a short list would
+    // stand in one column.
+    chklbHashesToSave->setFixedSize(std::max(320, 2 * cell.width() + frame), rows * cell.height() + frame);
 }
 
 QStringList TfrmPopupChooseHash::Checked() const

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QMap>
 #include <QTest>
 #include <QSignalSpy>
 #include <QStringEncoder>
@@ -302,6 +303,23 @@ TEST_F(HashWindow, SavePopupShowsEveryAlgorithmNameWhole)
     }
     const QRect screen = popup->screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(popup->frameGeometry())) << "the drop-down goes past the screen";
+
+    // Fewer names stand in two columns too, the first holding the odd one.
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->text();
+    for (const int count : {10, 3}) {
+        popup->Fill(names.mid(0, count));
+        const auto columns = [&] {
+            QMap<int, int> perColumn;
+            for (int i = 0; i < list->count(); ++i)
+                ++perColumn[list->visualItemRect(list->item(i)).x()];
+            return perColumn;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return columns().size() == 2; }, ZMTest::TimeLimit(5000)))
+            << count << " names stand in " << columns().size() << " column(s)";
+        EXPECT_EQ(columns().first(), (count + 1) / 2) << count << " names";
+    }
 }
 
 TEST_F(HashWindow, NothingCheckedInThePopupSaysSo)
