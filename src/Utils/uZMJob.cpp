@@ -1,11 +1,8 @@
 #include "Utils/uZMJob.h"
-#include "Utils/uBackgroundPool.h"
-#include "platform/uThreadPriority.h"
 
 #include <QFutureWatcher>
 #include <QMetaType>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVariant>
 #include <QtConcurrent/QtConcurrentRun>
@@ -252,37 +249,6 @@ void TZMJob::MaybeEmitProgress()
         emit ProgressChanged();
 }
 
-QThreadPool &BackgroundPool()
-{
-    static QThreadPool pool;
-    return pool;
-}
-
-void WaitForBackgroundWork() { BackgroundPool().waitForDone(); }
-
-namespace {
-
-// The pool's threads serve it alone, so each steps back once, for good, the
-// first time it runs a task (raising it again would need privileges).
-void StepBackOnce()
-{
-    thread_local bool steppedBack = false;
-    if (!std::exchange(steppedBack, true))
-        ZMStepBackForUserInterface();
-}
-
-} // namespace
-
-QFuture<void> StartInBackgroundPool(std::function<void()> work)
-{
-    // Run by the thread that waits for it, the work leaves that thread's priority alone.
-    return QtConcurrent::run(&BackgroundPool(), [work = std::move(work), starter = QThread::currentThread()] {
-        if (QThread::currentThread() != starter)
-            StepBackOnce();
-        work();
-    });
-}
-
 void RunInBackground(QObject *context, std::function<QVariant()> work,
                      std::function<void(const QVariant &)> done)
 {
@@ -300,10 +266,7 @@ void RunInBackground(QObject *context, std::function<QVariant()> work,
         if (!guard)
             watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run(&BackgroundPool(), [work = std::move(work)] {
-        StepBackOnce();
-        return work();
-    }));
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
 void RunAfterPendingEvents(QObject *context, std::function<void()> slice)

@@ -1,7 +1,6 @@
 #include "app/uStartup.h"
 
 #include "Utils/uSettingsFiles.h"
-#include "Utils/uBackgroundPool.h"
 #include "app/frmMainGui.h"
 #include "lang/uLang.h"
 #include "platform/uCodePages.h"
@@ -23,7 +22,6 @@ TZMApplication::TZMApplication(int &argc, char **argv)
 
 TZMApplication::~TZMApplication()
 {
-    WaitForBackgroundWork();
     QThreadPool::globalInstance()->waitForDone();
 }
 

@@ -8,7 +8,6 @@
 #include "Utils/uThumbnails.h"
 #include "Utils/uSettingsLists.h"
 #include "Utils/uThreadManager.h"
-#include "Utils/uBackgroundPool.h"
 #include "Utils/uZMJob.h"
 #include "Utils/uZMMask.h"
 #include "frmLV/uDroppedData.h"
@@ -348,7 +347,7 @@ void RunSortParts(size_t parts, const std::function<void(size_t)> &part)
     std::vector<QFuture<void>> others;
     others.reserve(parts > 0 ? parts - 1 : 0);
     for (size_t k = 1; k < parts; ++k)
-        others.push_back(StartInBackgroundPool([&part, k] { part(k); }));
+        others.push_back(QtConcurrent::run([&part, k] { part(k); }));
     std::exception_ptr failure;
     try {
         if (parts > 0)

@@ -1,6 +1,5 @@
 // The long-work shape: progress, pause, cancel, questions answered on the UI
 // thread, one result delivered once, and one-off background work.
-#include "Utils/uBackgroundPool.h"
 #include "Utils/uZMJob.h"
 
 #include <QCoreApplication>
@@ -12,10 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -157,35 +152,6 @@ TEST(ZMJob, BackgroundWorkReportsToALivingContextOnly)
     }
     QTest::qWait(150);
     EXPECT_FALSE(called);
-}
-
-int ThreadNiceness()
-{
-    errno = 0;
-    return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
-}
-
-// Handed-off work runs behind the thread that handed it over, also on a pool
-// thread that ran such work before; a thread that waits for pool work and so
-// runs it itself keeps its own priority.
-TEST(ZMJob, BackgroundWorkRunsBehindTheThreadThatHandedItOver)
-{
-    const int ours = ThreadNiceness();
-    if (ours >= 19)
-        GTEST_SKIP() << "this thread runs at the lowest priority already";
-    for (int round = 0; round < 3; ++round) {
-        QObject context;
-        std::atomic<int> seen{-100};
-        RunInBackground(&context, [&] {
-            seen = ThreadNiceness();
-            return QVariant();
-        }, {});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return seen != -100; }, 5000));
-        EXPECT_GT(seen.load(), ours) << "round " << round;
-    }
-    for (int round = 0; round < 20; ++round)
-        StartInBackgroundPool([] {}).waitForFinished();
-    EXPECT_EQ(ThreadNiceness(), ours);
 }
 
 } // namespace
