@@ -77,8 +77,14 @@ fuzz_one() {
   [[ $name == extract ]] && seeds=("$root/tests/fuzz/corpus/archive")
   local unwind=""
   [[ $name =~ ^(epub|fb2|palmdoc)$ ]] && unwind=:fast_unwind_on_malloc=0
+  # A single allocation over the memory limit counts as a finding too, but the
+  # archive library reserves the window an archive's header declares, up to
+  # 4 GiB for an LZMA dictionary, and touches only what it decodes into it:
+  # there the resident limit alone tells a real blow-up.
+  local malloc_limit=4096
+  [[ $name == extract ]] && malloc_limit=5120
   (cd "$dir" && ASAN_OPTIONS=$asan_options$unwind "$build/bin/zmfuzz_$name" -max_total_time="$seconds" -rss_limit_mb=4096 \
-    -artifact_prefix="$dir/" -print_final_stats=1 corpus "${seeds[@]}") >"$dir/log" 2>&1
+    -malloc_limit_mb="$malloc_limit" -artifact_prefix="$dir/" -print_final_stats=1 corpus "${seeds[@]}") >"$dir/log" 2>&1
   local rc=$?
   echo "$rc" >"$dir/rc"
   printf '%-10s exit %3d  %5ds  %s\n' "$name" "$rc" "$((SECONDS - start))" \
