@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -100,7 +101,15 @@ namespace {
 constexpr qint64 FileTimeUnixEpoch = 116444736000000000LL; // 1970 in 100 ns since 1601
 } // namespace
 
-qint64 TArcBaseNonWinFS::UnixNsOfFileTime(quint64 fileTime) { return (qint64(fileTime) - FileTimeUnixEpoch) * 100; }
+qint64 TArcBaseNonWinFS::UnixNsOfFileTime(quint64 fileTime)
+{
+    // 64 bits of nanoseconds reach from 1677 to 2262 only, while an archive's
+    // header may state any time from 1601 to far beyond: such a time is kept
+    // at the nearer end instead of wrapping round to an unrelated one.
+    constexpr quint64 Earliest = quint64(FileTimeUnixEpoch + std::numeric_limits<qint64>::min() / 100);
+    constexpr quint64 Latest = quint64(FileTimeUnixEpoch) + quint64(std::numeric_limits<qint64>::max() / 100);
+    return (qint64(std::clamp(fileTime, Earliest, Latest)) - FileTimeUnixEpoch) * 100;
+}
 
 quint64 TArcBaseNonWinFS::FileTimeOfUnixMs(qint64 ms) { return quint64(ms * 10000 + FileTimeUnixEpoch); }
 

@@ -86,7 +86,8 @@ public:
     static QString ConvertSizeToString(double size, TSizeDisp sizeDisp);
     // "R", "H", "S", "A", "C" for the attribute bits that are set.
     static QString AttributesToText(quint32 attributes);
-    // Nanoseconds since 1970 of a UTC file time (100 ns since 1601).
+    // Nanoseconds since 1970 of a UTC file time (100 ns since 1601); a time
+    // before 1677 or after 2262 gives the nearer of the two.
     static qint64 UnixNsOfFileTime(quint64 fileTime);
     static quint64 FileTimeOfUnixMs(qint64 ms);
 

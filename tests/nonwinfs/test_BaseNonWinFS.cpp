@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -211,6 +212,38 @@ TEST(NonWinFSContract, EntryDateHasSecondsAndAMissingFolderHasNoSubFolders)
         EXPECT_EQ(archive.EnumerateSubFolders(QLatin1String(c.Root), false, true, true, paths), c.Listed) << c.Root;
         if (c.Listed)
             EXPECT_EQ(paths, c.Paths) << c.Root;
+    }
+}
+
+// An archive's header may state any time from 1601 on (a damaged one, times
+// thousands of years ahead): what cannot be given to the file in nanoseconds
+// keeps to the nearer end of their range rather than wrapping round.
+TEST(NonWinFSContract, FileTimesOutsideTheNanosecondRangeKeepToItsEnds)
+{
+    constexpr qint64 NsPerMs = 1000000;
+    const auto nsOf = [](int year) {
+        return QDateTime(QDate(year, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() * NsPerMs;
+    };
+    constexpr qint64 Lowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 Highest = std::numeric_limits<qint64>::max();
+    const qint64 ms2024 = QDateTime(QDate(2024, 3, 4), QTime(5, 6, 8, 9), Qt::UTC).toMSecsSinceEpoch();
+    const struct
+    {
+        quint64 FileTime;
+        qint64 AtLeast, AtMost;
+    } cases[] = {
+        {0, Lowest, nsOf(1678)}, // 1601
+        {TArcBaseNonWinFS::FileTimeOfUnixMs(0), 0, 0},
+        {TArcBaseNonWinFS::FileTimeOfUnixMs(ms2024) + 3, ms2024 * NsPerMs + 300, ms2024 * NsPerMs + 300},
+        {0x7FFFFFFFFFFFFFFFULL, nsOf(2262), Highest},
+        {0x8000000000000000ULL, nsOf(2262), Highest},
+        {0xDD8B2813514FDC6CULL, nsOf(2262), Highest}, // a zip's NTFS time field, damaged
+        {0xFFFFFFFFFFFFFFFFULL, nsOf(2262), Highest},
+    };
+    for (const auto &c : cases) {
+        const qint64 ns = TArcBaseNonWinFS::UnixNsOfFileTime(c.FileTime);
+        EXPECT_GE(ns, c.AtLeast) << std::hex << c.FileTime;
+        EXPECT_LE(ns, c.AtMost) << std::hex << c.FileTime;
     }
 }
 
