@@ -17,6 +17,7 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
+#include "Utils/uThreadManager.h"
 #include "UtilsUI/uFirstPaint.h"
 #include "UtilsUI/uOptionsLauncher.h"
 #include "UtilsUI/uSkins.h"
@@ -69,6 +70,9 @@ const TRole *FindRole(const QStringList &args)
     return nullptr;
 }
 
+// Every role, from the application object to its end.
+int RunApplication(int argc, char *argv[]);
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -93,6 +97,22 @@ int main(int argc, char *argv[])
     // Room for the many small allocations of the start (a main window takes
     // about 9 MiB before its first picture).
     GrowMainHeapAhead(24 << 20);
+    const int exitCode = RunApplication(argc, argv);
+    // A background request that hung (a thumbnail reader, a stalled network
+    // mount) was left running when the windows closed: everything is saved
+    // and closed by now, and the static destructors would unload the code or
+    // free the data that request still uses. The process ends here instead.
+    if (AbandonedRequestWorkers() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
+}
+
+namespace {
+
+int RunApplication(int argc, char *argv[])
+{
     TZMApplication app(argc, argv);
     // The program's own image-format plug-ins live with its modules (loaded
     // on the first picture, after this).
@@ -156,3 +176,5 @@ int main(int argc, char *argv[])
     }
     return 1;
 }
+
+} // namespace

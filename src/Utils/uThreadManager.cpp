@@ -1,6 +1,7 @@
 #include "Utils/uThreadManager.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QtDebug>
@@ -17,7 +18,16 @@ constexpr int DeliveryBatchMs = 5;
 // A request that reports "not ready" is tried again after this pause, so the
 // worker never spins on it.
 constexpr unsigned long NotReadyPauseMs = 10;
+// How long a stop waits for the request being handled. At the end of the
+// process nobody waits for an icon or a thumbnail: the window is gone, only
+// the process lingers. Disabling the engine while it runs may wait longer.
+constexpr int StopWaitAtDestructionMs = 2400;
+constexpr int StopWaitWhenDisabledMs = 40000;
+
+std::atomic<int> GAbandonedWorkers{0};
 } // namespace
+
+int AbandonedRequestWorkers() { return GAbandonedWorkers.load(); }
 
 // ---------------------------------------------------------------------------
 // TCommonThreadRequest
@@ -64,9 +74,11 @@ TCommonEventThread::TCommonEventThread(TCommonThreadManager *Manager) : FManager
 
 TCommonEventThread::~TCommonEventThread()
 {
-    // The owner always terminates and joins first; this only guards mistakes.
+    // The owner terminates and joins first (an abandoned worker deletes itself
+    // once it ended); this only guards mistakes.
     if (isRunning()) {
-        Terminate();
+        if (!FAbandoned)
+            Terminate();
         wait();
     }
 }
@@ -76,6 +88,21 @@ void TCommonEventThread::Terminate()
     FTerminated.store(true);
     std::unique_lock lock(FManager->FQueueLock);
     FManager->FWakeUp.notify_all();
+}
+
+void TCommonEventThread::Abandon()
+{
+    FTerminated.store(true);
+    {
+        // Waits only for a pick or a hand-over in progress, never for a request.
+        std::lock_guard link(FManagerLink);
+        FManager = nullptr;
+        GAbandonedWorkers.fetch_add(1); // under the link: the worker's end counts it off
+    }
+    FAbandoned = true;
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    if (isFinished())
+        deleteLater();
 }
 
 void TCommonEventThread::run()
@@ -88,12 +115,18 @@ void TCommonEventThread::run()
         }
     }
     FFinished.store(true);
+    std::lock_guard link(FManagerLink);
+    if (!FManager)
+        GAbandonedWorkers.fetch_sub(1);
 }
 
 void TCommonEventThread::RunOneTurn()
 {
     TCommonThreadRequest *copy = nullptr;
     {
+        std::lock_guard link(FManagerLink);
+        if (!FManager)
+            return;
         std::unique_lock lock(FManager->FQueueLock);
         auto &queue = FManager->FRequestList;
         while (queue.isEmpty() && !FTerminated.load())
@@ -118,15 +151,26 @@ void TCommonEventThread::RunOneTurn()
     copy->Thread = this;
 
     bool ready = false;
+    bool raised = false;
     try {
         ready = copy->HandleRequest();
     } catch (...) {
+        raised = true;
+    }
+    std::unique_lock link(FManagerLink);
+    if (!FManager) {
+        // Given up on while the request ran: nobody is there to take the result.
+        delete copy;
+        return;
+    }
+    if (raised) {
         // A request that raises would raise again: it is dropped, not retried.
         FManager->DropQueued(copy->FSerial);
         delete copy;
         return;
     }
     if (!ready) {
+        link.unlock();
         delete copy;
         msleep(NotReadyPauseMs);
         return;
@@ -146,7 +190,7 @@ TCommonThreadManager::TCommonThreadManager(QObject *AOwner) : QObject(AOwner)
 TCommonThreadManager::~TCommonThreadManager()
 {
     UnRegisterAll();
-    StopWorker();
+    StopWorker(StopWaitAtDestructionMs);
     std::unique_lock lock(FQueueLock);
     qDeleteAll(FRequestList);
     FRequestList.clear();
@@ -294,21 +338,26 @@ void TCommonThreadManager::SetEnabled(bool Value)
         return;
     FEnabled = Value;
     if (!Value) {
-        StopWorker();
+        StopWorker(StopWaitWhenDisabledMs);
         std::unique_lock lock(FQueueLock);
         qDeleteAll(FRequestList);
         FRequestList.clear();
     }
 }
 
-void TCommonThreadManager::StopWorker()
+bool TCommonThreadManager::StopWorker(int maxWaitMs)
 {
     if (!FThread)
-        return;
+        return true;
     FThread->Terminate();
-    FThread->wait(); // cooperative: the current request finishes, then the loop ends
-    delete FThread;
+    // Cooperative: the current request finishes, then the loop ends.
+    const bool ended = FThread->wait(QDeadlineTimer(maxWaitMs));
+    if (ended)
+        delete FThread;
+    else
+        FThread->Abandon(); // a thread cannot be killed safely: it is left to end by itself
     FThread = nullptr;
+    return ended;
 }
 
 void TCommonThreadManager::DropQueued(quint64 Serial)

@@ -10,7 +10,11 @@
 // - A control registers first; it is held through a QPointer and a
 //   registration serial, so a destroyed or re-registered control is never
 //   called with results meant for its predecessor.
-// - The worker is stopped cooperatively and joined; it is never killed.
+// - The worker is stopped cooperatively. A request that does not end within
+//   the stop's wait (a hung thumbnail reader, a stalled network mount) cannot
+//   be killed safely: the worker is then cut off from its manager and left to
+//   end on its own (or with the process), and the process ends without
+//   waiting for it (AbandonedRequestWorkers).
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -89,6 +93,10 @@ public:
 
     // Asks the loop to end and wakes it; the owner then joins with wait().
     void Terminate();
+    // After Terminate, when the owner gives up waiting: the worker touches its
+    // manager no more, ends once its request returns, and deletes itself then
+    // (when an event loop still runs). UI thread only.
+    void Abandon();
     bool Terminated() const { return FTerminated.load(); }
     bool Finished() const { return FFinished.load(); }
     // The request being handled may poll this to give up early.
@@ -102,7 +110,12 @@ protected:
 
 private:
     void RunOneTurn();
+    // Held by the worker whenever it uses its manager, so the manager can cut
+    // it off (Abandon) without pulling the manager away under it. Never held
+    // while a request is handled.
+    std::mutex FManagerLink;
     TCommonThreadManager *FManager;
+    bool FAbandoned = false; // UI thread only
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFinished{false};
     quint64 FTurn = 0;
@@ -166,7 +179,9 @@ private:
     static bool Matches(const TCommonThreadRequest *R, QObject *AWindow, quint32 AID,
                         const void *AItem);
     int FindControl(QObject *Window) const;
-    void StopWorker();
+    // Terminates the worker and waits for it at most maxWaitMs; a worker still
+    // busy then is abandoned. True when it ended in time.
+    bool StopWorker(int maxWaitMs);
     void DeliverResults();
     void DeliverWhenGathered(qint64 gatheredMs);
     // Worker side: a finished copy is stored for delivery; a request that
@@ -195,3 +210,8 @@ private:
 // The process-wide manager: created on first use (on the UI thread), enabled,
 // and destroyed with the application object.
 TCommonThreadManager *SharedThreadManager();
+
+// Workers that were abandoned while a request of theirs still ran and have
+// not ended since. The process ends without running its static destructors
+// while one runs (they would unload the code or free the data it uses).
+int AbandonedRequestWorkers();

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QPointer>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -22,10 +23,12 @@ struct TTestLog
     QList<int> Handled;        // Value of each request, in the order handled
     QSemaphore Gate;           // a request with Blocking waits here
     QSemaphore Entered;        // released when a blocking request starts
+    QAtomicInt Left;           // blocking requests that went on past the gate
     void Reset()
     {
         QMutexLocker l(&Lock);
         Handled.clear();
+        Left = 0;
         Gate.acquire(Gate.available());
         Entered.acquire(Entered.available());
     }
@@ -47,6 +50,7 @@ public:
         const auto &src = static_cast<const TTestRequest &>(Source);
         Value = src.Value;
         Blocking = src.Blocking;
+        BlockAtMostMs = src.BlockAtMostMs;
         Raise = src.Raise;
         WaitForStop = src.WaitForStop;
     }
@@ -55,7 +59,8 @@ public:
         WorkerThread = QThread::currentThread();
         if (Blocking) {
             GLog.Entered.release();
-            GLog.Gate.acquire();
+            GLog.Gate.tryAcquire(1, BlockAtMostMs);
+            GLog.Left.fetchAndAddOrdered(1);
         }
         if (WaitForStop)
             while (!Thread->StopRequested())
@@ -72,6 +77,7 @@ public:
 
     int Value = 0;
     bool Blocking = false;
+    int BlockAtMostMs = -1; // -1: until the gate opens
     bool Raise = false;
     bool WaitForStop = false;
     int Result = -1;
@@ -128,12 +134,13 @@ protected:
     }
 
     // Queues a blocking request and waits until the worker sits in it.
-    void BlockWorker(QObject *Window, int Value = -1)
+    void BlockWorker(QObject *Window, int Value = -1, int BlockAtMostMs = -1)
     {
         auto *r = new TTestRequest;
         r->Window = Window;
         r->Value = Value;
         r->Blocking = true;
+        r->BlockAtMostMs = BlockAtMostMs;
         ASSERT_TRUE(FManager->AddRequest(r));
         ASSERT_TRUE(GLog.Entered.tryAcquire(1, 5000));
     }
@@ -366,6 +373,30 @@ TEST_F(RequestEngineTest, DisablingStopsTheWorkerCooperatively)
     EXPECT_EQ(FManager->RequestCount(), 0);
     FManager->SetEnabled(true);
     EXPECT_TRUE(FManager->Thread()->isRunning());
+}
+
+// A request that hangs (a thumbnail reader that never answers) does not hold
+// the engine's end up: the worker is cut off and left to end by itself, and
+// once its request returns it ends and deletes itself, touching nothing of the
+// engine that is gone.
+TEST_F(RequestEngineTest, AHungRequestDoesNotHoldTheEnginesEndUp)
+{
+    QObject pane;
+    Register(&pane);
+    // Ends by itself after 30 s at most: an end that waited for it would then
+    // find it gone past its gate.
+    BlockWorker(&pane, 1, 30000);
+    QPointer<TCommonEventThread> worker = FManager->Thread();
+    FManager.reset();
+    EXPECT_EQ(GLog.Left.loadAcquire(), 0) << "the end waited for the hung request";
+    EXPECT_EQ(AbandonedRequestWorkers(), 1);
+    EXPECT_FALSE(worker.isNull());
+
+    GLog.Gate.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return worker.isNull(); }, 10000)) << "the abandoned worker never went";
+    EXPECT_EQ(GLog.Left.loadAcquire(), 1);
+    EXPECT_EQ(AbandonedRequestWorkers(), 0);
+    EXPECT_TRUE(FDelivered.isEmpty());
 }
 
 TEST_F(RequestEngineTest, AReceiverMayKeepAResult)

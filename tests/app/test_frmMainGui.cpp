@@ -24,6 +24,7 @@
 #include "app/uStartup.h"
 #include "frmLV/frmShellTree.h"
 #include "frmLV/clsFolderTabs.h"
+#include "frmLV/uLVViewTypes.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uLocalChannel.h"
 #include "platform/uPathBytes.h"
@@ -1346,6 +1347,44 @@ TEST_F(MainWindow, ASigtermEndsTheProgramAndKeepsThePanesFolders)
     LoadSettings(SettingsFilePath);
     EXPECT_EQ(StringToPIDL(ZMSettings::CheminLV1), PathToPIDL(FLeft + "sub"));
     EXPECT_EQ(StringToPIDL(ZMSettings::CheminLV2), PathToPIDL(FRight.chopped(1)));
+}
+
+// A thumbnail reader that never answers keeps no process alive: once the
+// window closed and the settings are saved, the program ends (cleanly, with
+// its exit code) while the reader still hangs.
+TEST_F(MainWindow, AHungThumbnailReaderDoesNotKeepTheProgramAlive)
+{
+    ZMTest::WriteFile(FLeft + "picture.hng", "any");
+    const QString entered = FLeft + "picture.hng.entered";
+    const auto release = qScopeGuard([this] { ZMTest::WriteFile(FLeft + "picture.hng.release", ""); });
+    {
+        TZMIniFile ini(SettingsFilePath);
+        ini.WriteString(QStringLiteral("PluginsZMX"), QStringLiteral("PIPlugin001"),
+                        QStringLiteral(ZM_BIN_DIR "/testplugins/hangs.zmx"));
+        ini.WriteString(QStringLiteral("PluginsZMX"), QStringLiteral("PIAssoc001"), QStringLiteral("hng"));
+        ini.WriteInteger(QStringLiteral("LeftPane"), QStringLiteral("StyleLV1"), vmThumbs);
+        ini.UpdateFile();
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(ZMTest::ExecutablePath(), {"-New", "-ZMLeft", FLeft, "-ZMRight", FRight});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    const auto ended = qScopeGuard([&program] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(entered); }, 60000)) << "the reader was never asked";
+    ::kill(pid_t(program.processId()), SIGTERM);
+    // The reader waits a minute before it gives up: an end that waited for it comes after that.
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the program waited for the hung reader";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    LoadSettings(SettingsFilePath);
+    EXPECT_EQ(StringToPIDL(ZMSettings::CheminLV1), PathToPIDL(FLeft.chopped(1)));
 }
 
 TEST_F(MainWindow, TheEventLogStaysUnderAThousandLines)

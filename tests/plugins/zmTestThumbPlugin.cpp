@@ -7,9 +7,14 @@
 //   notplugin: answers IsPluginForZM with false
 //   noname:    lacks PluginName
 //   noview:    does not give thumbnails
+//   hangs:     a reader that never answers: it leaves "<file>.entered" beside
+//              the file, then waits until "<file>.release" exists (a minute
+//              at most) before it paints the canvas blue
 #include "Utils/uZMXPluginInterface.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +24,7 @@
 #define KIND_NOTPLUGIN 4
 #define KIND_NONAME 5
 #define KIND_NOVIEW 6
+#define KIND_HANGS 7
 
 namespace {
 
@@ -49,6 +55,14 @@ std::string Utf8(const uint16_t *Text)
         }
     }
     return out;
+}
+
+bool Exists(const std::string &path)
+{
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file)
+        std::fclose(file);
+    return file != nullptr;
 }
 
 void Paint(ZMThumbCanvas *Canvas, uint8_t R, uint8_t G, uint8_t B)
@@ -97,6 +111,14 @@ __attribute__((visibility("default"))) uint8_t ViewForThumbnail(const uint16_t *
     throw std::runtime_error("cannot draw");
 #elif ZM_PLUGIN_KIND == KIND_BLUE
     (void)FilePath;
+    Paint(Canvas, 0, 0, 255);
+    return 1;
+#elif ZM_PLUGIN_KIND == KIND_HANGS
+    const std::string path = Utf8(FilePath);
+    if (FILE *entered = std::fopen((path + ".entered").c_str(), "wb"))
+        std::fclose(entered);
+    for (int i = 0; i < 3000 && !Exists(path + ".release"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Paint(Canvas, 0, 0, 255);
     return 1;
 #else
