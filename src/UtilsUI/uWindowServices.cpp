@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QStyle>
 #include <QTimer>
@@ -83,16 +84,39 @@ void FlashWindowCaption(QWidget *window, int count)
     (flash ? flash : new TCaptionFlash(top))->Start(count);
 }
 
-void KeepAboveOwner(QWidget *window, QWidget *owner)
+namespace {
+
+// Raises its window whenever the watched owner is activated.
+class TRaiseWithOwner : public QObject
+{
+public:
+    TRaiseWithOwner(QWidget *window, QWidget *owner) : QObject(window), FWindow(window)
+    {
+        owner->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate && FWindow->isVisible() && !FWindow->isMinimized())
+            FWindow->raise(); // raised, not activated: the click's keys stay with the owner
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *FWindow;
+};
+
+} // namespace
+
+void RaiseWithOwner(QWidget *window, QWidget *owner)
 {
     QWidget *lasting = owner ? owner->window() : nullptr;
     while (lasting && lasting->windowType() == Qt::Dialog && lasting->parentWidget())
         lasting = lasting->parentWidget()->window();
     if (!window || window->parentWidget() || !lasting || lasting == window)
         return;
-    window->winId(); // the native window the owner is set on
-    if (window->windowHandle() && lasting->windowHandle())
-        window->windowHandle()->setTransientParent(lasting->windowHandle());
+    new TRaiseWithOwner(window, lasting);
 }
 
 void StayOnTopWithOwner(QWidget *question)

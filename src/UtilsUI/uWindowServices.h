@@ -15,12 +15,13 @@ class QWidget;
 void FlashWindowCaption(QWidget *window, int count);
 // The object name of that strip while it flashes.
 QString CaptionFlashName();
-// A window of its own (a progress window, no parent widget) stays above the
-// window it belongs to: the window manager keeps a transient window over its
-// owner. A dialog that merely asked for it on its way out hands the place to
-// its own owner. Call it before the window is mapped (its show event at the
-// latest).
-void KeepAboveOwner(QWidget *window, QWidget *owner);
+// A window of its own (a progress window, no parent widget) comes up over
+// the window it belongs to each time that one is activated, so a click there
+// does not bury it. It is no transient of that window: it keeps its own
+// taskbar entry and stays on the screen when that window is minimised. A
+// dialog that merely asked for it on its way out hands the place to its own
+// owner.
+void RaiseWithOwner(QWidget *window, QWidget *owner);
 // A question asked by a window that stays on top stays on top too, else the
 // window it asks for would cover it. Call it before the question shows.
 void StayOnTopWithOwner(QWidget *question);

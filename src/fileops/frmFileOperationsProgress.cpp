@@ -89,17 +89,18 @@ QString KindTitle(TOperationKind kind)
 
 } // namespace
 
-// A dialog to the window system: only such a window is given an owner under
-// X11 (WM_TRANSIENT_FOR), which the window manager keeps it above. It can be
-// minimised, not maximised.
-TfrmFileOpProgr::TfrmFileOpProgr(TZMJob *job, TOperationKind kind, QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+// A window of its own, with the desktop as parent and its own taskbar entry:
+// it stays on the screen when the window it was started from is minimised
+// (the window manager would minimise a dialog, a transient, with its owner).
+// It can be minimised, not maximised.
+TfrmFileOpProgr::TfrmFileOpProgr(TZMJob *job, TOperationKind kind, QWidget *origin)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       FJob(job), FKind(kind)
 {
     ++WindowCount();
     Taskbar().SetState(TTaskbarProgressState::Normal);
-    FOrigin = parent ? parent->window() : QApplication::activeWindow();
+    FOrigin = origin ? origin->window() : QApplication::activeWindow();
     // A menu that just closed or a passing notice (the last operation's end alert) is no owner: the main window is.
     if (!FOrigin || FOrigin->windowType() == Qt::Popup || FOrigin->windowType() == Qt::ToolTip
         || FOrigin->windowType() == Qt::Tool)
@@ -449,7 +450,7 @@ void TfrmFileOpProgr::showEvent(QShowEvent *event)
         adjustSize();
         CenterOnWindow(this, FOrigin);
         // A click on the window it was started from does not bury it.
-        KeepAboveOwner(this, FOrigin);
+        RaiseWithOwner(this, FOrigin);
     }
     QWidget::showEvent(event);
 }

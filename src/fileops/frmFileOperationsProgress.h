@@ -21,7 +21,7 @@ class TfrmFileOpProgr : public QWidget
 {
     Q_OBJECT
 public:
-    TfrmFileOpProgr(TZMJob *job, TOperationKind kind, QWidget *parent = nullptr);
+    TfrmFileOpProgr(TZMJob *job, TOperationKind kind, QWidget *origin = nullptr);
     ~TfrmFileOpProgr() override;
 
     bool ShowDesktopAlert = true;

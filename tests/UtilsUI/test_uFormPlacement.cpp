@@ -44,17 +44,10 @@ TEST(FormPlacement, AWindowIsPlacedAndSavedByItsFramesCorner)
 {
     if (!ZMTest::RunCurrentTestOnX())
         return;
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (openbox.isEmpty())
+    ZMTest::TWindowManager manager;
+    if (!manager.Installed())
         GTEST_SKIP() << "needs a window manager (openbox)";
-    QProcess manager;
-    manager.setProcessChannelMode(QProcess::ForwardedChannels);
-    manager.start(openbox, {});
-    ASSERT_TRUE(manager.waitForStarted(10000));
-    const auto stop = qScopeGuard([&] {
-        manager.terminate();
-        manager.waitForFinished(5000);
-    });
+    ASSERT_TRUE(manager.Started());
     // The manager decorates windows once it runs: a first window tells when.
     {
         QWidget probe;

@@ -37,9 +37,10 @@ TEST(WindowServices, FindsParentsAndTheMainWindowOfThisProcess)
     EXPECT_FALSE(top.isMinimized());
 }
 
-// A window of its own stays over the window it was started from, or over the
-// owner of the dialog that started it; a question over a window kept on top
-// is kept on top too, one over an ordinary window is not.
+// A window of its own raised with the window it was started from stays no
+// transient of it (a window manager would minimise it with that window); a
+// question over a window kept on top is kept on top too, one over an ordinary
+// window is not. (How the raising looks under a window manager is tested on X.)
 TEST(WindowServices, WindowsAndQuestionsStayAboveTheirOwners)
 {
     QWidget main;
@@ -48,10 +49,10 @@ TEST(WindowServices, WindowsAndQuestionsStayAboveTheirOwners)
     dialog->show();
     for (QWidget *origin : {static_cast<QWidget *>(&main), static_cast<QWidget *>(dialog)}) {
         QWidget progress(nullptr, Qt::Window);
-        KeepAboveOwner(&progress, origin);
+        RaiseWithOwner(&progress, origin);
         progress.show();
         ASSERT_TRUE(progress.windowHandle());
-        EXPECT_EQ(progress.windowHandle()->transientParent(), main.windowHandle());
+        EXPECT_EQ(progress.windowHandle()->transientParent(), nullptr);
     }
 
     for (const bool onTop : {true, false}) {

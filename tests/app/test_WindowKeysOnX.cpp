@@ -161,6 +161,16 @@ WId OwnerOnX(QWidget *widget)
     return at < 0 ? 0 : text.mid(at + 2).toULongLong(nullptr, 16);
 }
 
+// A property of a window (0: the root window) as xprop prints it.
+QString XProperty(WId id, const char *name)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), (id ? QStringList{QStringLiteral("-id"), QString::number(id)}
+                                             : QStringList{QStringLiteral("-root")})
+                                             << QString::fromLatin1(name));
+    return xprop.waitForFinished(15000) ? QString::fromLatin1(xprop.readAllStandardOutput()) : QString();
+}
+
 // Calls back each time the watched object gets an event of the type.
 class TEventWatch : public QObject
 {
@@ -234,6 +244,17 @@ protected:
     }
 
     static QAbstractItemView *ListOf(TFrame2 *pane) { return pane->Views()->CurrentListView(); }
+
+    // The left pane's "file.txt" copied and pasted by keys into the right
+    // pane, which holds a file of that name: the operation's collision
+    // question, or null when none came.
+    static QPointer<TfrmConfirmDialog> PasteOntoAFileOfTheSameName(TfrmMainGui *window)
+    {
+        if (!ClickItem(window->Frame21(), "file.txt") || !PressKeys({"ctrl+c"})
+            || !ClickItem(window->Frame22(), "file.txt") || !PressKeys({"ctrl+v"}))
+            return nullptr;
+        return ZMTest::WaitForEngineQuestion(ZMTest::TimeLimit(10000));
+    }
 
     // The window with the left pane on FLeft, the right one on the server's root.
     std::unique_ptr<TfrmMainGui> StartWindowOnServer(const ZMFTPKit::TPyFtpd &server)
@@ -2007,28 +2028,71 @@ TEST_F(KeysOnX, ADoubleOrMiddleClickOnTheTabStripOpensOrClosesATab)
     }
 }
 
-// The progress window of a paste and the question it asks are owned by the
-// main window in the window system's own terms: a window manager keeps them
-// above the main window, maximised or not, however often it is clicked.
-TEST_F(KeysOnX, AnOperationsProgressAndItsQuestionAreOwnedOnX)
+// The progress window of a paste is a window of its own in the window
+// system's terms (no owner: its own taskbar entry), the question it asks is
+// owned by it.
+TEST_F(KeysOnX, AnOperationsProgressIsItsOwnWindowAndOwnsItsQuestionOnX)
 {
     if (!ZMTest::RunCurrentTestOnX())
         return;
     ZMTest::WriteFile(FRight + "file.txt", "already here");
     auto window = StartWindow(FLeft, FRight);
-    ASSERT_TRUE(ClickItem(window->Frame21(), "file.txt"));
-    ASSERT_TRUE(PressKeys({"ctrl+c"}));
-    ASSERT_TRUE(ClickItem(window->Frame22(), "file.txt"));
-    ASSERT_TRUE(PressKeys({"ctrl+v"}));
-    QPointer<TfrmConfirmDialog> question = ZMTest::WaitForEngineQuestion(ZMTest::TimeLimit(10000));
+    QPointer<TfrmConfirmDialog> question = PasteOntoAFileOfTheSameName(window.get());
     ASSERT_FALSE(question.isNull());
     QWidget *progress = question->parentWidget() ? question->parentWidget()->window() : nullptr;
     ASSERT_TRUE(qobject_cast<TfrmFileOpProgr *>(progress));
-    EXPECT_EQ(OwnerOnX(progress), window->winId());
+    EXPECT_EQ(OwnerOnX(progress), WId(0));
     EXPECT_EQ(OwnerOnX(question), progress->winId());
     question->Button(btCancel)->click();
     ASSERT_TRUE(QTest::qWaitFor([] { return ZMTest::OpenEngineQuestion() == nullptr; }, 5000));
     EXPECT_EQ(ZMTest::ReadFile(FRight + "file.txt"), "already here");
+}
+
+// Under a window manager the progress window stays on the screen while the
+// main window is minimised, and once the main window is back and clicked,
+// the progress window is above it, not buried.
+TEST_F(KeysOnX, AnOperationsProgressStaysWhenTheMainWindowIsMinimisedAndIsNotBuriedByIt)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::TWindowManager manager;
+    if (!manager.Installed())
+        GTEST_SKIP() << "needs a window manager (openbox)";
+    ASSERT_TRUE(manager.Started());
+    ASSERT_TRUE(QTest::qWaitFor([] { return XProperty(0, "_NET_SUPPORTING_WM_CHECK").contains("window id"); }, 20000))
+        << "the window manager never started";
+
+    ZMTest::WriteFile(FRight + "file.txt", "already here");
+    auto window = StartWindow(FLeft, FRight);
+    // The collision question holds the operation, and its window, open.
+    QPointer<TfrmConfirmDialog> question = PasteOntoAFileOfTheSameName(window.get());
+    ASSERT_FALSE(question.isNull());
+    // Whatever fails, the operation ends with the test (a running one's window refuses to close).
+    const auto cancel = qScopeGuard([&] {
+        if (question)
+            question->Button(btCancel)->click();
+    });
+    QPointer<QWidget> progress = question->parentWidget() ? question->parentWidget()->window() : nullptr;
+    ASSERT_TRUE(qobject_cast<TfrmFileOpProgr *>(progress.data()));
+    const auto hidden = [](const QWidget *w) { return XProperty(w->winId(), "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"); };
+
+    ASSERT_TRUE(RunXdotool({QStringLiteral("windowminimize"), QString::number(window->winId())}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hidden(window.get()); }, 10000)) << "the main window was not minimised";
+    // (The window manager minimises a window's transients in the same turn.)
+    EXPECT_FALSE(hidden(progress)) << "the progress window went with the main window";
+    EXPECT_FALSE(progress->isMinimized());
+
+    // Back from the taskbar, then a click into it: the window manager raises and activates it.
+    window->RestoreMainWindow(QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hidden(window.get()); }, 10000)) << "the main window did not come back";
+    ASSERT_TRUE(ClickThenKeys(window->Frame21()->Views()->CurrentListView()->viewport()));
+    const auto stacked = [] { return XProperty(0, "_NET_CLIENT_LIST_STACKING"); }; // "... # 0x.., 0x.." bottom to top
+    const auto place = [&](const QWidget *w) {
+        const QString list = stacked();
+        return list.mid(list.indexOf(u'#') + 1).remove(u' ').trimmed().split(u',').indexOf(QStringLiteral("0x%1").arg(w->winId(), 0, 16));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return place(progress) > place(window.get()) && place(window.get()) >= 0; }, 10000))
+        << "buried under the main window: " << qPrintable(stacked());
 }
 
 // In every view mode no info tip shows while the list scrolls, whether its

@@ -124,6 +124,39 @@ inline bool RunCurrentTestOnX()
     return false;
 }
 
+// openbox on the X server of $DISPLAY while the object lives.
+class TWindowManager
+{
+public:
+    TWindowManager()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        FInstalled = !program.isEmpty();
+        if (!FInstalled)
+            return;
+        FProcess.setProcessChannelMode(QProcess::ForwardedChannels);
+        FProcess.start(program, {});
+        FStarted = FProcess.waitForStarted(10000);
+    }
+    ~TWindowManager()
+    {
+        if (!FStarted)
+            return;
+        FProcess.terminate();
+        FProcess.waitForFinished(5000);
+    }
+    TWindowManager(const TWindowManager &) = delete;
+    TWindowManager &operator=(const TWindowManager &) = delete;
+
+    bool Installed() const { return FInstalled; }
+    bool Started() const { return FStarted; }
+
+private:
+    QProcess FProcess;
+    bool FInstalled = false;
+    bool FStarted = false;
+};
+
 // Whether this process runs on an X server (the xcb platform).
 inline bool OnX() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
