@@ -13,6 +13,7 @@
 #include "fileops/trdFileOperations.h"
 #include "fileops/uFileOperationService.h"
 #include "frmLV/clsIShellFolderList.h"
+#include "frmLV/uShellItemPicture.h"
 #include "lang/uLang.h"
 #include "platform/ShellFolder.h"
 #include "platform/TZMIniFile.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFrame>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,11 +36,13 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSet>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -56,6 +60,29 @@ quint32 AllowedMask(TOperationKind type)
 }
 
 double DpiScale(const QWidget *w) { return w->logicalDpiX() / 96.0; }
+
+// A row of the item list: its icon is looked up when the list first shows the
+// row (asks for its decoration), not for every item when thousands are added.
+class TItemRow : public QTreeWidgetItem
+{
+public:
+    TItemRow(const TFileOperated &fo) : QTreeWidgetItem(QStringList{fo.FODisplayName, fo.FOFilePath}), FPIDL(fo.FullPIDL) {}
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && role == Qt::DecorationRole) {
+            if (!std::exchange(FLookedUp, true))
+                FIcon = ShellItemSmallPicture(FPIDL, treeWidget());
+            return FIcon;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    ItemIdList FPIDL;
+    mutable QIcon FIcon;
+    mutable bool FLookedUp = false;
+};
 
 } // namespace
 
@@ -124,9 +151,18 @@ void TformFileOp::BuildUi()
     destLayout->addWidget(browse);
     layout->addWidget(dest);
 
-    FWarning = new QLabel(ZMText("ZMFileOpWarnDefinitely"), this);
-    FWarning->setWordWrap(true);
-    FWarning->setStyleSheet(QStringLiteral("QLabel { background: #FFF8DC; color: #C00000; font-weight: bold; padding: 4px; }"));
+    FWarning = new QFrame(this);
+    FWarning->setObjectName(QStringLiteral("pnlWarning"));
+    FWarning->setStyleSheet(QStringLiteral("#pnlWarning { background: #FFF8DC; } QLabel { color: #C00000; font-weight: bold; }"));
+    auto *warningRow = new QHBoxLayout(FWarning);
+    warningRow->setContentsMargins(4, 4, 4, 4);
+    auto *warningIcon = new QLabel(FWarning);
+    const int iconSide = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    warningIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSide, iconSide));
+    warningRow->addWidget(warningIcon, 0, Qt::AlignTop);
+    auto *warningText = new QLabel(ZMText("ZMFileOpWarnDefinitely"), FWarning);
+    warningText->setWordWrap(true);
+    warningRow->addWidget(warningText, 1);
     FWarning->setVisible(false);
     layout->addWidget(FWarning);
 
@@ -349,7 +385,7 @@ void TformFileOp::AddItems(const QList<ItemIdList> &fullPIDLs)
         });
         const int row = int(at - FItems.cbegin());
         FItems.insert(row, fo);
-        FList->insertTopLevelItem(row, new QTreeWidgetItem(QStringList{fo.FODisplayName, fo.FOFilePath}));
+        FList->insertTopLevelItem(row, new TItemRow(fo));
         added = true;
     }
     if (added)

@@ -65,7 +65,7 @@ public:
     QPushButton *CancelButton() const { return FCancel; }
     QRadioButton *OperationButton(int index) const; // Copy, Move, Deletion, Shortcut
     QRadioButton *DeleteModeButton(int index) const; // Recycle Bin, definitely
-    QLabel *WarningLine() const { return FWarning; }
+    QWidget *WarningLine() const { return FWarning; }
     QTreeWidget *ItemList() const { return FList; }
     QStringList RecentDestinations() const { return FRecent; }
 
@@ -102,7 +102,7 @@ private:
     QButtonGroup *FDeleteMode = nullptr;
     QComboBox *FDest = nullptr;
     QComboBox *FFilter = nullptr;
-    QLabel *FWarning = nullptr;
+    QWidget *FWarning = nullptr;
     TRollPanel *FDetails = nullptr;
     QTreeWidget *FList = nullptr;
     QPushButton *FRemove = nullptr;

@@ -1,17 +1,14 @@
 #include "frmLV/frmDropDownFolderList.h"
 
 #include "frmLV/clsCommonFrmLVModel.h"
-#include "frmLV/frmLVSyncsManager.h"
-#include "Utils/uImageLists.h"
+#include "frmLV/uShellItemPicture.h"
 #include "Utils/uPIDL.h"
 #include "UtilsUI/uZMStyle.h"
-#include "Utils/uSettings.h"
 
 #include <QApplication>
 #include <QCollator>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
@@ -92,21 +89,9 @@ QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool 
     // A folder of the shell shows its own icon (a drive, the Trash, home) as
     // the views draw it: ghosted as the shell says (a hidden folder), with the
     // link overlay, or the shared one where [General] ForceSharedOverlay asks.
-    QIcon icon = style()->standardIcon(QStyle::SP_DirIcon);
-    ShellFolderPtr parent;
-    ItemIdList child;
-    if (!pidl.IsNone() && BindToParentFolder(pidl, parent, child)) {
-        const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-        QPixmap picture(QSize(side, side) * devicePixelRatio());
-        picture.setDevicePixelRatio(devicePixelRatio());
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        const bool shared = ShellItemIsShared(parent, child) && ZMSettings::ForceSharedOverlay;
-        DrawItemPicture(&painter, QRect(0, 0, side, side), TZMImageList::GetSystemIconIndex(pidl),
-                        GetShellOverlayIndex(pidl, shared), ShellItemIsGhosted(parent, child));
-        painter.end();
-        icon = QIcon(picture);
-    }
+    QIcon icon = ShellItemSmallPicture(pidl, this);
+    if (icon.isNull())
+        icon = style()->standardIcon(QStyle::SP_DirIcon);
     auto *entry = new QAction(icon, caption, this);
     if (bold) {
         if (!FBolded)

@@ -9,7 +9,9 @@
 #include "fileops/frmFileOperations.h"
 #include "fileops/trdFileOperations.h"
 #include "lang/uLang.h"
+#include "platform/IconRegistry.h"
 #include "platform/TZMIniFile.h"
+#include "Utils/uImageLists.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,12 +23,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -163,6 +168,42 @@ TEST(FormFileOp, ChangingTheChoiceFollowsTheOperationAndRefusesWhatCannotBeDone)
     EXPECT_TRUE(launched.isEmpty());
     EXPECT_EQ(ReadTree(root), (TTree{{"a", "file:a"}}));
     EXPECT_EQ(QDir::currentPath(), cwd);
+}
+
+// Each listed item shows its icon as the panes draw it (a link with its
+// overlay), and the warning line of a definite deletion carries the warning icon.
+TEST(FormFileOp, ItemsShowTheirIconsAndTheWarningLineItsOwn)
+{
+    const QString root = ZMTest::NewTempFolder("dlgicons");
+    MakeTree(root, {{"a.txt", "file:a"}, {"d", "dir"}, {"l.txt", "link:a.txt"}});
+    std::unique_ptr<TformFileOp> dialog(NewDialog(okKill, root, {"a.txt", "d", "l.txt"}));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QTreeWidget *list = dialog->ItemList();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    const int side = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+    const auto shown = [&](int row) {
+        return list->topLevelItem(row)->icon(0).pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QImage file = shown(0), folder = shown(1), link = shown(2);
+    ASSERT_FALSE(file.isNull());
+    const QImage fileIcon = IconRegistry::Instance()
+                                .Pixmap(TZMImageList::GetSystemIconIndex(root + "a.txt"), side)
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(file, fileIcon);
+    EXPECT_FALSE(folder.isNull());
+    EXPECT_NE(folder, file);
+    EXPECT_FALSE(link.isNull());
+    EXPECT_NE(link, file) << "the link overlay is missing";
+
+    ASSERT_TRUE(dialog->WarningLine()->isVisible());
+    const QList<QLabel *> labels = dialog->WarningLine()->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel *l) { return !l->pixmap().isNull(); }))
+        << "the warning line has no icon";
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(),
+                            [](const QLabel *l) { return l->text() == ZMText("ZMFileOpWarnDefinitely"); }));
 }
 
 TEST(FormFileOp, OnlyAPathThatNamesNothingIsMarkedVirtual)
