@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,6 +61,12 @@ QString SizeAndDate(const QString &path)
         return QString();
     return FormatFileSize(ZMSettings::FormatSize, qint64(data.nFileSize)) + QStringLiteral(", ")
            + QLocale().toString(FileTimeToLocalDateTime(data.ftLastWriteTime), QLocale::ShortFormat);
+}
+
+// A path whose folder the file system holds (not one inside an archive or on a server).
+bool IsOnTheDisk(const QString &path)
+{
+    return path.startsWith(u'/') && ZMPosix::IsFolder(path.left(path.lastIndexOf(u'/') + 1));
 }
 
 // A name the destination's folder can take as one name.
@@ -191,7 +198,8 @@ void TfrmConfirmDialog::Design(TBtnTypes buttons, TDlgType type, const QString &
             first = false;
     }
     FApplyPanel->setVisible(buttons & (Btn(btYes) | Btn(btNo) | Btn(btIgnore)));
-    const bool renames = (buttons & Btn(btRename)) && !FRenamePath.isEmpty();
+    // The save dialog shows the disk's folders only: an item elsewhere is renamed in the field.
+    const bool renames = (buttons & Btn(btRename)) && !FRenamePath.isEmpty() && !IsOnTheDisk(FRenamePath);
     FRenamePanel->setVisible(renames);
     if (renames)
         FNewName->setText(FreeNameBeside(FRenamePath));
@@ -275,15 +283,69 @@ void TfrmConfirmDialog::ShowFiles()
 
 void TfrmConfirmDialog::AnswerRename()
 {
+    if (FAnswered)
+        return;
+    if (!FRenamePanel->isVisible()) {
+        // Nothing to rename here (the question after a cancelled save dialog):
+        // the one who asked opens the save dialog again.
+        if (FRenamePath.isEmpty())
+            Finish(dmmrRename);
+        else
+            OpenSaveAs();
+        return;
+    }
     const QString name = FNewName->text().trimmed();
-    if (!FRenamePanel->isVisible() || !IsUsableName(name)) {
+    if (!IsUsableName(name)) {
         FNewName->setFocus();
         FNewName->selectAll();
         QApplication::beep();
         return;
     }
-    if (FAnswered)
-        return;
     FRenamePath = FRenamePath.left(FRenamePath.lastIndexOf(u'/') + 1) + name;
     Finish(dmmrRename);
+}
+
+QFileDialog *TfrmConfirmDialog::SaveAsDialog() const { return FSaveAs; }
+
+void TfrmConfirmDialog::OpenSaveAs()
+{
+    const qsizetype slash = FRenamePath.lastIndexOf(u'/');
+    const QString name = FRenamePath.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    auto *dialog = new QFileDialog(this, ZMText("ZMOpsTrdSaveAs"), FRenamePath.left(slash + 1));
+    dialog->setObjectName(QStringLiteral("dlgSaveAs"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    // A name that exists is asked about by the operation itself, as any collision.
+    dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    if (dot > 0)
+        dialog->setDefaultSuffix(name.mid(dot + 1));
+    dialog->selectFile(FreeNameBeside(FRenamePath));
+    connect(dialog, &QDialog::finished, this, [this, dialog](int code) {
+        const QStringList chosen = dialog->selectedFiles();
+        if (code == QDialog::Accepted && !chosen.isEmpty()) {
+            FRenamePath = chosen.first();
+            Finish(dmmrRename);
+        } else {
+            AskAfterSaveAsAborted();
+        }
+    });
+    FSaveAs = dialog;
+    dialog->open();
+}
+
+void TfrmConfirmDialog::AskAfterSaveAsAborted()
+{
+    auto *question = new TfrmConfirmDialog(this);
+    question->setObjectName(QStringLiteral("frmSaveAsAborted"));
+    question->Design(Btn(btCancel) | Btn(btIgnore) | Btn(btRename), dtConfirmation, ZMText("ZMOpsTrdSaveAsAborted"));
+    // Closed without a button, it cancels as its Cancel does.
+    connect(question, &QDialog::finished, this, [this](int code) {
+        if (code == dmmrRename)
+            OpenSaveAs();
+        else
+            Finish(code == dmmrIgnore ? dmmrIgnore : dmmrCancel);
+    });
+    FSaveAsAborted = question;
+    question->open();
 }

@@ -1,17 +1,23 @@
 #pragma once
 // The question window of the workers: a text with the icon of its kind, the
 // buttons of a TBtnTypes set, a box that turns Yes, No and Ignore into their
-// "to all" answers, a hidden log, and Rename with a name field that proposes
-// a free name in the destination's folder. An overwrite question also shows
-// the size and date of both files. It never runs a nested event loop: open()
-// it and read the answer from Answered (or finished()).
+// "to all" answers, a hidden log, and Rename. Rename opens a save dialog in
+// the item's folder proposing a free name there (any folder may be chosen);
+// cancelling it asks whether to ignore the item, cancel the operation or go
+// back to the save dialog. An item that is not on the disk (inside an
+// archive, on a server) gets a name field with the free name instead. An
+// overwrite question also shows the size and date of both files. It never
+// runs a nested event loop: open() it and read the answer from Answered (or
+// finished()).
 #include "Utils/uZMJob.h"
 #include "fileops/uFileOpTypes.h"
 
 #include <QDialog>
 #include <QMap>
+#include <QPointer>
 
 class QCheckBox;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -40,6 +46,9 @@ public:
     QLabel *TextLabel() const { return FText; }
     QLabel *FilesLabel() const { return FFiles; }
     QLineEdit *NewNameEdit() const { return FNewName; }
+    // The save dialog Rename opened, and the question after it was cancelled.
+    QFileDialog *SaveAsDialog() const;
+    TfrmConfirmDialog *SaveAsAbortedQuestion() const { return FSaveAsAborted; }
 
 signals:
     void Answered(const TZMAnswer &answer);
@@ -50,6 +59,8 @@ protected:
 private:
     void Choose(TBtnType type);
     void AnswerRename();
+    void OpenSaveAs();
+    void AskAfterSaveAsAborted();
     void Finish(int code);
     void ShowFiles();
 
@@ -65,6 +76,8 @@ private:
     QMap<TBtnType, QPushButton *> FButtons;
     QString FRenamePath;
     QString FReplacing;
+    QPointer<QFileDialog> FSaveAs;
+    QPointer<TfrmConfirmDialog> FSaveAsAborted;
     bool FAnswered = false;
 };
 

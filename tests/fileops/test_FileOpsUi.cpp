@@ -27,6 +27,7 @@
 #include <QDBusMessage>
 #include <QDateTime>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -208,12 +209,29 @@ TEST(ConfirmDialog, LongTextWrapsAndShortTextKeepsItsHeight)
     dialog->close();
 }
 
-// The overwrite question shows both files' size and date; Rename proposes a
-// free name beside the destination, refuses a name that is not one, and
-// answers once even when Return also reaches the default button.
-TEST(ConfirmDialog, OverwriteShowsBothFilesAndRenameProposesAFreeName)
+// The save dialog a Rename opened, once shown.
+QFileDialog *WaitForSaveAs(const TfrmConfirmDialog *question)
 {
-    const QString folder = ZMTest::NewTempFolder("ren");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return question->SaveAsDialog() && question->SaveAsDialog()->isVisible(); }, 5000));
+    return question->SaveAsDialog();
+}
+
+// A name typed into the save dialog and Return, as the user chooses a path.
+void ChooseInSaveAs(QFileDialog *dialog, const QString &path)
+{
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+// The overwrite question shows both files' size and date. Rename opens the
+// save dialog in the item's folder proposing a free name there; cancelled, it
+// asks whether to ignore the item, cancel, or go back to the save dialog,
+// whose choice (in another folder too) answers Rename with that path.
+TEST(ConfirmDialog, OverwriteShowsBothFilesAndRenameOpensTheSaveDialogOnAFreeName)
+{
+    const QString folder = ZMTest::NewTempFolder("ren"), elsewhere = ZMTest::NewTempFolder("else");
     ZMTest::WriteFile(folder + "old.txt", QByteArray(2048, 'o'));
     ZMTest::WriteFile(folder + "old (2).txt", "taken");
     ZMTest::WriteFile(folder + "incoming.txt", QByteArray(10, 'n'));
@@ -234,21 +252,35 @@ TEST(ConfirmDialog, OverwriteShowsBothFilesAndRenameProposesAFreeName)
         << qPrintable(lines[0]);
     EXPECT_TRUE(lines[1].contains(FormatFileSize(ZMSettings::FormatSize, 10))) << qPrintable(lines[1]);
     EXPECT_FALSE(lines[1].contains(QLocale().toString(QDate(2020, 5, 17), QLocale::ShortFormat)));
-    EXPECT_EQ(dialog->NewNameEdit()->text(), "old (3).txt");
+    EXPECT_FALSE(dialog->NewNameEdit()->isVisible()) << "an item on the disk is renamed in the save dialog";
 
     QSignalSpy answered(dialog, &TfrmConfirmDialog::Answered);
-    for (const char *bad : {"", "..", "a/b"}) {
-        dialog->NewNameEdit()->setText(bad);
-        dialog->Button(btRename)->click();
-        EXPECT_TRUE(answered.isEmpty()) << bad;
-    }
-    dialog->NewNameEdit()->setText("new.txt");
-    dialog->NewNameEdit()->setFocus();
-    QTest::keyClick(dialog->NewNameEdit(), Qt::Key_Return);
+    dialog->Button(btRename)->click();
+    QFileDialog *saveAs = WaitForSaveAs(dialog);
+    ASSERT_TRUE(saveAs);
+    EXPECT_EQ(saveAs->windowTitle(), ZMText("ZMOpsTrdSaveAs"));
+    EXPECT_EQ(QDir(saveAs->directory()).absolutePath() + '/', folder);
+    EXPECT_EQ(saveAs->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), "old (3).txt");
+    EXPECT_EQ(saveAs->defaultSuffix(), "txt");
+    saveAs->reject();
+    EXPECT_TRUE(answered.isEmpty());
+
+    // Cancelled: the second question, whose Rename brings the save dialog back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->SaveAsAbortedQuestion() && dialog->SaveAsAbortedQuestion()->isVisible(); }, 5000));
+    TfrmConfirmDialog *again = dialog->SaveAsAbortedQuestion();
+    EXPECT_EQ(again->TextLabel()->text(), ZMText("ZMOpsTrdSaveAsAborted"));
+    for (TBtnType type : {btYes, btNo, btOK, btCancel, btRetry, btIgnore, btRename, btElevate, btViewLog})
+        EXPECT_EQ(again->Button(type)->isVisible(), type == btCancel || type == btIgnore || type == btRename) << int(type);
+    again->Button(btRename)->click();
+    saveAs = WaitForSaveAs(dialog);
+    ASSERT_TRUE(saveAs);
+    EXPECT_TRUE(answered.isEmpty());
+    ChooseInSaveAs(saveAs, elsewhere + "new.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answered.isEmpty(); }, 5000));
     ASSERT_EQ(answered.size(), 1);
     const TZMAnswer answer = answered[0][0].value<TZMAnswer>();
     EXPECT_EQ(answer.Code, int(dmmrRename));
-    EXPECT_EQ(answer.RenamedPath, folder + "new.txt");
+    EXPECT_EQ(answer.RenamedPath, elsewhere + "new.txt");
 
     // A question that replaces nothing shows no files.
     auto *plain = new TfrmConfirmDialog;
@@ -256,8 +288,65 @@ TEST(ConfirmDialog, OverwriteShowsBothFilesAndRenameProposesAFreeName)
     plain->Design(ZMButtons::CancelRename, dtError, QStringLiteral("a folder of that name"));
     plain->open();
     EXPECT_FALSE(plain->FilesLabel()->isVisible());
-    EXPECT_TRUE(plain->NewNameEdit()->isVisible());
     plain->close();
+}
+
+// The second question's Ignore and Cancel (and closing it) answer the first.
+TEST(ConfirmDialog, AfterACancelledSaveDialogIgnoreOrCancelAnswers)
+{
+    const QString folder = ZMTest::NewTempFolder("ren2");
+    ZMTest::WriteFile(folder + "old.txt", "o");
+    const struct
+    {
+        TBtnType Button;
+        bool Closed; // the window closed instead
+        int Answer;
+    } cases[] = {{btIgnore, false, dmmrIgnore}, {btCancel, false, dmmrCancel}, {btCancel, true, dmmrCancel}};
+    for (const auto &c : cases) {
+        auto *dialog = new TfrmConfirmDialog;
+        dialog->SetFileToRename(folder + "old.txt");
+        dialog->Design(ZMButtons::YesNoCancelAllRename, dtConfirmation, QStringLiteral("exists"));
+        dialog->open();
+        QSignalSpy answered(dialog, &TfrmConfirmDialog::Answered);
+        dialog->Button(btRename)->click();
+        QFileDialog *saveAs = WaitForSaveAs(dialog);
+        ASSERT_TRUE(saveAs);
+        saveAs->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->SaveAsAbortedQuestion() && dialog->SaveAsAbortedQuestion()->isVisible(); }, 5000));
+        if (c.Closed)
+            dialog->SaveAsAbortedQuestion()->close();
+        else
+            dialog->SaveAsAbortedQuestion()->Button(c.Button)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answered.isEmpty(); }, 5000)) << int(c.Button);
+        EXPECT_EQ(answered[0][0].value<TZMAnswer>().Code, c.Answer) << int(c.Button);
+    }
+}
+
+// An item that is not on the disk (an entry of an archive) is renamed in a
+// name field proposing a free name: it refuses a name that is not one and
+// answers once even when Return also reaches the default button.
+TEST(ConfirmDialog, AnItemOffTheDiskIsRenamedInTheNameField)
+{
+    auto *dialog = new TfrmConfirmDialog;
+    dialog->SetFileToRename(QStringLiteral("docs/old.txt"));
+    dialog->Design(ZMButtons::YesNoCancelAllRename, dtConfirmation, QStringLiteral("exists"));
+    dialog->open();
+    ASSERT_TRUE(dialog->NewNameEdit()->isVisible());
+    EXPECT_EQ(dialog->NewNameEdit()->text(), "old (2).txt");
+    QSignalSpy answered(dialog, &TfrmConfirmDialog::Answered);
+    for (const char *bad : {"", "..", "a/b"}) {
+        dialog->NewNameEdit()->setText(bad);
+        dialog->Button(btRename)->click();
+        EXPECT_TRUE(answered.isEmpty()) << bad;
+    }
+    EXPECT_EQ(dialog->SaveAsDialog(), nullptr);
+    dialog->NewNameEdit()->setText("new.txt");
+    dialog->NewNameEdit()->setFocus();
+    QTest::keyClick(dialog->NewNameEdit(), Qt::Key_Return);
+    ASSERT_EQ(answered.size(), 1);
+    const TZMAnswer answer = answered[0][0].value<TZMAnswer>();
+    EXPECT_EQ(answer.Code, int(dmmrRename));
+    EXPECT_EQ(answer.RenamedPath, "docs/new.txt");
 }
 
 TEST(ConfirmDialog, FreeNameKeepsTheExtensionAndAHiddenNamesDot)
@@ -319,6 +408,43 @@ TEST(ProgressWindow, AsksTheCollisionAndAnnouncesTheEnd)
     EXPECT_EQ(ZMTest::ReadFile(dst + "f"), "new");
     alert->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000)) << "the progress window closes with its alert";
+}
+
+// Renaming the incoming file through the save dialog: the path chosen goes
+// through the operation's checks as any destination (a name taken there is
+// asked about again), and may lie in another folder.
+TEST(ProgressWindow, ARenameChosenInTheSaveDialogIsCheckedLikeAnyDestination)
+{
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst"),
+                  other = ZMTest::NewTempFolder("other");
+    MakeTree(src, {{"f.txt", "file:new"}});
+    MakeTree(dst, {{"f.txt", "file:old"}});
+    MakeTree(other, {{"taken.txt", "file:taken"}});
+    QPointer<TfrmFileOpProgr> window = StartWithWindow(okCopy, {src + "f.txt"}, dst);
+    QSignalSpy finished(window->Job(), &TZMJob::Finished);
+    QPointer<TfrmConfirmDialog> asked;
+    const auto nextQuestion = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            auto *open = qobject_cast<TfrmConfirmDialog *>(window->OpenQuestion());
+            return open && open != asked && open->isVisible();
+        }, 10000));
+        asked = qobject_cast<TfrmConfirmDialog *>(window->OpenQuestion());
+        return asked.data();
+    };
+    const QString firstChoice = other + "taken.txt";
+    for (const QString &chosen : {firstChoice, other + "renamed.txt"}) {
+        TfrmConfirmDialog *question = nextQuestion();
+        ASSERT_TRUE(question);
+        EXPECT_TRUE(question->TextLabel()->text().contains(chosen == firstChoice ? dst + "f.txt" : firstChoice));
+        ASSERT_TRUE(question->Button(btRename)->isVisible());
+        question->Button(btRename)->click();
+        QFileDialog *saveAs = WaitForSaveAs(question);
+        ASSERT_TRUE(saveAs);
+        ChooseInSaveAs(saveAs, chosen);
+    }
+    ASSERT_TRUE(finished.wait(10000) || !finished.isEmpty());
+    EXPECT_EQ(ReadTree(other), (TTree{{"taken.txt", "file:taken"}, {"renamed.txt", "file:new"}}));
+    EXPECT_EQ(ReadTree(dst), (TTree{{"f.txt", "file:old"}}));
 }
 
 // The desktop's service asks nothing on a name that exists: nothing is
