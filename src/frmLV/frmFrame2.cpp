@@ -283,7 +283,8 @@ void TFrame2::LVClose()
 {
     if (!FInitialised || !FControler)
         return;
-    delete FInfoTip.data(); // a top-level window of our own
+    HideInfoTip();
+    FInfoTip.reset();
     FListingTimer.stop();
     SharedThreadManager()->UnRegisterControl(this);
     if (FTabFolder) {
@@ -526,7 +527,7 @@ void TFrame2::BindViewEvents()
         if (FIsRefreshing)
             return;
         // A tip shown below an item (not at the pointer) moves on with the focus.
-        if (FInfoTip && FInfoTip->isVisible() && !FInfoTip->FollowMouse && newIndex >= 0)
+        if (ShowsOwnInfoTip() && !FInfoTip->FollowMouse && newIndex >= 0)
             DisplayItemInfoTip(newIndex, false);
         FFocusTimer.start();
         emit QueryFocusedItemChanged();
@@ -1786,17 +1787,41 @@ void TFrame2::UpdateCrumbHint()
     SetAppHintToSelectionState();
 }
 
-TZMHintWindow *TFrame2::InfoTip() const { return FInfoTip.data(); }
+namespace {
+// The one tip window of all panes and the pane whose item it shows.
+std::weak_ptr<TZMHintWindow> SharedInfoTip;
+QPointer<const TFrame2> InfoTipShownBy;
+
+std::shared_ptr<TZMHintWindow> AcquireSharedInfoTip(TFrame2 *firstUser, bool followMouse)
+{
+    std::shared_ptr<TZMHintWindow> tip = SharedInfoTip.lock();
+    if (!tip) {
+        tip = std::shared_ptr<TZMHintWindow>(new TZMHintWindow(firstUser), [](TZMHintWindow *w) { delete w; });
+        tip->FollowMouse = followMouse;
+        SharedInfoTip = tip;
+    }
+    return tip;
+}
+} // namespace
+
+TZMHintWindow *TFrame2::InfoTip() const { return SharedInfoTip.lock().get(); }
+
+bool TFrame2::ShowsOwnInfoTip() const
+{
+    return FInfoTip && FInfoTip->isVisible() && InfoTipShownBy == this;
+}
 
 void TFrame2::HideInfoTip()
 {
-    if (FInfoTip)
+    // Another pane's tip is not ours to hide: a refresh here must not take
+    // away the tip the user rests on over there.
+    if (ShowsOwnInfoTip())
         FInfoTip->Hide();
 }
 
 void TFrame2::HideInfoTipFollowingMouse()
 {
-    if (FInfoTip && FInfoTip->FollowMouse)
+    if (ShowsOwnInfoTip() && FInfoTip->FollowMouse)
         FInfoTip->Hide();
 }
 
@@ -1804,7 +1829,7 @@ void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
 {
     if (!FControler || FListviewIsScrolling)
         return;
-    if (FInfoTip && FInfoTip->isVisible() && FInfoTip->Tag == itemIndex)
+    if (ShowsOwnInfoTip() && FInfoTip->Tag == itemIndex)
         return;
     const TSelectionStats s = Shown()->ReturnSelectionStats();
     // The thumbnail joins the tip when the view does not show it already; one
@@ -1823,10 +1848,9 @@ void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
         HideInfoTip();
         return;
     }
-    if (!FInfoTip) {
-        FInfoTip = new TZMHintWindow(this);
-        FInfoTip->FollowMouse = atCursorPos;
-    }
+    if (!FInfoTip)
+        FInfoTip = AcquireSharedInfoTip(this, atCursorPos);
+    InfoTipShownBy = this;
     FInfoTip->Tag = itemIndex;
     FInfoTip->Header = s.NbShellItems > 0 ? ZMText("ZMListStatsSelectionOf")
                                                 .arg(ZMCountText("ZMCountItems", s.NbShellItems), QString::number(s.NbFiles),
@@ -1871,8 +1895,16 @@ QRect TFrame2::ComputeInfoTipPosition(QRect tip, const TInfoTipPlace &place)
 
 void TFrame2::InfoTipAtMouseMove(int underMouse)
 {
-    if (!FInfoTip || !FInfoTip->isVisible())
+    const TZMHintWindow *shown = InfoTip();
+    if (!shown || !shown->isVisible())
         return;
+    if (!ShowsOwnInfoTip()) {
+        // The pointer came over from the other pane: its tip is stale on an
+        // item here, or on the empty part when it follows the pointer.
+        if (underMouse >= 0 || shown->FollowMouse)
+            SharedInfoTip.lock()->Hide();
+        return;
+    }
     if (underMouse >= 0 && underMouse != FInfoTip->Tag) {
         FInfoTip->Hide(); // the pointer went on to another item
     } else if (FInfoTip->FollowMouse) {
@@ -1892,7 +1924,7 @@ QImage TFrame2::TipThumbnail(const PFSItem &item) const
 
 void TFrame2::ThumbnailToInfoTip(const TCommonThreadRequest *request)
 {
-    if (!FInfoTip || !FInfoTip->isVisible() || request->ID != ZMRequestThumbnail || FViews->IsViewModeWithThumbs()
+    if (!ShowsOwnInfoTip() || request->ID != ZMRequestThumbnail || FViews->IsViewModeWithThumbs()
         || !ZMSettings::ThumbnailInInfotip)
         return;
     const PFSItem item = Shown()->GetFSItem(FInfoTip->Tag);

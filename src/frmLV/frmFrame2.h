@@ -412,7 +412,12 @@ private:
     std::unique_ptr<TFrmLVControler> FControler;
     std::unique_ptr<TTabFolder> FTabFolder;
     THistorique FHistory;
-    QPointer<TZMHintWindow> FInfoTip;
+    // The panes share one tip window: a tip of one pane takes it over from
+    // the other, so two tips are never up at once and none is left behind.
+    // Each pane that used it holds it; the last one gone deletes it.
+    std::shared_ptr<TZMHintWindow> FInfoTip;
+    // The shared window shows this pane's tip (its tag is an index of ours).
+    bool ShowsOwnInfoTip() const;
     // Where the info tip of the item goes: at the pointer or below the item,
     // kept inside the views.
     QRect ComputeInfoTipPosition(QRect tip, int itemIndex, bool atCursorPos) const;

@@ -1427,6 +1427,55 @@ TEST_F(KeysOnX, AnInfoTipBelowTheFocusedItemFollowsTheKeysAndHidesOverAnotherIte
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tip->isVisible(); }, 5000));
 }
 
+// The panes share one tip window: the pointer going from an item of the left
+// pane to one of the right shows the right item's tip in it, never two tips
+// at once, and on the empty part of the right pane no tip stays behind.
+TEST_F(KeysOnX, ThePanesShowTheirItemTipsInOneWindow)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FLeft + "on-the-left.txt", "l");
+    ZMTest::WriteFile(FRight + "on-the-right.txt", "right");
+    auto window = StartWindow(FLeft, FRight);
+    ZMSettings::AutoShowInfotip = true;
+    TFrame2 *left = window->Frame21();
+    TFrame2 *right = window->Frame22();
+    const auto visibleTips = [] {
+        QList<TZMHintWindow *> tips;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *tip = qobject_cast<TZMHintWindow *>(w); tip && tip->isVisible())
+                tips << tip;
+        }
+        return tips;
+    };
+    int mostAtOnce = 0;
+    const auto onlyTipShows = [&](const QString &text) {
+        return [&, text] {
+            const QList<TZMHintWindow *> tips = visibleTips();
+            mostAtOnce = qMax(mostAtOnce, int(tips.size()));
+            return tips.size() == 1 && tips.first()->WideCaption == text;
+        };
+    };
+    const auto restOn = [](TFrame2 *pane, const QString &name, QString &hint) {
+        TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
+        const int row = ZMTest::ListedRowOfFile(model, name);
+        hint = model->GetHintText(row);
+        QPoint at;
+        return !hint.isEmpty() && PlaceOfItem(pane, row, at) && MovePointerTo(at);
+    };
+    QString leftHint, rightHint;
+    ASSERT_TRUE(restOn(left, QStringLiteral("on-the-left.txt"), leftHint));
+    ASSERT_TRUE(QTest::qWaitFor(onlyTipShows(leftHint), 5000));
+    ASSERT_TRUE(restOn(right, QStringLiteral("on-the-right.txt"), rightHint));
+    ASSERT_NE(leftHint, rightHint);
+    EXPECT_TRUE(QTest::qWaitFor(onlyTipShows(rightHint), 5000)) << visibleTips().size() << " tips on the screen";
+    EXPECT_EQ(mostAtOnce, 1) << "two tips were on the screen at once";
+
+    QWidget *viewport = ListOf(right)->viewport();
+    ASSERT_TRUE(MovePointerTo(viewport->mapToGlobal(QPoint(viewport->width() / 2, viewport->height() - 8))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleTips().isEmpty(); }, 5000)) << "a tip stayed behind";
+}
+
 // A long press of the left button on an item opens its rename editor; letters
 // typed in the list move the focus to the first item whose name begins with
 // them (one letter again: the next such item).
