@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QTabBar>
 #include <QTimer>
 
 namespace {
@@ -133,6 +135,34 @@ void TZMHintWindow::Hide()
 
 namespace {
 
+// An action's tooltip that is only its own caption (what QAction gives when
+// none was set) says nothing a menu entry does not show already.
+bool IsCaptionOnly(const QAction *action)
+{
+    QString caption = action->text();
+    caption.remove(u'&');
+    if (caption.endsWith(QStringLiteral("...")))
+        caption.chop(3);
+    else if (caption.endsWith(QChar(0x2026)))
+        caption.chop(1);
+    return action->toolTip() == caption.trimmed();
+}
+
+// The hint a control keeps for the part under the pointer (a tab, a menu
+// entry), or its own when it keeps none per part.
+QString HintAt(const QWidget *widget, const QPoint &pos)
+{
+    if (const auto *tabs = qobject_cast<const QTabBar *>(widget)) {
+        if (const int tab = tabs->tabAt(pos); tab >= 0 && !tabs->tabToolTip(tab).isEmpty())
+            return tabs->tabToolTip(tab);
+    } else if (const auto *menu = qobject_cast<const QMenu *>(widget)) {
+        // A menu shows its entries' hints only when asked to, never its own.
+        const QAction *action = menu->toolTipsVisible() ? menu->actionAt(pos) : nullptr;
+        return action && !IsCaptionOnly(action) ? action->toolTip() : QString();
+    }
+    return widget->toolTip();
+}
+
 // Shows every control's tooltip in the program's hint window.
 class TZMHintFilter : public QObject
 {
@@ -149,9 +179,15 @@ public:
         switch (event->type()) {
         case QEvent::ToolTip: {
             auto *widget = qobject_cast<QWidget *>(watched);
-            if (!widget || widget->toolTip().isEmpty())
+            const auto *help = static_cast<QHelpEvent *>(event);
+            const QString hint = widget ? HintAt(widget, help->pos()) : QString();
+            if (hint.isEmpty()) {
+                // The pointer went on to a part without a hint (another tab,
+                // another entry): the last part's hint no longer applies.
+                HideNow();
                 return false;
-            ShowFor(widget, static_cast<QHelpEvent *>(event)->globalPos());
+            }
+            ShowFor(widget, hint, help->globalPos());
             return true;
         }
         case QEvent::Leave:
@@ -168,13 +204,13 @@ public:
     }
 
 private:
-    void ShowFor(QWidget *widget, const QPoint &globalPos)
+    void ShowFor(const QWidget *widget, const QString &hint, const QPoint &globalPos)
     {
         if (!FHint)
             FHint = new TZMHintWindow(qApp);
         FHint->Header.clear();
         FHint->UpdateBitmap(QImage());
-        QRect r = FHint->CalcHintRect(500, widget->toolTip());
+        QRect r = FHint->CalcHintRect(500, hint);
         r.moveTopLeft(globalPos + QPoint(2, 20));
         if (const QScreen *screen = widget->screen()) {
             const QRect area = screen->availableGeometry();
@@ -183,13 +219,13 @@ private:
             if (r.bottom() > area.bottom())
                 r.moveBottom(globalPos.y() - 4);
         }
-        FHint->ActivateHint(r, widget->toolTip());
+        FHint->ActivateHint(r, hint);
         FHideTimer.start(10000);
     }
 
     void HideNow()
     {
-        if (FHint)
+        if (FHint && FHint->isVisible())
             FHint->Hide();
     }
 

@@ -1855,6 +1855,29 @@ TEST_F(KeysOnX, RefreshPanesHidesTheHintWindow)
     EXPECT_FALSE(hintShown());
 }
 
+// A folder tab's hint (the folder it holds) shows in the program's hint
+// window, as every control's hint does, not in the toolkit's own tooltip.
+TEST_F(KeysOnX, AFolderTabsHintShowsInTheHintWindow)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    InstallZMHintWindow();
+    auto window = StartWindow(FLeft, FRight);
+    QTabBar *bar = window->Frame21()->TabBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->count() > 0; }, 5000));
+    const QString hint = bar->tabToolTip(0);
+    ASSERT_FALSE(hint.isEmpty());
+    const auto hintShown = [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<TZMHintWindow *>(top); window && window->isVisible())
+                return window->WideCaption == hint;
+        return false;
+    };
+    ASSERT_TRUE(MovePointerTo(bar->mapToGlobal(bar->tabRect(0).center())));
+    EXPECT_TRUE(QTest::qWaitFor(hintShown, 5000)) << "the tab's hint is not in the hint window";
+    EXPECT_FALSE(QToolTip::isVisible()) << "the toolkit's tooltip showed the hint";
+}
+
 // A click on an item's check box adds the item to the selection, and the
 // pane's selection label counts it at once.
 TEST_F(KeysOnX, AClickOnACheckBoxCountsInTheSelectionLabel)
