@@ -489,6 +489,7 @@ QList<QAbstractButton *> TZMTaskDialogForm::ButtonRows(int row) const
 TZMTaskDialogForm *OpenTaskDialog(const TTaskDialog &dialog, const TTaskDialogOptions &options,
                                   std::function<void(int result)> done)
 {
+    PlayIconSound(options.MainIcon); // as every message box does, before it opens
     auto *form = new TZMTaskDialogForm(dialog, options);
     form->setAttribute(Qt::WA_DeleteOnClose);
     if (done)
@@ -506,7 +507,6 @@ void OpenTaskMessage(QWidget *parent, const QString &text, int iconKind, const Q
     options.Buttons = CommonButton(cbOK);
     options.MainIcon = iconKind;
     options.Parent = parent;
-    PlayIconSound(iconKind); // as every message box does, before it opens
     OpenTaskDialog(dialog, options);
 }
 

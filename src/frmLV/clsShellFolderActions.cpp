@@ -627,7 +627,7 @@ int TIShellFolderList::ContextMenu(const QPoint &topLeft, bool forParentFolder, 
     request.TopLeft = topLeft;
     request.ForParentFolder = forParentFolder;
     request.NoRenameInMenu = forParentFolder;
-    request.NewShortcutByOwner = forParentFolder;
+    request.NewShortcutByOwner = true; // an item's menu too: the pane links its focused item
     const PFSItem focused = FocusedItem();
     if (forParentFolder) {
         request.Items << FFolderID;

@@ -1672,8 +1672,8 @@ bool TFrmViewer::OpenFileList(const QStringList &paths, bool deleteFilesOnDestro
     if (!FHandedOver.isEmpty())
         DeleteTempFiles(FHandedOver);
     FHandedOver = deleteFilesOnDestroy ? paths : QStringList();
-    FPlaylist.ClearPlaylist();
-    if (paths.isEmpty()) {
+    FPlaylist.AssignList(paths); // blank paths are left out
+    if (FPlaylist.Count() == 0) {
         FLongFilePath.clear();
         FLongFileName.clear();
         SetFileLabelText(QString());
@@ -1683,14 +1683,15 @@ bool TFrmViewer::OpenFileList(const QStringList &paths, bool deleteFilesOnDestro
     FPreviousCurrentIdxFromList = -1;
     FCurrentIdxFromList = 0;
     // One file: Prev and Next walk the files beside it.
-    FWalksFolder = paths.size() == 1 && ZMPosix::IsRegularFile(paths.first());
-    FPlaylistPane->setVisible(paths.size() > 1);
+    const QString first = FPlaylist.PlayListItem(0)->FilePath;
+    const bool several = FPlaylist.Count() > 1;
+    FWalksFolder = !several && ZMPosix::IsRegularFile(first);
+    FPlaylistPane->setVisible(several);
     FActPlaylist->blockSignals(true);
-    FActPlaylist->setChecked(paths.size() > 1);
+    FActPlaylist->setChecked(several);
     FActPlaylist->blockSignals(false);
-    FPlaylist.AssignList(paths);
     RefreshPlaylistView();
-    return OpenPath(FPlaylist.PlayListItem(0)->FilePath);
+    return OpenPath(first);
 }
 
 bool TFrmViewer::LoadPlaylistFile(const QString &path)

@@ -178,8 +178,19 @@ TEST(MessageBoxes, EveryMessageRoutineSoundsItsKindBeforeItsBoxOpens)
     OnModalDialog([](QWidget *form) { ClickButton(form, 1); });
     TaskMessageDlg(QStringLiteral("Waits"), QString(), CommonButton(cbOK), tiWarning);
     OpenTaskMessage(nullptr, QStringLiteral("Does not wait"), tiError);
-    EXPECT_EQ(sounds, QList<int>({tiWarning, tiError}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return openBoxes() == 1; }, 5000));
+    TTaskDialog question;
+    question.BodyText = QStringLiteral("Asks and does not wait");
+    TTaskDialogOptions options;
+    options.Buttons = CommonButton(cbYes) | CommonButton(cbNo);
+    options.MainIcon = tiQuestion;
+    SetIconSoundPlayer([&](int kind) {
+        EXPECT_EQ(openBoxes(), 1) << "the sound comes before the second box";
+        sounds << kind;
+    });
+    OpenTaskDialog(question, options);
+    EXPECT_EQ(sounds, QList<int>({tiWarning, tiError, tiQuestion}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openBoxes() == 2; }, 5000));
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top->isVisible() && top->findChild<QLabel *>(QStringLiteral("imgMain")))
             top->close();

@@ -340,28 +340,37 @@ TEST_F(Frame2MenuTest, ProgramEntriesOfTheItemMenu)
 // New > Shortcut of the folder's own menu links the focused item and opens
 // the link's name for editing; with ".." focused the user is told to choose
 // an item, and nothing is made.
-TEST_F(Frame2MenuTest, NewShortcutOfTheFoldersMenuLinksTheFocusedItem)
+// New > Shortcut of the folder's menu, and of a folder item's own menu (its
+// New makes items in that folder), both link the focused item beside it; with
+// ".." focused the user is told.
+TEST_F(Frame2MenuTest, NewShortcutOfEitherMenuLinksTheFocusedItem)
 {
     TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
     QStringList errors;
     model->OnErrorMessage = [&](const QString &text) { errors << text; };
-    const auto chooseNewShortcut = [this] {
+    const auto chooseNewShortcut = [this](bool forParentFolder) {
         TShellContextMenu::ChooseForTests() = [](QMenu *m) {
             return FindAction(m, QStringLiteral("cmd_new:%1").arg(ZMNewShortcut));
         };
-        Pane->ContextPopup(true, true);
+        Pane->ContextPopup(true, forParentFolder);
     };
-    Focus(QStringLiteral("b.txt"));
-    chooseNewShortcut();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(Root + "b (2).txt").isSymLink(); }, 5000));
-    EXPECT_EQ(QFileInfo(Root + "b (2).txt").symLinkTarget(), Root + "b.txt");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->Views()->IsEditing(); }, 5000));
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
-    Pane->Views()->EditStop();
+    const struct { bool ForParentFolder; const char *Focused, *Link; } menus[] = {
+        {true, "b.txt", "b (2).txt"}, {false, "alpha", "alpha (2)"}};
+    for (const auto &m : menus) {
+        Focus(QString::fromLatin1(m.Focused));
+        chooseNewShortcut(m.ForParentFolder);
+        const QString link = Root + QString::fromLatin1(m.Link);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(link).isSymLink(); }, 5000))
+            << m.Link << " " << errors.join(u'|').toStdString();
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), Root + QString::fromLatin1(m.Focused));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->Views()->IsEditing(); }, 5000));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+        Pane->Views()->EditStop();
+    }
 
     const QStringList before = QDir(Root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     ASSERT_TRUE(model->SetFocusedItem(0, false)); // ".."
-    chooseNewShortcut();
+    chooseNewShortcut(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 5000));
     EXPECT_EQ(errors, QStringList{ZMText("ZMNewErrNoLinkTarget")});
     EXPECT_EQ(QDir(Root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);

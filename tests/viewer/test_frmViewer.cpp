@@ -534,6 +534,13 @@ TEST(ViewerFrame, PrevAndNextWalkTheListAndRepeatOnlyWhenAsked)
     const QStringList files = {f.File("1.txt", "1"), f.File("2.txt", "2"), f.File("3.txt", "3")};
     f.Frame.OpenFileList({files[0]}, false);
     EXPECT_FALSE(f.Frame.PlaylistVisible()) << "one path: no pane";
+    // Blank paths are left out; none left is an empty view, and a blank
+    // beside one file is still one file.
+    EXPECT_FALSE(f.Frame.OpenFileList({QString(), QStringLiteral(" \t")}, false));
+    EXPECT_EQ(f.Frame.FilePlaying(), QString());
+    EXPECT_TRUE(f.Frame.OpenFileList({QString(), files[0]}, false));
+    EXPECT_FALSE(f.Frame.PlaylistVisible());
+    EXPECT_EQ(f.Frame.FilePlaying(), files[0]);
     f.Frame.OpenFileList(files, false);
     EXPECT_TRUE(f.Frame.PlaylistVisible());
     EXPECT_TRUE(f.Frame.GoNext());
