@@ -247,7 +247,15 @@ TEST(FlyingCow, AFrameShowsTheCurrentPictureCentredAndMirroredBelow)
     auto fc = NewRow(1, viewport);
     fc->SetBackColor(Qt::blue);
     ASSERT_TRUE(fc->SetPreview(0, Solid(60, 60, Qt::red)));
-    ASSERT_TRUE(WaitForFrame(*fc));
+    // A frame already being drawn when the picture came may not show it: wait
+    // for one that does (red somewhere down the middle).
+    const auto showsPicture = [&](const QImage &image) {
+        for (int y = 0; image.size() == viewport && y < viewport.height(); ++y)
+            if (image.pixelColor(viewport.width() / 2, y).red() >= 230)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsPicture(fc->Frame()); }, 10000));
     const QImage frame = fc->Frame();
     ASSERT_EQ(frame.size(), viewport);
     if (!qEnvironmentVariable("ZM_DEBUG_FRAME").isEmpty())
