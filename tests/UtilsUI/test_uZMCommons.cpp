@@ -191,9 +191,11 @@ TEST(MessageBoxes, EveryMessageRoutineSoundsItsKindBeforeItsBoxOpens)
     OpenTaskDialog(question, options);
     EXPECT_EQ(sounds, QList<int>({tiWarning, tiError, tiQuestion}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return openBoxes() == 2; }, 5000));
+    // Answered as a user would: a box of Yes and No has no way out but its buttons.
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top->isVisible() && top->findChild<QLabel *>(QStringLiteral("imgMain")))
-            top->close();
+            ClickButton(top, top->findChild<QAbstractButton *>(QStringLiteral("btn7")) ? 7 : 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openBoxes() == 0; }, 5000));
 }
 
 TEST(MessageBoxes, InputQueryKeepsValueOnCancel)

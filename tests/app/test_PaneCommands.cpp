@@ -829,10 +829,11 @@ TEST_F(PaneCommands, DrivesPanelMoreOpensTheManagerAndAnEmptyBarSaysSo)
     EXPECT_FALSE(favorites->Bar()->isVisible());
 }
 
-// A name collision's question and its progress window stay above the main
-// window: the progress window is owned by the window the paste came from, the
-// question by the progress window, and a progress window kept on top keeps
-// its question on top too (the window manager keeps a window over its owner).
+// A name collision's question stays above its progress window: the question
+// is owned by the progress window, and a progress window kept on top keeps its
+// question on top too (the window manager keeps a window over its owner). The
+// progress window itself is a window of its own that comes up whenever the
+// main window is activated (the window-system tests show it is not buried).
 TEST_F(PaneCommands, ACollisionQuestionAndItsProgressStayAboveTheMainWindow)
 {
     ASSERT_NO_FATAL_FAILURE(TakeWhatCollidesOnTheRight(Qt::Key_C));
@@ -843,8 +844,7 @@ TEST_F(PaneCommands, ACollisionQuestionAndItsProgressStayAboveTheMainWindow)
     ASSERT_FALSE(question.isNull());
     QWidget *progress = question->parentWidget() ? question->parentWidget()->window() : nullptr;
     ASSERT_TRUE(qobject_cast<TfrmFileOpProgr *>(progress));
-    ASSERT_TRUE(progress->windowHandle() && question->windowHandle() && Window->windowHandle());
-    EXPECT_EQ(progress->windowHandle()->transientParent(), Window->windowHandle());
+    ASSERT_TRUE(progress->windowHandle() && question->windowHandle());
     EXPECT_EQ(question->windowHandle()->transientParent(), progress->windowHandle());
     EXPECT_EQ(question->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
               progress->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -940,7 +940,6 @@ TEST_F(PaneCommands, AShortcutThatCannotBeMadeNamesItselfAndTheCause)
     EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(EEXIST)))) << qPrintable(text);
     QWidget *progress = question->parentWidget() ? question->parentWidget()->window() : nullptr;
     ASSERT_TRUE(progress && progress->windowHandle() && question->windowHandle());
-    EXPECT_EQ(progress->windowHandle()->transientParent(), Window->windowHandle());
     EXPECT_EQ(question->windowHandle()->transientParent(), progress->windowHandle());
     QTest::mouseClick(question->Button(btOK), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([] { return ZMTest::OpenEngineQuestion() == nullptr; }, 5000));

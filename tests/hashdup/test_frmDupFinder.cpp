@@ -17,6 +17,7 @@
 #include "platform/uSQLiteLibrary.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uTrash.h"
+#include "zmEngineQuestions.h"
 #include "zmTestEnv.h"
 #include "zmTestProcess.h"
 #include "zmXvfb.h"
@@ -874,9 +875,8 @@ TEST_F(DupOperations, MoveQuestionsComeFromTheEngineAndRefusalsAreReported)
     dialog.show();
     dialog.BtnOKClick();
     // The engine asks whether to create the destination; the user cancels.
-    TfrmConfirmDialog *question = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = dialog.findChild<TfrmConfirmDialog *>()) != nullptr; }, 10000));
-    EXPECT_TRUE(question->isVisible());
+    TfrmConfirmDialog *question = ZMTest::WaitForEngineQuestion(10000);
+    ASSERT_NE(question, nullptr);
     dialog.reject(); // ignored while the operation runs
     EXPECT_TRUE(dialog.isVisible());
     question->done(dmmrCancel);
@@ -919,9 +919,8 @@ TEST_F(DupOperations, ConfirmOverwritesAsksOnACollision)
         QSignalSpy finished(&dialog, &TfrmDupOps::OperationFinished);
         dialog.show();
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
-        TfrmConfirmDialog *question = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (question = dialog.findChild<TfrmConfirmDialog *>()) && question->isVisible(); }, 10000))
-            << c.What;
+        TfrmConfirmDialog *question = ZMTest::WaitForEngineQuestion(10000);
+        ASSERT_NE(question, nullptr) << c.What;
         EXPECT_TRUE(question->TextLabel()->text().contains(root + "dest/a.txt")) << c.What;
         EXPECT_TRUE(question->TextLabel()->text().contains(QStringLiteral("already exists"))) << c.What;
         QTest::mouseClick(question->Button(c.Answer), Qt::LeftButton);
