@@ -265,7 +265,8 @@ TEST(Visualiser, TellsClicksFailuresAndAHelperThatDied)
         });
         ASSERT_TRUE(host.Open());
         const qint64 pid = host.HelperPid();
-        WaitFor([&] { return clicks + failures > 0; }, 5000);
+        // The helper is a process of its own: on a loaded machine it may take a while to start.
+        ASSERT_TRUE(WaitFor([&] { return clicks + failures > 0; }, 30000));
         WaitFor([] { return false; }, 300); // nothing more comes
         EXPECT_EQ(clicks, c.Clicks);
         EXPECT_EQ(failures, c.Failures);
