@@ -206,6 +206,37 @@ TEST_F(ViewFrame, DoubleClickAndSingleClickActivation)
     EXPECT_EQ(Pane.DblClicks, QVector<int>{5});
 }
 
+// A held press renames only when the left button lets go over an item: the
+// right button, or a release over empty space, does nothing.
+TEST_F(ViewFrame, ALongPressCountsOnlyForTheLeftButtonReleasedOverAnItem)
+{
+    Frame.SetViewMode(vmReport); // as a pane does once: the tracker comes with the first view
+    auto *tracker = Frame.findChild<TLongPressTracker *>();
+    ASSERT_NE(tracker, nullptr);
+    QVector<int> pressed;
+    Frame.OnLVQueryItemLongPress = [&](int i) { pressed << i; };
+    const QPoint onItem(100, Frame.GetDisplayRect(4).center().y());
+    const QPoint empty(390, onItem.y()); // right of the last column
+    const struct
+    {
+        const char *What;
+        Qt::MouseButton Button;
+        QPoint At;
+        QVector<int> Pressed;
+    } cases[] = {
+        {"left over an item", Qt::LeftButton, onItem, {4}},
+        {"left over empty space", Qt::LeftButton, empty, {}},
+        {"right over an item", Qt::RightButton, onItem, {}},
+    };
+    for (const auto &c : cases) {
+        pressed.clear();
+        Frame.SetFocusedItemIndex(4);
+        emit tracker->OnLongPress(Viewport());
+        SendMouse(Viewport(), QEvent::MouseButtonRelease, c.At, c.Button, Qt::NoButton);
+        EXPECT_EQ(pressed, c.Pressed) << c.What;
+    }
+}
+
 TEST_F(ViewFrame, RubberBandSelectsAndRestoresTheSnapshot)
 {
     const int h = RowHeight();
