@@ -343,12 +343,12 @@ void TfrmMainGui::BindListActions()
     OnAction(TActionId::SortFolder, [this] {
         ZMSettings::SortFolders = Action(TActionId::SortFolder)->isChecked();
         for (TFrame2 *p : {FFrame21, FFrame22})
-            p->Controler()->SetFolderMustBeSorted(ZMSettings::SortFolders);
+            p->SetSortFolders(ZMSettings::SortFolders);
     });
     OnAction(TActionId::SortWithLogicalOrder, [this] {
         ZMSettings::SortWithLogicalOrder = Action(TActionId::SortWithLogicalOrder)->isChecked();
         for (TFrame2 *p : {FFrame21, FFrame22})
-            p->Controler()->SetSortWithLogicalOrder(ZMSettings::SortWithLogicalOrder);
+            p->SetSortWithLogicalOrder(ZMSettings::SortWithLogicalOrder);
     });
 
     // Pane options the panes read as they draw and act: stored at once.

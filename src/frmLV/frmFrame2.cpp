@@ -1603,6 +1603,18 @@ void TFrame2::SortList(int columnIndex, bool ascending, bool applyImmediately)
     }
 }
 
+void TFrame2::SetSortFolders(bool value)
+{
+    FControler->SetFolderMustBeSorted(value);
+    SortList(FControler->SortColumn(), FControler->SortOrderAsc(), true);
+}
+
+void TFrame2::SetSortWithLogicalOrder(bool value)
+{
+    FControler->SetSortWithLogicalOrder(value);
+    SortList(FControler->SortColumn(), FControler->SortOrderAsc(), true);
+}
+
 void TFrame2::SortListItems(int column)
 {
     if (FViews->IsEditing())

@@ -156,6 +156,9 @@ public:
     void SetListsCheckBoxPopup(QMenu *menu);
     void SortList(int columnIndex, bool ascending, bool applyImmediately);
     void SortListItems(int column);
+    // Sorting rules changed in the menus: the list is sorted again at once.
+    void SetSortFolders(bool value);
+    void SetSortWithLogicalOrder(bool value);
     void LVQueryHeaderClick(int column, Qt::MouseButton button);
     void RenameFocused();
     void SelectAll(bool withFolders);

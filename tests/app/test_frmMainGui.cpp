@@ -677,6 +677,40 @@ TEST_F(MainWindow, OptionActionsStoreTheirSettings)
     EXPECT_EQ(QApplication::clipboard()->text(), "file.txt");
 }
 
+// The sorting rules of the View menu sort the lists again at once, not at the
+// next header click: logical order puts "file2" before "file10", and folders
+// follow the sort direction only while "Sort folders" is on.
+TEST_F(MainWindow, SortingRulesSortTheListsAgainAtOnce)
+{
+    ZMSettings::SortWithLogicalOrder = true;
+    ZMSettings::SortFolders = false;
+    const auto restore = qScopeGuard([] {
+        ZMSettings::SortWithLogicalOrder = true;
+        ZMSettings::SortFolders = false;
+    });
+    for (const char *name : {"file2.txt", "file10.txt"})
+        ASSERT_TRUE(ZMTest::WriteFile(FLeft + name, "x"));
+    for (const char *name : {"alpha", "beta"})
+        ASSERT_TRUE(QDir().mkpath(FLeft + name));
+    auto window = NewWindowOnBoth();
+    TFrame2 *left = window->Frame21();
+    TCommonFrmLVModel *model = left->Controler()->ModelInUse();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && ZMTest::ListedRowOfFile(model, "beta") >= 0; }, 10000));
+    left->SortList(0, false, true); // by name, descending
+    const auto before = [&](const char *first, const char *second) {
+        return ZMTest::ListedRowOfFile(model, first) < ZMTest::ListedRowOfFile(model, second);
+    };
+    EXPECT_TRUE(before("file10.txt", "file2.txt"));
+    EXPECT_TRUE(before("alpha", "beta")) << "folders in name order";
+
+    ASSERT_TRUE(Trigger(*window, "ActSortWithLogicalOrder"));
+    EXPECT_FALSE(ZMSettings::SortWithLogicalOrder);
+    EXPECT_TRUE(before("file2.txt", "file10.txt")) << "character order, descending";
+    ASSERT_TRUE(Trigger(*window, "ActSortFolder"));
+    EXPECT_TRUE(ZMSettings::SortFolders);
+    EXPECT_TRUE(before("beta", "alpha")) << "folders follow the direction";
+}
+
 // Up from the Desktop leads nowhere: Backspace there beeps and the Desktop stays.
 TEST_F(MainWindow, BackspaceAtTheDesktopBeeps)
 {
