@@ -344,7 +344,7 @@ void TfrmConfirmDialog::AskAfterSaveAsAborted()
         if (code == dmmrRename)
             OpenSaveAs();
         else
-            Finish(code == dmmrIgnore ? dmmrIgnore : dmmrCancel);
+            Finish(code == dmmrIgnore || code == dmmrIgnoreAll ? code : dmmrCancel);
     });
     FSaveAsAborted = question;
     question->open();

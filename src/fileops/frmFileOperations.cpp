@@ -145,6 +145,7 @@ void TformFileOp::BuildUi()
     FDest = new TZMPathHistoryCombo(dest);
     FDest->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *browse = new QToolButton(dest);
+    FBrowse = browse;
     browse->setText(QStringLiteral("..."));
     browse->setToolTip(ZMText("ZMFileOpBrowseHint"));
     destLayout->addWidget(FDest);
@@ -324,6 +325,7 @@ void TformFileOp::OnChoiceChanged()
     for (QAbstractButton *b : FDeleteMode->buttons())
         b->setEnabled(deletion);
     FDest->setEnabled(!deletion);
+    FBrowse->setEnabled(!deletion);
     switch (FOperation->checkedId()) {
     case 1: OperationType = okMove; break;
     case 2: OperationType = FDeleteMode->checkedId() == 1 ? okKill : okRecycle; break;
@@ -459,6 +461,11 @@ TtrdFileOperations *TformFileOp::Launch()
         const bool uri = ZMGio::IsUri(dest);
         const bool virtualDest = dest.startsWith(QLatin1String("::{"));
         if (!uri && !virtualDest) {
+            // Judged as typed: "." or ".." resolved first would pass for the root.
+            if (!dest.startsWith('/') && !dest.startsWith('~') && CurrentDirectory.isEmpty()) {
+                RefuseWith(ZMText("ZMErrDestRelativeAndSrcAmbiguous"));
+                return nullptr;
+            }
             if (dest == QLatin1String(".") || dest == QLatin1String(".."))
                 dest = CurrentDirectory + '/' + dest;
             dest = ResolveDotSegments(dest);
@@ -467,10 +474,6 @@ TtrdFileOperations *TformFileOp::Launch()
                 return nullptr;
             }
             const bool relative = !dest.startsWith('/') && !dest.startsWith('~');
-            if (relative && CurrentDirectory.isEmpty()) {
-                RefuseWith(ZMText("ZMErrDestRelativeAndSrcAmbiguous"));
-                return nullptr;
-            }
             if (dest.startsWith('~'))
                 dest = QDir::homePath() + dest.mid(1);
             else if (relative)

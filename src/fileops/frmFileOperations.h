@@ -10,6 +10,7 @@
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "platform/ItemIdList.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QList>
 #include <QStringList>
@@ -59,6 +60,7 @@ public:
 
     // --- Controls, for tests and the caller ---------------------------------
     QComboBox *Destination() const { return FDest; }
+    QAbstractButton *BrowseButton() const { return FBrowse; }
     // The name mask handed to the operation; its group is hidden.
     QComboBox *FilterBox() const { return FFilter; }
     QPushButton *OkButton() const { return FOk; }
@@ -101,6 +103,7 @@ private:
     QButtonGroup *FOperation = nullptr;
     QButtonGroup *FDeleteMode = nullptr;
     QComboBox *FDest = nullptr;
+    QAbstractButton *FBrowse = nullptr;
     QComboBox *FFilter = nullptr;
     QWidget *FWarning = nullptr;
     TRollPanel *FDetails = nullptr;

@@ -72,14 +72,20 @@ enum TDlgMessModalResult : quint8 {
 // while "Apply my choice to following similar questions" is ticked, whatever
 // the question offers; asked with no such button, the answer is the plain one
 // (Yes with the box ticked on a question that remembers nothing goes on).
+// Ignore reaches a question that does not offer it only from the question
+// that follows a cancelled rename ("this item only"): where the question can
+// leave the item with No, Ignore is that No (and Ignore for all, No to all).
 constexpr int AnswerWithinItsSet(int code, TBtnTypes buttons)
 {
+    const bool leavesWithNo = !(buttons & Btn(btIgnore)) && (buttons & Btn(btNo));
+    if (code == dmmrIgnoreAll && !(buttons & Btn(btIgnoreAll)))
+        code = leavesWithNo && (buttons & Btn(btNoToAll)) ? dmmrNoToAll : dmmrIgnore;
+    if (code == dmmrIgnore && leavesWithNo)
+        return dmmrNo;
     if (code == dmmrYesToAll && !(buttons & Btn(btYesToAll)))
         return dmmrYes;
     if (code == dmmrNoToAll && !(buttons & Btn(btNoToAll)))
         return dmmrNo;
-    if (code == dmmrIgnoreAll && !(buttons & Btn(btIgnoreAll)))
-        return dmmrIgnore;
     return code;
 }
 

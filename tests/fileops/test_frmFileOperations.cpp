@@ -150,21 +150,27 @@ TEST(FormFileOp, ChangingTheChoiceFollowsTheOperationAndRefusesWhatCannotBeDone)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->Items().size(), 1);
 
-    // Relative destination while the items come from no folder (a search).
+    // Relative destination while the items come from no folder (a search):
+    // "." and ".." too, which resolved alone would stand for the root.
     dialog->CurrentDirectory.clear();
-    dialog->Destination()->setEditText("sub");
-    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    EXPECT_EQ(closer.Closed, 2);
-    EXPECT_TRUE(launched.isEmpty());
+    int refusals = 1;
+    for (const char *typed : {"sub", ".", "..", "./x"}) {
+        dialog->Destination()->setEditText(typed);
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        EXPECT_EQ(closer.Closed, ++refusals) << typed;
+        EXPECT_TRUE(launched.isEmpty()) << typed;
+    }
 
     // Deletion definitely shows the warning; no allowed item refuses Ok.
     QTest::mouseClick(dialog->OperationButton(2), Qt::LeftButton);
     QTest::mouseClick(dialog->DeleteModeButton(1), Qt::LeftButton);
     EXPECT_EQ(dialog->OperationType, okKill);
     EXPECT_TRUE(dialog->WarningLine()->isVisible());
+    EXPECT_FALSE(dialog->Destination()->isEnabled());
+    EXPECT_FALSE(dialog->BrowseButton()->isEnabled()) << "no folder to pick for a deletion";
     dialog->RemoveFO(0);
     QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    EXPECT_EQ(closer.Closed, 3);
+    EXPECT_EQ(closer.Closed, refusals + 1);
     EXPECT_TRUE(launched.isEmpty());
     EXPECT_EQ(ReadTree(root), (TTree{{"a", "file:a"}}));
     EXPECT_EQ(QDir::currentPath(), cwd);

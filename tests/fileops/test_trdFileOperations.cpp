@@ -128,6 +128,9 @@ TEST(FileOpsEngine, EachCollisionAnswerDoesWhatItSays)
         {"no to all", dmmrNoToAll, "old", TZMJobCode::Skipped, false},
         {"cancel", dmmrCancel, "old", TZMJobCode::Cancelled, false},
         {"rename", dmmrRename, "old", TZMJobCode::Done, true},
+        // Ignore comes from the question after a cancelled rename: this file is left.
+        {"ignore", dmmrIgnore, "old", TZMJobCode::Skipped, false},
+        {"ignore for all", dmmrIgnoreAll, "old", TZMJobCode::Skipped, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -148,7 +151,7 @@ TEST(FileOpsEngine, EachCollisionAnswerDoesWhatItSays)
 
 TEST(FileOpsEngine, RememberedAnswersHoldForTheRestOfTheOperationOnly)
 {
-    for (const int answer : {int(dmmrYesToAll), int(dmmrNoToAll)}) {
+    for (const int answer : {int(dmmrYesToAll), int(dmmrNoToAll), int(dmmrIgnoreAll)}) {
         const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
         MakeTree(src, {{"d", "dir"}, {"d/1", "file:new"}, {"d/2", "file:new"}, {"d/3", "file:new"}});
         MakeTree(dst, {{"d", "dir"}, {"d/1", "file:old"}, {"d/2", "file:old"}, {"d/3", "file:old"}});
