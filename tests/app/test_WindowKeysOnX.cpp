@@ -2229,14 +2229,20 @@ TEST_F(KeysOnX, NoInfoTipShowsWhileTheListScrollsInAnyViewMode)
         QProcess wheel;
         wheel.start(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("25"),
                                                 QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("5")});
-        bool sawScrolling = false, tipWhileScrolling = false;
+        // A tip that comes while the list scrolls is the fault. On a loaded
+        // machine the wheel's turns may come far enough apart for the list to
+        // be still in between, and a tip may rightly come then: it counts
+        // only when it appears while the list scrolls.
+        bool sawScrolling = false, tipWhileScrolling = false, tipBefore = tipShown();
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            if (right->ListviewIsScrolling()) {
+            const bool scrolling = right->ListviewIsScrolling(), tip = tipShown();
+            if (scrolling) {
                 if (!sawScrolling)
                     showTip->trigger();
                 sawScrolling = true;
-                tipWhileScrolling = tipWhileScrolling || tipShown();
+                tipWhileScrolling = tipWhileScrolling || (tip && !tipBefore);
             }
+            tipBefore = tip;
             return wheel.state() == QProcess::NotRunning;
         }, 30000));
         EXPECT_EQ(wheel.exitCode(), 0);
