@@ -84,6 +84,7 @@ const bool Provided = [] {
     ZM_PROVIDE_MODULE_ENTRY(ZMGioIsLocalFolder);
     ZM_PROVIDE_MODULE_ENTRY(ZMGioIsFolder);
     ZM_PROVIDE_MODULE_ENTRY(ZMGioRun);
+    ZM_PROVIDE_MODULE_ENTRY(ZMGioBytesOf);
 #endif
 #if ZM_LINKED_secrets
     ZM_PROVIDE_MODULE_ENTRY(ZMRunSecretJob);

@@ -26,6 +26,7 @@
 #include <cctype>
 #include <cerrno>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 using namespace ZMFs;
@@ -1818,21 +1819,49 @@ TZMJobResult TtrdFileOperations::RunSystemRoute()
         if (answer != dmmrOK)
             return TZMJobResult::Cancelled();
     }
+    // Cancel stops the service inside a file too; Pause holds it there.
+    const ZMGio::TKeepGoing keepGoing = [this] { return FJob->CheckPoint(); };
+    // Copies and moves count bytes: the items are measured first, as the
+    // engine's own route gathers its list.
+    QList<qint64> sizes(items.size(), 0);
     FJob->SetTotals(0, items.size());
+    if (transfer) {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (!FJob->CheckPoint())
+                return TZMJobResult::Cancelled();
+            sizes[i] = ZMGio::BytesOf(items[i].first, keepGoing);
+        }
+        FJob->SetTotals(std::accumulate(sizes.cbegin(), sizes.cend(), qint64(0)), items.size());
+    }
     const ZMGio::TGioOp op = OperationKind == okCopy    ? ZMGio::TGioOp::Copy
                              : OperationKind == okMove  ? ZMGio::TGioOp::Move
                              : OperationKind == okKill && !UseSystemClipboard ? ZMGio::TGioOp::Delete
                                                         : ZMGio::TGioOp::Trash;
-    for (const auto &[source, target] : std::as_const(items)) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto &[source, target] = items[i];
         if (!FJob->CheckPoint())
             return TZMJobResult::Cancelled();
         const QString folder = target.isEmpty() ? dest : ParentOf(target);
         const QString name = target.isEmpty() ? QString() : NameOf(target);
         FJob->SetCurrent(source, transfer ? (target.isEmpty() ? dest : target) : QString());
+        // Each file of the item shows as the current one while its bytes are counted.
+        qint64 itemDone = 0, fileDone = 0;
+        const ZMGio::TOnBytes onBytes = [&](const QString &file, const QString &to, qint64 size, qint64 done) {
+            if (done == 0) {
+                fileDone = 0;
+                FJob->NameCurrent(file, to, size);
+            }
+            const qint64 step = done - fileDone;
+            fileDone = done;
+            itemDone += step;
+            if (step != 0)
+                FJob->AddProcessed(step, 0);
+        };
         QString error;
-        if (!ZMGio::Run(op, source, folder, &error, [this] { return !FJob->IsCancelled(); }, name))
+        if (!ZMGio::Run(op, source, folder, &error, keepGoing, name, onBytes))
             return FJob->IsCancelled() ? TZMJobResult::Cancelled() : TZMJobResult::Error(error);
-        FJob->AddProcessed(0, 1);
+        // What was moved by a rename or grew meanwhile is counted at once.
+        FJob->AddProcessed(qMax<qint64>(0, sizes[i] - itemDone), 1);
     }
     return TZMJobResult::Done();
 }

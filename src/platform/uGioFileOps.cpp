@@ -33,11 +33,17 @@ bool IsFolder(const QString &location)
     return entry && entry(&location);
 }
 
+qint64 BytesOf(const QString &location, const TKeepGoing &keepGoing)
+{
+    const auto entry = ZM_MODULE_FUNCTION("gio", ZMGioBytesOf, nullptr);
+    return entry ? entry(&location, &keepGoing) : 0;
+}
+
 bool Run(TGioOp op, const QString &source, const QString &destFolder, QString *error, const TKeepGoing &keepGoing,
-         const QString &targetName)
+         const QString &targetName, const TOnBytes &onBytes)
 {
     const auto entry = ZM_MODULE_FUNCTION("gio", ZMGioRun, error);
-    return entry && entry(int(op), &source, &destFolder, error, &keepGoing, &targetName);
+    return entry && entry(int(op), &source, &destFolder, error, &keepGoing, &targetName, &onBytes);
 }
 
 } // namespace ZMGio

@@ -9,7 +9,11 @@
 #include "platform/uGioFileOps.h"
 
 #include <QProcess>
+#include <QTest>
+#include <QTemporaryDir>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +38,49 @@ TRun Replay(const QByteArray &command, const TAnswerer &answer = Always(dmmrCanc
         op.CmdData = command;
     });
 }
+
+// Files of a few hundred MB cost nothing in memory as holes; in the memory
+// file system where there is one.
+constexpr qint64 LargeSize = 256LL << 20;
+
+QString LargeFilesFolder(QTemporaryDir &shm)
+{
+    return shm.isValid() ? shm.path() + '/' : ZMTest::NewTempFolder("giolarge");
+}
+
+void MakeLargeFile(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.write("head") == 4 && file.resize(LargeSize));
+}
+
+// A system-route job started by hand. Its progress is told on the worker's
+// own thread, where Act runs before the copy takes its next step.
+struct TSystemJob
+{
+    TtrdFileOperations Op;
+    QSignalSpy Finished{&Op.Job(), &TZMJob::Finished};
+
+    TSystemJob(TOperationKind kind, const QStringList &paths, const QString &dest,
+               const std::function<void(TZMJob &)> &act)
+    {
+        Op.OperationKind = kind;
+        Op.ListPaths = paths;
+        Op.DestPath = dest;
+        Op.UseSystemForFileOperations = true;
+        TZMJob &job = Op.Job();
+        job.SetProgressInterval(0);
+        QObject::connect(&job, &TZMJob::ProgressChanged, &job, [&job, act] { act(job); }, Qt::DirectConnection);
+        Op.Start(false);
+    }
+    ~TSystemJob()
+    {
+        Op.Job().Cancel();
+        Op.Job().Wait(ZMTest::TimeLimit(15000));
+    }
+    bool Wait() { return Finished.wait(ZMTest::TimeLimit(15000)) || !Finished.isEmpty(); }
+};
 
 QByteArray Utf16Command(const QString &text)
 {
@@ -324,6 +371,76 @@ TEST(FileOpSystemRoute, PairsArriveUnderTheirGivenNames)
     MakeTree(root + "src/", {{"c", "file:c"}});
     EXPECT_FALSE(ZMGio::Run(ZMGio::TGioOp::Copy, root + "src/c", root + "dst/", &error, {}, QStringLiteral("../escaped")));
     EXPECT_FALSE(QFileInfo::exists(root + "escaped"));
+}
+
+// The progress of a large file: the bytes of the whole list are known before
+// the first is written, each file is named with its size while it is the
+// current one, and Pause holds the copy inside the file.
+TEST(FileOpSystemRoute, CountsTheBytesOfEachFileAndPausesInsideOne)
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/zmtest-XXXXXX"));
+    const QString root = LargeFilesFolder(shm);
+    MakeTree(root + "src/", {{"t", "dir"}, {"t/small", "file:12345"}, {"t/link", "link:small"}});
+    MakeLargeFile(root + "src/t/big");
+    const qint64 total = LargeSize + 5;
+    bool pausedOnce = false; // read and written on the worker's thread only
+    TSystemJob run(okCopy, {root + "src/t"}, root + "dst/", [&pausedOnce](TZMJob &job) {
+        const TZMJobProgress p = job.Progress();
+        if (p.CurrentItem.endsWith("/big") && p.DoneBytes > 5 && !std::exchange(pausedOnce, true))
+            job.SetPaused(true);
+    });
+    TZMJob &job = run.Op.Job();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job.IsPaused() || job.IsFinished(); }, ZMTest::TimeLimit(15000)));
+    ASSERT_FALSE(job.IsFinished()) << "no byte of the large file was counted";
+    TZMJobProgress p = job.Progress();
+    EXPECT_EQ(p.TotalBytes, total);
+    EXPECT_EQ(p.CurrentItem, root + "src/t/big");
+    EXPECT_EQ(p.CurrentTarget, root + "dst/t/big");
+    EXPECT_EQ(p.CurrentSize, LargeSize);
+    EXPECT_GT(p.DoneBytes, 5);
+    EXPECT_LT(p.DoneBytes, total);
+    EXPECT_EQ(p.DoneItems, 0);
+    EXPECT_LT(QFileInfo(root + "dst/t/big").size(), LargeSize) << "the copy goes on while paused";
+
+    job.SetPaused(false);
+    ASSERT_TRUE(run.Wait());
+    ASSERT_TRUE(job.Result().IsDone()) << job.Result().Text.toStdString();
+    p = job.Progress();
+    EXPECT_EQ(p.DoneBytes, total);
+    EXPECT_EQ(p.DoneItems, 1);
+    EXPECT_EQ(QFileInfo(root + "dst/t/big").size(), LargeSize);
+    EXPECT_EQ(ReadTree(root + "dst/t/").value("small"), "file:12345");
+    EXPECT_EQ(ReadTree(root + "dst/t/").value("link"), "link:small");
+}
+
+// Cancel in the middle of a large file stops it there: the part written is
+// removed, the source stays whole, and the result says cancelled.
+TEST(FileOpSystemRoute, CancelInsideALargeFileLeavesNoPartOfIt)
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/zmtest-XXXXXX"));
+    const QString src = LargeFilesFolder(shm);
+    const QString dst = ZMTest::NewTempFolder("giocancel");
+    // A move copies only between file systems; on one it is a rename.
+    struct stat a {}, b {};
+    const bool moveCopies = stat(B(src).constData(), &a) == 0 && stat(B(dst).constData(), &b) == 0 && a.st_dev != b.st_dev;
+    for (const TOperationKind kind : {okCopy, okMove}) {
+        if (kind == okMove && !moveCopies)
+            continue;
+        SCOPED_TRACE(kind == okCopy ? "copy" : "move");
+        MakeLargeFile(src + "big");
+        bool cancelledInside = false;
+        TSystemJob run(kind, {src + "big"}, dst, [&](TZMJob &job) {
+            if (job.Progress().DoneBytes > 0 && !job.IsCancelled()) {
+                cancelledInside = job.Progress().DoneBytes < LargeSize;
+                job.Cancel();
+            }
+        });
+        ASSERT_TRUE(run.Wait());
+        EXPECT_TRUE(cancelledInside);
+        EXPECT_EQ(run.Op.Job().Result().Code, TZMJobCode::Cancelled) << run.Op.Job().Result().Text.toStdString();
+        EXPECT_EQ(ReadTree(dst), TTree{});
+        EXPECT_EQ(QFileInfo(src + "big").size(), LargeSize);
+    }
 }
 
 TEST(FileOpSystemRoute, DropRouteConfirmsDeletionsAndTrashesThem)
