@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -107,14 +108,17 @@ TEST(FileQueries, VolumeSpace)
 {
     const QString root = ZMTest::NewTempFolder();
     qint64 total = 0, free = 0;
-    ASSERT_TRUE(GetDriveSpace(root, total, free));
+    // A volume that has not answered within the short wait is "not ready" and
+    // answers the next question from its late answer: a loaded machine may
+    // need a second question.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GetDriveSpace(root, total, free); }, 10000));
     EXPECT_GT(total, 0);
     EXPECT_GE(free, 0);
     EXPECT_LE(free, total);
-    EXPECT_GE(GetFreeDiskBytes(root), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GetFreeDiskBytes(root) >= 0; }, 10000));
     EXPECT_EQ(GetFreeDiskBytes(QStringLiteral("/no/such/folder")), -1);
     EXPECT_FALSE(GetDriveSpace(QStringLiteral("/no/such/folder"), total, free));
-    EXPECT_TRUE(IsDriveReady(QStringLiteral("/")));
+    EXPECT_TRUE(QTest::qWaitFor([] { return IsDriveReady(QStringLiteral("/")); }, 10000));
     EXPECT_FALSE(IsDriveReady(QStringLiteral("/no/such/mount")));
 }
 

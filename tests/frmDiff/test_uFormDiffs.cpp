@@ -9,6 +9,7 @@
 #include "platform/TZMIniFile.h"
 #include "zmTestEnv.h"
 #include "zmTestProcess.h"
+#include "zmTimeLimits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,7 +50,7 @@ TRun RunDiffProgram(const QStringList &arguments)
     process.setProcessEnvironment(env);
     process.start(ZMTest::ExecutablePath(), QStringList{QStringLiteral("-ZMDiff")} + arguments);
     TRun run;
-    if (!process.waitForFinished(20000)) {
+    if (!process.waitForFinished(ZMTest::TimeLimit(20000))) {
         process.kill();
         process.waitForFinished();
         return run;
