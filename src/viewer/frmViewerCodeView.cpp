@@ -1,6 +1,7 @@
 // The viewer frame's side of the code view: when a file goes to it, the
 // lexer menus, the minimap item, HTML export, and its status and positions.
 #include "viewer/frmViewer.h"
+#include "viewer/frmViewerParts.h"
 
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uUserQuestions.h"
@@ -23,12 +24,6 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
-
-namespace {
-
-QString FolderPartOf(const QString &path) { return path.left(path.lastIndexOf(u'/') + 1); }
-
-} // namespace
 
 void TFrmViewer::BuildCodeViewActions()
 {
@@ -274,7 +269,7 @@ void TFrmViewer::AskExportHtml()
 {
     if (FLongFilePath.isEmpty())
         return;
-    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderPartOf(FLongFilePath)));
+    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(ViewerFolderOf(FLongFilePath)));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     const QString html = ZMText("ZMDialogFiltersHTMLFiles") + QStringLiteral(" (*.html)");
     dialog->setNameFilters({ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)"), html});
