@@ -1,88 +1,42 @@
 #include "viewer/frmViewer.h"
-#include "viewer/frmViewerParts.h"
+#include "viewer/frmViewerStatusBar.h"
 
+#include "Utils/uSettingsFiles.h"
+#include "Utils/uUserQuestions.h"
 #include "UtilsUI/uFirstPaint.h"
 #include "UtilsUI/uOpenWithMenu.h"
-#include "UtilsUI/uOptionsLauncher.h"
 #include "UtilsUI/uSkins.h"
-#include "UtilsUI/uWindowServices.h"
-
-#include "Utils/uImageFormats.h"
-#include "Utils/uThumbnails.h"
-#include "Utils/uSettings.h"
-#include "Utils/uSettingsFiles.h"
-#include "Utils/libFileUtils.h"
-#include "Utils/uSettingsLists.h"
-#include "Utils/uUserQuestions.h"
 #include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
-#include "platform/uAtomicFile.h"
+#include "platform/TZMIniFile.h"
 #include "platform/uCodePages.h"
-#include "platform/uFolderScan.h"
-#include "platform/uMappedFile.h"
 #include "platform/uMediaPlayerBus.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
-#include "platform/uProcessLocks.h"
-#include "platform/uZMRemoval.h"
 #include "viewer/ExifTool.h"
-#include "viewer/uViewerPrint.h"
 #include "viewer/ZMPlayListsMngr.h"
-#include "viewer/uCodeLexers.h"
-#include "viewer/uCodeView.h"
-#include "viewer/frmDocumentHost.h"
-#include "viewer/frmGoto.h"
-#include "viewer/frmMetadataPane.h"
 #include "viewer/frmMediaPlayer.h"
-#include "viewer/uHostPreview.h"
+#include "viewer/frmMetadataPane.h"
+#include "viewer/uCodeView.h"
 #include "viewer/uViewerMedia.h"
-#include "viewer/uRtfReader.h"
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
 #include "viewer/uZMMaps.h"
-#include "viewer/uViewerModules.h"
-#include "viewer/uZMDocument.h"
-#include "platform/TZMIniFile.h"
 
-
-#include <QTextDocumentFragment>
-
-#include <QAbstractButton>
-#include <QActionGroup>
-#include <QApplication>
-#include <QClipboard>
-#include <QCollator>
-#include <QComboBox>
+#include <QAction>
 #include <QDateTime>
-#include <QDesktopServices>
-#include <QFile>
-#include <QFileDialog>
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
-#include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
+#include <QMainWindow>
 #include <QMenu>
-#include <QMimeData>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTextBlock>
-#include <QTextBrowser>
-#include <QTextDocument>
-#include <QTextDocumentFragment>
-#include <QTextEdit>
-#include <QMainWindow>
 #include <QToolBar>
-#include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
-
-#include <climits>
 
 QString ExifToolLanguageFor(int languageId)
 {
@@ -395,8 +349,7 @@ bool TFrmViewer::TextNeedsOemFont() const
 
 bool TFrmViewer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (FindNextOnKeyEnter(watched, event) || SearchBoxKey(watched, event) || PlaylistViewEvent(watched, event)
-        || FileLabelEvent(watched, event))
+    if (FindNextOnKeyEnter(watched, event) || SearchBoxKey(watched, event) || PlaylistViewEvent(watched, event))
         return true;
     return QWidget::eventFilter(watched, event);
 }

@@ -46,6 +46,8 @@ class TZMFrmGoto;
 class TZMViewerSearch;
 class TZMPlaylistManager;
 class TZMViewerMedia;
+class TViewerFileLabel;
+class TViewerStatusBar;
 
 enum TZMOpenWithMode { vZMOpenWithAuto = 0, vZMOpenWithFull = 1, vZMOpenWithCompact = 2 };
 
@@ -365,15 +367,7 @@ private:
     // The status bar and the file label (frmViewerStatusBar.cpp).
     void BuildFileLabel();
     void BuildStatusBar();
-    void AddCodePageButton();
     void UpdateStatusBar();
-    // The file label: the path shortened to its width; a click shows it whole
-    // in an edit (a right click with the edit's menu) until the edit is left.
-    void SetFileLabelText(const QString &text);
-    void ElideFileLabel();
-    void ShowFileEdit(const QPoint *contextMenuAt);
-    void ShowFileLabel();
-    bool FileLabelEvent(QObject *watched, QEvent *event);
 
     // The code view's part of the frame (frmViewerCodeView.cpp).
     bool OpenInCodeView();
@@ -427,12 +421,8 @@ private:
     QToolButton *FFindCase = nullptr;
     QToolButton *FFindWord = nullptr;
     QToolButton *FFindHighlight = nullptr;
-    QWidget *FStatusBar = nullptr;
-    QList<QLabel *> FStatusLabels;
-    QToolButton *FCodePageButton = nullptr;
-    QLabel *FFileLabel = nullptr;
-    QString FFileLabelText; // the label's whole text; it shows as much as fits
-    QLineEdit *FFileEdit = nullptr;
+    TViewerStatusBar *FStatusBar = nullptr;
+    TViewerFileLabel *FFileLabel = nullptr;
     bool FServesPreview = false;
     QHash<int, QAction *> FModeActions;
     QAction *FActPrev = nullptr;

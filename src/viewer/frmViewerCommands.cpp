@@ -3,6 +3,7 @@
 // the code page menu, and what their items do: copy, save, print, open.
 #include "viewer/uCodeLexers.h"
 #include "viewer/frmViewer.h"
+#include "viewer/frmViewerStatusBar.h"
 #include "viewer/frmViewerParts.h"
 
 #include "Utils/uSettings.h"
@@ -98,7 +99,8 @@ void TFrmViewer::BuildMenus()
     BuildFileMenu();
     BuildEditMenu();
     BuildCodePageMenu();
-    AddCodePageButton();
+    // The status bar's first field: the code page, a menu to choose another.
+    FStatusBar->AddMenuButton(FMenuCodePage, true);
     BuildToolBarToggles();
     AddMenuButtons();
     AttachTextMenu(FBinHex);

@@ -3,6 +3,7 @@
 // shows in them, and showing the file in the mode a command asks for.
 #include "viewer/uViewerModules.h"
 #include "viewer/frmViewer.h"
+#include "viewer/frmViewerStatusBar.h"
 #include "viewer/frmViewerParts.h"
 
 #include "Utils/uAssocHandlers.h"
@@ -397,7 +398,7 @@ void TFrmViewer::ForgetShownFile()
 {
     FLongFilePath.clear();
     FLongFileName.clear();
-    SetFileLabelText(QString());
+    FFileLabel->SetText(QString());
 }
 
 // A file that cannot be read is named (the view goes blank: "Permission
@@ -428,7 +429,7 @@ void TFrmViewer::TakeShownFile(const QString &path)
     FLongFileName = ViewerNameOf(path);
     FFileIsUTF8 = false;
     FInfoPane->Clear();
-    SetFileLabelText(ZMPathForDisplay(path));
+    FFileLabel->SetText(ZMPathForDisplay(path));
     UpdateOpenWithBar();
     emit FileOpened(path);
     FRealPlayListPlaying = false;
@@ -589,7 +590,7 @@ void TFrmViewer::ReportOpenFailure(const QString &message)
     // The Preview is told of files as the focus passes them; one gone meanwhile
     // must not stop it behind a box nobody asked for.
     if (FServesPreview) {
-        SetFileLabelText(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        FFileLabel->SetText(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         return;
     }
     AskUser(message, QString(), MB_OK | MB_ICONERROR, IDOK);

@@ -2,6 +2,7 @@
 // hands its value and options to the search of the shown view, Enter finds
 // the next match, a result that went round or found nothing flashes the box.
 #include "viewer/frmViewer.h"
+#include "viewer/frmViewerStatusBar.h"
 
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsLists.h"

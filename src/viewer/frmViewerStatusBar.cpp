@@ -1,6 +1,7 @@
 // The viewer frame's status bar and file label: the place in the shown text,
 // its size and code page under the views; the shown path above them,
 // shortened to its width, an edit to copy it from on a click.
+#include "viewer/frmViewerStatusBar.h"
 #include "viewer/frmViewer.h"
 
 #include "Utils/libFileUtils.h"
@@ -21,44 +22,164 @@
 #include <QTimer>
 #include <QToolButton>
 
-// The shown path, shortened to the width; a click turns it into an edit
-// to select and copy from, leaving it (or Escape) turns it back.
+TViewerStatusBar::TViewerStatusBar(QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 1, 4, 1);
+    for (int i = 0; i < 6; ++i) {
+        auto *label = new QLabel(this);
+        FLabels << label;
+        row->addWidget(label);
+    }
+    row->addStretch(1);
+}
+
+QToolButton *TViewerStatusBar::AddMenuButton(QMenu *menu, bool first)
+{
+    auto *button = new QToolButton(this);
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setAutoRaise(true);
+    if (first)
+        static_cast<QBoxLayout *>(layout())->insertWidget(0, button);
+    else
+        layout()->addWidget(button);
+    button->hide();
+    if (first)
+        FCodePageButton = button;
+    return button;
+}
+
+void TViewerStatusBar::ShowCodePageAs(bool button, bool label)
+{
+    if (FCodePageButton)
+        FCodePageButton->setVisible(button);
+    FLabels.first()->setVisible(label);
+}
+
+void TViewerStatusBar::SetCodePage(const QString &text)
+{
+    FLabels.first()->setText(text);
+    if (FCodePageButton)
+        FCodePageButton->setText(text);
+}
+
+void TViewerStatusBar::ShowPlace(qint64 row, qint64 column, qint64 offset, qint64 selLength, qint64 size)
+{
+    const auto number = [](qint64 n) { return n == 0 ? QStringLiteral("--") : QString::number(n); };
+    const QStringList texts = {
+        ZMText("ZMViewPosRow").arg(number(row)),
+        ZMText("ZMViewPosColumn").arg(number(column)),
+        ZMText("ZMViewPosOffset").arg(offset).arg(QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper()),
+        ZMText("ZMViewPosSelLength").arg(selLength),
+        ZMText("ZMViewPosFileSize").arg(size).arg(FormatFileSize(TFrmViewer::DynamicSizeFormat, size)),
+    };
+    for (int i = 1; i < FLabels.size(); ++i)
+        FLabels[i]->setText(texts.value(i - 1));
+}
+
+QStringList TViewerStatusBar::Texts() const
+{
+    QStringList texts;
+    for (const QLabel *label : FLabels)
+        texts << label->text();
+    return texts;
+}
+
+TViewerFileLabel::TViewerFileLabel(QWidget *parent) : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    FLabel = new QLabel(this);
+    FLabel->setObjectName(QStringLiteral("lblFileName"));
+    FLabel->setContentsMargins(4, 2, 4, 2);
+    FLabel->setMinimumWidth(1);
+    FLabel->setCursor(Qt::IBeamCursor);
+    FLabel->installEventFilter(this);
+    column->addWidget(FLabel);
+}
+
+void TViewerFileLabel::SetText(const QString &text)
+{
+    FText = text;
+    Elide();
+    if (FEdit && FEdit->isVisible())
+        ShowLabel();
+}
+
+void TViewerFileLabel::Elide()
+{
+    const int room = FLabel->width() - FLabel->contentsMargins().left() - FLabel->contentsMargins().right();
+    const QFontMetrics metrics(FLabel->font());
+    // A label without a buddy shows "&" as it is: the path needs no escaping.
+    FLabel->setText(EllipsizeText(&metrics, FText, qMax(1, room), 0));
+}
+
+void TViewerFileLabel::ShowEdit(const QPoint *contextMenuAt)
+{
+    if (!FEdit) {
+        FEdit = new QLineEdit(this);
+        FEdit->setObjectName(QStringLiteral("edCurFile"));
+        FEdit->setReadOnly(true);
+        FEdit->installEventFilter(this);
+        layout()->addWidget(FEdit);
+    }
+    FEdit->setText(FText.trimmed());
+    FLabel->hide();
+    FEdit->show();
+    FEdit->selectAll();
+    FEdit->setFocus();
+    if (contextMenuAt) {
+        const QPoint at = FEdit->mapFromGlobal(*contextMenuAt);
+        QTimer::singleShot(0, FEdit, [this, at] {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, FEdit->mapToGlobal(at));
+            QApplication::sendEvent(FEdit, &menu);
+        });
+    }
+}
+
+void TViewerFileLabel::ShowLabel()
+{
+    if (FEdit)
+        FEdit->hide();
+    FLabel->show();
+}
+
+bool TViewerFileLabel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FLabel && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint global = mouse->globalPosition().toPoint();
+        ShowEdit(mouse->button() == Qt::RightButton ? &global : nullptr);
+        return true;
+    }
+    if (watched == FLabel && event->type() == QEvent::Resize)
+        Elide();
+    if (watched == FEdit && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        ShowLabel();
+        return true;
+    }
+    // Leaving the edit, except for its own context menu.
+    if (watched == FEdit && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        ShowLabel();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The frame's side: the bars made in the client area, and what they say of the shown view.
+
 void TFrmViewer::BuildFileLabel()
 {
-    FFileLabel = new QLabel(FBars->centralWidget());
-    FFileLabel->setObjectName(QStringLiteral("lblFileName"));
-    FFileLabel->setContentsMargins(4, 2, 4, 2);
-    FFileLabel->setMinimumWidth(1);
-    FFileLabel->setCursor(Qt::IBeamCursor);
-    FFileLabel->installEventFilter(this);
+    FFileLabel = new TViewerFileLabel(FBars->centralWidget());
     FClientLayout->addWidget(FFileLabel);
-    // The edit in its place is made on the first click (see ShowFileEdit).
 }
 
-// The place in the text and the file's size, in labels under the views.
 void TFrmViewer::BuildStatusBar()
 {
-    FStatusBar = new QWidget(FBars->centralWidget());
-    auto *status = new QHBoxLayout(FStatusBar);
-    status->setContentsMargins(4, 1, 4, 1);
-    for (int i = 0; i < 6; ++i) {
-        auto *label = new QLabel(FStatusBar);
-        FStatusLabels << label;
-        status->addWidget(label);
-    }
-    status->addStretch(1);
+    FStatusBar = new TViewerStatusBar(FBars->centralWidget());
     FClientLayout->addWidget(FStatusBar);
-}
-
-// The status bar's first field: the code page, a menu to choose another.
-void TFrmViewer::AddCodePageButton()
-{
-    FCodePageButton = new QToolButton(FStatusBar);
-    FCodePageButton->setMenu(FMenuCodePage);
-    FCodePageButton->setPopupMode(QToolButton::InstantPopup);
-    FCodePageButton->setAutoRaise(true);
-    static_cast<QBoxLayout *>(FStatusBar->layout())->insertWidget(0, FCodePageButton);
-    FCodePageButton->hide();
 }
 
 void TFrmViewer::UpdateStatusBar()
@@ -69,32 +190,19 @@ void TFrmViewer::UpdateStatusBar()
     FStatusBar->setVisible(textView || codeView || richText);
     // The code view's encoding is shown; the text view's is chosen there;
     // rich text has none.
-    FCodePageButton->setVisible(textView);
-    FStatusLabels.first()->setVisible(codeView);
+    FStatusBar->ShowCodePageAs(textView, codeView);
     if (codeView)
         UpdateCodeViewStatus();
     else if (FLexerButton)
         FLexerButton->hide();
-    const auto number = [](qint64 n) { return n == 0 ? QStringLiteral("--") : QString::number(n); };
-    const auto showPlace = [&](qint64 row, qint64 column, qint64 offset, qint64 selLength, qint64 size) {
-        const QStringList texts = {
-            ZMText("ZMViewPosRow").arg(number(row)),
-            ZMText("ZMViewPosColumn").arg(number(column)),
-            ZMText("ZMViewPosOffset").arg(offset).arg(QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper()),
-            ZMText("ZMViewPosSelLength").arg(selLength),
-            ZMText("ZMViewPosFileSize").arg(size).arg(FormatFileSize(DynamicSizeFormat, size)),
-        };
-        for (int i = 1; i < FStatusLabels.size(); ++i)
-            FStatusLabels[i]->setText(texts.value(i - 1));
-    };
     if (richText) {
         // Places in the text shown: the offset counts characters from 1, the
         // column from the start of the caret's line.
         const QTextCursor cursor = FRichEdit->textCursor();
         const qint64 offset = cursor.selectionStart() + 1;
         const QTextBlock block = FRichEdit->document()->findBlock(cursor.selectionStart());
-        showPlace(block.blockNumber() + 1, offset - block.position(), offset,
-                  cursor.selectionEnd() - cursor.selectionStart(), FFileSize);
+        FStatusBar->ShowPlace(block.blockNumber() + 1, offset - block.position(), offset,
+                              cursor.selectionEnd() - cursor.selectionStart(), FFileSize);
         return;
     }
     if (!textView)
@@ -111,85 +219,8 @@ void TFrmViewer::UpdateStatusBar()
     const QString codePage = ZMText("ZMViewCodepage") + QStringLiteral(" - ")
                              + (unicode ? ZMText(FBinHex->UnicodeBigEndian() ? "ZMViewUnicodeBE" : "ZMViewUnicodeLE")
                                         : QString::fromLatin1(FBinHex->CodePage()));
-    FStatusLabels.first()->setText(codePage);
-    FCodePageButton->setText(codePage);
-    showPlace(row, size == 0 ? 0 : column, offset, selLength, size);
+    FStatusBar->SetCodePage(codePage);
+    FStatusBar->ShowPlace(row, size == 0 ? 0 : column, offset, selLength, size);
 }
 
-QStringList TFrmViewer::StatusTexts() const
-{
-    QStringList texts;
-    for (const QLabel *label : FStatusLabels)
-        texts << label->text();
-    return texts;
-}
-
-void TFrmViewer::SetFileLabelText(const QString &text)
-{
-    FFileLabelText = text;
-    ElideFileLabel();
-    if (FFileEdit && FFileEdit->isVisible())
-        ShowFileLabel();
-}
-
-void TFrmViewer::ElideFileLabel()
-{
-    const int room = FFileLabel->width() - FFileLabel->contentsMargins().left() - FFileLabel->contentsMargins().right();
-    const QFontMetrics metrics(FFileLabel->font());
-    // A label without a buddy shows "&" as it is: the path needs no escaping.
-    FFileLabel->setText(EllipsizeText(&metrics, FFileLabelText, qMax(1, room), 0));
-}
-
-void TFrmViewer::ShowFileEdit(const QPoint *contextMenuAt)
-{
-    if (!FFileEdit) {
-        FFileEdit = new QLineEdit(this);
-        FFileEdit->setObjectName(QStringLiteral("edCurFile"));
-        FFileEdit->setReadOnly(true);
-        FFileEdit->installEventFilter(this);
-        FClientLayout->insertWidget(FClientLayout->indexOf(FFileLabel) + 1, FFileEdit);
-    }
-    FFileEdit->setText(FFileLabelText.trimmed());
-    FFileLabel->hide();
-    FFileEdit->show();
-    FFileEdit->selectAll();
-    FFileEdit->setFocus();
-    if (contextMenuAt) {
-        const QPoint at = FFileEdit->mapFromGlobal(*contextMenuAt);
-        QTimer::singleShot(0, FFileEdit, [this, at] {
-            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, FFileEdit->mapToGlobal(at));
-            QApplication::sendEvent(FFileEdit, &menu);
-        });
-    }
-}
-
-void TFrmViewer::ShowFileLabel()
-{
-    if (FFileEdit)
-        FFileEdit->hide();
-    FFileLabel->show();
-}
-
-// A click on the file label shows the edit (a right click with its menu);
-// Escape or leaving the edit shows the label again.
-bool TFrmViewer::FileLabelEvent(QObject *watched, QEvent *event)
-{
-    if (watched == FFileLabel && event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const QPoint global = mouse->globalPosition().toPoint();
-        ShowFileEdit(mouse->button() == Qt::RightButton ? &global : nullptr);
-        return true;
-    }
-    if (watched == FFileLabel && event->type() == QEvent::Resize)
-        ElideFileLabel();
-    if (watched == FFileEdit && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        ShowFileLabel();
-        return true;
-    }
-    // Leaving the edit, except for its own context menu.
-    if (watched == FFileEdit && event->type() == QEvent::FocusOut
-        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-        ShowFileLabel();
-    return false;
-}
+QStringList TFrmViewer::StatusTexts() const { return FStatusBar->Texts(); }
