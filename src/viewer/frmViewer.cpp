@@ -349,7 +349,7 @@ bool TFrmViewer::TextNeedsOemFont() const
 
 bool TFrmViewer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (FindNextOnKeyEnter(watched, event) || SearchBoxKey(watched, event) || PlaylistViewEvent(watched, event))
+    if (FindNextOnKeyEnter(watched, event) || PlaylistViewEvent(watched, event))
         return true;
     return QWidget::eventFilter(watched, event);
 }

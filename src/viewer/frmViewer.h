@@ -10,6 +10,7 @@
 // mode it falls back to.
 #include "Utils/libFileUtils.h"
 #include "Utils/uAssocHandlers.h"
+#include "viewer/frmViewerSearch.h"
 #include "viewer/uFrmViewerIni.h"
 
 #include <QColor>
@@ -355,14 +356,12 @@ private:
     void OpenSearchPane(const QString &value, bool findNext);
     QString LastSearchValue() const;
     bool FindNextOnKeyEnter(QObject *watched, QEvent *event);
-    bool SearchBoxKey(QObject *watched, QEvent *event);
     void FocusSearchedView();
     void ApplySearchSettings();
+    void SetSearchOption(TViewerSearchPane::TOption option, bool on);
+    void ApplySearchOption(TViewerSearchPane::TOption option, bool on);
     bool HighlightAllFits() const; // the shown file is small enough to mark every match
     void OnFindResult(bool found, bool wrapped);
-    void SetFindBoxPalette(const QPalette &palette);
-    void FlashFindBox();
-    void ShowFindBoxFlashStep();
 
     // The status bar and the file label (frmViewerStatusBar.cpp).
     void BuildFileLabel();
@@ -412,15 +411,7 @@ private:
     QAction *FActInfo = nullptr;
     TZMViewerMedia *FMedia = nullptr;
     TMediaPlayerBus *FMediaBus = nullptr;
-    QWidget *FSearchPane = nullptr;
-    QComboBox *FFindValue = nullptr;
-    QPalette FFindBoxResting; // the search box's colours for the last result
-    QTimer *FFindBoxFlash = nullptr;
-    int FFindBoxFlashSteps = 0;
-    QToolButton *FFindHexa = nullptr;
-    QToolButton *FFindCase = nullptr;
-    QToolButton *FFindWord = nullptr;
-    QToolButton *FFindHighlight = nullptr;
+    TViewerSearchPane *FSearchPane = nullptr;
     TViewerStatusBar *FStatusBar = nullptr;
     TViewerFileLabel *FFileLabel = nullptr;
     bool FServesPreview = false;

@@ -1,6 +1,7 @@
 // The viewer frame's search pane and go-to: the pane above the status bar
-// hands its value and options to the search of the shown view, Enter finds
-// the next match, a result that went round or found nothing flashes the box.
+// (TViewerSearchPane) hands its value and options to the frame, which gives
+// them to the search of the shown view; Enter finds the next match.
+#include "viewer/frmViewerSearch.h"
 #include "viewer/frmViewer.h"
 #include "viewer/frmViewerStatusBar.h"
 
@@ -34,74 +35,219 @@ constexpr qint64 HighlightAllSizeLimit = 524288000;
 
 } // namespace
 
+const char *TViewerSearchPane::OptionSetting(TOption option)
+{
+    static const char *const settings[soCount] = {"FindHexa", "CaseSensitive", "FindWholeWord", "FindHighlightAll"};
+    return settings[option];
+}
+
+TViewerSearchPane::TViewerSearchPane(QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 4, 2);
+    FValue = new QComboBox(this);
+    FValue->setEditable(true);
+    FValue->setInsertPolicy(QComboBox::NoInsert);
+    FValue->setMinimumWidth(240);
+    FValue->addItems(ZMSettings::ContentHistory);
+    FValue->setCurrentText(QString());
+    row->addWidget(FValue, 1);
+    auto addButton = [&](const QString &text, void (TViewerSearchPane::*asked)()) {
+        auto *button = new QToolButton(this);
+        button->setText(text);
+        connect(button, &QToolButton::clicked, this, asked);
+        row->addWidget(button);
+    };
+    addButton(QStringLiteral("\u25B2"), &TViewerSearchPane::FindPrevAsked);
+    addButton(QStringLiteral("\u25BC"), &TViewerSearchPane::FindNextAsked);
+    static const char *const captions[soCount] = {"ZMViewFindHexa", "ZMViewFindMatchCase", "ZMViewFindWholeWord",
+                                                  "ZMViewFindHighlightAll"};
+    for (int i = 0; i < soCount; ++i) {
+        auto *button = new QToolButton(this);
+        button->setText(ZMText(captions[i]));
+        button->setCheckable(true);
+        const auto option = TOption(i);
+        connect(button, &QToolButton::toggled, this, [this, option](bool on) { emit OptionToggled(option, on); });
+        row->addWidget(button);
+        FOptions[i] = button;
+    }
+    addButton(ZMText("ZMViewFindDone"), &TViewerSearchPane::CloseAsked);
+    connect(FValue, &QComboBox::editTextChanged, this, &TViewerSearchPane::ValueEdited);
+    connect(FValue->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { emit EnterPressed(FValue->lineEdit()->hasFocus()); });
+    FValue->lineEdit()->installEventFilter(this);
+}
+
+QString TViewerSearchPane::Value() const { return FValue->currentText(); }
+
+void TViewerSearchPane::SetValue(const QString &value) { FValue->setCurrentText(value); }
+
+void TViewerSearchPane::KeepInHistory()
+{
+    const QString text = FValue->currentText();
+    const bool wholeSelected = FValue->lineEdit()->selectedText() == text;
+    QStringList history;
+    AddToContentHistory(text, &history);
+    FValue->blockSignals(true);
+    FValue->clear();
+    FValue->addItems(history);
+    FValue->setCurrentText(text);
+    if (wholeSelected)
+        FValue->lineEdit()->selectAll();
+    FValue->blockSignals(false);
+}
+
+void TViewerSearchPane::FocusValue()
+{
+    FValue->setFocus();
+    FValue->lineEdit()->selectAll();
+}
+
+bool TViewerSearchPane::Option(TOption option) const { return FOptions[option]->isChecked(); }
+
+bool TViewerSearchPane::OptionShown(TOption option) const { return !FOptions[option]->isHidden(); }
+
+void TViewerSearchPane::SetOption(TOption option, bool on)
+{
+    FOptions[option]->blockSignals(true);
+    FOptions[option]->setChecked(on);
+    FOptions[option]->blockSignals(false);
+}
+
+void TViewerSearchPane::OfferByteOptions(bool offered)
+{
+    FOptions[soHighlight]->setVisible(offered);
+    FOptions[soHexa]->setVisible(offered);
+    int optionWidth = 0;
+    for (QToolButton *option : FOptions) {
+        option->setMinimumWidth(0);
+        option->setMaximumWidth(QWIDGETSIZE_MAX);
+        optionWidth = std::max(optionWidth, option->sizeHint().width());
+    }
+    for (QToolButton *option : FOptions)
+        option->setFixedWidth(optionWidth);
+}
+
+void TViewerSearchPane::ShowResult(bool found, bool wrapped, const QColor &failColor)
+{
+    QPalette palette = FValue->palette();
+    if (found) {
+        palette = QApplication::palette(FValue);
+    } else {
+        palette.setColor(QPalette::Base, failColor);
+        palette.setColor(QPalette::Text,
+                         failColor.red() + failColor.green() + failColor.blue() <= 384 ? Qt::white : Qt::black);
+    }
+    FResting = palette;
+    SetBoxPalette(palette);
+    if (wrapped || !found)
+        Flash();
+}
+
+void TViewerSearchPane::SetBoxPalette(const QPalette &palette)
+{
+    FValue->setPalette(palette);
+    if (FValue->lineEdit())
+        FValue->lineEdit()->setPalette(palette);
+}
+
+void TViewerSearchPane::Flash()
+{
+    constexpr int StepMs = 150;
+    if (!FFlash) {
+        FFlash = new QTimer(this);
+        FFlash->setInterval(StepMs);
+        connect(FFlash, &QTimer::timeout, this, [this] {
+            if (--FFlashSteps <= 0)
+                FFlash->stop();
+            ShowFlashStep();
+        });
+    }
+    FFlashSteps = 4; // lit, resting, lit, resting
+    ShowFlashStep();
+    FFlash->start();
+}
+
+void TViewerSearchPane::ShowFlashStep()
+{
+    if (FFlashSteps <= 0 || FFlashSteps % 2 == 1) {
+        SetBoxPalette(FResting);
+        return;
+    }
+    QPalette lit = FResting;
+    lit.setColor(QPalette::Base, FResting.color(QPalette::Highlight));
+    lit.setColor(QPalette::Text, FResting.color(QPalette::HighlightedText));
+    SetBoxPalette(lit);
+}
+
+// Ctrl+Enter in the box finds the next match as Enter does; Escape closes the pane.
+bool TViewerSearchPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FValue->lineEdit() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() & Qt::ControlModifier) {
+            emit FValue->lineEdit()->returnPressed();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            emit EscapePressed();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TFrmViewer::EnsureSearchPane()
 {
     if (FSearchPane)
         return;
-    FSearchPane = new QWidget(this);
-    auto *row = new QHBoxLayout(FSearchPane);
-    row->setContentsMargins(4, 2, 4, 2);
-    FFindValue = new QComboBox(FSearchPane);
-    FFindValue->setEditable(true);
-    FFindValue->setInsertPolicy(QComboBox::NoInsert);
-    FFindValue->setMinimumWidth(240);
-    FFindValue->addItems(ZMSettings::ContentHistory);
-    FFindValue->setCurrentText(QString());
-    row->addWidget(FFindValue, 1);
-    auto addButton = [&](const QString &text, auto slot) {
-        auto *button = new QToolButton(FSearchPane);
-        button->setText(text);
-        connect(button, &QToolButton::clicked, this, slot);
-        row->addWidget(button);
-        return button;
-    };
-    addButton(QStringLiteral("\u25B2"), [this] { FindPrev(); });
-    addButton(QStringLiteral("\u25BC"), [this] { FindNext(); });
-    auto addToggle = [&](const char *key, const char *setting, void (TZMViewerSearch::*set)(bool)) {
-        auto *button = new QToolButton(FSearchPane);
-        button->setText(ZMText(key));
-        button->setCheckable(true);
-        const QString name = QString::fromLatin1(setting);
-        connect(button, &QToolButton::toggled, this, [this, set, name](bool on) {
-            FIni.SetBool(name, on);
-            (FSearch->*set)(set == &TZMViewerSearch::SetHighlightAll ? on && HighlightAllFits() : on);
-        });
-        row->addWidget(button);
-        return button;
-    };
-    FFindHexa = addToggle("ZMViewFindHexa", "FindHexa", &TZMViewerSearch::SetValueIsHexa);
-    FFindCase = addToggle("ZMViewFindMatchCase", "CaseSensitive", &TZMViewerSearch::SetCaseSensitive);
-    FFindWord = addToggle("ZMViewFindWholeWord", "FindWholeWord", &TZMViewerSearch::SetWholeWordOnly);
-    FFindHighlight = addToggle("ZMViewFindHighlightAll", "FindHighlightAll", &TZMViewerSearch::SetHighlightAll);
-    addButton(ZMText("ZMViewFindDone"), [this] { CloseSearchPane(); });
-    connect(FFindValue, &QComboBox::editTextChanged, this, [this](const QString &text) { FSearch->SetSearchValue(text); });
-    connect(FFindValue->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        const bool boxHadFocus = FFindValue->lineEdit()->hasFocus();
+    FSearchPane = new TViewerSearchPane(this);
+    connect(FSearchPane, &TViewerSearchPane::FindPrevAsked, this, [this] { FindPrev(); });
+    connect(FSearchPane, &TViewerSearchPane::FindNextAsked, this, [this] { FindNext(); });
+    connect(FSearchPane, &TViewerSearchPane::CloseAsked, this, [this] { CloseSearchPane(); });
+    connect(FSearchPane, &TViewerSearchPane::OptionToggled, this, &TFrmViewer::SetSearchOption);
+    connect(FSearchPane, &TViewerSearchPane::ValueEdited, this, [this](const QString &text) { FSearch->SetSearchValue(text); });
+    connect(FSearchPane, &TViewerSearchPane::EnterPressed, this, [this](bool boxHadFocus) {
         FindNext();
         if (boxHadFocus)
             FocusSearchedView();
     });
-    FFindValue->lineEdit()->installEventFilter(this);
+    connect(FSearchPane, &TViewerSearchPane::EscapePressed, this, [this] {
+        CloseSearchPane();
+        FocusSearchedView();
+    });
     FSearchPane->hide();
     FClientLayout->insertWidget(FClientLayout->indexOf(FStatusBar), FSearchPane);
     ApplySearchSettings();
     RememberCaptions();
 }
 
+// An option the user switched: kept in the settings, given to the search.
+void TFrmViewer::SetSearchOption(TViewerSearchPane::TOption option, bool on)
+{
+    FIni.SetBool(QString::fromLatin1(TViewerSearchPane::OptionSetting(option)), on);
+    ApplySearchOption(option, on);
+}
+
+void TFrmViewer::ApplySearchOption(TViewerSearchPane::TOption option, bool on)
+{
+    switch (option) {
+    case TViewerSearchPane::soHexa: FSearch->SetValueIsHexa(on); break;
+    case TViewerSearchPane::soCase: FSearch->SetCaseSensitive(on); break;
+    case TViewerSearchPane::soWord: FSearch->SetWholeWordOnly(on); break;
+    default: FSearch->SetHighlightAll(on && HighlightAllFits()); break;
+    }
+}
+
 // The search's options from the settings, and the pane's buttons once it is made.
 void TFrmViewer::ApplySearchSettings()
 {
-    for (auto [button, key, set] : {std::tuple{FFindHexa, "FindHexa", &TZMViewerSearch::SetValueIsHexa},
-                                    std::tuple{FFindCase, "CaseSensitive", &TZMViewerSearch::SetCaseSensitive},
-                                    std::tuple{FFindWord, "FindWholeWord", &TZMViewerSearch::SetWholeWordOnly},
-                                    std::tuple{FFindHighlight, "FindHighlightAll", &TZMViewerSearch::SetHighlightAll}}) {
-        const bool on = FIni.Bool(QString::fromLatin1(key));
-        if (button) {
-            button->blockSignals(true);
-            button->setChecked(on);
-            button->blockSignals(false);
-        }
-        (FSearch->*set)(set == &TZMViewerSearch::SetHighlightAll ? on && HighlightAllFits() : on);
+    for (int i = 0; i < TViewerSearchPane::soCount; ++i) {
+        const auto option = TViewerSearchPane::TOption(i);
+        const bool on = FIni.Bool(QString::fromLatin1(TViewerSearchPane::OptionSetting(option)));
+        if (FSearchPane)
+            FSearchPane->SetOption(option, on);
+        ApplySearchOption(option, on);
     }
 }
 
@@ -114,19 +260,7 @@ void TFrmViewer::ShowSearchPane(const QString &value) { OpenSearchPane(value, tr
 void TFrmViewer::OpenSearchPane(const QString &value, bool findNext)
 {
     EnsureSearchPane();
-    // A document's pages and rich text hold text, not bytes: no marks, no hexadecimal.
-    const bool characters = IsShowing(FDocHost) || IsShowing(FRichEdit);
-    FFindHighlight->setVisible(!characters);
-    FFindHexa->setVisible(!characters);
-    // The option buttons share one width, the widest caption's.
-    int optionWidth = 0;
-    for (QToolButton *option : {FFindHexa, FFindCase, FFindWord, FFindHighlight}) {
-        option->setMinimumWidth(0);
-        option->setMaximumWidth(QWIDGETSIZE_MAX);
-        optionWidth = std::max(optionWidth, option->sizeHint().width());
-    }
-    for (QToolButton *option : {FFindHexa, FFindCase, FFindWord, FFindHighlight})
-        option->setFixedWidth(optionWidth);
+    FSearchPane->OfferByteOptions(!IsShowing(FDocHost) && !IsShowing(FRichEdit));
     if (FCodeView && CurrentViewer() == FCodeView)
         FSearch->SetViewerObject(FCodeView);
     else if (CurrentViewer() == FBinHex)
@@ -139,15 +273,17 @@ void TFrmViewer::OpenSearchPane(const QString &value, bool findNext)
         return;
     FSearchPane->show();
     FSearch->CloseSearch(); // a new sequence
-    FSearch->SetHighlightAll(FFindHighlight->isChecked() && HighlightAllFits());
+    FSearch->SetHighlightAll(FSearchPane->Option(TViewerSearchPane::soHighlight) && HighlightAllFits());
     FSearch->SetSearchValue(value);
     FSearch->Init();
-    FFindValue->setCurrentText(FSearch->SearchValue());
-    FFindValue->setFocus();
-    FFindValue->lineEdit()->selectAll();
+    FSearchPane->SetValue(FSearch->SearchValue());
+    FSearchPane->FocusValue();
     // Hexadecimal stays on only for a value that is hexadecimal.
-    if (FFindHexa->isChecked() && !FFindHexa->isHidden() && !IsValidHexText(FSearch->SearchValue()))
-        FFindHexa->setChecked(false);
+    if (FSearchPane->Option(TViewerSearchPane::soHexa) && FSearchPane->OptionShown(TViewerSearchPane::soHexa)
+        && !IsValidHexText(FSearch->SearchValue())) {
+        FSearchPane->SetOption(TViewerSearchPane::soHexa, false);
+        SetSearchOption(TViewerSearchPane::soHexa, false);
+    }
     if (findNext)
         FindNext();
 }
@@ -160,22 +296,9 @@ void TFrmViewer::FindNext()
         OpenSearchPane(LastSearchValue(), true);
         return;
     }
-    FSearch->SetSearchValue(FFindValue->currentText());
-    if (FSearch->SearchNext() && !FFindValue->currentText().trimmed().isEmpty()) {
-        const QString text = FFindValue->currentText();
-        // A value shown whole selected (the word the pane opened with) stays
-        // so: what the user types next replaces it.
-        const bool wholeSelected = FFindValue->lineEdit()->selectedText() == text;
-        QStringList history;
-        AddToContentHistory(text, &history);
-        FFindValue->blockSignals(true);
-        FFindValue->clear();
-        FFindValue->addItems(history);
-        FFindValue->setCurrentText(text);
-        if (wholeSelected)
-            FFindValue->lineEdit()->selectAll();
-        FFindValue->blockSignals(false);
-    }
+    FSearch->SetSearchValue(FSearchPane->Value());
+    if (FSearch->SearchNext() && !FSearchPane->Value().trimmed().isEmpty())
+        FSearchPane->KeepInHistory();
 }
 
 void TFrmViewer::FindPrev()
@@ -183,19 +306,19 @@ void TFrmViewer::FindPrev()
     EnsureSearchPane();
     if (!SearchPaneVisible())
         OpenSearchPane(LastSearchValue(), false);
-    FSearch->SetSearchValue(FFindValue->currentText());
+    FSearch->SetSearchValue(FSearchPane->Value());
     FSearch->SearchPrev();
 }
 
 QString TFrmViewer::LastSearchValue() const
 {
-    return FSearch->LastSearchValueUsed().isEmpty() ? FFindValue->currentText() : FSearch->LastSearchValueUsed();
+    return FSearch->LastSearchValueUsed().isEmpty() ? FSearchPane->Value() : FSearch->LastSearchValueUsed();
 }
 
 // Enter in the searched view while the pane shows a value: the next match.
 bool TFrmViewer::FindNextOnKeyEnter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !SearchPaneVisible() || FFindValue->currentText().trimmed().isEmpty())
+    if (event->type() != QEvent::KeyPress || !SearchPaneVisible() || FSearchPane->Value().trimmed().isEmpty())
         return false;
     const int key = static_cast<QKeyEvent *>(event)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
@@ -231,66 +354,20 @@ void TFrmViewer::SetLastSearch(bool caseSensitive, bool wholeWord, bool hexa, co
     FIni.SetBool(QStringLiteral("FindHexa"), hexa);
     UpdateViewerSettings();
     EnsureSearchPane();
-    FFindValue->setCurrentText(value);
+    FSearchPane->SetValue(value);
     FSearch->SetSearchValue(value);
 }
 
 void TFrmViewer::OnFindResult(bool found, bool wrapped)
 {
     EnsureSearchPane();
-    QPalette palette = FFindValue->palette();
-    if (found) {
-        palette = QApplication::palette(FFindValue);
-    } else {
-        const QColor fail = FIni.FindFailColor();
-        palette.setColor(QPalette::Base, fail);
-        palette.setColor(QPalette::Text, fail.red() + fail.green() + fail.blue() <= 384 ? Qt::white : Qt::black);
-    }
-    FFindBoxResting = palette;
-    SetFindBoxPalette(palette);
-    if (wrapped || !found) {
+    FSearchPane->ShowResult(found, wrapped, FIni.FindFailColor());
+    if (wrapped || !found)
         FlashWindowCaption(window(), 2);
-        FlashFindBox();
-    }
 }
 
-void TFrmViewer::SetFindBoxPalette(const QPalette &palette)
-{
-    FFindValue->setPalette(palette);
-    if (FFindValue->lineEdit())
-        FFindValue->lineEdit()->setPalette(palette);
-}
 
-// A search that went round past the end, or found nothing, says so where
-// the user looks too: the search box flashes twice with the caption.
-void TFrmViewer::FlashFindBox()
-{
-    constexpr int StepMs = 150;
-    if (!FFindBoxFlash) {
-        FFindBoxFlash = new QTimer(this);
-        FFindBoxFlash->setInterval(StepMs);
-        connect(FFindBoxFlash, &QTimer::timeout, this, [this] {
-            if (--FFindBoxFlashSteps <= 0)
-                FFindBoxFlash->stop();
-            ShowFindBoxFlashStep();
-        });
-    }
-    FFindBoxFlashSteps = 4; // lit, resting, lit, resting
-    ShowFindBoxFlashStep();
-    FFindBoxFlash->start();
-}
 
-void TFrmViewer::ShowFindBoxFlashStep()
-{
-    if (FFindBoxFlashSteps <= 0 || FFindBoxFlashSteps % 2 == 1) {
-        SetFindBoxPalette(FFindBoxResting);
-        return;
-    }
-    QPalette lit = FFindBoxResting;
-    lit.setColor(QPalette::Base, FFindBoxResting.color(QPalette::Highlight));
-    lit.setColor(QPalette::Text, FFindBoxResting.color(QPalette::HighlightedText));
-    SetFindBoxPalette(lit);
-}
 
 void TFrmViewer::ShowGotoDialog()
 {
@@ -370,20 +447,3 @@ bool TFrmViewer::ApplyGoto(int mode, const QString &text, QString *error)
     return true;
 }
 
-// Ctrl+Enter in the search box finds the next match as Enter does; Escape closes the pane.
-bool TFrmViewer::SearchBoxKey(QObject *watched, QEvent *event)
-{
-    if (!FFindValue || watched != FFindValue->lineEdit() || event->type() != QEvent::KeyPress)
-        return false;
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() & Qt::ControlModifier) {
-        emit FFindValue->lineEdit()->returnPressed();
-        return true;
-    }
-    if (key->key() == Qt::Key_Escape) {
-        CloseSearchPane();
-        FocusSearchedView();
-        return true;
-    }
-    return false;
-}
