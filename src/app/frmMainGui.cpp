@@ -243,16 +243,38 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     , FListerManager(std::make_unique<TZMListerManager>())
 {
     GInstance = this;
-    // The panes' first folders are read, and the order their names sort in
-    // is made, while the window is built.
     const QList<std::pair<bool, QString>> given = PaneLocationsOfCommandLine(commandLine);
+    ReadStartFoldersAhead(given);
+    FollowSkinAndLanguage();
+    SetWindowIdentity();
+    BuildPanesAndStatusBar();
+    SplashStatus("frmSplashInitAppl");
+    BuildCommandBars();
+    ConnectWindowSignals();
+    SplashStatus("frmSplashInitLists");
+    InitPaneLists();
+    ApplyUserSettings();
+    SplashStatus("frmSplashApplySettings");
+    RestoreToolBars();
+    OpenStartLocations(given);
+    FinishStart();
+}
+
+// The panes' first folders are read, and the order their names sort in is
+// made, while the window is built.
+void TfrmMainGui::ReadStartFoldersAhead(const QList<std::pair<bool, QString>> &given)
+{
     for (const bool left : {true, false})
         if (const QString folder = StartFolderOnDisk(left, given); !folder.isEmpty())
             ZMReadFolderAhead(folder);
     TCommonFrmLVModel::MakeNameOrderAhead();
+}
+
+// The viewers follow the window's skin and language, the embedded Preview too.
+void TfrmMainGui::FollowSkinAndLanguage()
+{
     connect(FListerManager.get(), &TZMListerManager::OnProcessTerminatedUI, this,
             &TfrmMainGui::ExternalViewerTerminated);
-    // The viewers follow the window's skin and language, the embedded Preview too.
     FListerManager->SkinName = TZMSkinManager::Instance().CurrentSkinName();
     connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, [this] {
         const QString skin = TZMSkinManager::Instance().CurrentSkinName();
@@ -274,6 +296,11 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
             for (QAction *entry : FTray->contextMenu()->actions())
                 entry->setText(ZMText(entry->data().toString()));
     });
+}
+
+// Its name, its title and, once the window is quiet, its icon.
+void TfrmMainGui::SetWindowIdentity()
+{
     setObjectName(QStringLiteral("frmMainGui"));
     SetMainWindowServices(this);
     UpdateTitle();
@@ -286,8 +313,12 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
         if (UserIsAdministrator())
             QApplication::setWindowIcon(icon); // every window of the instance says so
     });
+}
 
-    // Left tab control, the centre bar, the right tab control with the event log.
+// Left tab control, the centre bar, the right tab control with the event log;
+// the hint line in the status bar.
+void TfrmMainGui::BuildPanesAndStatusBar()
+{
     FSplitter = new QSplitter(Qt::Horizontal, this);
     FSplitter->setObjectName(QStringLiteral("SpTBXMainPanel"));
     FSplitter->setChildrenCollapsible(false);
@@ -325,8 +356,12 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     FHint->setObjectName(QStringLiteral("stbHint"));
     statusBar()->setObjectName(QStringLiteral("SpTBXStatusBar1"));
     statusBar()->addWidget(FHint, 1);
+}
 
-    SplashStatus("frmSplashInitAppl");
+// The actions, the toolbars, the favourites and application bars, the ribbon
+// menus, the tray and the selection menu.
+void TfrmMainGui::BuildCommandBars()
+{
     // Without a desktop session the theme the program installs with it stands
     // in; before the actions take their icons from it.
     EnsureIconTheme(QStringLiteral("Adwaita"));
@@ -346,7 +381,10 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     AttachOpenWithDropDowns(this);
     BuildTray();
     BuildListSelectionMenu();
+}
 
+void TfrmMainGui::ConnectWindowSignals()
+{
     connect(FSplitter, &QSplitter::splitterMoved, this, [this] {
         const QList<int> sizes = FSplitter->sizes();
         if (sizes.size() >= 3 && sizes[0] + sizes[2] > 0)
@@ -354,8 +392,10 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     });
     connect(qApp, &QApplication::focusChanged, this, &TfrmMainGui::FocusChanged);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { FSessionEnding = true; });
+}
 
-    SplashStatus("frmSplashInitLists");
+void TfrmMainGui::InitPaneLists()
+{
     for (TFrame2 *pane : {FFrame21, FFrame22}) {
         try {
             TFrmLVModelMakers makers = ArchivePaneMakers(this);
@@ -370,7 +410,10 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     ApplyStoredFilters();
     // Volumes mounted or unmounted: both panes read their volumes again.
     connect(new TMountWatch(this), &TMountWatch::Changed, this, &TfrmMainGui::HandleDriveChange);
+}
 
+void TfrmMainGui::ApplyUserSettings()
+{
     try {
         GetUserSettings();
     } catch (const std::exception &e) {
@@ -379,7 +422,11 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     // Placed: the display server makes its side of the window's picture while
     // the panes read their folders.
     ZMMakeBackingStoreAhead(this);
-    SplashStatus("frmSplashApplySettings");
+}
+
+// The toolbars as they were left, and the commands that show them checked to match.
+void TfrmMainGui::RestoreToolBars()
+{
     QString toolbarState;
     if (const auto ini = OpenIniWithRetry(ToolBarsIniPath(), 0)) {
         toolbarState = ini->ReadString(QStringLiteral("MainWindow"), QStringLiteral("State"), QString());
@@ -398,7 +445,10 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     Action(TActionId::ShowMainTB)->setChecked(!FTbMain->isHidden() || toolbarState.isEmpty());
     Action(TActionId::ShowHideCentreBar)->setChecked(ZMSettings::CentralToolBarVisible);
     FTbCenter->setVisible(ZMSettings::CentralToolBarVisible);
+}
 
+void TfrmMainGui::OpenStartLocations(const QList<std::pair<bool, QString>> &given)
+{
     // A pane the command line names opens that location instead: its last
     // server is not logged in to first. When that location is a folder on
     // disk, the pane lists it alone: its start folder is not read first, only
@@ -424,7 +474,10 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     for (const auto &[left, location] : given)
         if (TFrame2 *pane = left ? FFrame21 : FFrame22; !PaneListsFolder(pane, location))
             pane->ChangePath(location);
+}
 
+void TfrmMainGui::FinishStart()
+{
     if (PortableMode)
         CheckPortableFirstRun();
     // Set once; the standard keys come and go, these stay.

@@ -208,6 +208,18 @@ public:
     // The search pane of a side, if it has one.
     TFrame2 *SearchPaneOn(QTabWidget *tabs) const;
 private:
+    // The steps of the constructor, in their order.
+    void ReadStartFoldersAhead(const QList<std::pair<bool, QString>> &given);
+    void FollowSkinAndLanguage();
+    void SetWindowIdentity();
+    void BuildPanesAndStatusBar();
+    void BuildCommandBars();
+    void ConnectWindowSignals();
+    void InitPaneLists();
+    void ApplyUserSettings();
+    void RestoreToolBars();
+    void OpenStartLocations(const QList<std::pair<bool, QString>> &given);
+    void FinishStart();
     QTabWidget *TabsOf(TFrame2 *pane) const;
     void SearchPaneOpenFolder(TFrame2 *pane, const ItemIdList &folder, const ItemIdList &preselected);
     void BuildActions();

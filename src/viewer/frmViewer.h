@@ -10,6 +10,7 @@
 // mode it falls back to.
 #include "Utils/libFileUtils.h"
 #include "Utils/uAssocHandlers.h"
+#include "viewer/frmViewerSearch.h"
 #include "viewer/uFrmViewerIni.h"
 
 #include <QColor>
@@ -46,6 +47,8 @@ class TZMFrmGoto;
 class TZMViewerSearch;
 class TZMPlaylistManager;
 class TZMViewerMedia;
+class TViewerFileLabel;
+class TViewerStatusBar;
 
 enum TZMOpenWithMode { vZMOpenWithAuto = 0, vZMOpenWithFull = 1, vZMOpenWithCompact = 2 };
 
@@ -254,44 +257,74 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A file that cannot be shown: a box in a window of its own; in the main
-    // window's Preview, which follows the focus, the reason in the file label.
-    void ReportOpenFailure(const QString &message);
-    // The file label: the path shortened to its width; a click shows it whole
-    // in an edit (a right click with the edit's menu) until the edit is left.
-    void SetFileLabelText(const QString &text);
-    void ElideFileLabel();
-    void ShowFileEdit(const QPoint *contextMenuAt);
-    void ShowFileLabel();
+    // The frame itself (frmViewer.cpp): its parts put together, the settings,
+    // colours, the Open-with bar, the media keys and the watch on the file.
     void BuildUi();
-    void BuildMenus();
-    void FillCodePageMenu();
-    void EnsureSearchPane();
-    // findNext: the pane presses "find next" once it shows (as the menu's Find does).
-    void OpenSearchPane(const QString &value, bool findNext);
-    QString LastSearchValue() const;
-    bool FindNextOnKeyEnter(QObject *watched, QEvent *event);
-    void FocusSearchedView();
-    void ApplySearchSettings();
-    bool HighlightAllFits() const; // the shown file is small enough to mark every match
+    void BuildToolBarDock();
+    void BuildInfoPane();
     void ApplyTextFont();
     void ApplyHexColors();
     bool TextNeedsOemFont() const;
     void UpdateViewerSettings();
-    // The Viewers page of the options dialog; what it changed takes effect at once.
-    void ShowPreferences();
     void ApplyMetadataLanguage();
-    void RememberCaptions();
-    void RefreshCaptions();
-    void CloseViewersExcept(QWidget *keep);
-    QTextEdit *MakeRichEdit();
+    void ApplyViewColors();
+    void UpdateMediaBus();
+    // Reads the shown file's metadata into the Info pane, once the frame was
+    // painted: exiftool's answer never holds the file's first screen.
+    void RefreshInfoPane();
+    void UpdateOpenWithBar();
+    void FillOpenWithBar(quint64 request, const QString &path, const TAssocHandlerList &handlers);
+    void StartFileNotification(const QString &path);
+    void OnFileChanged();
+
+    // Menus and commands (frmViewerCommands.cpp).
+    void BuildMenus();
+    void BuildModeButtons();
+    void BuildFileMenu();
+    void BuildEditMenu();
+    void AddSearchItems();
+    void BuildCodePageMenu();
+    void BuildToolBarToggles();
+    void AddMenuButtons();
+    void FillCodePageMenu();
     // A right click in a view of text opens the Edit menu.
     void AttachTextMenu(QWidget *view);
+    void RememberCaptions();
+    void RefreshCaptions();
+    void UpdateEditMenu();
+    void UpdateTextMenuItems();
+    // The Viewers page of the options dialog; what it changed takes effect at once.
+    void ShowPreferences();
+    void AskSaveAs();
+    void AskSaveSelection();
+    void AskOpen();
+    void AskPrint();
+    QFileDialog *NewFileDialog(int mode);
+    QFileDialog *NewSaveDialog();
+    QString Message(const char *key) const;
+    // The text view's selection, read from the file. A file shortened under
+    // the view fails: the view maps it anew and the reason goes to *error,
+    // or to a box when error is null.
+    bool ReadViewSelection(QByteArray &bytes, QString *error = nullptr);
+    QString HexViewOf(const QByteArray &bytes) const;
+
+    // The mode switch (frmViewerModes.cpp).
+    void BuildViews();
+    void ForgetShownFile();
+    bool CanOpenFile(const QString &path);
+    void TakeShownFile(const QString &path);
+    bool ShowFileInItsMode(const QString &path, bool detect);
+    TZMViewerMode ModeToOpen(const QString &path, bool detect);
+    void MarkShownInList();
+    // A file that cannot be shown: a box in a window of its own; in the main
+    // window's Preview, which follows the focus, the reason in the file label.
+    void ReportOpenFailure(const QString &message);
+    void CloseViewersExcept(QWidget *keep);
+    QTextEdit *MakeRichEdit();
     QTextBrowser *MakeWebView();
     QScrollArea *MakePictureView();
     TfrmDocumentHost *MakeDocumentHost();
     TFrmPrevHdlr *MakePreviewFrame();
-    void ApplyViewColors();
     bool ShowTextFamily(TZMViewerMode mode);
     void ShowRtf();
     void ShowWeb();
@@ -299,46 +332,42 @@ private:
     void PlayMedia();
     // Opens the path in the mode whatever detection would choose.
     void ReopenWithMode(const QString &path, TZMViewerMode mode);
-    void UpdateMediaBus();
     void ShowDocument();
     void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
-    // Reads the shown file's metadata into the Info pane, once the frame was
-    // painted: exiftool's answer never holds the file's first screen.
-    void RefreshInfoPane();
     void KeepTextPosition();
-    void UpdateStatusBar();
-    void UpdateEditMenu();
-    void UpdateTextMenuItems();
-    void UpdateOpenWithBar();
-    void FillOpenWithBar(quint64 request, const QString &path, const TAssocHandlerList &handlers);
+    void OnWebLink(const QUrl &url);
+
+    // The file list and the playlist pane (frmViewerFileList.cpp).
+    void BuildPlaylistPane();
+    bool PlaylistViewEvent(QObject *watched, QEvent *event);
     void RefreshPlaylistView();
     bool OpenIndex(int index);
     // A viewer of one file: the file `step` places beside it by name.
     bool OpenBeside(int step);
-    void StartFileNotification(const QString &path);
-    void OnFileChanged();
-    void OnWebLink(const QUrl &url);
-    void OnFindResult(bool found, bool wrapped);
-    void SetFindBoxPalette(const QPalette &palette);
-    void FlashFindBox();
-    void ShowFindBoxFlashStep();
-    void AskSaveAs();
     void AskSavePlaylist();
     void AskOpenPlaylist();
     void AskAddToPlaylist();
     QFileDialog *NewPlaylistDialog(int mode);
-    QFileDialog *NewFileDialog(int mode);
-    QFileDialog *NewSaveDialog();
     bool PlaylistDropEvent(QEvent *event);
-    void AskSaveSelection();
-    void AskOpen();
-    void AskPrint();
-    QString Message(const char *key) const;
-    // The text view's selection, read from the file. A file shortened under
-    // the view fails: the view maps it anew and the reason goes to *error,
-    // or to a box when error is null.
-    bool ReadViewSelection(QByteArray &bytes, QString *error = nullptr);
-    QString HexViewOf(const QByteArray &bytes) const;
+
+    // The search pane and go-to (frmViewerSearch.cpp).
+    void EnsureSearchPane();
+    // findNext: the pane presses "find next" once it shows (as the menu's Find does).
+    void OpenSearchPane(const QString &value, bool findNext);
+    QString LastSearchValue() const;
+    bool FindNextOnKeyEnter(QObject *watched, QEvent *event);
+    void FocusSearchedView();
+    void ApplySearchSettings();
+    void SetSearchOption(TViewerSearchPane::TOption option, bool on);
+    void ApplySearchOption(TViewerSearchPane::TOption option, bool on);
+    bool HighlightAllFits() const; // the shown file is small enough to mark every match
+    void OnFindResult(bool found, bool wrapped);
+
+    // The status bar and the file label (frmViewerStatusBar.cpp).
+    void BuildFileLabel();
+    void BuildStatusBar();
+    void UpdateStatusBar();
+
     // The code view's part of the frame (frmViewerCodeView.cpp).
     bool OpenInCodeView();
     void CreateCodeView();
@@ -382,21 +411,9 @@ private:
     QAction *FActInfo = nullptr;
     TZMViewerMedia *FMedia = nullptr;
     TMediaPlayerBus *FMediaBus = nullptr;
-    QWidget *FSearchPane = nullptr;
-    QComboBox *FFindValue = nullptr;
-    QPalette FFindBoxResting; // the search box's colours for the last result
-    QTimer *FFindBoxFlash = nullptr;
-    int FFindBoxFlashSteps = 0;
-    QToolButton *FFindHexa = nullptr;
-    QToolButton *FFindCase = nullptr;
-    QToolButton *FFindWord = nullptr;
-    QToolButton *FFindHighlight = nullptr;
-    QWidget *FStatusBar = nullptr;
-    QList<QLabel *> FStatusLabels;
-    QToolButton *FCodePageButton = nullptr;
-    QLabel *FFileLabel = nullptr;
-    QString FFileLabelText; // the label's whole text; it shows as much as fits
-    QLineEdit *FFileEdit = nullptr;
+    TViewerSearchPane *FSearchPane = nullptr;
+    TViewerStatusBar *FStatusBar = nullptr;
+    TViewerFileLabel *FFileLabel = nullptr;
     bool FServesPreview = false;
     QHash<int, QAction *> FModeActions;
     QAction *FActPrev = nullptr;

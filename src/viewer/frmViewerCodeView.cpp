@@ -1,6 +1,8 @@
 // The viewer frame's side of the code view: when a file goes to it, the
 // lexer menus, the minimap item, HTML export, and its status and positions.
 #include "viewer/frmViewer.h"
+#include "viewer/frmViewerStatusBar.h"
+#include "viewer/frmViewerParts.h"
 
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uUserQuestions.h"
@@ -24,12 +26,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace {
-
-QString FolderPartOf(const QString &path) { return path.left(path.lastIndexOf(u'/') + 1); }
-
-} // namespace
-
 void TFrmViewer::BuildCodeViewActions()
 {
     FActShowMinimap = FToolBar->addAction(ZMText("ZMViewMenuShowMinimap"));
@@ -41,12 +37,7 @@ void TFrmViewer::BuildCodeViewActions()
     });
     FMenuLexer = new QMenu(this);
     FMenuEdit->addMenu(FMenuLexer);
-    FLexerButton = new QToolButton(FStatusBar);
-    FLexerButton->setMenu(FMenuLexer);
-    FLexerButton->setPopupMode(QToolButton::InstantPopup);
-    FLexerButton->setAutoRaise(true);
-    FStatusBar->layout()->addWidget(FLexerButton);
-    FLexerButton->hide();
+    FLexerButton = FStatusBar->AddMenuButton(FMenuLexer, false);
     FMenuLexer->menuAction()->setVisible(false);
     BuildLexerMenu();
     if (LexersFolder.isEmpty())
@@ -237,18 +228,10 @@ void TFrmViewer::KeepCodeViewPosition()
 void TFrmViewer::UpdateCodeViewStatus()
 {
     static const char *const encodings[] = {"ZMViewCodeAnsi", "ZMViewCodeUtf8", "ZMViewUnicodeLE", "ZMViewUnicodeBE"};
-    const qint64 offset = FCodeView->PosOffset() + 1;
-    const qint64 size = FFileSize;
-    const QStringList texts = {
-        ZMText("ZMViewCodepage") + QStringLiteral(" - ") + ZMText(encodings[FCodeView->CodePage()]),
-        ZMText("ZMViewPosRow").arg(FCodeView->PosLine() + 1),
-        ZMText("ZMViewPosColumn").arg(FCodeView->CurrentColumn() + 1),
-        ZMText("ZMViewPosOffset").arg(offset).arg(QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper()),
-        ZMText("ZMViewPosSelLength").arg(FCodeView->SelLength()),
-        ZMText("ZMViewPosFileSize").arg(size).arg(FormatFileSize(DynamicSizeFormat, size)),
-    };
-    for (int i = 0; i < FStatusLabels.size(); ++i)
-        FStatusLabels[i]->setText(texts.value(i));
+    FStatusBar->SetCodePage(ZMText("ZMViewCodepage") + QStringLiteral(" - ") + ZMText(encodings[FCodeView->CodePage()]));
+    // Lines, columns and offsets count from 1.
+    FStatusBar->ShowPlace(FCodeView->PosLine() + 1, FCodeView->CurrentColumn() + 1, FCodeView->PosOffset() + 1,
+                          FCodeView->SelLength(), FFileSize);
     UpdateLexerMenu();
 }
 
@@ -274,7 +257,7 @@ void TFrmViewer::AskExportHtml()
 {
     if (FLongFilePath.isEmpty())
         return;
-    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderPartOf(FLongFilePath)));
+    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(ViewerFolderOf(FLongFilePath)));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     const QString html = ZMText("ZMDialogFiltersHTMLFiles") + QStringLiteral(" (*.html)");
     dialog->setNameFilters({ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)"), html});
