@@ -906,7 +906,7 @@ TItemCapabilities TfrmMainGui::FocusedItemCapabilities(TFrame2 *pane) const
         // A listing that cannot tell: every command on a real item stays offered.
         const PFSItem item = pane->FocusedItem();
         const bool real = item && !item->IsUpDir;
-        return {real, real, real, real, real, true, true};
+        return {real, real, real, real, real, true, true, real};
     }
 }
 
@@ -920,6 +920,10 @@ bool TfrmMainGui::ItemAllows(TCapabilityNeed need, const TItemCapabilities &caps
         return caps.Movable;
     case TCapabilityNeed::Copiable:
         return caps.Copiable;
+    case TCapabilityNeed::MovableToClipboard:
+        return caps.Movable && caps.Clipboard;
+    case TCapabilityNeed::CopiableToClipboard:
+        return caps.Copiable && caps.Clipboard;
     case TCapabilityNeed::RecyclableOrDeletable:
         return caps.Recyclable || caps.Deletable;
     case TCapabilityNeed::Deletable:

@@ -1953,7 +1953,7 @@ void TFrame2::StoreStateInTab(int index, bool createNewTab, bool createTabBackgr
         FTabFolder->TabUnderPopup = -1;
     }
     const bool byID = FControler->Can(&TLocationCapabilities::KeepFolderIDs);
-    const QString caption = byID ? QString() : TTabFolder::CaptionOfLocation(Shown()->Path, Shown()->DisplayName);
+    const QString caption = byID ? QString() : TTabFolder::TabText(Shown()->DisplayName);
     FTabFolder->SetTabInfos(index, byID ? Shown()->FullPIDL : ItemIdList(), Shown()->Path, focused, caption,
                             FControler->SortColumn(), 0, FControler->SortOrderAsc(), int(ViewMode()),
                             FViews->IsViewModeWithThumbs(), createNewTab, createTabBackgrnd, over);
