@@ -40,6 +40,7 @@
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/uNonFSModelIntf.h"
 #include "platform/uAtomicFile.h"
 #include "app/uArchivePanes.h"
 #include "frmLV/clsZMColumnHeader.h"

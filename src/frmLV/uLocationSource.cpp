@@ -65,6 +65,8 @@ bool TLocationSource::IsAbsolutePath(QString & /*path*/, bool /*mayRewrite*/) { 
 
 bool TLocationSource::IsStillAvailable() { return true; }
 
+QString TLocationSource::SourceName() const { return {}; }
+
 TLocationAnswer TLocationSource::Enter(PFSItem item)
 {
     if (item->IsUpDir) {

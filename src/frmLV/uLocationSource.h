@@ -347,6 +347,10 @@ public:
     virtual bool IsAbsolutePath(QString &path, bool mayRewrite);
     // The folder shown is still there (a removed drive, a lost connection).
     virtual bool IsStillAvailable();
+    // The place its folders are in where the folder text does not name it
+    // (a server's connection), or the file they are in (an archive's path);
+    // never with a password. Default: none.
+    virtual QString SourceName() const;
 
     // ---- moving (defaults: a location without a parent above its root)
     // An item was entered (double-click, Enter): a folder is shown, ".." goes
