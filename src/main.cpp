@@ -9,6 +9,7 @@
 #include "frmDiff/uFormDiffs.h"
 #include "hashdup/frmDupFinder.h"
 #include "hashdup/frmHashes.h"
+#include "nonwinfs/uNonFSKinds.h"
 #include "viewer/frmQuickViewer.h"
 #include "viewer/uVisualiserHost.h"
 #include "Utils/clsZMXPluginManagment.h"
@@ -127,6 +128,7 @@ int RunApplication(int argc, char *argv[])
         InstallZMHintWindow();
         InstallTaskDialogQuestions();
         InstallOperationService(); // every operation of every role starts through it
+        InstallNonFSKinds(); // archives and servers in every pane
         // Every role may show the options dialog (the viewer on its own page).
         RegisterOptionsLauncher([](QWidget *parent, const TOptionsRequest &request) {
             return ShowOptionsForRequest(parent, request.RequestedPage, request.ListViewerModes);

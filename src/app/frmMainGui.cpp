@@ -40,6 +40,7 @@
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/uNonFSModelIntf.h"
 #include "platform/uAtomicFile.h"
 #include "app/uArchivePanes.h"
 #include "frmLV/clsZMColumnHeader.h"
@@ -959,7 +960,7 @@ TItemCapabilities TfrmMainGui::FocusedItemCapabilities(TFrame2 *pane) const
         // A listing that cannot tell: every command on a real item stays offered.
         const PFSItem item = pane->FocusedItem();
         const bool real = item && !item->IsUpDir;
-        return {real, real, real, real, real, true, true};
+        return {real, real, real, real, real, true, true, real};
     }
 }
 
@@ -973,6 +974,10 @@ bool TfrmMainGui::ItemAllows(TCapabilityNeed need, const TItemCapabilities &caps
         return caps.Movable;
     case TCapabilityNeed::Copiable:
         return caps.Copiable;
+    case TCapabilityNeed::MovableToClipboard:
+        return caps.Movable && caps.Clipboard;
+    case TCapabilityNeed::CopiableToClipboard:
+        return caps.Copiable && caps.Clipboard;
     case TCapabilityNeed::RecyclableOrDeletable:
         return caps.Recyclable || caps.Deletable;
     case TCapabilityNeed::Deletable:

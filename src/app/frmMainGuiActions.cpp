@@ -331,7 +331,7 @@ void TfrmMainGui::BindListActions()
     OnAction(TActionId::ForceInArchive, [this] {
         if (!FFocused || !FFocused->Controler())
             return;
-        FFocused->Controler()->ForceInArchive(); // the next opening tries the file as an archive
+        FFocused->Controler()->ForceItemKind(); // the next opening tries the file as an archive
         FFocused->ExecuteFocusedItem();
     });
     OnAction(TActionId::EditPath, [this] { if (FFocused) FFocused->EditCrumb(); });

@@ -207,7 +207,7 @@ TItemCapabilities TfrmMainGui::TreeNodeCapabilities(TFrame2 *pane) const
     const QString folder = TreeNodeFolder(pane);
     const bool real = !folder.isEmpty() && folder != QLatin1String("/");
     TItemCapabilities caps;
-    caps.Renamable = caps.Movable = caps.Copiable = caps.Recyclable = caps.Deletable = real;
+    caps.Renamable = caps.Movable = caps.Copiable = caps.Recyclable = caps.Deletable = caps.Clipboard = real;
     caps.ParentIsPasteTarget = caps.ParentIsTarget = !folder.isEmpty();
     return caps;
 }

@@ -198,6 +198,8 @@ enum class TCapabilityNeed : quint8 {
     None,
     Movable,
     Copiable,
+    MovableToClipboard,  // movable, by a location that puts items on the clipboard
+    CopiableToClipboard, // copiable, likewise
     RecyclableOrDeletable, // where there is no Trash, Del asks to delete for good
     Deletable,
     Renamable,

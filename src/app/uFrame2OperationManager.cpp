@@ -4,6 +4,7 @@
 #include "Utils/uOperationService.h"
 #include "UtilsUI/uZMCommons.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/uNonFSModelIntf.h"
 #include "frmLV/clsIShellFolderList.h"
 #include "fileops/trdFileOperations.h"
 #include "frmLV/frmFrame2.h"

@@ -1,5 +1,6 @@
 #include "frmLV/clsFolderTabs.h"
 
+#include "frmLV/uLocationSource.h"
 #include "platform/TZMIniFile.h"
 #include "Utils/uPIDL.h"
 #include "UtilsUI/uDarkStyle.h"
@@ -16,24 +17,6 @@
 namespace {
 
 QString Doubled(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
-
-bool IsFTPText(const QString &path)
-{
-    return path.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)
-           || path.startsWith(QLatin1String("ftps://"), Qt::CaseInsensitive);
-}
-
-// The caption of a location without item-ID list: for ftp://server/dir the server part.
-// A server's tab shows its address, an archive's the last name of its folder.
-QString CaptionOfPath(const QString &path)
-{
-    if (!IsFTPText(path)) {
-        const QString name = path.section(u'/', -1, -1, QString::SectionSkipEmpty);
-        return name.isEmpty() ? path : name;
-    }
-    const qsizetype slash = path.indexOf(u'/', 8);
-    return slash < 0 ? path : path.left(slash);
-}
 
 constexpr int PIDLPieceLength = 1024;
 
@@ -162,7 +145,7 @@ void TTabFolder::SetTabInfos(int index, const ItemIdList &fullPIDL, const QStrin
             item.DisplayName = caption.isEmpty() ? Doubled(GetPIDLDisplayName(fullPIDL)) : caption;
         } else {
             item.Path = path;
-            item.DisplayName = caption.isEmpty() ? Doubled(CaptionOfPath(path)) : caption;
+            item.DisplayName = caption.isEmpty() ? Doubled(TLocationSource::FolderName(path)) : caption;
         }
         item.FocusedItem = focusedItem;
         item.OffsetY = offsetY;
@@ -176,14 +159,7 @@ void TTabFolder::SetTabInfos(int index, const ItemIdList &fullPIDL, const QStrin
         TabFolderChoose(index);
 }
 
-QString TTabFolder::CaptionOfLocation(const QString &path, const QString &displayName)
-{
-    // Any other scheme names folders its own way: its path's pieces, cut at
-    // a slash as a server's address is, would read as another folder.
-    if (!path.contains(QLatin1String("://")) || IsFTPText(path) || displayName.trimmed().isEmpty())
-        return {};
-    return Doubled(displayName);
-}
+QString TTabFolder::TabText(const QString &name) { return Doubled(name); }
 
 bool TTabFolder::GetTabInfos(int index, TFolderItem &out) const
 {

@@ -64,10 +64,10 @@ public:
     void SetTabInfos(int index, const ItemIdList &fullPIDL, const QString &path, const QString &focusedItem,
                      const QString &displayName, int sortCol, int offsetY, bool ascending, int viewStyle, bool thumbs,
                      bool createNewTab, bool createTabBackgrnd, int createTabOverIdx);
-    // The caption to hand SetTabInfos for a location without item-ID list:
-    // empty where the tab names it by its path (an archive, an FTP server),
-    // else the name the location gives the folder shown.
-    static QString CaptionOfLocation(const QString &path, const QString &displayName);
+    // The caption to hand SetTabInfos for a folder named so (its location's
+    // name for it): an "&" in it shows as itself. Without a caption a tab
+    // shows the last name of its path.
+    static QString TabText(const QString &name);
     bool GetTabInfos(int index, TFolderItem &out) const;
     QString GetHint(int index) const;
     void TabFolderChoose(int index);

@@ -14,9 +14,9 @@
 
 namespace {
 
-// The leading part of a text that names an existing file (an archive), and
-// what follows it; empty when no part does.
-QString FindArchivePrefix(const QString &text, QString *inner)
+// The leading part of a text that names an existing file (one a kind opens as
+// folders), and what follows it; empty when no part does.
+QString FindFilePrefix(const QString &text, QString *inner)
 {
     QString candidate = QDir::cleanPath(text);
     for (int guard = 0; guard < 256 && candidate.startsWith(u'/'); ++guard) {
@@ -34,10 +34,6 @@ QString FindArchivePrefix(const QString &text, QString *inner)
     return {};
 }
 
-// The kinds the controller keeps models of besides those a pane registers.
-const QString ArchiveKind = QStringLiteral("archive");
-const QString FTPKind = QStringLiteral("ftp");
-
 } // namespace
 
 TFrmLVControler::TFrmLVControler(TLVViewSync *views, QObject *callbackDestinator, TFrmLVModelMakers makers)
@@ -47,45 +43,14 @@ TFrmLVControler::TFrmLVControler(TLVViewSync *views, QObject *callbackDestinator
 {
     InitModel(*FShellModel);
     UseModel(FShellModel.get());
-    if (FMakers.NewArchiveModel)
-        AddKindModel(ArchiveKind, QString(), FMakers.NewArchiveModel());
     RegisterBuiltInKinds();
 }
 
 void TFrmLVControler::RegisterBuiltInKinds()
 {
     // The shell namespace shows what no kind claims; it registers nothing.
-    TLocationKind sftp;
-    sftp.Name = QStringLiteral("sftp");
-    sftp.Schemes = {QStringLiteral("sftp://")};
-    sftp.OpenText = [this](const QString &) {
-        Tell(ZMText("ZMListSFTPunsupp"), MB_OK | MB_ICONERROR);
-        return false;
-    };
-    FKinds.Register(std::move(sftp));
-    // An FTP server: a model per connection, kept while it is connected.
-    TLocationKind ftp;
-    ftp.Name = FTPKind;
-    ftp.Schemes = {QStringLiteral("ftp://"), QStringLiteral("ftps://")};
-    ftp.OpenText = [this](const QString &text) { return OpenFTP(text); };
-    FKinds.Register(std::move(ftp));
-    // An archive file: shown by the archive model, which picks its handler.
-    if (ModelInUseForNonWinFS()) {
-        TLocationKind archive;
-        archive.Name = ArchiveKind;
-        archive.ClaimsItem = [this](const ItemIdList &item, bool force) {
-            try {
-                TNonFSLocation *location = NonFSLocationOf(ModelInUseForNonWinFS());
-                return location && location->DoYouHandleThisNonFSAndKeepHandler(item, force);
-            } catch (const std::exception &) {
-                return false;
-            }
-        };
-        archive.OpenItem = [this](const ItemIdList &item, const QString &innerPath, bool goToPath) {
-            return OpenArchive(item, innerPath, goToPath);
-        };
-        FKinds.Register(std::move(archive));
-    }
+    // The kinds of the program's modules come first (installed at start-up).
+    TLocationRegistry::InstallPaneKinds(FKinds, *this, FMakers);
     // Kinds of the program, then of this pane, are asked before the built-in ones.
     const TLocationRegistry &startUp = TLocationRegistry::StartUp();
     for (int i = startUp.Count() - 1; i >= 0; --i)
@@ -150,8 +115,7 @@ TCommonFrmLVModel &TFrmLVControler::AddKindModel(const QString &kind, const QStr
                                                  std::unique_ptr<TCommonFrmLVModel> model)
 {
     PrepareKindModel(kind, *model);
-    FKindModels.push_back({kind, key, std::move(model)});
-    return *FKindModels.back().Model;
+    return KeepKindModel(kind, key, std::move(model));
 }
 
 TCommonFrmLVModel *TFrmLVControler::ModelThatCan(bool TLocationCapabilities::*need) const
@@ -183,13 +147,32 @@ bool TFrmLVControler::IsKindModel(const TCommonFrmLVModel *model, const QString 
                                 [&](const TKindModel &m) { return m.Model.get() == model && m.Kind == kind; });
 }
 
-std::vector<TCommonFrmLVModel *> TFrmLVControler::FTPModels() const
+std::vector<TCommonFrmLVModel *> TFrmLVControler::KindModels(const QString &kind) const
 {
     std::vector<TCommonFrmLVModel *> models;
     for (const TKindModel &m : FKindModels)
-        if (m.Kind == FTPKind)
+        if (m.Kind == kind)
             models.push_back(m.Model.get());
     return models;
+}
+
+TCommonFrmLVModel *TFrmLVControler::KindModelShown(const QString &kind) const
+{
+    const TLocationKind *rules = FKinds.Find(kind);
+    return rules && rules->Current ? rules->Current() : nullptr;
+}
+
+TCommonFrmLVModel &TFrmLVControler::KeepKindModel(const QString &kind, const QString &key,
+                                                  std::unique_ptr<TCommonFrmLVModel> model)
+{
+    FKindModels.push_back({kind, key, std::move(model)});
+    return *FKindModels.back().Model;
+}
+
+void TFrmLVControler::DropKindModel(TCommonFrmLVModel *model)
+{
+    model->CloseFS();
+    std::erase_if(FKindModels, [model](const TKindModel &m) { return m.Model.get() == model; });
 }
 
 const TLocationKind *TFrmLVControler::KindOf(const TCommonFrmLVModel &model) const
@@ -199,10 +182,6 @@ const TLocationKind *TFrmLVControler::KindOf(const TCommonFrmLVModel &model) con
             return FKinds.Find(m.Kind);
     return nullptr;
 }
-
-TCommonFrmLVModel *TFrmLVControler::ModelInUseForNonWinFS() const { return KindModel(ArchiveKind); }
-
-TCommonFrmLVModel *TFrmLVControler::ModelInUseForNonWinFSFTP() const { return FCurrentFTP; }
 
 void TFrmLVControler::BindEveryModel(std::function<void(TCommonFrmLVModel &model)> bind)
 {
@@ -251,7 +230,7 @@ template <typename F> void TFrmLVControler::ForEachListModel(F f)
 void TFrmLVControler::WatchLeaving(TCommonFrmLVModel &model)
 {
     if (TLocationSource *location = model.Location())
-        location->OnLeave = [this, shown = &model] { NonFSNeedToQuit(shown); };
+        location->OnLeave = [this, shown = &model] { Leave(shown); };
 }
 
 // ---------------------------------------------------------------- navigation
@@ -259,14 +238,14 @@ void TFrmLVControler::WatchLeaving(TCommonFrmLVModel &model)
 void TFrmLVControler::SetPath(const QString &text, bool)
 {
     // "." segments go and ".." segments are resolved, but a lone ".." still means "up".
-    const QString clean = text.startsWith(u'/') ? QDir::cleanPath(text) : text; // locations such as ftp:// stay
+    const QString clean = text.startsWith(u'/') ? QDir::cleanPath(text) : text; // "scheme://" locations stay
     const QString before = FModel->Path;
     if (FViews)
         FViews->BeginUpdate();
     UpdateModelForThisPath(clean, true);
     // Up to a folder named by its text (a typed path, a segment of the
     // address bar): the folder just left is focused, as Backspace does, also
-    // where the location was opened again from its root (an archive).
+    // where the location was opened again from its root (a file shown as folders).
     const auto noSlash = [](QString p) {
         while (p.size() > 1 && p.endsWith(u'/'))
             p.chop(1);
@@ -275,9 +254,9 @@ void TFrmLVControler::SetPath(const QString &text, bool)
     if (noSlash(FModel->Path) == noSlash(clean))
         if (const QString left = TCommonFrmLVModel::FolderLeftBelow(clean, before); !left.isEmpty())
             FModel->SetFocusedByCaption(left);
-    // Forcing the archive handlers holds for this navigation only, also when
-    // it never reached a file (a folder, an FTP location).
-    FForceInArchive = false;
+    // Forcing a kind holds for this navigation only, also when it never
+    // reached a file (a folder, a location of a kind).
+    FForceItemKind = false;
     if (FViews)
         FViews->EndUpdate();
 }
@@ -331,25 +310,23 @@ void TFrmLVControler::Back() { FModel->Back(); }
 
 void TFrmLVControler::ReReadSource()
 {
-    if (FModel == ModelInUseForNonWinFS() && !FModel->IsPathStillAvailable()) {
-        const QString archive = NonFSSourceName(FModel);
-        UseModel(FShellModel.get());
-        FShellModel->SetPath(archive, true); // climbs to the nearest existing folder
+    if (const TLocationKind *kind = KindOf(*FModel); kind && kind->Gone && !FModel->IsPathStillAvailable()) {
+        kind->Gone(*FModel);
         return;
     }
     FModel->ReReadSource();
 }
 
-void TFrmLVControler::ForceInArchive()
+void TFrmLVControler::ForceItemKind()
 {
     if (FModel == FShellModel.get())
-        FForceInArchive = true;
+        FForceItemKind = true;
 }
 
 void TFrmLVControler::UpdateModelForThisPath(int itemIndex, TCommonFrmLVModel *model, bool goToPath)
 {
     if (model != FShellModel.get()) {
-        model->ListViewDblClick(); // archive, FTP and search models open their own items
+        model->ListViewDblClick(); // the models of kinds open their own items
         return;
     }
     const PFSItem item = FShellModel->GetFSItem(itemIndex);
@@ -369,8 +346,8 @@ void TFrmLVControler::UpdateModelForThisPath(const QString &textIn, bool goToPat
         FModel->Back();
         return;
     }
-    // Only the scheme at the start makes a location of a kind (an FTP
-    // server): a folder whose name holds "ftp://" is still a folder.
+    // Only the scheme at the start makes a location of a kind: a folder whose
+    // name holds "scheme://" is still a folder.
     if (const TLocationKind *kind = FKinds.ForText(text)) {
         const bool shown = kind->OpenText ? kind->OpenText(text) : ShowInKindModel(*kind, text, ItemIdList());
         if (!shown && kind->OpenText)
@@ -402,14 +379,15 @@ void TFrmLVControler::UpdateModelForThisPath(const QString &textIn, bool goToPat
     }
     if (text.startsWith(u'~'))
         text = QDir::homePath() + text.mid(1);
-    // The archive named as typed, else with the blanks around the text gone.
-    QString inner, archive;
+    // A file and a path inside it named as typed, else with the blanks around
+    // the text gone.
+    QString inner, file;
     for (const QString &form : TypedPathForms(text))
-        if (archive = FindArchivePrefix(form, &inner); !archive.isEmpty()) {
+        if (file = FindFilePrefix(form, &inner); !file.isEmpty()) {
             text = form;
             break;
         }
-    const QString target = archive.isEmpty() ? text : archive;
+    const QString target = file.isEmpty() ? text : file;
     if (target.startsWith(u'/') && QFileInfo::exists(target)) {
         const ItemIdList list = AbsoluteListOfPath(QDir::cleanPath(target), true);
         if (list.IsNone()) {
@@ -425,48 +403,9 @@ void TFrmLVControler::UpdateModelForThisPath(const QString &textIn, bool goToPat
     }
 }
 
-bool TFrmLVControler::OpenFTP(const QString &text)
-{
-    if (text.startsWith(QLatin1String("ftps://"), Qt::CaseInsensitive) && !(FMakers.TlsAvailable && FMakers.TlsAvailable())) {
-        Tell(ZMText("ZMListFTPSMissingSSLTLS"), MB_OK | MB_ICONERROR);
-        return false;
-    }
-    const QString plain = LocationWithoutPassword(text);
-    for (const TKindModel &m : FKindModels) {
-        if (m.Kind == FTPKind && IsOnFTPConnection(plain, m.Key)) {
-            FCurrentFTP = m.Model.get();
-            UseModel(FCurrentFTP);
-            // The folder typed after the connection's name, on the same connection.
-            return FModel->SetPath(LocationWithoutPassword(text), false);
-        }
-    }
-    const auto settings = ParseFTPLocation(text);
-    if (!settings) {
-        TellUnreachable(LocationWithoutPassword(text));
-        return false;
-    }
-    FTPLog.clear();
-    if (!IsKindModel(FModel, FTPKind))
-        FLastModelBeforeFTP = FModel;
-    return SetPathFTP(*settings);
-}
-
-bool TFrmLVControler::OpenArchive(const ItemIdList &list, const QString &innerPath, bool goToPath)
-{
-    TCommonFrmLVModel *archive = ModelInUseForNonWinFS();
-    archive->FilterAttrs = FShellModel->FilterAttrs;
-    UseModel(archive);
-    if (goToPath) {
-        archive->SetPath(list, ItemIdList(), 0);
-        if (!innerPath.isEmpty())
-            archive->SetPath(innerPath, true);
-    }
-    return true;
-}
-
 void TFrmLVControler::ItemIdListRoute(const ItemIdList &list, const QString &innerPath, int openIndex, bool goToPath)
 {
-    const bool force = std::exchange(FForceInArchive, false);
+    const bool force = std::exchange(FForceItemKind, false);
     const QString path = PathOfAbsoluteList(list);
     const bool isFile = !path.isEmpty() && QFileInfo(path).isFile();
     if (const TLocationKind *kind = isFile ? FKinds.ForItem(list, force) : nullptr) {
@@ -477,7 +416,7 @@ void TFrmLVControler::ItemIdListRoute(const ItemIdList &list, const QString &inn
         return;
     }
     if (force && isFile)
-        return; // a file is opened as an archive or not at all
+        return; // a file is opened by a kind or not at all
     UseModel(FShellModel.get());
     if (!goToPath)
         return;
@@ -485,81 +424,6 @@ void TFrmLVControler::ItemIdListRoute(const ItemIdList &list, const QString &inn
         FShellModel->ListViewDblClick(); // runs files, follows links, enters folders
     else
         FShellModel->SetPath(list, list, 0); // a file: its folder with the file focused
-}
-
-// ---------------------------------------------------------------- FTP
-
-bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
-{
-    if (TCommonFrmLVModel *current = FCurrentFTP; current && FModel == current) {
-        const int answer = MessageDlgRemembered(QStringLiteral("List_ConfirmCloseFTP"), ZMText("ZMListConfirmCloseFTP"),
-                                                ZMText("ZMMsgRememberChoice"), tiQuestion,
-                                                CommonButton(cbYes) | CommonButton(cbNo));
-        if (answer == mrYes)
-            CloseFTPModel(current);
-    }
-    std::unique_ptr<TNonFSLocation> made = FMakers.NewFTPLocation ? FMakers.NewFTPLocation() : nullptr;
-    if (!made) {
-        ReReadSource();
-        return false;
-    }
-    TNonFSLocation *server = made.get();
-    std::unique_ptr<TCommonFrmLVModel> model = NonFSModel(std::move(made));
-    server->OnLogChanged = [this] {
-        if (OnFTPLogChanged)
-            OnFTPLogChanged();
-    };
-    PrepareKindModel(FTPKind, *model);
-    bool ok = false;
-    try {
-        ok = server->Connect(settings, &FTPLog);
-    } catch (const std::exception &) {
-        ok = false;
-    }
-    if (!ok) {
-        model->CloseFS();
-        if (FModel == FLastModelBeforeFTP || !FLastModelBeforeFTP)
-            ReReadSource();
-        return false;
-    }
-    // The connection's name is its key: the location texts naming its user, host and port are its.
-    const QString name = NonFSSourceName(model.get());
-    FConnecting = model.get();
-    FInUseBeforeConnecting = FModel;
-    FKindModels.push_back({FTPKind, name.toLower(), std::move(model)});
-    FCurrentFTP = FKindModels.back().Model.get();
-    UseModel(FCurrentFTP);
-    if (OnFTPConnectAction)
-        OnFTPConnectAction(nullptr, name, KindModelCount(FTPKind) - 1, TFTPConnectionAction::ftpcaConnect);
-    return true;
-}
-
-void TFrmLVControler::RemoveFTPModel(int index)
-{
-    const std::vector<TCommonFrmLVModel *> servers = FTPModels();
-    if (index < 0 || index >= int(servers.size()))
-        return;
-    TCommonFrmLVModel *gone = servers[size_t(index)];
-    if (gone == FConnecting)
-        FConnecting = FInUseBeforeConnecting = nullptr;
-    if (gone == FInUseBeforeConnecting)
-        FInUseBeforeConnecting = nullptr;
-    if (FModel == gone)
-        UseModel(FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get());
-    if (FCurrentFTP == gone)
-        FCurrentFTP = nullptr;
-    gone->CloseFS();
-    std::erase_if(FKindModels, [gone](const TKindModel &m) { return m.Model.get() == gone; });
-}
-
-void TFrmLVControler::CloseFTPModel(TCommonFrmLVModel *server)
-{
-    const std::vector<TCommonFrmLVModel *> servers = FTPModels();
-    const int index = int(std::find(servers.cbegin(), servers.cend(), server) - servers.cbegin());
-    if (OnFTPConnectAction)
-        OnFTPConnectAction(nullptr, NonFSSourceName(server), index, TFTPConnectionAction::ftpcaDisconnect);
-    RemoveFTPModel(index);
-    FCurrentFTP = nullptr;
 }
 
 bool TFrmLVControler::OwnsModel(const TCommonFrmLVModel *model) const
@@ -570,33 +434,10 @@ bool TFrmLVControler::OwnsModel(const TCommonFrmLVModel *model) const
            || std::any_of(FKindModels.begin(), FKindModels.end(), [model](const TKindModel &m) { return m.Model.get() == model; });
 }
 
-void TFrmLVControler::NonFSNeedToQuit(TCommonFrmLVModel *sender)
+void TFrmLVControler::Leave(TCommonFrmLVModel *sender)
 {
-    if (IsKindModel(sender, FTPKind)) {
-        TCommonFrmLVModel *back = FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get();
-        // A connection that never opened failed to connect, even when that
-        // was known only after the pane showed it: the pane goes back to the
-        // model it showed before (the server kept open when the user chose
-        // not to close it), as for a connection refused at once.
-        const TNonFSLocation *server = NonFSLocationOf(sender);
-        if (sender == FConnecting && server && !server->ConnectionOpened() && OwnsModel(FInUseBeforeConnecting))
-            back = FInUseBeforeConnecting;
-        CloseFTPModel(sender);
-        if (IsKindModel(back, FTPKind))
-            FCurrentFTP = back;
-        UseModel(back);
-        FModel->ReReadSource();
-        return Left();
-    }
-    if (IsKindModel(sender, ArchiveKind)) {
-        const QString path = NonFSSourceName(sender);
-        const ItemIdList archive = AbsoluteListOfPath(path, true);
-        UseModel(FShellModel.get());
-        if (archive.IsNone())
-            FShellModel->SetPath(path, true);
-        else
-            FShellModel->SetPath(archive, archive, 0);
-        sender->CloseFS();
+    if (const TLocationKind *kind = sender ? KindOf(*sender) : nullptr; kind && kind->Leave) {
+        kind->Leave(*sender);
         return Left();
     }
     // A model of a registered kind stays for the next visit; the pane shows
@@ -716,9 +557,8 @@ TLocationCapabilities TFrmLVControler::Capabilities() const { return FModel->Sho
 QString TFrmLVControler::LocationText() const
 {
     const QString path = FModel->Path;
-    // An archive's location already starts with the archive; a server's
-    // folder does not name the connection.
-    const QString source = NonFSSourceName(FModel);
+    // A folder text may name the place it is in already.
+    const QString source = FModel->Location() ? FModel->Location()->SourceName() : QString();
     return source.isEmpty() || path.startsWith(source) ? path : source + path;
 }
 
@@ -730,8 +570,8 @@ int TFrmLVControler::GetFocusedItemIndex()
 
 void TFrmLVControler::WMCommonThreadCallback(TCommonThreadRequest *request)
 {
-    // The archive and FTP models never ask the request engine.
-    if (!IsKindModel(FModel, ArchiveKind) && !IsKindModel(FModel, FTPKind))
+    // The models of kinds that list without it never ask the request engine.
+    if (const TLocationKind *kind = KindOf(*FModel); !kind || !kind->ListsWithoutRequests)
         FModel->WMCommonThreadCallback(request);
 }
 
@@ -769,19 +609,3 @@ void TFrmLVControler::SearchFrameStart() { SearchInUse().SearchStart(); }
 void TFrmLVControler::SearchFrameAbort() { SearchInUse().SearchAbort(); }
 
 void TFrmLVControler::SearchFrameQuit() { SearchInUse(); }
-
-TNonFSLocation *NonFSLocationOf(const TCommonFrmLVModel *model)
-{
-    return model ? dynamic_cast<TNonFSLocation *>(model->Location()) : nullptr;
-}
-
-QString NonFSSourceName(const TCommonFrmLVModel *model)
-{
-    const TNonFSLocation *location = NonFSLocationOf(model);
-    return location ? location->SourceName() : QString();
-}
-
-std::unique_ptr<TCommonFrmLVModel> NonFSModel(std::unique_ptr<TNonFSLocation> location)
-{
-    return std::make_unique<TCommonFrmLVModel>(std::move(location));
-}

@@ -2,17 +2,16 @@
 // The pane controller: sits between one pane and its list models. It owns the
 // model of the shell namespace, which shows whatever no location kind claims,
 // and one list of models of the kinds it offers, each under its kind's name
-// and a key: one for archives, one per open FTP connection (the connection's
-// name is its key), one for search results once asked, one for each
-// registered kind once shown. It decides which model shows a location,
-// forwards the pane's queries and commands to the model in use, applies the
-// pane's settings to all its models and routes background results to the
-// model that asked. The pane never calls into a model directly: it asks the
-// controller, and binds its callbacks to every model through BindEveryModel.
+// and a key: one for each registered kind once shown, and those a kind keeps
+// itself (the kinds of the program's modules: one per connection, under the
+// connection's name). It decides which model shows a location, forwards the
+// pane's queries and commands to the model in use, applies the pane's
+// settings to all its models and routes background results to the model that
+// asked. The pane never calls into a model directly: it asks the controller,
+// and binds its callbacks to every model through BindEveryModel.
 #include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/uLocationRegistry.h"
-#include "frmLV/uNonFSModelIntf.h"
 
 #include <QStringList>
 
@@ -24,18 +23,10 @@
 class TFrmSearchFS;
 
 enum class TPointerType { ptModelObject, ptItemIDList, ptWideString };
-enum class TFTPConnectionAction { ftpcaConnect, ftpcaDisconnect };
-using TOnFTPConnectionStatusChange =
-    std::function<void(QObject *sender, const QString &ftpName, int index, TFTPConnectionAction action)>;
-
-// The archive's or server's location a pane model shows, if it shows one.
-TNonFSLocation *NonFSLocationOf(const TCommonFrmLVModel *model);
-// The archive's path or the connection's location it shows (never with a
-// password); empty for other models.
-QString NonFSSourceName(const TCommonFrmLVModel *model);
-// The pane model of an archive or a server: the shared pane model over the
-// location, which it owns.
-std::unique_ptr<TCommonFrmLVModel> NonFSModel(std::unique_ptr<TNonFSLocation> location);
+// A connection a kind keeps was opened or closed: its name and its place
+// among the open ones of its kind.
+enum class TConnectionAction { Opened, Closed };
+using TOnConnectionChange = std::function<void(QObject *sender, const QString &name, int index, TConnectionAction action)>;
 
 // Raised by operations the model in use cannot do (the text is for the user).
 class EZMControlerError : public std::runtime_error
@@ -60,18 +51,39 @@ public:
     // The model of a kind under a key (empty for kinds with one model), or none.
     TCommonFrmLVModel *KindModel(const QString &kind, const QString &key = QString()) const;
     int KindModelCount(const QString &kind) const;
+    // The models of a kind, in the order made.
+    std::vector<TCommonFrmLVModel *> KindModels(const QString &kind) const;
+    // The model of a kind that keeps several shown last, while it is kept
+    // (TLocationKind::Current); none for other kinds.
+    TCommonFrmLVModel *KindModelShown(const QString &kind) const;
     // The first model whose location can do need (the file system's, then
     // each kind's in the order made), or none.
     TCommonFrmLVModel *ModelThatCan(bool TLocationCapabilities::*need) const;
-    // The archive model, and the FTP model of the connection last shown while
-    // one is.
-    TCommonFrmLVModel *ModelInUseForNonWinFS() const;
-    TCommonFrmLVModel *ModelInUseForNonWinFSFTP() const;
     // The location kinds this pane offers.
     const TLocationRegistry &Kinds() const { return FKinds; }
-    // Calls bind on every model there is and on each one made later (an FTP
+    // Calls bind on every model there is and on each one made later (a
     // connection, search results, a registered kind's first visit).
     void BindEveryModel(std::function<void(TCommonFrmLVModel &model)> bind);
+
+    // ---- for the kinds that keep models of their own (TLocationKind::OpenText,
+    // OpenItem, Leave): the models they keep and show
+    // Shows a model (the views follow; nothing is listed).
+    void UseModel(TCommonFrmLVModel *model);
+    // Initialises a new model of a kind, gives it the pane's settings and
+    // bindings and watches it for leaving; KeepKindModel then keeps it under
+    // its key (a connection's model is kept only once it has connected).
+    void PrepareKindModel(const QString &kind, TCommonFrmLVModel &model);
+    TCommonFrmLVModel &KeepKindModel(const QString &kind, const QString &key, std::unique_ptr<TCommonFrmLVModel> model);
+    // Both at once.
+    TCommonFrmLVModel &AddKindModel(const QString &kind, const QString &key, std::unique_ptr<TCommonFrmLVModel> model);
+    // Closes a kept model of a kind, which goes.
+    void DropKindModel(TCommonFrmLVModel *model);
+    bool IsKindModel(const TCommonFrmLVModel *model, const QString &kind) const;
+    bool OwnsModel(const TCommonFrmLVModel *model) const;
+    // Tells the user something (message-box flags, see OnMessage), or that a
+    // location text cannot be shown (see OnPathUnreachable).
+    int Tell(const QString &text, unsigned flags);
+    void TellUnreachable(const QString &location);
 
     // ---- navigation
     void SetPath(const QString &text, bool silent);
@@ -79,15 +91,19 @@ public:
     void EnterOrDblClickPressed(int index);
     void KeyDown(int key, Qt::KeyboardModifiers shift);
     void Back();
+    // Reads the folder shown again; a kind's folder that is gone is left (TLocationKind::Gone).
     void ReReadSource();
-    void ForceInArchive();
+    // The next item opened is offered to the kinds as forced (the user asked
+    // to open it as one of them, TLocationKind::ClaimsItem): a kind opens it,
+    // or nothing does.
+    void ForceItemKind();
     // Chooses the model for a location and, with goToPath, shows it there.
     void UpdateModelForThisPath(int itemIndex, TCommonFrmLVModel *model, bool goToPath);
     void UpdateModelForThisPath(const ItemIdList &list, bool goToPath);
     void UpdateModelForThisPath(const QString &text, bool goToPath);
-    bool SetPathFTP(const TFTPSettings &settings);
-    void RemoveFTPModel(int index);
-    void NonFSNeedToQuit(TCommonFrmLVModel *sender);
+    // A model asks to be left (its location's OnLeave): its kind says where
+    // the pane goes (TLocationKind::Leave), else the file system's folder.
+    void Leave(TCommonFrmLVModel *sender);
     // A model of any kind is left when its location asks (OnLeave).
     void WatchLeaving(TCommonFrmLVModel &model);
 
@@ -111,7 +127,7 @@ public:
     void SetSizeFormat(int value);
 
     // The location shown as the user reads it: the folder's path, after the
-    // archive or connection it belongs to where the path does not name it.
+    // place it is in (TLocationSource::SourceName) where the path does not name it.
     QString LocationText() const;
 
     // ---- the model in use (the views and commands ask ModelInUse() itself)
@@ -153,7 +169,7 @@ public:
     int IndexOfItem(PFSItem item) const { return int(FModel->Items().indexOf(item)); }
     int GetFocusedItemIndex();
 
-    // The model in use shows the shell namespace (not an archive, a server or search results).
+    // The model in use shows the shell namespace (no location of a kind).
     bool InShellModel() const { return FModel == FShellModel.get(); }
     bool IsListingInProgress() const;
     // What the location shown can do: callers ask this (Can(&TLocationCapabilities::MoveToTrash)),
@@ -188,10 +204,12 @@ public:
     // A location text that cannot be shown (the text for the user): told as
     // "Path unreachable". Unset: told through OnMessage.
     std::function<void(const QString &text)> OnPathUnreachable;
-    TOnFTPConnectionStatusChange OnFTPConnectAction;
-    QStringList FTPLog;
-    // Lines were added to FTPLog.
-    std::function<void()> OnFTPLogChanged;
+    // A connection a kind keeps was opened or closed.
+    TOnConnectionChange OnConnectionChange;
+    // The exchange of the connection being opened or shown, for the pane's log.
+    QStringList ConnectionLog;
+    // Lines were added to ConnectionLog.
+    std::function<void()> OnConnectionLogChanged;
     // A location was left (Back at its root, a connection closed or lost):
     // the model in use now shows the folder the pane showed before. It may
     // come after the command that asked for it has returned (a location that
@@ -205,41 +223,19 @@ private:
     // Shows a text or an item of a kind that has no models of its own, in
     // the kind's one model over its location.
     bool ShowInKindModel(const TLocationKind &kind, const QString &text, const ItemIdList &item);
-    bool OpenFTP(const QString &text);
-    bool OpenArchive(const ItemIdList &list, const QString &innerPath, bool goToPath);
     void ItemIdListRoute(const ItemIdList &list, const QString &innerPath, int openIndex, bool goToPath);
-    void UseModel(TCommonFrmLVModel *model);
-    int Tell(const QString &text, unsigned flags);
-    void TellUnreachable(const QString &location);
     void InitModel(TCommonFrmLVModel &model);
-    // A new model of a kind, prepared and kept under its key.
-    TCommonFrmLVModel &AddKindModel(const QString &kind, const QString &key, std::unique_ptr<TCommonFrmLVModel> model);
-    // Initialises a new model of a kind, gives it the pane's settings and
-    // bindings and watches it for leaving (a connection's model is kept only
-    // once it has connected).
-    void PrepareKindModel(const QString &kind, TCommonFrmLVModel &model);
-    bool IsKindModel(const TCommonFrmLVModel *model, const QString &kind) const;
     // The kind whose model this is; none for the shell's.
     const TLocationKind *KindOf(const TCommonFrmLVModel &model) const;
-    // The models of the FTP kind, in opening order.
-    std::vector<TCommonFrmLVModel *> FTPModels() const;
     // The results of the search model in use; throws EZMControlerError when
     // another model is in use.
     TFrmSearchFS &SearchInUse() const;
-    // Closes a connection: its listener is told, its model goes.
-    void CloseFTPModel(TCommonFrmLVModel *server);
-    bool OwnsModel(const TCommonFrmLVModel *model) const;
     template <typename F> void ForEachListModel(F f);
 
     TLVViewSync *FViews;
     QObject *FThreadCallbackDestinator;
     TFrmLVModelMakers FMakers;
     TCommonFrmLVModel *FModel = nullptr;
-    TCommonFrmLVModel *FLastModelBeforeFTP = nullptr;
-    // The connection opened last and the model in use when it was opened: a
-    // connection that fails before it ever opened takes the pane back there.
-    TCommonFrmLVModel *FConnecting = nullptr;
-    TCommonFrmLVModel *FInUseBeforeConnecting = nullptr;
     TIShellFolderList *FShellLocation; // owned by FShellModel
     std::unique_ptr<TCommonFrmLVModel> FShellModel; // the fallback: what no kind claims
     TLocationRegistry FKinds;
@@ -252,13 +248,12 @@ private:
     };
     std::vector<TKindModel> FKindModels;
     std::function<void(TCommonFrmLVModel &model)> FBindModel;
-    TCommonFrmLVModel *FCurrentFTP = nullptr; // the connection last shown, while open
     bool FShowHiddenAndSystem = false;
     bool FFolderMustBeSorted = true;
     bool FSortOrderAsc = true;
     bool FUseShellNS = false;
     int FSortColumn = 0;
-    bool FForceInArchive = false;
+    bool FForceItemKind = false;
     bool FSortWithLogicalOrder = true;
     int FImageSortAscIdx = -1;
     int FImageSortDescIdx = -1;

@@ -744,7 +744,7 @@ TLocationCapabilities TIShellFolderList::Capabilities() const
     TLocationCapabilities caps;
     caps.Rename = caps.Delete = caps.AcceptDrops = caps.RunItems = true;
     caps.CreateFolder = !IsVirtualFolder();
-    caps.LocalPaths = caps.MoveToTrash = caps.NewFromTemplates = caps.KeepFolderIDs = caps.CopyOut = true;
+    caps.LocalPaths = caps.MoveToTrash = caps.NewFromTemplates = caps.KeepFolderIDs = caps.CopyOut = caps.Clipboard = true;
     // Its folders have item IDs and a parent above each, up to the Desktop.
     caps.LeftAtItsRoot = FFolderID.IsNone();
     caps.OwnColumns = ShowsOwnColumns();

@@ -300,6 +300,7 @@ TLocationAnswer TIShellFolderList::CreateNewItem(int senderTag, const QString &f
 TItemCapabilities TIShellFolderList::ItemCapabilities(PFSItem item)
 {
     TItemCapabilities caps;
+    caps.Clipboard = true;
     caps.ParentIsTarget = FFolderID.IsDesktop()
                           || (FIParentFolder && ShellItemIsDropTarget(FIParentFolder, FFolderID.Last()));
     // A paste copies into a folder of the file system (see Paste).

@@ -11,6 +11,7 @@
 #include "frmLV/frmShellTree.h"
 #include "frmLV/uDragHoverOpen.h"
 #include "frmLV/uLVDragDrop.h"
+#include "frmLV/uNonFSModelIntf.h"
 #include "frmLV/uPaneDropTargets.h"
 #include "frmLV/uPaneInput.h"
 #include "lang/uLang.h"
@@ -195,7 +196,7 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
         TaskMessageDlg(text, ZMText("ZMListCannotBrowseTitle"), CommonButton(cbOK), tiError);
         QApplication::beep();
     };
-    FControler->OnFTPLogChanged = [this] { UpdateFTPLog(); };
+    FControler->OnConnectionLogChanged = [this] { UpdateFTPLog(); };
     // The bar, the tab, the status bar and the side panels follow the folder
     // shown again, also when the location left after the key was handled.
     FControler->OnLocationLeft = [this] {
@@ -762,14 +763,14 @@ void TFrame2::focusInEvent(QFocusEvent *e)
 
 void TFrame2::ChangePath(const QString &pathToBrowse)
 {
-    FControler->ForceInArchive();
+    FControler->ForceItemKind();
     FControler->SetPath(pathToBrowse, true);
     UpdateAfterPathChange();
 }
 
 void TFrame2::ChangePath(const ItemIdList &pidlToBrowse, const ItemIdList &preselectID)
 {
-    FControler->ForceInArchive();
+    FControler->ForceItemKind();
     if (PIDLIsFolder(pidlToBrowse) || !PIDLIsFileSystem(pidlToBrowse))
         FControler->SetPath(pidlToBrowse, preselectID, 0);
     else
@@ -1036,7 +1037,7 @@ void TFrame2::UpdateFTPLog()
     }
     MakeFTPLog();
     FFTPLog->show();
-    QStringList &log = FControler->FTPLog;
+    QStringList &log = FControler->ConnectionLog;
     if (log.size() > 200)
         log.erase(log.begin(), log.end() - 200);
     FFTPLog->clear();
@@ -1965,7 +1966,7 @@ void TFrame2::StoreStateInTab(int index, bool createNewTab, bool createTabBackgr
         FTabFolder->TabUnderPopup = -1;
     }
     const bool byID = FControler->Can(&TLocationCapabilities::KeepFolderIDs);
-    const QString caption = byID ? QString() : TTabFolder::CaptionOfLocation(Shown()->Path, Shown()->DisplayName);
+    const QString caption = byID ? QString() : TTabFolder::TabText(Shown()->DisplayName);
     FTabFolder->SetTabInfos(index, byID ? Shown()->FullPIDL : ItemIdList(), Shown()->Path, focused, caption,
                             FControler->SortColumn(), 0, FControler->SortOrderAsc(), int(ViewMode()),
                             FViews->IsViewModeWithThumbs(), createNewTab, createTabBackgrnd, over);

@@ -353,7 +353,7 @@ private:
     void InitSidePanels();
     void SidePanelsFollowPath();
     void TreeNodeSelected(const ItemIdList &pidl);
-    void FTPConnectionChange(const QString &ftpName, int index, TFTPConnectionAction action);
+    void FTPConnectionChange(const QString &ftpName, int index, TConnectionAction action);
     void BindViewEvents();
     void BindModelCallbacks();
     void BindShellModelCallbacks(TIShellFolderList *model);

@@ -288,8 +288,12 @@ void TFrame2::ContextPopup(bool invokedThroughKeyboard, bool forParentFolder)
     if (answer < CtxtNonFSFirst)
         return; // a shell menu: its choice arrives through ShellCtxtMenuReturned
     const bool changeable = answer == TBaseFrmLVModel::CtxtNonFSChangeable;
-    for (const char *name : {"NonFSRename", "NonFSDelete", "NonFSCutToClipBoard"})
+    for (const char *name : {"NonFSRename", "NonFSDelete"})
         MenuEntry(FPopupCtxtNonFS, QString::fromLatin1(name))->setEnabled(changeable);
+    // Copy and Cut where the location puts its items on the clipboard.
+    const bool clipboard = FControler->Can(&TLocationCapabilities::Clipboard);
+    MenuEntry(FPopupCtxtNonFS, QStringLiteral("NonFSCutToClipBoard"))->setEnabled(changeable && clipboard);
+    MenuEntry(FPopupCtxtNonFS, QStringLiteral("NonFSCopyToClipBoard"))->setEnabled(clipboard);
     FPopupCtxtNonFS->popup(at);
 }
 

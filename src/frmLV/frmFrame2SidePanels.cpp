@@ -86,7 +86,7 @@ QWidget *TFrame2::BuildSidePanels()
 
 void TFrame2::InitSidePanels()
 {
-    FControler->OnFTPConnectAction = [this](QObject *, const QString &name, int index, TFTPConnectionAction action) {
+    FControler->OnConnectionChange = [this](QObject *, const QString &name, int index, TConnectionAction action) {
         FTPConnectionChange(name, index, action);
     };
     // A drag resting on a side button opens its panel.
@@ -287,10 +287,10 @@ void TFrame2::UpdateVolumeList()
     }
 }
 
-void TFrame2::FTPConnectionChange(const QString &ftpName, int index, TFTPConnectionAction action)
+void TFrame2::FTPConnectionChange(const QString &ftpName, int index, TConnectionAction action)
 {
     QStringList &list = FFTPConnections;
-    if (action == TFTPConnectionAction::ftpcaConnect)
+    if (action == TConnectionAction::Opened)
         list.insert(qBound(0, index, int(list.size())), ftpName);
     else if (index >= 0 && index < list.size() && list[index] == ftpName)
         list.removeAt(index);

@@ -226,7 +226,7 @@ TLocationCapabilities TFrmSearchFS::Capabilities() const
     caps.AcceptDrops = true; // onto found folders and programs only
     caps.LocalPaths = caps.MoveToTrash = true;
     caps.BrowseFolders = caps.LeftAtItsRoot = false;
-    caps.CopyOut = true;
+    caps.CopyOut = caps.Clipboard = true;
     caps.ShowsAllItsItems = true; // the criteria decide which hidden items are found
     caps.RowsAsFound = true;
     return caps;

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 void TLocationRegistry::Register(TLocationKind kind)
 {
     // A kind registered again replaces the one of the same name.
@@ -45,4 +47,30 @@ TLocationRegistry &TLocationRegistry::StartUp()
 {
     static TLocationRegistry registry;
     return registry;
+}
+
+namespace {
+
+std::vector<std::pair<QString, TPaneKindsInstaller>> &PaneKindsInstallers()
+{
+    static std::vector<std::pair<QString, TPaneKindsInstaller>> installers;
+    return installers;
+}
+
+} // namespace
+
+void TLocationRegistry::AddPaneKinds(const QString &name, TPaneKindsInstaller install)
+{
+    auto &installers = PaneKindsInstallers();
+    const auto same = std::find_if(installers.begin(), installers.end(), [&name](const auto &i) { return i.first == name; });
+    if (same != installers.end())
+        same->second = std::move(install);
+    else
+        installers.emplace_back(name, std::move(install));
+}
+
+void TLocationRegistry::InstallPaneKinds(TLocationRegistry &kinds, TFrmLVControler &pane, const TFrmLVModelMakers &makers)
+{
+    for (const auto &installer : PaneKindsInstallers())
+        installer.second(kinds, pane, makers);
 }

@@ -14,7 +14,10 @@
 #include <vector>
 
 class TCommonFrmLVModel;
+class TFrmLVControler;
 class TNonFSLocation;
+class TLocationRegistry;
+struct TFrmLVModelMakers;
 
 struct TLocationKind
 {
@@ -37,7 +40,26 @@ struct TLocationKind
     // Kinds without it get one shared model over MakeLocation.
     std::function<bool(const QString &text)> OpenText;
     std::function<bool(const ItemIdList &item, const QString &innerPath, bool goToPath)> OpenItem;
+    // A model of this kind asks to be left (its location's OnLeave): the kind
+    // shows what the pane goes back to and closes what it keeps. Unset: the
+    // model stays for the next visit and the pane shows the file system's
+    // folder it showed before.
+    std::function<void(TCommonFrmLVModel &model)> Leave;
+    // The folder a model of this kind shows is gone at a re-read (its file
+    // removed): the kind shows where the pane goes. Unset: the model reads
+    // its folder again.
+    std::function<void(TCommonFrmLVModel &model)> Gone;
+    // Of a kind that keeps several models: the one shown last, while it is kept.
+    std::function<TCommonFrmLVModel *()> Current;
+    // Its models list without the pane's request engine (icons, thumbnails):
+    // the engine's results are not handed to them.
+    bool ListsWithoutRequests = false;
 };
+
+// Adds kinds to one pane's registry, and the models they keep from the start
+// (TLocationKind::OpenText, OpenItem), with the pane's controller as their host.
+using TPaneKindsInstaller =
+    std::function<void(TLocationRegistry &kinds, TFrmLVControler &pane, const TFrmLVModelMakers &makers)>;
 
 class TLocationRegistry
 {
@@ -56,15 +78,21 @@ public:
     // Kinds every pane offers, registered at start-up (before the first pane);
     // each pane adds its own on top.
     static TLocationRegistry &StartUp();
+    // The installers of the program's modules that have kinds keeping models
+    // of their own, added once at start-up (again under a name: replaced).
+    // Every pane's controller runs them first, in the order added, so the
+    // kinds of StartUp and of the pane are asked before theirs.
+    static void AddPaneKinds(const QString &name, TPaneKindsInstaller install);
+    static void InstallPaneKinds(TLocationRegistry &kinds, TFrmLVControler &pane, const TFrmLVModelMakers &makers);
 
 private:
     std::vector<TLocationKind> FKinds;
 };
 
-// How a pane's controller makes what it does not build itself: the archive
-// model, and the location of each FTP connection (the controller shows each
-// in a model of its own). A missing maker means that kind of location is not
-// offered. Search results are a kind the pane registers (RegisterKinds).
+// How a pane makes what the kinds of the program's modules show: the archive
+// model, and the location of each FTP connection (each shown in a model of
+// its own). A missing maker means that kind of location is not offered.
+// Search results are a kind the pane registers (RegisterKinds).
 struct TFrmLVModelMakers
 {
     std::function<std::unique_ptr<TCommonFrmLVModel>()> NewArchiveModel;

@@ -2,12 +2,20 @@
 
 #include "frmLV/uDroppedData.h"
 #include "lang/uLang.h"
+#include "Utils/libShellLink.h"
 #include "Utils/uImageLists.h"
 #include "Utils/uPIDL.h"
 
 #include <QMimeData>
 
 QString TLocationSource::NotSupportedText() { return ZMText("ZMLocationNotSupported"); }
+
+QString TLocationSource::FolderName(const QString &text)
+{
+    const QString below = IsSchemeAddress(text) ? text.mid(text.indexOf(QLatin1String("://")) + 3) : text;
+    const QString name = below.section(u'/', -1, -1, QString::SectionSkipEmpty);
+    return name.isEmpty() ? text : name;
+}
 
 // ---------------------------------------------------------------- the core
 
@@ -20,7 +28,8 @@ bool TLocationSource::OpenFallbackFolder(ItemIdList & /*focus*/) { return false;
 TLocationFolderView TLocationSource::FolderView()
 {
     TLocationFolderView view;
-    view.DisplayName = view.Address = FolderText();
+    view.Address = FolderText();
+    view.DisplayName = FolderName(view.Address);
     view.UpRow = Capabilities().LeftAtItsRoot;
     return view;
 }
@@ -56,6 +65,8 @@ bool TLocationSource::IsAbsolutePath(QString & /*path*/, bool /*mayRewrite*/) { 
 
 bool TLocationSource::IsStillAvailable() { return true; }
 
+QString TLocationSource::SourceName() const { return {}; }
+
 TLocationAnswer TLocationSource::Enter(PFSItem item)
 {
     if (item->IsUpDir) {
@@ -82,6 +93,7 @@ TItemCapabilities TLocationSource::ItemCapabilities(PFSItem item)
     const TLocationCapabilities caps = Capabilities();
     TItemCapabilities result;
     result.ParentIsTarget = result.ParentIsPasteTarget = caps.AcceptDrops;
+    result.Clipboard = caps.Clipboard;
     if (!item || item->IsUpDir)
         return result;
     result.Renamable = caps.Rename;
@@ -192,8 +204,8 @@ void TLocationExtras::ShowItemProperties(bool /*forParentFolder*/) {}
 
 QMimeData *TLocationExtras::ClipboardData(const QList<PFSItem> & /*items*/, bool /*cut*/)
 {
-    // A location may copy its items out (to the other pane) and still have
-    // nothing to put on the clipboard: the user is told, so that Copy does
+    // Copy and Cut are not offered where a location declares no clipboard;
+    // a key that reaches it all the same tells the user, so that Copy does
     // not look done.
     if (TLocationHost *host = FCore.Host())
         host->ShowError(ZMText("ZMLocationNoClipboard"));

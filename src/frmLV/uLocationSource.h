@@ -62,6 +62,9 @@ struct TItemCapabilities
     bool Deletable = false;
     bool ParentIsTarget = false;
     bool ParentIsPasteTarget = false;
+    // Its location puts items on the clipboard (TLocationCapabilities::Clipboard):
+    // Copy and Cut are offered where the item is copiable or movable.
+    bool Clipboard = false;
 };
 
 // What a location can do with its items.
@@ -69,9 +72,11 @@ struct TLocationCapabilities
 {
     bool Rename = false;
     bool Delete = false;
-    // Its items can be copied out (Copy, Copy to the other pane): its MakeJob
-    // takes them, and its clipboard data carries them where it has any.
+    // Its items can be copied out (Copy to the other pane): its MakeJob takes them.
     bool CopyOut = false;
+    // Its items go on the clipboard (Copy, Cut) as its ClipboardData gives
+    // them; without it Copy and Cut are not offered.
+    bool Clipboard = false;
     bool CreateFolder = false;
     // The "New" menu's files and folders are made by the location in the
     // folder shown (CreateNewItem).
@@ -161,6 +166,7 @@ struct TLocationRequest
 // text, and what the location adds of its own.
 struct TLocationFolderView
 {
+    // The folder's own name, as its tab shows it.
     QString DisplayName;
     QString Address;
     bool Virtual = false;         // no file-system folder (nothing is created in it)
@@ -326,8 +332,9 @@ public:
     // shown before, a root), with focus on what to focus there. False when
     // none is left; the location is back at the folder shown before.
     virtual bool OpenFallbackFolder(ItemIdList &focus);
-    // The title, address and extras of the folder just listed. Default: the
-    // folder text for both texts, a ".." row at a root of its own.
+    // The name, address and extras of the folder just listed. Default: the
+    // folder text's last name (FolderName) and the folder text, a ".." row at
+    // a root of its own.
     virtual TLocationFolderView FolderView();
     // The address bar's segments of the folder shown. Default: those of its
     // item-ID list, or one segment that opens FolderText.
@@ -340,6 +347,10 @@ public:
     virtual bool IsAbsolutePath(QString &path, bool mayRewrite);
     // The folder shown is still there (a removed drive, a lost connection).
     virtual bool IsStillAvailable();
+    // The place its folders are in where the folder text does not name it
+    // (a server's connection), or the file they are in (an archive's path);
+    // never with a password. Default: none.
+    virtual QString SourceName() const;
 
     // ---- moving (defaults: a location without a parent above its root)
     // An item was entered (double-click, Enter): a folder is shown, ".." goes
@@ -383,6 +394,10 @@ public:
 
     // The reason every refusal of an action a location cannot do gives.
     static QString NotSupportedText();
+    // The last name in a folder text ("deep" of "dav://host/docs/deep" or of
+    // "/data/a.zip/docs/deep"); the text itself where it names no folder
+    // below a root ("dav://", "/").
+    static QString FolderName(const QString &text);
 
 private:
     TLocationHost *FHost = nullptr;

@@ -1,5 +1,7 @@
 #include "frmLV/uNonFSModelIntf.h"
 
+#include "frmLV/clsCommonFrmLVModel.h"
+
 #include "lang/uLang.h"
 
 #include <QUrl>
@@ -123,4 +125,20 @@ bool TPerformingLocation::RefusePerforming(const QString &reason)
 {
     FRefusal = reason.isEmpty() ? TLocationSource::NotSupportedText() : reason;
     return false;
+}
+
+TNonFSLocation *NonFSLocationOf(const TCommonFrmLVModel *model)
+{
+    return model ? dynamic_cast<TNonFSLocation *>(model->Location()) : nullptr;
+}
+
+QString NonFSSourceName(const TCommonFrmLVModel *model)
+{
+    const TNonFSLocation *location = NonFSLocationOf(model);
+    return location ? location->SourceName() : QString();
+}
+
+std::unique_ptr<TCommonFrmLVModel> NonFSModel(std::unique_ptr<TNonFSLocation> location)
+{
+    return std::make_unique<TCommonFrmLVModel>(std::move(location));
 }

@@ -80,3 +80,13 @@ public:
     // Set by the pane's controller: lines were added to its log.
     std::function<void()> OnLogChanged;
 };
+
+class TCommonFrmLVModel;
+// The archive's or server's location a pane model shows, if it shows one.
+TNonFSLocation *NonFSLocationOf(const TCommonFrmLVModel *model);
+// The archive's path or the connection's location it shows (never with a
+// password); empty for other models.
+QString NonFSSourceName(const TCommonFrmLVModel *model);
+// The pane model of an archive or a server: the shared pane model over the
+// location, which it owns.
+std::unique_ptr<TCommonFrmLVModel> NonFSModel(std::unique_ptr<TNonFSLocation> location);

@@ -68,6 +68,14 @@ bool TPaneInput::eventFilter(QObject *watched, QEvent *event)
     }
     switch (event->type()) {
     case QEvent::KeyPress:
+        // Copy is the pane's command (the window's or the pane's own key):
+        // where it is not offered, the view does not put the focused row's
+        // text on the clipboard instead.
+        if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy) && qobject_cast<QAbstractItemView *>(watched)) {
+            event->accept();
+            return true;
+        }
+        [[fallthrough]];
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         // Cleared once this event has been handled (a queued call runs after it).

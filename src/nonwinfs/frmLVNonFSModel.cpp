@@ -250,8 +250,7 @@ TLocationFolderView TNonFSFolderList::FolderView()
 {
     TLocationFolderView view;
     view.Address = FolderText();
-    const QString inner = InnerFolder();
-    view.DisplayName = inner.isEmpty() ? LastComponentOf(FCurrentNonWinFSName) : inner;
+    view.DisplayName = FolderName(view.Address); // the folder inside, or the archive at its root
     view.Virtual = true;
     view.UpRow = FHandler != nullptr;
     return view;
@@ -449,6 +448,7 @@ TLocationCapabilities TNonFSFolderList::Capabilities() const
     caps.CreateFolder = HasCap(nwcCanModify) && HasCap(nwcCanPutMultiple);
     caps.NewItems = FHandler && caps.CreateFolder;
     caps.CopyOut = HasCap(nwcCanGet);
+    caps.Clipboard = FHandler != nullptr; // its entries, unpacked when pasted
     caps.AcceptDrops = HasCap(nwcCanPut);
     caps.RunItems = FHandler != nullptr;
     caps.LocalPaths = caps.MoveToTrash = false; // its entries live inside the archive's file
@@ -1231,6 +1231,7 @@ bool TNonFSFolderList::FolderSize(PFSItem item)
 TItemCapabilities TNonFSFolderList::ItemCapabilities(PFSItem item)
 {
     TItemCapabilities caps;
+    caps.Clipboard = true;
     if (!FHandler) {
         caps.Renamable = caps.Movable = caps.Copiable = caps.Deletable = caps.ParentIsTarget = true;
         caps.ParentIsPasteTarget = true;

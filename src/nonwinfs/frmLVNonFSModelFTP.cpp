@@ -318,6 +318,7 @@ TLocationFolderView TFTPLocation::FolderView()
     if (const TLocationHost *pane = Host(); pane && !pane->HostState().Listing && !FState->TrimmedFolder.isEmpty())
         FFolder = FState->TrimmedFolder;
     TLocationFolderView view = TLocationSource::FolderView();
+    view.DisplayName = FName; // a server's folders show its connection's name on their tab
     // A server has five columns of its own: name, size, type, date and the
     // permission text. They are made when the pane comes from another kind
     // of folder, so widths the user set stay while the server is browsed.

@@ -876,6 +876,10 @@ TEST_F(CrumbsServerWindow, LeftAtItsRootTheServerGivesWayInTheBarTabAndStatusBar
     const QString server = QStringLiteral("ftp://user@127.0.0.1:%1").arg(Server->Port);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Captions(pane->CrumbBar()) == QStringList{server}; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return counts->text() != folderCounts; }, 5000)) << counts->text().toStdString();
+    // The server's tab shows the connection's name.
+    const QTabBar *tabs = pane->TabBar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->tabText(tabs->currentIndex()) == server; }, 5000))
+        << tabs->tabText(tabs->currentIndex()).toStdString();
     AnswerBoxes();
     pane->Views()->setFocus();
     ASSERT_TRUE(XdoKey(QStringLiteral("BackSpace")));
@@ -885,7 +889,6 @@ TEST_F(CrumbsServerWindow, LeftAtItsRootTheServerGivesWayInTheBarTabAndStatusBar
     EXPECT_TRUE(QTest::qWaitFor([&] { return Captions(pane->CrumbBar()) == folderCaptions; }, 5000))
         << Captions(pane->CrumbBar()).join(u'>').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return counts->text() == folderCounts; }, 5000)) << counts->text().toStdString();
-    const QTabBar *tabs = pane->TabBar();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tabs->tabText(tabs->currentIndex()).startsWith(QStringLiteral("ftp://")); }, 5000))
         << tabs->tabText(tabs->currentIndex()).toStdString();
 }

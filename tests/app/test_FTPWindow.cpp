@@ -470,7 +470,7 @@ TEST_F(FTPPaneWindow, ANewServerThatFailsAfterKeepingTheOldOneGoesBackToTheOldFo
     const QString folder = Shown(pane, QStringLiteral("/dir/"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ZMTest::ListedRowOfFile(pane->Controler()->ModelInUse(), "a.txt") >= 0; }, 10000));
     TCommonFrmLVModel *first = pane->Controler()->ModelInUse();
-    ASSERT_EQ(first, pane->Controler()->ModelInUseForNonWinFSFTP());
+    ASSERT_EQ(first, pane->Controler()->KindModelShown(QStringLiteral("ftp")));
     const int waitBefore = TCommonFrmLVModel::DefaultFirstRowsWaitMs;
     const auto restoreWait = qScopeGuard([waitBefore] { TCommonFrmLVModel::DefaultFirstRowsWaitMs = waitBefore; });
 
@@ -502,7 +502,7 @@ TEST_F(FTPPaneWindow, ANewServerThatFailsAfterKeepingTheOldOneGoesBackToTheOldFo
         ASSERT_FALSE(asked.isEmpty());
         EXPECT_EQ(asked.first(), ZMText("ZMListConfirmCloseFTP").simplified());
         EXPECT_EQ(pane->Controler()->ModelInUse(), first);
-        EXPECT_EQ(pane->Controler()->ModelInUseForNonWinFSFTP(), first);
+        EXPECT_EQ(pane->Controler()->KindModelShown(QStringLiteral("ftp")), first);
         EXPECT_EQ(pane->Controler()->KindModelCount(QStringLiteral("ftp")), 1);
         EXPECT_EQ(pane->ReturnPath(), folder);
         EXPECT_EQ(pane->Views()->ItemsCount(), first->Count()) << "the list shows the first server's rows";

@@ -3,13 +3,12 @@
 // typed text opens it, keys move through its folders and leave it at its
 // root, the status bar counts its items as it says, its folder's tab and
 // address bar take the names it gives, a copy out of it runs through the
-// operation service, and a drop into it and Ctrl+C, for which it has no
-// clipboard data, are refused with a reason.
+// operation service, a drop into it is refused with a reason, and Copy
+// (Ctrl+C), for which it has no clipboard data, is not offered.
 #include "zmMainWindowFixture.h"
 #include "zmMemLocation.h"
 #include "zmXvfb.h"
 
-#include "frmLV/clsFolderTabs.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmFrame2.h"
@@ -21,6 +20,7 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QLabel>
+#include <QTabBar>
 #include <QTimer>
 #include <QAction>
 #include <QDirIterator>
@@ -63,22 +63,32 @@ bool XdoKinds(const QStringList &arguments)
     xdo.start(QStringLiteral("xdotool"), arguments);
     return xdo.waitForFinished(30000) && xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
 }
-// Once a modal window is up, its texts are kept and it is closed (by its OK
-// where it has one): it runs a loop of its own, which the test's waits do not.
-void CloseNextModal(QStringList *texts)
+// While it lives, every modal window that comes up has its texts kept and
+// is closed (by its OK where it has one): it would run a loop of its own,
+// which the test's waits do not.
+class TModalCloser
 {
-    QTimer::singleShot(20, [texts] {
-        QWidget *form = QApplication::activeModalWidget();
-        if (!form)
-            return CloseNextModal(texts);
-        for (const QLabel *label : form->findChildren<QLabel *>())
-            *texts << label->text();
-        if (auto *ok = form->findChild<QAbstractButton *>(QStringLiteral("btn1")))
-            ok->click();
-        else
-            form->close();
-    });
-}
+public:
+    explicit TModalCloser(QStringList *texts)
+    {
+        FTimer.setInterval(20);
+        QObject::connect(&FTimer, &QTimer::timeout, [texts] {
+            QWidget *form = QApplication::activeModalWidget();
+            if (!form)
+                return;
+            for (const QLabel *label : form->findChildren<QLabel *>())
+                *texts << label->text();
+            if (auto *ok = form->findChild<QAbstractButton *>(QStringLiteral("btn1")))
+                ok->click();
+            else
+                form->close();
+        });
+        FTimer.start();
+    }
+
+private:
+    QTimer FTimer;
+};
 
 bool KindKeys(const QStringList &keys) { return XdoKinds(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys); }
 bool KindType(const QString &text) { return XdoKinds({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}); }
@@ -154,21 +164,31 @@ TEST_F(LocationKind, TypedEnteredLeftCountedAndCopiedOutInTheWindow)
     }
     EXPECT_EQ(captions, (QStringList{"mem://", "docs", "deep"}));
     EXPECT_EQ(opens, (QStringList{"mem://", "mem://docs", "mem://docs/deep"}));
-    // The folder's tab takes the name the location gives the folder, not a
-    // piece of its text read as a server's address.
-    const TTabFolder *tabs = pane->TabFolder();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->Item(tabs->CurrentUsedByClient()).DisplayName == QLatin1String("mem://docs/deep"); }, 10000))
-        << tabs->Item(tabs->CurrentUsedByClient()).DisplayName.toStdString();
+    // The folder's tab shows the folder's own name, two levels down as at the
+    // first: no piece of its text read as a server's address, nor the whole text.
+    const QTabBar *tabs = pane->TabBar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->tabText(tabs->currentIndex()) == QLatin1String("deep"); }, 10000))
+        << tabs->tabText(tabs->currentIndex()).toStdString();
 
-    // Ctrl+C on a file it has no clipboard data for says so, and leaves the clipboard alone.
+    // Copy (Ctrl+C) is not offered on a file it has no clipboard data for,
+    // while Copy to the other pane is: the key leaves the clipboard alone and
+    // brings up no box.
     FocusList(pane);
     ASSERT_TRUE(KindKeys({"End"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return FocusedName(pane) == QLatin1String("leaf.txt"); }, 10000)) << FocusedName(pane).toStdString();
+    QAction *clipboardCopy = ActionNamed(window, QStringLiteral("ActCopyItems"));
+    ASSERT_TRUE(clipboardCopy);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clipboardCopy->isEnabled(); }, 10000));
+    EXPECT_TRUE(copy->isEnabled());
     QApplication::clipboard()->setText(QStringLiteral("kept"));
     QStringList told;
-    CloseNextModal(&told);
-    ASSERT_TRUE(KindKeys({"ctrl+c"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return told.contains(ZMText("ZMLocationNoClipboard")); }, 10000)) << told.join(u'|').toStdString();
+    {
+        const TModalCloser closer(&told);
+        // Home after it: once the first row is focused, Ctrl+C has been handled.
+        ASSERT_TRUE(KindKeys({"ctrl+c", "Home"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FocusedName(pane) == QLatin1String(".."); }, 10000)) << FocusedName(pane).toStdString();
+    }
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
     FocusList(pane);
     ASSERT_TRUE(KindKeys({"BackSpace"}));

@@ -505,7 +505,7 @@ TEST_F(PaneCommands, DelInsideAZipAsksToDeleteForGoodAndDeletes)
     TFrame2 *left = Window->Frame21();
     left->ChangePath(FLeft + "pack.zip");
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !left->IsRefreshing() && left->Controler()->ModelInUse() == left->Controler()->ModelInUseForNonWinFS()
+        return !left->IsRefreshing() && left->Controler()->ModelInUse() == left->Controler()->KindModel(QStringLiteral("archive"))
                && IndexOf(left, "two.txt") >= 0;
     }, 10000));
     const auto names = [&] {
@@ -590,7 +590,7 @@ TEST_F(PaneCommands, AFileDroppedOntoAnOpenZipGoesIntoIt)
     TFrame2 *left = Window->Frame21();
     left->ChangePath(FLeft + "pack.zip");
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !left->IsRefreshing() && left->Controler()->ModelInUse() == left->Controler()->ModelInUseForNonWinFS()
+        return !left->IsRefreshing() && left->Controler()->ModelInUse() == left->Controler()->KindModel(QStringLiteral("archive"))
                && IndexOf(left, "one.txt") >= 0;
     }, 10000));
     GBoxes.Answer = mrYes;

@@ -13,6 +13,7 @@
 #include "app/uFrame2OperationManager.h"
 #include "fileops/uFileOperationService.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/uNonFSModelIntf.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModel.h"
 #include "../nonwinfs/zmArchiveKit.h"

@@ -6,6 +6,7 @@
 #include "UtilsUI/uZMCommons.h"
 #include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/clsIShellFolderList.h"
+#include "nonwinfs/uNonFSKinds.h"
 #include "platform/uCodePages.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ZMPreferUtf8CharacterType(); // as the program does
     InstallTaskDialogQuestions();
+    InstallNonFSKinds(); // archives and servers in every pane, as the program has them
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Windows still open that go away once closed (a desktop alert waiting

@@ -477,15 +477,19 @@ static std::unique_ptr<TTabFolder> TabsOfSection(QTabBar &bar, const char *keys)
     return tabs;
 }
 
-// A tab of a folder inside an archive is named after that folder, a server's after its address.
-TEST(FolderTabs, TabsOfArchiveFoldersShowTheirLastName)
+// A tab saved without a caption is named after the last folder of its path,
+// inside an archive or behind a scheme; a location's root by its text.
+TEST(FolderTabs, TabsWithoutCaptionShowTheirFoldersLastName)
 {
     QTabBar bar;
-    const auto loaded = TabsOfSection(bar, "Count=2\nPath0=/data/a.zip/docs\nActive0=0\nPath1=/data/a.zip\nActive1=1\n");
+    const auto loaded = TabsOfSection(bar, "Count=4\nPath0=/data/a.zip/docs\nActive0=0\nPath1=/data/a.zip\nActive1=1\n"
+                                           "Path2=any://host/docs/deep/\nPath3=any://\n");
     const TTabFolder &tabs = *loaded;
-    ASSERT_EQ(tabs.Count(), 2);
+    ASSERT_EQ(tabs.Count(), 4);
     EXPECT_EQ(tabs.Item(0).DisplayName, "docs");
     EXPECT_EQ(tabs.Item(1).DisplayName, "a.zip");
+    EXPECT_EQ(tabs.Item(2).DisplayName, "deep");
+    EXPECT_EQ(tabs.Item(3).DisplayName, "any://");
 }
 
 // A tab whose saved item-ID list cannot be read is left out; the others load as saved.
@@ -497,7 +501,7 @@ TEST(FolderTabs, ADamagedItemIdListLeavesOnlyItsOwnTabOut)
     const TTabFolder &tabs = *loaded;
     ASSERT_EQ(tabs.Count(), 2);
     EXPECT_EQ(tabs.Item(0).Path, "/data/a.zip/docs");
-    EXPECT_EQ(tabs.Item(1).DisplayName, "ftp://server");
+    EXPECT_EQ(tabs.Item(1).DisplayName, "pub");
     EXPECT_TRUE(tabs.Item(1).Lock);
     EXPECT_EQ(tabs.CurrentUsedByClient(), 1);
     EXPECT_EQ(bar.currentIndex(), 1);
@@ -515,7 +519,7 @@ TEST(FolderTabs, SectionEntriesLongListsAndCaptions)
         tabs.LoadFromIni(ini, QStringLiteral("TabFolder1"));
     }
     ASSERT_EQ(tabs.Count(), 2); // the entry with neither list nor path is skipped
-    EXPECT_EQ(tabs.Item(0).DisplayName, "ftp://server");
+    EXPECT_EQ(tabs.Item(0).DisplayName, "x");
     EXPECT_EQ(tabs.Item(0).SortColIndex, 4);
     EXPECT_TRUE(tabs.Item(1).Lock);
     EXPECT_EQ(bar.tabText(1), "Tom && Jerry"); // shown with one literal "&"

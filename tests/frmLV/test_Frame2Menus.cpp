@@ -628,7 +628,7 @@ TEST(Frame2FTPLog, ShownWhileAnFTPLocationIsAndKeptShort)
     ASSERT_EQ(log->count(), 1);
     EXPECT_EQ(log->item(0)->text(), QStringLiteral("USER bob"));
     for (int i = 0; i < 250; ++i)
-        window.Pane->Controler()->FTPLog << QStringLiteral("< 10:00:00 : 200 line %1").arg(i);
+        window.Pane->Controler()->ConnectionLog << QStringLiteral("< 10:00:00 : 200 line %1").arg(i);
     window.Pane->UpdateAfterPathChange();
     EXPECT_EQ(log->count(), 200);
     EXPECT_EQ(log->currentRow(), 199); // the newest line

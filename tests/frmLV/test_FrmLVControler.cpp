@@ -1,6 +1,8 @@
-// The pane controller: which model shows a location, FTP locations, models
-// asking to be left, settings applied to every model.
+// The pane controller with the archive and FTP kinds as the program installs
+// them: which model shows a location, FTP locations, models asking to be
+// left, settings applied to every model.
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/uNonFSModelIntf.h"
 #include "frmLV/frmSearchFS.h"
 #include "platform/ShellFolder.h"
 #include "Utils/uPIDL.h"
@@ -105,7 +107,7 @@ TEST_F(FrmLVControler, EachLocationGoesToItsModel)
                 EXPECT_EQ(Ctl->ModelInUse()->GetFSItemFocused()->DisplayName, c.Focused);
             break;
         case Arch:
-            ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFS());
+            ASSERT_EQ(Ctl->ModelInUse(), Ctl->KindModel(QStringLiteral("archive")));
             EXPECT_EQ(Archive->Source, Root + "pack.zip");
             EXPECT_EQ(Archive->Visited.last(), c.Text.endsWith("dir") ? QStringLiteral("inner/dir") : QStringLiteral("<root>"));
             // The model left keeps its folder and rows for the way back.
@@ -113,7 +115,7 @@ TEST_F(FrmLVControler, EachLocationGoesToItsModel)
             EXPECT_GT(Ctl->ModelInUseForThisFS()->Count(), 0);
             break;
         case Ftp:
-            ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFSFTP());
+            ASSERT_EQ(Ctl->ModelInUse(), Ctl->KindModelShown(QStringLiteral("ftp")));
             EXPECT_EQ(LastFTP->Settings.UserName, QStringLiteral("bob"));
             EXPECT_EQ(LastFTP->Settings.Password, QStringLiteral("s3cret"));
             EXPECT_EQ(LastFTP->Settings.TargetHost, QStringLiteral("example.org"));
@@ -125,9 +127,9 @@ TEST_F(FrmLVControler, EachLocationGoesToItsModel)
     // The connection is still open: typing its location switches back to it.
     EXPECT_EQ(Ctl->KindModelCount(QStringLiteral("ftp")), 1);
     Ctl->SetPath("ftp://bob@example.org:2121/", false);
-    EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFSFTP());
+    EXPECT_EQ(Ctl->ModelInUse(), Ctl->KindModelShown(QStringLiteral("ftp")));
     EXPECT_EQ(Ctl->KindModelCount(QStringLiteral("ftp")), 1);
-    EXPECT_EQ(Ctl->FTPLog, QStringList{QStringLiteral("USER bob")});
+    EXPECT_EQ(Ctl->ConnectionLog, QStringList{QStringLiteral("USER bob")});
 }
 
 TEST_F(FrmLVControler, FtpLocationsAreParsedAsUrls)
@@ -201,7 +203,7 @@ TEST_F(FrmLVControler, FtpLocationsAreParsedAsUrls)
 TEST_F(FrmLVControler, ModelsThatAskToBeLeftAndAnArchiveThatVanished)
 {
     Ctl->SetPath(Root + "pack.zip", false);
-    ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFS());
+    ASSERT_EQ(Ctl->ModelInUse(), Ctl->KindModel(QStringLiteral("archive")));
     Archive->OnLeave();
     ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
     EXPECT_EQ(Ctl->ModelInUse()->Path, Root);
@@ -216,12 +218,12 @@ TEST_F(FrmLVControler, ModelsThatAskToBeLeftAndAnArchiveThatVanished)
     // A connection that drops: back to the model in use before it.
     Ctl->SetPath("ftp://host/", false);
     ASSERT_EQ(Ctl->KindModelCount(QStringLiteral("ftp")), 1);
-    QList<TFTPConnectionAction> actions;
-    Ctl->OnFTPConnectAction = [&](QObject *, const QString &, int, TFTPConnectionAction a) { actions << a; };
+    QList<TConnectionAction> actions;
+    Ctl->OnConnectionChange = [&](QObject *, const QString &, int, TConnectionAction a) { actions << a; };
     LastFTP->OnLeave();
     EXPECT_EQ(Ctl->KindModelCount(QStringLiteral("ftp")), 0);
     EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
-    EXPECT_EQ(actions, QList<TFTPConnectionAction>{TFTPConnectionAction::ftpcaDisconnect});
+    EXPECT_EQ(actions, QList<TConnectionAction>{TConnectionAction::Closed});
 
     // A connection that fails leaves the location as it was.
     NextConnectOk = false;
@@ -233,12 +235,12 @@ TEST_F(FrmLVControler, ModelsThatAskToBeLeftAndAnArchiveThatVanished)
 TEST_F(FrmLVControler, ForcedArchiveAndSearch)
 {
     // A file no handler reads, forced as an archive: nothing changes.
-    Ctl->ForceInArchive();
+    Ctl->ForceItemKind();
     Ctl->SetPath(Root + "a.txt", false);
     EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
     EXPECT_EQ(Ctl->ModelInUse()->Path, Root);
     // Forcing holds for one navigation: after a folder, a file's list shows its folder.
-    Ctl->ForceInArchive();
+    Ctl->ForceItemKind();
     Ctl->SetPath(Root + "sub", false);
     const ItemIdList file = AbsoluteListOfPath(Root + "a.txt");
     Ctl->SetPath(file, file, 0);
@@ -277,7 +279,7 @@ TEST_F(FrmLVControler, ModelsMadeLaterTakeThePanesSortSettingsAndAKindKeepsItsOw
     Ctl->SetSortWithLogicalOrder(false);
     Ctl->SetPath("ftp://host/", false);
     Ctl->SearchFrameShow();
-    TCommonFrmLVModel *server = Ctl->ModelInUseForNonWinFSFTP();
+    TCommonFrmLVModel *server = Ctl->KindModelShown(QStringLiteral("ftp"));
     TCommonFrmLVModel *results = Ctl->ModelInUse();
     ASSERT_NE(server, nullptr);
     for (TCommonFrmLVModel *m : {server, results}) {
@@ -299,8 +301,8 @@ TEST_F(FrmLVControler, ModelsMadeLaterTakeThePanesSortSettingsAndAKindKeepsItsOw
 
 TEST_F(FrmLVControler, EachConnectionIsAModelUnderItsName)
 {
-    QList<std::pair<int, TFTPConnectionAction>> told;
-    Ctl->OnFTPConnectAction = [&](QObject *, const QString &, int index, TFTPConnectionAction a) { told.append({index, a}); };
+    QList<std::pair<int, TConnectionAction>> told;
+    Ctl->OnConnectionChange = [&](QObject *, const QString &, int index, TConnectionAction a) { told.append({index, a}); };
     Ctl->SetPath("ftp://one.example/", false);
     TCommonFrmLVModel *one = Ctl->ModelInUse();
     TFakeNonFSLocation *oneServer = LastFTP;
@@ -312,17 +314,17 @@ TEST_F(FrmLVControler, EachConnectionIsAModelUnderItsName)
     // A text under a connection's name goes to its model, not a new one.
     Ctl->SetPath("ftp://ANONYMOUS@one.example:21/sub", false);
     EXPECT_EQ(Ctl->ModelInUse(), one);
-    EXPECT_EQ(Ctl->ModelInUseForNonWinFSFTP(), one);
+    EXPECT_EQ(Ctl->KindModelShown(QStringLiteral("ftp")), one);
     EXPECT_EQ(Ctl->KindModelCount(QStringLiteral("ftp")), 2);
     // The first one drops: the second is the first of those left.
     oneServer->OnLeave();
     EXPECT_EQ(Ctl->KindModelCount(QStringLiteral("ftp")), 1);
-    EXPECT_EQ(Ctl->ModelInUseForNonWinFSFTP(), nullptr);
+    EXPECT_EQ(Ctl->KindModelShown(QStringLiteral("ftp")), nullptr);
     Ctl->SetPath("ftp://anonymous@two.example:21/", false);
     EXPECT_EQ(Ctl->ModelInUse(), two);
-    const QList<std::pair<int, TFTPConnectionAction>> expected = {{0, TFTPConnectionAction::ftpcaConnect},
-                                                                  {1, TFTPConnectionAction::ftpcaConnect},
-                                                                  {0, TFTPConnectionAction::ftpcaDisconnect}};
+    const QList<std::pair<int, TConnectionAction>> expected = {{0, TConnectionAction::Opened},
+                                                                  {1, TConnectionAction::Opened},
+                                                                  {0, TConnectionAction::Closed}};
     EXPECT_EQ(told, expected);
 }
 
@@ -332,14 +334,14 @@ TEST_F(FrmLVControler, SettingsReachEveryModelAndEnterOpensThroughTheRoute)
     Ctl->SetSortOrderAsc(false);
     Ctl->SetFolderMustBeSorted(false);
     for (TCommonFrmLVModel *m : {static_cast<TCommonFrmLVModel *>(Ctl->ModelInUseForThisFS()),
-                               static_cast<TCommonFrmLVModel *>(Ctl->ModelInUseForNonWinFS())}) {
+                               static_cast<TCommonFrmLVModel *>(Ctl->KindModel(QStringLiteral("archive")))}) {
         EXPECT_EQ(m->SortColumnIndex(), 3);
         EXPECT_FALSE(m->SortOrderAsc());
         EXPECT_FALSE(m->bSortFolders());
     }
     Ctl->SetShowHiddenAndSystem(true);
     EXPECT_TRUE(Ctl->ModelInUseForThisFS()->bShowHiddenSystem);
-    EXPECT_FALSE(Ctl->ModelInUseForNonWinFS()->bShowHiddenSystem); // the model in use only
+    EXPECT_FALSE(Ctl->KindModel(QStringLiteral("archive"))->bShowHiddenSystem); // the model in use only
 
     // Enter on an archive opens it in the archive model; on a folder enters it.
     Ctl->SetSortColumn(0);
@@ -347,7 +349,7 @@ TEST_F(FrmLVControler, SettingsReachEveryModelAndEnterOpensThroughTheRoute)
     Ctl->ReReadSource();
     ASSERT_TRUE(Ctl->ModelInUse()->SetFocusedByFileName(QStringLiteral("pack.zip")));
     Ctl->KeyDown(Qt::Key_Return, {});
-    EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFS());
+    EXPECT_EQ(Ctl->ModelInUse(), Ctl->KindModel(QStringLiteral("archive")));
     Archive->OnLeave();
     ASSERT_TRUE(Ctl->ModelInUse()->SetFocusedByFileName(QStringLiteral("sub")));
     Ctl->KeyDown(Qt::Key_Return, {});

@@ -12,6 +12,7 @@
 #include "Utils/uSettingsLists.h"
 #include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/uNonFSModelIntf.h"
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/uFileClipboard.h"
 #include "fileops/uFileOperationService.h"
