@@ -180,7 +180,9 @@ bool TZMJob::CheckPoint()
     if (!FPaused.load() && !FCancelled.load())
         return true;
     std::unique_lock lock(FLock);
+    FHeld = !FCancelled.load();
     FWake.wait(lock, [this] { return !FPaused.load() || FCancelled.load(); });
+    FHeld = false;
     return !FCancelled.load();
 }
 

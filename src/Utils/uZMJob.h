@@ -118,6 +118,8 @@ public:
     void SetPaused(bool paused);
     bool IsCancelled() const { return FCancelled.load(); }
     bool IsPaused() const { return FPaused.load(); }
+    // Whether the worker waits at a checkpoint now, held by the pause.
+    bool IsHeld() const { return FHeld.load(); }
     TZMJobProgress Progress() const;
     TZMJobResult Result() const;
     bool IsFinished() const { return FFinished.load(); }
@@ -173,6 +175,7 @@ private:
     std::atomic<bool> FCancelled{false};
     std::atomic<bool> FPaused{false};
     std::atomic<bool> FFinished{false};
+    std::atomic<bool> FHeld{false};
     TZMJobProgress FProgress; // its counts done and current size are the atomics below
     std::atomic<qint64> FDoneBytes{0};
     std::atomic<qint64> FDoneItems{0};

@@ -46,6 +46,8 @@ public:
                 log(line);
         };
         FClient.Cancelled = [&job] { return job.IsCancelled(); };
+        // A pause holds a transfer between two of its blocks.
+        FClient.Hold = [&job] { return job.CheckPoint(); };
     }
 
     TZMJobResult Run()
@@ -80,7 +82,8 @@ public:
     }
 
 private:
-    bool Going() const { return !FStopped && !FJob.IsCancelled(); }
+    // Between items: waits while the job is paused.
+    bool Going() { return !FStopped && FJob.CheckPoint(); }
     // The user's answer, as the question's own buttons read it.
     int Asked(const TZMQuestion &q) { return AnswerWithinItsSet(FJob.Ask(q).Code, q.Buttons); }
 

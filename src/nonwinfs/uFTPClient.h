@@ -70,6 +70,10 @@ public:
     // Asked during every wait; true stops the current command (a transfer
     // is aborted with ABOR).
     std::function<bool()> Cancelled;
+    // Asked between the blocks of a transfer: waits there while the user
+    // holds the work (a pause; the data connection stays open and the server
+    // waits on it) and answers false when the transfer is to stop.
+    std::function<bool()> Hold;
     // Bytes moved on a data connection since the transfer began.
     std::function<void(qint64 bytes)> OnTransferProgress;
 

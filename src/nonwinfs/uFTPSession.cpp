@@ -582,7 +582,7 @@ bool TZMFTPSession::Receive(const QByteArray &verb, const QString &argument,
             peerClosed = true;
     });
     for (;;) {
-        if (IsCancelled()) {
+        if (!GoesOn()) {
             ok = Fail(QStringLiteral("Cancelled"));
             break;
         }
@@ -649,7 +649,7 @@ bool TZMFTPSession::Store(const QString &path, qint64 size, const std::function<
         }) && s->state() == QAbstractSocket::ConnectedState;
     };
     for (;;) {
-        if (IsCancelled()) {
+        if (!GoesOn()) {
             ok = Fail(QStringLiteral("Cancelled"));
             break;
         }

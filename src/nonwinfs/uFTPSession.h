@@ -48,6 +48,8 @@ private:
     bool FinishTransfer(QSslSocket *data, bool ok);
     void AbortTransfer(QSslSocket &data);
     bool IsCancelled() const { return Cancelled && Cancelled(); }
+    // Between two blocks of a transfer: false when it is to stop.
+    bool GoesOn() { return (!Hold || Hold()) && !IsCancelled(); }
     quint16 PassivePort(bool &epsvRefused);
 
     std::unique_ptr<QSslSocket> FControl;

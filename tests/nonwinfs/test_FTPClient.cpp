@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <deque>
 
@@ -368,10 +369,22 @@ struct TOperationRun
     QList<int> Types;
     QStringList Log;
     bool CancelOnFirstProgress = false;
+    // Paused from the transfer itself once its first bytes moved; once the
+    // pause holds the worker, the user resumes or cancels.
+    enum class TPause { None, ThenResume, ThenCancel } Pause = TPause::None;
+    qint64 HeldAt = -1; // bytes moved when the pause held the worker; -1: never held
 
     TZMJobResult Run(const TFTPOperationRequest &request)
     {
         TZMJob job;
+        std::atomic<bool> paused{false};
+        if (Pause != TPause::None) {
+            job.SetProgressInterval(0);
+            QObject::connect(&job, &TZMJob::ProgressChanged, &job, [&] {
+                if (job.Progress().DoneBytes > 0 && !paused.exchange(true))
+                    job.SetPaused(true);
+            }, Qt::DirectConnection);
+        }
         QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&](const TZMQuestion &q) {
             Questions << q.Text;
             Logs << q.Title;
@@ -396,6 +409,14 @@ struct TOperationRun
                 Log << line;
             });
         });
+        if (Pause != TPause::None) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return job.IsHeld() || job.IsFinished(); }, 60000));
+            if (job.IsHeld())
+                HeldAt = job.Progress().DoneBytes;
+            if (Pause == TPause::ThenCancel)
+                job.Cancel();
+            job.SetPaused(false);
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return job.IsFinished(); }, 60000));
         job.Wait();
         QCoreApplication::processEvents();
@@ -789,6 +810,62 @@ TEST(FTPOperations, CancelSendsAbor)
     EXPECT_EQ(run.Log.filter(QStringLiteral(" : ABOR")).size(), 1);
     EXPECT_FALSE(QFileInfo::exists(dst + QStringLiteral("big.bin")));
     EXPECT_TRUE(QDir(dst).entryList(QDir::Hidden | QDir::Files).isEmpty()); // no temporary left
+}
+
+// A pause holds a transfer in its middle, with its data connection open:
+// nothing more moves until the user resumes (the file then comes whole) or
+// cancels (ABOR, nothing left behind). The abort question holds it the same way.
+TEST(FTPOperations, APauseHoldsTheTransferUntilResumedOrCancelled)
+{
+    TServerTree tree;
+    const qint64 size = 16 * 1024 * 1024;
+    QByteArray content(size, 'p');
+    for (qint64 i = 0; i < size; i += 4096)
+        content[i] = char('a' + (i / 4096) % 26);
+    ZMTest::WriteFile(tree.Root + QStringLiteral("big.bin"), content);
+    const QString src = ZMTest::NewTempFolder(QStringLiteral("pause-up"));
+    ZMTest::WriteFile(src + QStringLiteral("up.bin"), content);
+    TPyFtpd server(tree.Root);
+    ASSERT_TRUE(server.Running());
+    using TPause = TOperationRun::TPause;
+    const struct
+    {
+        TOperationKind Kind;
+        TPause Then;
+        TZMJobCode Code;
+    } cases[] = {
+        {okDownload, TPause::ThenResume, TZMJobCode::Done},
+        {okDownload, TPause::ThenCancel, TZMJobCode::Cancelled},
+        {okUpload, TPause::ThenResume, TZMJobCode::Done},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Then) * 10 + int(c.Kind == okUpload));
+        const QString dst = ZMTest::NewTempFolder(QStringLiteral("pause"));
+        QFile::remove(tree.Root + QStringLiteral("up.bin"));
+        TFTPOperationRequest r;
+        r.Kind = c.Kind;
+        r.Connection = Options(server.Port);
+        if (c.Kind == okDownload) {
+            r.Remote = {TFTPRemoteItem{QStringLiteral("/big.bin"), false, false, quint64(size)}};
+            r.LocalFolder = dst;
+        } else {
+            r.Local << src + QStringLiteral("up.bin");
+            r.RemoteFolder = QStringLiteral("/");
+        }
+        TOperationRun run;
+        run.Pause = c.Then;
+        EXPECT_EQ(run.Run(r).Code, c.Code);
+        EXPECT_GT(run.HeldAt, 0) << "the pause never held the transfer";
+        EXPECT_LT(run.HeldAt, size) << "held only once the file had moved";
+        const QString made = c.Kind == okDownload ? dst + QStringLiteral("big.bin") : tree.Root + QStringLiteral("up.bin");
+        if (c.Code == TZMJobCode::Done) {
+            EXPECT_EQ(ZMTest::ReadFile(made), content);
+        } else {
+            EXPECT_EQ(run.Log.filter(QStringLiteral(" : ABOR")).size(), 1);
+            EXPECT_FALSE(QFileInfo::exists(made));
+            EXPECT_TRUE(QDir(dst).entryList(QDir::Hidden | QDir::Files).isEmpty());
+        }
+    }
 }
 
 // ---------------------------------------------------------------- FTPS
