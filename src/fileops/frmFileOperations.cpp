@@ -169,6 +169,7 @@ void TformFileOp::BuildUi()
     FDetails = new TRollPanel(this);
     FDetails->SetHeaderCaption(ZMText("ZMFileOpDetails"));
     FDetails->SetHeaderColor(QColor(0xFF, 0xF8, 0xDC));
+    FDetails->SetApplyHeightVariationToParent(true);
     auto *detailsBox = new QGroupBox(ZMText("ZMFileOpDetailsGroup"), FDetails);
     auto *detailsLayout = new QVBoxLayout(detailsBox);
     auto *hintRow = new QHBoxLayout;
@@ -242,7 +243,8 @@ void TformFileOp::LoadSettings()
     const TZMIniFile &ini = *file;
     const int h = ini.ReadInteger(KFormSection, QStringLiteral("FormHeight"), 0);
     const int w = ini.ReadInteger(KFormSection, QStringLiteral("FormWidth"), 0);
-    if (h > 0 && w > 0)
+    FStoredSize = h > 0 && w > 0;
+    if (FStoredSize)
         resize(qRound(w * DpiScale(this)), qRound(h * DpiScale(this)));
     ShowDetails = ini.ReadBool(KFormSection, QStringLiteral("DetailsVisible"), true);
     FRecent = ZMRecentDestinations::Read(ini);
@@ -281,7 +283,8 @@ void TformFileOp::showEvent(QShowEvent *event)
     FDest->setCurrentIndex(-1);
     FDest->setEditText(QString());
     SetEditAutoComplete(FDest->lineEdit(), true, CurrentDirectory);
-    FDetails->SetRollState(ShowDetails ? rsExpanded : rsCollapsed);
+    if (!ShowDetails)
+        OpenWithDetailsRolledUp();
     ApplyOperationType();
     if (!PIDLTarget.IsNone()) {
         if (PIDLTarget == PIDLRecycleBin) {
@@ -299,6 +302,21 @@ void TformFileOp::showEvent(QShowEvent *event)
         FDest->setFocus();
     else
         FOk->setFocus();
+}
+
+// The details roll up from the dialog's own size, then the dialog takes the
+// size it was left at (with the details rolled up): unrolling them later
+// gives the list its own height back.
+void TformFileOp::OpenWithDetailsRolledUp()
+{
+    const QSize left = size();
+    resize(sizeHint());
+    const bool animated = std::exchange(FDetails->RollAnimation, false);
+    FDetails->SetRollState(rsCollapsed);
+    FDetails->RollAnimation = animated;
+    if (FStoredSize)
+        resize(left);
+    adjustPosition(parentWidget());
 }
 
 void TformFileOp::ApplyOperationType()

@@ -88,6 +88,7 @@ private:
     void BuildUi();
     void LoadSettings();
     void SaveSettings();
+    void OpenWithDetailsRolledUp();
     void ApplyOperationType();
     void OnChoiceChanged();
     void UpdateItemsForOperation();
@@ -110,6 +111,7 @@ private:
     QPushButton *FCancel = nullptr;
     bool FShownOnce = false;
     bool FSaved = false;
+    bool FStoredSize = false; // the settings gave the dialog's size
 };
 
 // Opens the dialog on the request (the operation service's Dialog start).
