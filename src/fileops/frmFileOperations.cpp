@@ -243,9 +243,10 @@ void TformFileOp::LoadSettings()
     const TZMIniFile &ini = *file;
     const int h = ini.ReadInteger(KFormSection, QStringLiteral("FormHeight"), 0);
     const int w = ini.ReadInteger(KFormSection, QStringLiteral("FormWidth"), 0);
-    FStoredSize = h > 0 && w > 0;
-    if (FStoredSize)
-        resize(qRound(w * DpiScale(this)), qRound(h * DpiScale(this)));
+    if (h > 0 && w > 0)
+        FStoredSize = QSize(qRound(w * DpiScale(this)), qRound(h * DpiScale(this)));
+    if (FStoredSize.isValid())
+        resize(FStoredSize);
     ShowDetails = ini.ReadBool(KFormSection, QStringLiteral("DetailsVisible"), true);
     FRecent = ZMRecentDestinations::Read(ini);
 }
@@ -304,19 +305,25 @@ void TformFileOp::showEvent(QShowEvent *event)
         FOk->setFocus();
 }
 
-// The details roll up from the dialog's own size, then the dialog takes the
-// size it was left at (with the details rolled up): unrolling them later
-// gives the list its own height back.
+// The dialog opens at the size it was left at, its details rolled up; unrolled
+// later they take their own height and the dialog grows by it. Without a
+// size to open at, the dialog rolls up with them.
 void TformFileOp::OpenWithDetailsRolledUp()
 {
-    const QSize left = size();
-    resize(sizeHint());
     const bool animated = std::exchange(FDetails->RollAnimation, false);
+    FDetails->SetApplyHeightVariationToParent(!FStoredSize.isValid());
     FDetails->SetRollState(rsCollapsed);
+    FDetails->SetApplyHeightVariationToParent(true);
     FDetails->RollAnimation = animated;
-    if (FStoredSize)
-        resize(left);
-    adjustPosition(parentWidget());
+    FDetails->SetExpandedHeigth(FDetails->sizeHint().height());
+    if (FStoredSize.isValid()) {
+        // Shown with the details unrolled, the dialog was made as tall as
+        // they need: it needs less now.
+        layout()->activate();
+        resize(FStoredSize);
+    } else {
+        adjustPosition(parentWidget());
+    }
 }
 
 void TformFileOp::ApplyOperationType()

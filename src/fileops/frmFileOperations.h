@@ -111,7 +111,7 @@ private:
     QPushButton *FCancel = nullptr;
     bool FShownOnce = false;
     bool FSaved = false;
-    bool FStoredSize = false; // the settings gave the dialog's size
+    QSize FStoredSize; // the size the settings gave, if any
 };
 
 // Opens the dialog on the request (the operation service's Dialog start).
