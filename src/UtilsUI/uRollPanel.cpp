@@ -2,13 +2,17 @@
 
 #include "UtilsUI/uDarkStyle.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
+#include <QLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 TMLPanel::TMLPanel(QWidget *parent)
@@ -20,18 +24,30 @@ TMLPanel::TMLPanel(QWidget *parent)
 
 void TMLPanel::enterEvent(QEnterEvent *event)
 {
-    MouseIsHovering = true;
-    update();
-    emit OnMouseHitStatusChanged(this);
+    SetHovering(true);
     QFrame::enterEvent(event);
 }
 
 void TMLPanel::leaveEvent(QEvent *event)
 {
-    MouseIsHovering = false;
+    SetHovering(false);
+    QFrame::leaveEvent(event);
+}
+
+void TMLPanel::SetHovering(bool hovering)
+{
+    if (hovering == MouseIsHovering)
+        return;
+    MouseIsHovering = hovering;
     update();
     emit OnMouseHitStatusChanged(this);
-    QFrame::leaveEvent(event);
+}
+
+void TMLPanel::FollowPointer()
+{
+    // The glyph button lies on the bar: the pointer on it is over the bar.
+    QWidget *under = isVisible() ? QApplication::widgetAt(QCursor::pos()) : nullptr;
+    SetHovering(under && (under == this || isAncestorOf(under)));
 }
 
 void TMLPanel::mouseReleaseEvent(QMouseEvent *event)
@@ -75,6 +91,7 @@ TRollPanel::TRollPanel(QWidget *parent)
     bold.setBold(true);
     PanelHeader->setFont(bold);
     connect(PanelHeader, &TMLPanel::Clicked, this, &TRollPanel::HeaderClicked);
+    PanelHeader->installEventFilter(this);
     connect(PanelHeader, &TMLPanel::OnMouseHitStatusChanged, this, &TRollPanel::HeaderHovered);
 
     auto *bar = new QHBoxLayout(PanelHeader);
@@ -90,6 +107,7 @@ TRollPanel::TRollPanel(QWidget *parent)
     PanelButton->setFont(glyphFont);
     PanelButton->setFixedWidth(ScaledPx(21));
     connect(PanelButton, &QToolButton::clicked, this, &TRollPanel::HeaderClicked);
+    PanelButton->installEventFilter(this);
 
     FRollTimer.setInterval(15);
     connect(&FRollTimer, &QTimer::timeout, this, &TRollPanel::RollStep);
@@ -166,8 +184,11 @@ void TRollPanel::SetRollState(TRollpanelState state)
 {
     if (state == FRollState)
         return;
-    if (FRollState == rsExpanded && !FRollTimer.isActive())
+    if (FRollState == rsExpanded && !FRollTimer.isActive()) {
         FExpandedHeigth = height();
+        FMinHeight = minimumHeight();
+        FMaxHeight = maximumHeight();
+    }
     FRollState = state;
     UpdateButtonGlyph();
     StartRoll();
@@ -181,15 +202,30 @@ void TRollPanel::SetHeightOf(QWidget *widget, int height)
         widget->setFixedHeight(height);
 }
 
+void TRollPanel::SetParentHeight(int height)
+{
+    QWidget *parent = parentWidget();
+    const int before = parent->height();
+    // A window's least height follows the panel's new one before it is
+    // resized: a window never gets smaller than its contents need.
+    if (parent->isWindow() && parent->layout())
+        parent->layout()->activate();
+    SetHeightOf(parent, height);
+    FParentTaken = std::max(FParentTaken, 0) + before - parent->height();
+}
+
 void TRollPanel::StartRoll()
 {
     const int collapsed = HeaderHeight() + 4;
-    QWidget *parent = parentWidget();
-    const int parentHeight = parent ? parent->height() : 0;
+    const bool collapsing = FRollState == rsCollapsed;
     // A roll reversed halfway goes back by what was already rolled.
-    const int rolled = FRollState == rsCollapsed ? height() - collapsed : FExpandedHeigth - height();
-    FPanelTarget = FRollState == rsCollapsed ? collapsed : FExpandedHeigth;
-    FParentTarget = FRollState == rsCollapsed ? parentHeight - rolled : parentHeight + rolled;
+    const int rolled = collapsing ? height() - collapsed : FExpandedHeigth - height();
+    FPanelTarget = collapsing ? collapsed : FExpandedHeigth;
+    // Unrolling gives the parent back what rolling up took from it, which
+    // is less than the panel's variation where the parent's contents left
+    // it no smaller.
+    const int parentHeight = parentWidget() ? parentWidget()->height() : 0;
+    FParentTarget = collapsing ? parentHeight - rolled : parentHeight + (FParentTaken >= 0 ? FParentTaken : rolled);
     if (RollAnimation)
         FRollTimer.start();
     else
@@ -199,30 +235,68 @@ void TRollPanel::StartRoll()
 void TRollPanel::RollStep()
 {
     const int step = ScaledPx(99);
-    QWidget *parent = FApplyHeightVariationToParent ? parentWidget() : nullptr;
     const bool collapsing = FRollState == rsCollapsed;
-    // The parent leads when it follows the panel; otherwise the panel itself.
-    const int current = parent ? parent->height() : height();
-    const int target = parent ? FParentTarget : FPanelTarget;
-    const bool stepLeft = collapsing ? current >= target + step : current <= target - step;
+    const bool stepLeft = collapsing ? height() >= FPanelTarget + step : height() <= FPanelTarget - step;
     if (!stepLeft) {
         FinishRoll();
         return;
     }
-    const int sign = collapsing ? -1 : 1;
-    if (parent)
-        SetHeightOf(parent, parent->height() + sign * step);
-    SetHeightOf(this, height() + sign * step);
+    const bool withParent = FApplyHeightVariationToParent && parentWidget();
+    const int parentNext = !withParent ? 0
+                           : collapsing ? std::max(parentWidget()->height() - step, FParentTarget)
+                                        : std::min(parentWidget()->height() + step, FParentTarget);
+    // Rolling up, the panel gives the room up first; unrolling, the parent
+    // makes it first.
+    if (withParent && !collapsing)
+        SetParentHeight(parentNext);
+    SetHeightOf(this, height() + (collapsing ? -step : step));
+    if (withParent && collapsing)
+        SetParentHeight(parentNext);
 }
 
 void TRollPanel::FinishRoll()
 {
     FRollTimer.stop();
-    if (FApplyHeightVariationToParent && parentWidget())
-        SetHeightOf(parentWidget(), FParentTarget);
+    const bool withParent = FApplyHeightVariationToParent && parentWidget();
+    const bool collapsing = FRollState == rsCollapsed;
+    if (withParent && !collapsing)
+        SetParentHeight(FParentTarget);
     SetHeightOf(this, FPanelTarget);
+    if (withParent && collapsing)
+        SetParentHeight(FParentTarget);
+    // Unrolled, a panel its layout sized freely follows its parent again.
+    if (!collapsing && FMinHeight != FMaxHeight) {
+        setMinimumHeight(FMinHeight);
+        setMaximumHeight(FMaxHeight);
+    }
+    PanelHeader->FollowPointer();
     if (std::exchange(FClickPending, false))
         emit OnHeaderClick(this);
+}
+
+void TRollPanel::moveEvent(QMoveEvent *event)
+{
+    // A neighbour's roll moves this panel's bar under a still pointer.
+    PanelHeader->FollowPointer();
+    QFrame::moveEvent(event);
+}
+
+bool TRollPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // One double click, one roll: its second press (the double click) and
+    // the release after it do nothing, on the bar and on its glyph button.
+    if (watched == PanelHeader || watched == PanelButton) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: FSwallowRelease = false; break;
+        case QEvent::MouseButtonDblClick: FSwallowRelease = true; return true;
+        case QEvent::MouseButtonRelease:
+            if (std::exchange(FSwallowRelease, false))
+                return true;
+            break;
+        default: break;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void TRollPanel::changeEvent(QEvent *event)

@@ -25,6 +25,10 @@ public:
     QColor HeaderColor;
     QColor TextColor; // invalid: the skin's text colour
 
+    // The hover look follows where the pointer is now: a bar moved under a
+    // still pointer, or away from it, gets no enter or leave.
+    void FollowPointer();
+
 signals:
     void OnMouseHitStatusChanged(QObject *sender);
     void Clicked();
@@ -34,6 +38,9 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    void SetHovering(bool hovering);
 };
 
 class TRollPanel : public QFrame
@@ -78,6 +85,8 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void HeaderHovered();
@@ -86,6 +95,7 @@ private:
     void RollStep();
     void FinishRoll();
     static void SetHeightOf(QWidget *widget, int height);
+    void SetParentHeight(int height);
 
     QList<QIcon> FImageList;
     int FCollapsedImage = -1, FExpandedImage = -1;
@@ -97,5 +107,12 @@ private:
     QColor FHeaderTextColor, FHoverTextColor;
     QTimer FRollTimer;
     int FPanelTarget = 0, FParentTarget = 0;
+    // What rolling up took from the parent and unrolling gives back; none
+    // taken yet: the panel's own variation.
+    int FParentTaken = -1;
+    // The panel's height limits while unrolled: a panel its layout sized
+    // freely is freed again once unrolled.
+    int FMinHeight = 0, FMaxHeight = QWIDGETSIZE_MAX;
     bool FClickPending = false;
+    bool FSwallowRelease = false;
 };

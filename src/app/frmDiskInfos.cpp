@@ -124,6 +124,7 @@ TDiskInfos::TDiskInfos(QWidget *parent) : QDialog(parent)
     for (int i = 0; i < 3; ++i) {
         FPanels[i] = new TRollPanel(this);
         FPanels[i]->setObjectName(QStringLiteral("RollPanel%1").arg(i + 1));
+        FPanels[i]->SetApplyHeightVariationToParent(true);
         auto *page = new QWidget(FPanels[i]);
         auto *panelLayout = new QHBoxLayout(page);
         *lists[i] = NewValueList(page);

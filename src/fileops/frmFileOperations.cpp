@@ -170,6 +170,7 @@ void TformFileOp::BuildUi()
     FDetails = new TRollPanel(this);
     FDetails->SetHeaderCaption(ZMText("ZMFileOpDetails"));
     FDetails->SetHeaderColor(QColor(0xFF, 0xF8, 0xDC));
+    FDetails->SetApplyHeightVariationToParent(true);
     auto *detailsBox = new QGroupBox(ZMText("ZMFileOpDetailsGroup"), FDetails);
     auto *detailsLayout = new QVBoxLayout(detailsBox);
     auto *hintRow = new QHBoxLayout;
@@ -244,7 +245,9 @@ void TformFileOp::LoadSettings()
     const int h = ini.ReadInteger(KFormSection, QStringLiteral("FormHeight"), 0);
     const int w = ini.ReadInteger(KFormSection, QStringLiteral("FormWidth"), 0);
     if (h > 0 && w > 0)
-        resize(qRound(w * DpiScale(this)), qRound(h * DpiScale(this)));
+        FStoredSize = QSize(qRound(w * DpiScale(this)), qRound(h * DpiScale(this)));
+    if (FStoredSize.isValid())
+        resize(FStoredSize);
     ShowDetails = ini.ReadBool(KFormSection, QStringLiteral("DetailsVisible"), true);
     FRecent = ZMRecentDestinations::Read(ini);
 }
@@ -282,7 +285,8 @@ void TformFileOp::showEvent(QShowEvent *event)
     FDest->setCurrentIndex(-1);
     FDest->setEditText(QString());
     SetEditAutoComplete(FDest->lineEdit(), true, CurrentDirectory);
-    FDetails->SetRollState(ShowDetails ? rsExpanded : rsCollapsed);
+    if (!ShowDetails)
+        OpenWithDetailsRolledUp();
     ApplyOperationType();
     if (!PIDLTarget.IsNone()) {
         if (PIDLTarget == PIDLRecycleBin) {
@@ -300,6 +304,27 @@ void TformFileOp::showEvent(QShowEvent *event)
         FDest->setFocus();
     else
         FOk->setFocus();
+}
+
+// The dialog opens at the size it was left at, its details rolled up; unrolled
+// later they take their own height and the dialog grows by it. Without a
+// size to open at, the dialog rolls up with them.
+void TformFileOp::OpenWithDetailsRolledUp()
+{
+    const bool animated = std::exchange(FDetails->RollAnimation, false);
+    FDetails->SetApplyHeightVariationToParent(!FStoredSize.isValid());
+    FDetails->SetRollState(rsCollapsed);
+    FDetails->SetApplyHeightVariationToParent(true);
+    FDetails->RollAnimation = animated;
+    FDetails->SetExpandedHeigth(FDetails->sizeHint().height());
+    if (FStoredSize.isValid()) {
+        // Shown with the details unrolled, the dialog was made as tall as
+        // they need: it needs less now.
+        layout()->activate();
+        resize(FStoredSize);
+    } else {
+        adjustPosition(parentWidget());
+    }
 }
 
 void TformFileOp::ApplyOperationType()

@@ -90,6 +90,7 @@ private:
     void BuildUi();
     void LoadSettings();
     void SaveSettings();
+    void OpenWithDetailsRolledUp();
     void ApplyOperationType();
     void OnChoiceChanged();
     void UpdateItemsForOperation();
@@ -113,6 +114,7 @@ private:
     QPushButton *FCancel = nullptr;
     bool FShownOnce = false;
     bool FSaved = false;
+    QSize FStoredSize; // the size the settings gave, if any
 };
 
 // Opens the dialog on the request (the operation service's Dialog start).

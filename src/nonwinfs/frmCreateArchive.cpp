@@ -81,6 +81,7 @@ TRollPanel *NewPanel(QWidget *parent, const char *name, const char *key, QLayout
     auto *panel = new TRollPanel(parent);
     panel->setObjectName(QLatin1String(name));
     panel->SetHeaderCaption(ZMText(key));
+    panel->SetApplyHeightVariationToParent(true);
     auto *page = new QWidget(panel);
     page->setLayout(content);
     static_cast<QVBoxLayout *>(panel->layout())->insertWidget(1, page);
@@ -201,7 +202,8 @@ TformCreateArchive::TformCreateArchive(QWidget *parent)
     left->addWidget(rpSecurity);
     left->addStretch();
     columns->addLayout(left);
-    columns->addWidget(rpAdvanced);
+    // Rolled up, the panel keeps its bar at the top of its column.
+    columns->addWidget(rpAdvanced, 0, Qt::AlignTop);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addWidget(buttons);

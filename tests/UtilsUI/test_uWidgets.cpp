@@ -4,6 +4,8 @@
 #include "UtilsUI/uZMHintWindow.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -152,6 +154,74 @@ TEST(RollPanel, CollapsesInStepsWithItsParentAndExpandsBack)
     EXPECT_EQ(panelHeights.Heights, (QList<int>{236}));
     EXPECT_EQ(parent.height(), 500);
     EXPECT_EQ(panel->RollState(), rsExpanded);
+}
+
+// In a window laid out by a layout the window changes with the panel, the
+// other widgets keeping their heights; unrolled, the panel follows the
+// window again. Where the window's other contents need the height, it
+// shrinks only as far as they allow and unrolling gives back only that.
+TEST(RollPanel, TheWindowAroundFollowsTheRollAsFarAsItsContentsAllow)
+{
+    DpiGuard guard;
+    InitScaledPx(96);
+    const auto pageOf = [](TRollPanel *panel, int height) {
+        auto *page = new QWidget(panel);
+        page->setMinimumHeight(height);
+        static_cast<QVBoxLayout *>(panel->layout())->insertWidget(1, page);
+    };
+    {
+        SCOPED_TRACE("stacked");
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *above = new QFrame(&window);
+        above->setMinimumHeight(150);
+        layout->addWidget(above);
+        auto *panel = new TRollPanel(&window);
+        pageOf(panel, 120);
+        panel->SetApplyHeightVariationToParent(true);
+        panel->RollAnimation = false;
+        layout->addWidget(panel, 1);
+        window.resize(300, 500);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const int expanded = panel->height(), aboveHeight = above->height();
+        panel->HeaderClicked();
+        EXPECT_EQ(panel->height(), 26);
+        EXPECT_EQ(window.height(), 500 - (expanded - 26));
+        EXPECT_EQ(above->height(), aboveHeight);
+        panel->HeaderClicked();
+        EXPECT_EQ(window.height(), 500);
+        EXPECT_EQ(panel->height(), expanded);
+        window.resize(300, 600);
+        EXPECT_EQ(panel->height(), expanded + 100) << "the panel grows with the window again";
+        EXPECT_EQ(above->height(), aboveHeight);
+    }
+    {
+        SCOPED_TRACE("beside a taller column");
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *column = new QFrame(&window);
+        column->setMinimumHeight(300);
+        layout->addWidget(column);
+        auto *panel = new TRollPanel(&window);
+        pageOf(panel, 350);
+        panel->SetApplyHeightVariationToParent(true);
+        layout->addWidget(panel, 0, Qt::AlignTop);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const int least = window.height(), expanded = panel->height();
+        ASSERT_GT(expanded, 300);
+        QSignalSpy rolled(panel, &TRollPanel::OnHeaderClick);
+        panel->HeaderClicked();
+        ASSERT_TRUE(rolled.wait(3000)) << "the roll ends though the window cannot shrink as much";
+        EXPECT_EQ(panel->height(), 26);
+        EXPECT_EQ(panel->y(), column->y()) << "the bar stays at the top";
+        EXPECT_EQ(window.height(), least - (expanded - 300));
+        panel->HeaderClicked();
+        ASSERT_TRUE(rolled.wait(3000));
+        EXPECT_EQ(panel->height(), expanded);
+        EXPECT_EQ(window.height(), least);
+    }
 }
 
 TEST(RollPanel, GlyphAndImageIndexes)

@@ -98,15 +98,20 @@ TEST_F(DiskInfosTest, EachGroupOfFactsRollsUpByItsHeader)
     EXPECT_EQ(dialog.Panel(2)->HeaderCaption(), ZMText("ZMDriveFileSystem"));
     TRollPanel *sizes = dialog.Panel(1);
     ASSERT_TRUE(dialog.Gauge1->isVisibleTo(sizes));
-    const int expanded = sizes->height();
+    const int expanded = sizes->height(), tall = dialog.height();
+    const int below = dialog.Panel(2)->y() - sizes->geometry().bottom();
+    // The dialog shrinks by what the panel gave up, the panel below follows it.
     QTest::mouseClick(sizes->PanelHeader, Qt::LeftButton, {}, QPoint(10, sizes->PanelHeader->height() / 2));
     EXPECT_EQ(sizes->RollState(), rsCollapsed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sizes->IsRolling(); }, 5000));
-    EXPECT_LT(sizes->height(), expanded / 2);
+    EXPECT_EQ(sizes->height(), sizes->HeaderHeight() + 4);
+    EXPECT_EQ(dialog.height(), tall - (expanded - sizes->height()));
+    EXPECT_EQ(dialog.Panel(2)->y() - sizes->geometry().bottom(), below);
     QTest::mouseClick(sizes->PanelHeader, Qt::LeftButton, {}, QPoint(10, sizes->PanelHeader->height() / 2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sizes->IsRolling(); }, 5000));
     EXPECT_EQ(sizes->RollState(), rsExpanded);
     EXPECT_EQ(sizes->height(), expanded);
+    EXPECT_EQ(dialog.height(), tall);
 }
 
 TEST_F(DiskInfosTest, ShowsAVolumeAndNeverAnother)

@@ -30,6 +30,8 @@
 #include "frmLV/frmFilter.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmShellTree.h"
+#include "frmLV/frmSearchPanel.h"
+#include "UtilsUI/uRollPanel.h"
 #include "frmLV/uFramePanelDrives.h"
 #include "platform/uMounts.h"
 #include "Utils/uPIDL.h"
@@ -2653,4 +2655,122 @@ TEST_F(KeysOnX, ShiftF4EditsWithTheDefaultEditorAndF4WithTheMasksOne)
     ASSERT_TRUE(PressKeys({"shift+F4"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return logLines().size() >= 2; }, 10000)) << "Shift+F4 starts an editor";
     EXPECT_EQ(logLines().join(u'\n').toStdString(), ("masked -n " + file + "\ndefault " + file).toStdString());
+}
+
+namespace {
+
+// A point on a roll panel's header bar, left of its glyph button.
+QPoint OnTheBar(const TRollPanel *panel)
+{
+    const TMLPanel *bar = panel->PanelHeader;
+    return bar->mapToGlobal(QPoint(bar->width() / 4, bar->height() / 2));
+}
+
+// The pointer there and as many clicks as asked, as the mouse makes them.
+bool ClickAt(QPoint at, int clicks = 1)
+{
+    return RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                       QStringLiteral("--repeat"), QString::number(clicks), QStringLiteral("--delay"), QStringLiteral("80"),
+                       QStringLiteral("1")});
+}
+
+// True once the widget's height stays the same over a few turns of the event
+// loop (a resized window hears of its size from the X server a moment later).
+bool HeightSettled(const QWidget *widget)
+{
+    int last = -1, unchanged = 0;
+    return QTest::qWaitFor([&] {
+        unchanged = widget->height() == last ? unchanged + 1 : 0;
+        last = widget->height();
+        return unchanged >= 5;
+    }, 5000);
+}
+
+} // namespace
+
+// The operation dialog's "Details" bar rolls the details up and the dialog
+// shrinks by what they gave up, the other groups keeping their heights;
+// one double click on the bar or on its glyph rolls once; closed rolled up,
+// the dialog opens again at the size it was left at.
+TEST_F(KeysOnX, TheDetailsBarRollsTheOperationDialogWithItOncePerClick)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    const auto openDialog = [&]() -> QDialog * {
+        if (!ClickItem(window->Frame21(), "file.txt") || !ClickRibbonButton(window.get(), "ribActCopyToOtherList"))
+            return nullptr;
+        return DialogWithDestinationFocused("TformFileOp");
+    };
+    QPointer<QDialog> dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    const auto closeDialog = qScopeGuard([&] {
+        if (dialog)
+            dialog->reject();
+    });
+    auto *details = dialog->findChild<TRollPanel *>();
+    ASSERT_TRUE(details);
+    QWidget *destinationGroup = qobject_cast<QComboBox *>(QApplication::focusWidget())->parentWidget();
+    ASSERT_TRUE(HeightSettled(dialog));
+    const int tall = dialog->height(), destinationHeight = destinationGroup->height();
+    const int rolledUp = details->HeaderHeight() + 4;
+    const int given = details->height() - rolledUp;
+    ASSERT_GT(given, 50) << "the details show their list";
+    QSignalSpy rolls(details, &TRollPanel::OnHeaderClick);
+    int releases = 0;
+    TEventWatch releasesOnBar(details->PanelHeader, QEvent::MouseButtonRelease, [&] { ++releases; });
+    TEventWatch releasesOnGlyph(details->PanelButton, QEvent::MouseButtonRelease, [&] { ++releases; });
+    // Done once every release of the clicks reached the bar and the roll ended.
+    const auto rolled = [&](int clicks) {
+        const int until = releases + clicks;
+        return QTest::qWaitFor([&] { return releases >= until && !details->IsRolling(); }, 10000) && HeightSettled(dialog);
+    };
+    // Each step clicks somewhere else: two clicks at one point in quick
+    // succession are a double click.
+    const auto bar = [&](int dx) { return [&, dx] { return OnTheBar(details) + QPoint(dx, 0); }; };
+    const auto glyph = [&](int dx) {
+        return [&, dx] { return details->PanelButton->mapToGlobal(details->PanelButton->rect().center()) + QPoint(dx, 0); };
+    };
+    const struct
+    {
+        const char *what;
+        std::function<QPoint()> where;
+        int clicks;
+        TRollpanelState then;
+    } steps[] = {
+        {"a click on the bar", bar(0), 1, rsCollapsed},
+        {"a click on the bar", bar(20), 1, rsExpanded},
+        {"a double click on the bar", bar(40), 2, rsCollapsed},
+        {"a double click on the glyph", glyph(-5), 2, rsExpanded},
+        {"a click on the glyph", glyph(5), 1, rsCollapsed},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = rolls.count();
+        ASSERT_TRUE(ClickAt(step.where(), step.clicks));
+        ASSERT_TRUE(rolled(step.clicks));
+        EXPECT_EQ(rolls.count(), before + 1) << "one roll";
+        EXPECT_EQ(details->RollState(), step.then);
+        EXPECT_EQ(dialog->height(), step.then == rsCollapsed ? tall - given : tall);
+        EXPECT_EQ(details->height(), step.then == rsCollapsed ? rolledUp : rolledUp + given);
+        EXPECT_EQ(destinationGroup->height(), destinationHeight) << "the other groups keep their heights";
+    }
+
+    // Left rolled up, it opens as it was left; unrolled, the list is back.
+    const QSize left = dialog->size();
+    dialog->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+    dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    details = dialog->findChild<TRollPanel *>();
+    ASSERT_TRUE(details && HeightSettled(dialog));
+    EXPECT_EQ(details->RollState(), rsCollapsed);
+    EXPECT_EQ(dialog->size(), left);
+    releases = 0;
+    TEventWatch releasesOnNewBar(details->PanelHeader, QEvent::MouseButtonRelease, [&] { ++releases; });
+    ASSERT_TRUE(ClickAt(OnTheBar(details)));
+    ASSERT_TRUE(rolled(1));
+    EXPECT_EQ(details->RollState(), rsExpanded);
+    EXPECT_GT(details->height(), 50 + rolledUp) << "the details show their list again";
+    EXPECT_EQ(dialog->height(), left.height() + details->height() - rolledUp);
 }

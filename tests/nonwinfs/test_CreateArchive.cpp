@@ -3,6 +3,7 @@
 #include "lang/uLang.h"
 #include "nonwinfs/frmCreateArchive.h"
 #include "nonwinfs/uCompressionInfo.h"
+#include "UtilsUI/uRollPanel.h"
 #include "Utils/uRecentDestinations.h"
 #include "platform/TZMIniFile.h"
 #include "zmPathHistory.h"
@@ -389,6 +390,26 @@ TEST_F(CreateArchiveDialog, SelfExtractorAndVolumesAreOffAndSayWhy)
     EXPECT_FALSE(Dialog->CompressionInfo().optSplitVolumes);
     EXPECT_TRUE(Dialog->CompressionInfo().optVolumesSizes.isEmpty());
     EXPECT_EQ(Dialog->CompressionInfo().DestMask, Dir + QStringLiteral("a.7z"));
+}
+
+// Each panel rolls up by its bar and the dialog with it, as far as the
+// other column lets it; unrolled, the dialog is as it was.
+TEST_F(CreateArchiveDialog, EachPanelRollsTheDialogWithIt)
+{
+    Show(QStringLiteral("a.txt"), false, false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Dialog.get()));
+    for (TRollPanel *panel : {Dialog->rpSecurity, Dialog->rpAdvanced}) {
+        SCOPED_TRACE(panel->objectName().toStdString());
+        const int tall = Dialog->height(), expanded = panel->height(), top = panel->y();
+        panel->RollAnimation = false;
+        panel->HeaderClicked();
+        EXPECT_EQ(panel->height(), panel->HeaderHeight() + 4);
+        EXPECT_EQ(panel->y(), top) << "the bar stays where it was";
+        EXPECT_EQ(Dialog->height(), std::max(tall - (expanded - panel->height()), Dialog->minimumSizeHint().height()));
+        panel->HeaderClicked();
+        EXPECT_EQ(Dialog->height(), tall);
+        EXPECT_EQ(panel->height(), expanded);
+    }
 }
 
 } // namespace
