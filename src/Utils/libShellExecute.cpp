@@ -7,6 +7,7 @@
 #include "lang/uLang.h"
 #include "platform/uOSServices.h"
 #include "platform/uElevation.h"
+#include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uProgramSearch.h"
 #include "platform/uXdgApps.h"
@@ -366,6 +367,9 @@ bool StartZMViewer(const QString &path, const QString &tilePosition)
     QStringList arguments = {QStringLiteral("-ZMViewer"), path};
     if (!tilePosition.isEmpty())
         arguments << QString() << tilePosition; // the third argument, a skin name, is not used
-    // The path's bytes reach the viewer unchanged, also when they are not UTF-8.
-    return StartDetachedProcess(QCoreApplication::applicationFilePath(), arguments);
+    // The path's bytes reach the viewer unchanged, also when they are not
+    // UTF-8; it runs in the file's folder, as a viewer opened there would.
+    TLaunchPlan plan = Plan(QCoreApplication::applicationFilePath(), arguments);
+    plan.WorkingFolder = ParentFolderOf(path);
+    return StartLaunchPlan(plan) == seOk;
 }

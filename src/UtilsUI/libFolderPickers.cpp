@@ -9,6 +9,7 @@
 #include "platform/uXdgDirs.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QStringListModel>
 #include <QTimer>
@@ -26,6 +28,46 @@
 
 // ---------------------------------------------------------------------------
 // Folder picker
+
+namespace {
+
+class TBrowseOnClick : public QObject
+{
+public:
+    TBrowseOnClick(QLineEdit *edit, std::function<void()> browse) : QObject(edit), FBrowse(std::move(browse)) {}
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint at = mouse->position().toPoint();
+        if (event->type() == QEvent::MouseButtonPress)
+            FPressedAt = at;
+        else if (mouse->button() == Qt::LeftButton && !FPending
+                 && (at - FPressedAt).manhattanLength() < QApplication::startDragDistance()) {
+            FPending = true;
+            QTimer::singleShot(0, this, [this] {
+                FPending = false;
+                FBrowse();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FBrowse;
+    QPoint FPressedAt;
+    bool FPending = false; // a click will open the picker
+};
+
+} // namespace
+
+void BrowseOnClick(QLineEdit *edit, const std::function<void()> &browse)
+{
+    if (edit)
+        edit->installEventFilter(new TBrowseOnClick(edit, browse));
+}
 
 QString ChooserStartFolder()
 {

@@ -14,6 +14,9 @@ bool BrowseForFolder(const QString &title, QString &path, bool multiSelect, QWid
 // Where a file or folder chooser starts when it is given no folder: the
 // desktop, else (no desktop folder) the home folder.
 QString ChooserStartFolder();
+// A left click in the edit (not a drag over its text) runs browse once the
+// edit has taken the click, as the browse button beside it would.
+void BrowseOnClick(QLineEdit *edit, const std::function<void()> &browse);
 // Also gives the item-ID list of the (first) chosen folder; none when cancelled.
 bool BrowseForFolderPIDL(const QString &title, QString &path, ItemIdList &pidl, bool multiSelect,
                          QWidget *parent = nullptr);

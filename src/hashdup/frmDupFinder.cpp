@@ -256,6 +256,7 @@ void TformDupFinder::BuildUi()
     VTV->setContextMenuPolicy(Qt::CustomContextMenu);
     VTV->viewport()->installEventFilter(this);
     btnedFolderList->installEventFilter(this);
+    BrowseOnClick(btnedFolderList, [this] { BrowseFolders(); });
     VTV->header()->moveSection(KColCheck, 0);
     // The full path stands beside the name: which folder holds a copy is what
     // decides which copy to keep, and it must not need a scroll to the right.
@@ -1325,7 +1326,6 @@ void TformDupFinder::ViewWithZM(QTreeWidgetItem *row)
 
 void TformDupFinder::BrowseFolders()
 {
-    FBrowsePending = false;
     const QString text = btnedFolderList->text().trimmed();
     QString folder = SplitFolderList(text).value(0);
     if (!BrowseForFolder(ZMText("ZMListFindAddSrcFolder"), folder, false, this))
@@ -1342,19 +1342,9 @@ void TformDupFinder::BrowseFolders()
 // hand.
 bool TformDupFinder::eventFilter(QObject *watched, QEvent *event)
 {
-    // A click in the folder list (not a drag over its text) offers the
-    // folder picker, once the list has taken the click.
-    if (watched == btnedFolderList && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const QPoint at = mouse->position().toPoint();
-        if (event->type() == QEvent::MouseButtonPress)
-            FFolderListPressedAt = at;
-        else if (mouse->button() == Qt::LeftButton && !FBrowsePending
-                 && (at - FFolderListPressedAt).manhattanLength() < QApplication::startDragDistance()) {
-            FBrowsePending = true;
-            QTimer::singleShot(0, this, &TformDupFinder::BrowseFolders);
-        }
-    }
+    // Entering the folder list offers the folders below what is typed.
+    if (watched == btnedFolderList && event->type() == QEvent::FocusIn)
+        SetEditAutoComplete(btnedFolderList, true, ZMPosix::CurrentFolder());
     if (watched == VTV->viewport() && event->type() == QEvent::ToolTip) {
         const auto *help = static_cast<QHelpEvent *>(event);
         QTreeWidgetItem *row = VTV->itemAt(help->pos());

@@ -126,8 +126,6 @@ private:
     bool FAskingReset = false; // the reset question is on the screen
     bool FScanRunning = false; // the Scan button reads "Reset database"
     bool FSettingsSaved = false;
-    QPoint FFolderListPressedAt;
-    bool FBrowsePending = false; // a click in the folder list will open the picker
     // Whether Scan was the default button when a text field took the Enter
     // that is now on its way up to the window; none for other keys.
     std::optional<bool> FScanDefaultAtFieldEnter;

@@ -102,6 +102,14 @@ TFormFoldersCheck::TFormFoldersCheck(QWidget *parent) : QWidget(parent, Qt::Popu
     UpdateCheckedCount();
 }
 
+// Shown, the drop-down takes the keys in its folder list: the arrows move
+// through the folders at once.
+void TFormFoldersCheck::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    VTV->setFocus(Qt::PopupFocusReason);
+}
+
 void TFormFoldersCheck::SetItemsList(const QStringList &folders)
 {
     const QSignalBlocker block(VTV);

@@ -25,6 +25,9 @@ public:
 signals:
     void CheckedCountChanged(int count);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void ChecksFollowSelection();
     void UpdateCheckedCount();

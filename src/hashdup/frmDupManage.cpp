@@ -74,11 +74,14 @@ TfrmDupOps::TfrmDupOps(QWidget *parent) : QDialog(parent)
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmDupOps::BtnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmDupOps::reject);
-    connect(btnBrowse, &QPushButton::clicked, this, [this] {
+    // A click in the destination browses as its button does.
+    const auto browse = [this] {
         QString folder = edDestFolder->text();
         if (BrowseForFolder(ZMText("ZMListFindAddSrcFolder"), folder, false, this))
             edDestFolder->setText(folder);
-    });
+    };
+    connect(btnBrowse, &QPushButton::clicked, this, browse);
+    BrowseOnClick(edDestFolder, browse);
 }
 
 TfrmDupOps::~TfrmDupOps() = default;

@@ -231,9 +231,18 @@ TformHashes::TformHashes(QWidget *parent) : QWidget(parent)
         dialog.setFileMode(QFileDialog::AnyFile);
         if (ZMSettings::ShowHiddenSystem)
             dialog.setFilter(dialog.filter() | QDir::Hidden);
+        // A name typed without an extension takes the chosen filter's, before
+        // the dialog looks for the file: the overwrite question is asked of
+        // the file that will be written.
+        const auto suffixOf = [](const QString &filter) {
+            return filter.contains(QLatin1String("tsv")) ? QStringLiteral("tsv") : QStringLiteral("csv");
+        };
         if (exportDialog) {
             const QStringList filters = ZMText("ZMHashCsvFilter").split(QStringLiteral(";;"));
             dialog.setNameFilters(filters);
+            dialog.setDefaultSuffix(suffixOf(filters.value(0)));
+            connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                    [&dialog, suffixOf](const QString &filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
         } else {
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
         }
@@ -243,11 +252,16 @@ TformHashes::TformHashes(QWidget *parent) : QWidget(parent)
             return QString();
         QString path = dialog.selectedFiles().constFirst();
         if (exportDialog) {
-            const bool tsv = dialog.selectedNameFilter().contains(QLatin1String("tsv"));
-            separator = tsv ? QChar(u'\t') : QChar(u',');
-            const QString extension = tsv ? QStringLiteral(".tsv") : QStringLiteral(".csv");
-            if (QFileInfo(path).suffix().isEmpty())
-                path += extension;
+            const QString suffix = suffixOf(dialog.selectedNameFilter());
+            separator = suffix == QLatin1String("tsv") ? QChar(u'\t') : QChar(u',');
+            // A dialog of the desktop may hand the name back as typed: the
+            // file named with the extension is then asked about here.
+            if (QFileInfo(path).suffix().isEmpty()) {
+                path += u'.' + suffix;
+                if (QFileInfo::exists(path)
+                    && Message(FormatText("ZMOpsTrdErrCreateCollision", path), MB_YESNO | MB_ICONQUESTION) != IDYES)
+                    return QString();
+            }
         }
         return path;
     };
@@ -453,7 +467,18 @@ void TformHashes::BuildResultsPage(QWidget *page)
     layout->addLayout(bottom);
 
     FPopup = new TfrmPopupChooseHash(this);
-    FPopup->OnNothingChecked = [this] { Message(ZMText("ZMErrNoItemSelected"), MB_OK | MB_ICONERROR); };
+    FPopup->OnNothingChecked = [this] {
+        const QPoint at = FPopup->pos();
+        const bool shown = FPopup->isVisible();
+        Message(ZMText("ZMErrNoItemSelected"), MB_OK | MB_ICONERROR);
+        // The box took the pointer and the keys from the drop-down, which
+        // closed: it stands again where it was, its checks as they were, for
+        // the user to choose.
+        if (shown && !FPopup->isVisible() && !FModel->Inputs().isEmpty()) {
+            FPopup->move(at);
+            FPopup->show();
+        }
+    };
     FPopup->OnConfirmSelection = [this] {
         FPopup->hide();
         SaveFilesClick();
@@ -779,6 +804,7 @@ QList<int> TformHashes::SelectedFiles() const
 QMenu *TformHashes::BuildCopyMenu()
 {
     auto *menu = new QMenu(this);
+    menu->setToolTipsVisible(true); // an entry's hint is the value it copies
     const QList<int> selected = SelectedFiles();
     for (const QString &name : FRunHashNames) {
         QAction *action = menu->addAction(FormatText("ZMHashCopyValueToClipboard", name));

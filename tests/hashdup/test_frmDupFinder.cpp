@@ -21,6 +21,7 @@
 #include "zmTestEnv.h"
 #include "zmTestProcess.h"
 #include "zmXvfb.h"
+#include "zmLaunchRecorder.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
 
@@ -36,6 +37,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QCompleter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -595,6 +598,127 @@ TEST_F(DupFinderWindow, AFolderRowIsCheckedWhileItIsSelected)
     EXPECT_EQ(Child<QToolButton>("btnAutoSelFolders")->text(), QStringLiteral("0 folder(s) selected"));
 }
 
+// The folder the folder picker started in, opened by a click into the edit
+// through the window system and cancelled; empty when none opened.
+QString PickerOpenedByAClickInto(QLineEdit *edit)
+{
+    QString pickerFolder;
+    QTimer closer;
+    closer.callOnTimeout([&] {
+        if (auto *picker = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            picker && picker->objectName() == QStringLiteral("ZMBrowseForFolder") && picker->isVisible()) {
+            pickerFolder = picker->directory().absolutePath();
+            picker->reject();
+        }
+    });
+    closer.start(50);
+    if (!ZMTest::XdoClickInto(edit))
+        return {};
+    QTest::qWaitFor([&] { return !pickerFolder.isEmpty(); }, 10000);
+    return pickerFolder;
+}
+
+// The folder drop-down of the auto-selection, opened by a click, takes the
+// arrow keys in its list at once: Down selects (and checks) the folder
+// after the first, Shift+Down adds the next.
+TEST_F(DupFinderWindow, TheFolderDropDownTakesTheKeysInItsList)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ASSERT_NO_FATAL_FAILURE(ListContentOnTheScreen());
+    FWindow->ChooseAutoSelectMode(asmSelectByFolder);
+    auto *button = Child<QToolButton>("btnAutoSelFolders");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(button));
+    ASSERT_TRUE(ZMTest::XdoClickInto(button));
+    TFormFoldersCheck *popup = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        popup = FWindow->findChild<TFormFoldersCheck *>();
+        return popup && popup->isVisible() && QApplication::activePopupWidget() == popup;
+    }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    const QString b = FRoot + "b", c = FRoot + "c";
+    ASSERT_TRUE(XdoKey("Down"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup->CheckedItemsList() == QStringList{b}; }, 10000))
+        << popup->CheckedItemsList().join(' ').toStdString();
+    ASSERT_TRUE(XdoKey("shift+Down"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup->CheckedItemsList() == QStringList({b, c}); }, 10000))
+        << popup->CheckedItemsList().join(' ').toStdString();
+}
+
+// Entering the folder list completes the folders below what is typed.
+TEST_F(DupFinderWindow, TheFolderListCompletesFolderPaths)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
+    QApplication::setActiveWindow(FWindow.get());
+    ASSERT_TRUE(ZMTest::WriteFile(FRoot + "bfile.txt", "a file, not offered"));
+    auto *list = Child<QLineEdit>("btnedFolderList");
+    list->clear();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->completer() != nullptr; }, 5000)) << "no completion";
+    QTest::keyClicks(list, FRoot + "b");
+    QStringList shown;
+    for (int i = 0; list->completer()->setCurrentRow(i); ++i)
+        shown << list->completer()->currentCompletion();
+    EXPECT_EQ(shown, QStringList{FRoot + "b/"});
+}
+
+// "View with" starts a viewer process in the folder of the file it shows,
+// one per file of a group once the user said yes.
+TEST_F(DupFinderWindow, ViewersStartInTheFolderOfTheirFile)
+{
+    ASSERT_NO_FATAL_FAILURE(ListContentOnTheScreen());
+    GStarted.clear();
+    SetLaunchRunner(&CatchPlan);
+    const auto restore = qScopeGuard([] { SetLaunchRunner(nullptr); });
+    auto *tree = Child<QTreeWidget>("VTV");
+    QTreeWidgetItem *group = tree->topLevelItem(0);
+    ASSERT_NE(group, nullptr);
+    // The item menu runs in a loop of its own: a timer picks "View with".
+    QTimer picker;
+    picker.callOnTimeout([&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            QAction *view = menu->actions().value(0);
+            menu->close();
+            if (view)
+                view->trigger();
+        }
+    });
+    picker.start(50);
+    FAsked = {};
+    for (QTreeWidgetItem *row : {group->child(0), group}) {
+        GStarted.clear();
+        tree->scrollToItem(row);
+        emit tree->customContextMenuRequested(tree->visualItemRect(row).center());
+        const int files = row == group ? group->childCount() : 1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return GStarted.size() == files; }, 10000)) << GStarted.size() << " of " << files;
+        for (const TLaunchPlan &plan : GStarted) {
+            ASSERT_GE(plan.Arguments.size(), 2);
+            EXPECT_EQ(plan.Arguments[0], QStringLiteral("-ZMViewer"));
+            const QString file = plan.Arguments[1];
+            EXPECT_TRUE(file.startsWith(FRoot)) << file.toStdString();
+            EXPECT_EQ(plan.WorkingFolder, file.left(file.lastIndexOf(u'/'))) << file.toStdString();
+        }
+    }
+    ASSERT_EQ(FAsked.Texts.size(), 1); // the group's question, answered OK
+    EXPECT_TRUE(FAsked.Texts[0].startsWith("Open the ")) << FAsked.Texts[0].toStdString();
+}
+
+// A click in the manage dialog's destination opens the folder picker there,
+// as its "..." button does.
+TEST_F(WithOperationService, AClickInTheManageDialogsDestinationBrowses)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("dst"));
+    TfrmDupOps dialog;
+    auto *destination = dialog.findChild<QLineEdit *>(QStringLiteral("edDestFolder"));
+    dialog.SetMoveDest(root.chopped(1));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(PickerOpenedByAClickInto(destination), root.chopped(1));
+    EXPECT_EQ(destination->text(), root.chopped(1));
+}
+
 // Tab in the auto-select mask box keeps the mask in the history, as Enter
 // does; a click in the folder list opens the folder picker on its first folder.
 TEST_F(DupFinderWindow, TabKeepsTheAutoSelectMaskAndAClickInTheFolderListBrowses)
@@ -612,19 +736,7 @@ TEST_F(DupFinderWindow, TabKeepsTheAutoSelectMaskAndAClickInTheFolderListBrowses
     EXPECT_GE(Child<QComboBox>("cbFileMask")->findText(QStringLiteral("*.tabbed")), 0);
     EXPECT_TRUE(FAsked.Texts.isEmpty());
 
-    QString pickerFolder;
-    QTimer closer;
-    closer.callOnTimeout([&] {
-        if (auto *picker = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            picker && picker->objectName() == QStringLiteral("ZMBrowseForFolder") && picker->isVisible()) {
-            pickerFolder = picker->directory().absolutePath();
-            picker->reject();
-        }
-    });
-    closer.start(50);
-    ASSERT_TRUE(ZMTest::XdoClickInto(Child<QLineEdit>("btnedFolderList")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pickerFolder.isEmpty(); }, 10000)) << "no folder picker";
-    EXPECT_EQ(pickerFolder, FRoot.chopped(1));
+    EXPECT_EQ(PickerOpenedByAClickInto(Child<QLineEdit>("btnedFolderList")), FRoot.chopped(1));
     EXPECT_EQ(Child<QLineEdit>("btnedFolderList")->text(), FRoot.chopped(1));
 }
 

@@ -11,6 +11,8 @@
 #include "zmTestEnv.h"
 #include "zmTimeLimits.h"
 #include "zmXvfb.h"
+#include "UtilsUI/uZMCommons.h"
+#include "UtilsUI/uZMHintWindow.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -18,10 +20,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QFileDialog>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QMap>
 #include <QTest>
 #include <QSignalSpy>
@@ -73,6 +83,28 @@ protected:
         QSignalSpy finished(&window, &TformHashes::RunFinished);
         window.ComputeHashes();
         return finished.wait(10000);
+    }
+
+    // The window on the screen once it hashed "abc.txt" with the algorithms;
+    // none when it did not get there.
+    std::unique_ptr<TformHashes> ShownAfterARun(std::initializer_list<THashAlgo> algos)
+    {
+        auto window = NewWindow();
+        ZMTest::WriteFile(FFolder + "abc.txt", "abc");
+        window->AddFile(FFolder + "abc.txt");
+        Choose(*window, algos);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()) || !Run(*window))
+            return nullptr;
+        return window;
+    }
+
+    template <typename T> static T *VisibleButton(const TformHashes &window, const QString &caption)
+    {
+        for (T *button : window.findChildren<T *>())
+            if (button->text() == caption && button->isVisible())
+                return button;
+        return nullptr;
     }
 
     QString FFolder;
@@ -281,10 +313,7 @@ TEST_F(HashWindow, SavePopupShowsEveryAlgorithmNameWhole)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(Run(*window));
-    QToolButton *saveFiles = nullptr;
-    for (QToolButton *button : window->findChildren<QToolButton *>())
-        if (button->text() == "Save to files" && button->isVisible())
-            saveFiles = button;
+    QToolButton *saveFiles = VisibleButton<QToolButton>(*window, "Save to files");
     ASSERT_NE(saveFiles, nullptr);
     ASSERT_TRUE(ZMTest::XdoClickInto(saveFiles));
     TfrmPopupChooseHash *popup = window->SavePopup();
@@ -322,6 +351,77 @@ TEST_F(HashWindow, SavePopupShowsEveryAlgorithmNameWhole)
     }
 }
 
+// "out" typed in the export dialog names out.csv: a second export to that
+// name asks before it replaces the first, as typing "out.csv" does.
+TEST_F(HashWindow, ExportToANameTypedWithoutExtensionAsksBeforeReplacing)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const auto window = ShownAfterARun({THashAlgo::CRC32});
+    ASSERT_TRUE(window);
+    QPushButton *saveCsv = VisibleButton<QPushButton>(*window, "Save to CSV");
+    ASSERT_NE(saveCsv, nullptr);
+    // The dialog and its question run in loops of their own: a timer answers
+    // them. In the dialog it types "out", waits until the name holds it (the
+    // list of names offered while typing put away, as the user would), and
+    // presses Enter; it answers "No" to a question, and closes the dialog
+    // when it shows again after one.
+    QString question;
+    int step = 0; // 0: to type, 1: typing, 2: Enter pressed
+    QElapsedTimer open; // a dialog left open past the time limit is closed: the test fails, not hangs
+    QTimer answerer;
+    answerer.callOnTimeout([&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            question = box->text();
+            box->button(QMessageBox::No)->click();
+            return;
+        }
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog || !dialog->isVisible()) {
+            open.invalidate();
+            return;
+        }
+        if (!open.isValid())
+            open.start();
+        if (!question.isEmpty() || open.elapsed() > ZMTest::TimeLimit(20000)) {
+            open.invalidate();
+            dialog->reject();
+            return;
+        }
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name || !name->isVisible())
+            return;
+        if (step == 0 && QTest::qWaitForWindowExposed(dialog) && ZMTest::XdoClickInto(name, {QStringLiteral("type"), QStringLiteral("out")}))
+            step = 1;
+        else if (step == 1 && name->text() == "out") {
+            if (name->completer() && name->completer()->popup())
+                name->completer()->popup()->hide();
+            QProcess xdo;
+            xdo.start("xdotool", {"key", "Return"});
+            if (xdo.waitForFinished(30000) && xdo.exitCode() == 0)
+                step = 2;
+        }
+    });
+    answerer.start(100);
+
+    const QString out = FFolder + "out.csv";
+    ASSERT_TRUE(ZMTest::XdoClickInto(saveCsv));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step == 2 && QFile::exists(out) && !QApplication::activeModalWidget(); },
+                                ZMTest::TimeLimit(20000)))
+        << "step " << step;
+    EXPECT_TRUE(ZMTest::ReadFile(out).startsWith("FileName,Folder,CRC (32)\r\n"));
+    EXPECT_TRUE(question.isEmpty());
+
+    ZMTest::WriteFile(out, "the first export");
+    step = 0;
+    ASSERT_TRUE(ZMTest::XdoClickInto(saveCsv));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step == 2 && !QApplication::activeModalWidget(); }, ZMTest::TimeLimit(20000)))
+        << "step " << step;
+    EXPECT_TRUE(question.contains("out.csv")) << "replaced without a question";
+    EXPECT_EQ(ZMTest::ReadFile(out), "the first export");
+}
+
 TEST_F(HashWindow, NothingCheckedInThePopupSaysSo)
 {
     auto window = NewWindow();
@@ -331,6 +431,97 @@ TEST_F(HashWindow, NothingCheckedInThePopupSaysSo)
     window->SavePopup()->Fill({"MD5 (128)"});
     window->SavePopup()->btnConfirm->click();
     EXPECT_EQ(FMessages.last(), "Please select at least one item");
+}
+
+// The error box over the drop-down takes the click that answers it; the
+// drop-down is still there afterwards, and a click in it checks an entry.
+TEST_F(HashWindow, NothingCheckedTheDropDownStaysAfterTheBox)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const auto window = ShownAfterARun({THashAlgo::CRC32, THashAlgo::MD5});
+    ASSERT_TRUE(window);
+    window->MessageBox = [this](const QString &text, unsigned flags) {
+        FMessages << text;
+        return TaskMessageBox(text, flags);
+    };
+    QToolButton *saveFiles = VisibleButton<QToolButton>(*window, "Save to files");
+    ASSERT_NE(saveFiles, nullptr);
+    ASSERT_TRUE(ZMTest::XdoClickInto(saveFiles));
+    TfrmPopupChooseHash *popup = window->SavePopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible() && QApplication::activePopupWidget() == popup; }, ZMTest::TimeLimit(10000)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+
+    // The box runs a loop of its own: a timer clicks its OK button.
+    bool answered = false;
+    QTimer answerer;
+    answerer.callOnTimeout([&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (answered || !box || !box->isVisible())
+            return;
+        for (QPushButton *button : box->findChildren<QPushButton *>())
+            if (button->isVisible() && button->text().remove(u'&') == "OK") {
+                answered = QTest::qWaitForWindowExposed(box) && ZMTest::XdoClickInto(button);
+                return;
+            }
+    });
+    answerer.start(100);
+    ASSERT_TRUE(ZMTest::XdoClickInto(popup->btnConfirm));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); }, ZMTest::TimeLimit(20000)));
+    EXPECT_EQ(FMessages.value(0), "Please select at least one item");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible() && QApplication::activePopupWidget() == popup; }, ZMTest::TimeLimit(5000)))
+        << "the drop-down closed";
+
+    QListWidget *list = popup->chklbHashesToSave;
+    ASSERT_EQ(list->count(), 2);
+    QStyleOptionViewItem cell;
+    cell.initFrom(list->viewport());
+    cell.rect = list->visualItemRect(list->item(1));
+    cell.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    cell.text = list->item(1)->text();
+    const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, list);
+    const QPoint at = list->viewport()->mapToGlobal(box.center());
+    QProcess xdo;
+    xdo.start("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    ASSERT_TRUE(xdo.waitForFinished(30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup->CheckedCount() == 1; }, ZMTest::TimeLimit(10000)));
+    EXPECT_TRUE(popup->isVisible());
+}
+
+// With one file selected, the pointer resting on an entry of the copy menu
+// shows the value it copies, in the program's hint window.
+TEST_F(HashWindow, CopyMenuEntriesShowTheirValueAsHint)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    InstallZMHintWindow();
+    const auto window = ShownAfterARun({THashAlgo::MD5});
+    ASSERT_TRUE(window);
+    QTreeView *tree = window->ResultsTree();
+    const QModelIndex row = tree->model()->index(0, 0);
+    tree->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QPoint rowAt = tree->viewport()->mapToGlobal(tree->visualRect(row).center());
+    QProcess xdo;
+    xdo.start("xdotool", {"mousemove", QString::number(rowAt.x()), QString::number(rowAt.y()), "click", "3"});
+    ASSERT_TRUE(xdo.waitForFinished(30000));
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, ZMTest::TimeLimit(10000)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_EQ(menu->actions().size(), 1);
+    const QString md5 = HashOfBytes(THashAlgo::MD5, "abc");
+    ASSERT_EQ(menu->actions()[0]->toolTip(), md5);
+
+    const QPoint entryAt = menu->mapToGlobal(menu->actionGeometry(menu->actions()[0]).center());
+    xdo.start("xdotool", {"mousemove", QString::number(entryAt.x()), QString::number(entryAt.y())});
+    ASSERT_TRUE(xdo.waitForFinished(30000));
+    const auto hintShown = [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *hint = qobject_cast<TZMHintWindow *>(top); hint && hint->isVisible())
+                return hint->WideCaption == md5;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(hintShown, ZMTest::TimeLimit(10000))) << "the entry's value is not shown";
+    menu->close();
 }
 
 TEST_F(HashWindow, StartupListFile)
