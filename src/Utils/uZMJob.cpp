@@ -156,6 +156,7 @@ void TZMJob::SetCurrent(const QString &item, const QString &target)
         std::lock_guard lock(FLock);
         FProgress.CurrentItem = item;
         FProgress.CurrentTarget = target;
+        FProgress.CurrentStartBytes = FDoneBytes.load(std::memory_order_relaxed);
     }
     MaybeEmitProgress();
 }
@@ -168,6 +169,7 @@ void TZMJob::NameCurrent(const QString &item, const QString &target, qint64 byte
         std::lock_guard lock(FLock);
         FProgress.CurrentItem = item;
         FProgress.CurrentTarget = target;
+        FProgress.CurrentStartBytes = FDoneBytes.load(std::memory_order_relaxed);
         FCurrentSize.store(bytes, std::memory_order_relaxed);
     }
     if (FProgressIntervalMs <= 0)

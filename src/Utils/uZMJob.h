@@ -100,6 +100,7 @@ struct TZMJobProgress
     QString CurrentItem;
     QString CurrentTarget;
     qint64 CurrentSize = 0; // bytes of the current item, when it has a size
+    qint64 CurrentStartBytes = 0; // DoneBytes when the current item was named
     qint64 ElapsedMs = 0; // running time, pauses excluded
     bool Paused = false;
 };

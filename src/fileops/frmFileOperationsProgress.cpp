@@ -138,7 +138,9 @@ TfrmFileOpProgr::TfrmFileOpProgr(TZMJob *job, TOperationKind kind, QWidget *orig
     layout->addWidget(status);
 
     FBarFile = new QProgressBar(this);
+    FBarFile->setObjectName(QStringLiteral("barFile"));
     FBarAll = new QProgressBar(this);
+    FBarAll->setObjectName(QStringLiteral("barAll"));
     QFont bold = FBarAll->font();
     bold.setBold(true);
     FBarAll->setFont(bold);
@@ -244,11 +246,9 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
     const bool bytes = FKind != okRecycle && FKind != okKill && FKind != okCreateShortcut;
     const int overall = p.TotalBytes > 0 ? int(qBound(qint64(0), p.DoneBytes * 100 / p.TotalBytes, qint64(100))) : 0;
     FBarAll->setValue(overall);
-    if (p.CurrentItem != FLastFile) {
-        FLastFile = p.CurrentItem;
-        FFileStartBytes = p.DoneBytes;
-    }
-    const qint64 fileDone = p.DoneBytes - FFileStartBytes;
+    // Counted from where the job named the item: a refresh that first sees
+    // it may come after some of its bytes have moved.
+    const qint64 fileDone = p.DoneBytes - p.CurrentStartBytes;
     FBarFile->setValue(p.CurrentSize > 0 ? int(qBound(qint64(0), fileDone * 100 / p.CurrentSize, qint64(100))) : 0);
     // The texts change about once a second while a file is copied, and at
     // once when an item is finished.

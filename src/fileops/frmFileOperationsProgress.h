@@ -98,8 +98,6 @@ private:
     qint64 FTextsDoneItems = 0; // items done as the texts show them
     qint64 FLastSpeedMs = 0;
     qint64 FLastSpeedVolume = 0;
-    QString FLastFile;
-    qint64 FFileStartBytes = 0;
     bool FCounted = true;
     bool FItemsToDoAtLeastOne = false;
 };

@@ -563,6 +563,24 @@ TEST(ProgressWindow, AFinishedItemShowsInTheTextsAtOnce)
     }
 }
 
+// The file bar counts from where the job named the item, not from the first
+// refresh that sees it (bytes may have moved by then).
+TEST(ProgressWindow, TheFileBarCountsTheBytesMovedBeforeTheWindowLooked)
+{
+    TZMJob job;
+    TfrmFileOpProgr window(&job, okCopy);
+    job.SetTotals(1000, 2);
+    job.NameCurrent(QStringLiteral("/a/first"), QStringLiteral("/b/first"), 400);
+    job.AddProcessed(400, 1);
+    job.NameCurrent(QStringLiteral("/a/second"), QStringLiteral("/b/second"), 600);
+    job.AddProcessed(300, 0);
+    window.RefreshProgress(true); // the first look at the second item
+    auto *fileBar = window.findChild<QProgressBar *>(QStringLiteral("barFile"));
+    ASSERT_NE(fileBar, nullptr);
+    EXPECT_EQ(fileBar->value(), 50);
+    EXPECT_EQ(window.findChild<QProgressBar *>(QStringLiteral("barAll"))->value(), 70);
+}
+
 // The caption names the operation and how far it is, also as the overall
 // bar's hint; a language chosen meanwhile renames the operation at once, and
 // the buttons with it.
