@@ -250,15 +250,15 @@ TformHashes::TformHashes(QWidget *parent) : QWidget(parent)
         dialog.selectFile(HashFileNamePart(proposed));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
-        QString path = dialog.selectedFiles().constFirst();
+        QString path = ZMPathFromDialog(dialog.selectedFiles().constFirst());
         if (exportDialog) {
             const QString suffix = suffixOf(dialog.selectedNameFilter());
             separator = suffix == QLatin1String("tsv") ? QChar(u'\t') : QChar(u',');
             // A dialog of the desktop may hand the name back as typed: the
             // file named with the extension is then asked about here.
-            if (QFileInfo(path).suffix().isEmpty()) {
+            if (!path.section(u'/', -1).contains(u'.')) {
                 path += u'.' + suffix;
-                if (QFileInfo::exists(path)
+                if (ZMPosix::Exists(path)
                     && Message(FormatText("ZMOpsTrdErrCreateCollision", path), MB_YESNO | MB_ICONQUESTION) != IDYES)
                     return QString();
             }

@@ -1,5 +1,7 @@
 #include "platform/uPathBytes.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace {
@@ -169,4 +171,9 @@ QString ZMPathForDisplay(const QString &path)
         if (IsRawByteAt(path, i))
             out[i] = QChar(QChar::ReplacementCharacter);
     return out;
+}
+
+QString ZMPathFromDialog(const QString &chosen)
+{
+    return ZMPathFromBytes(QFile::encodeName(chosen));
 }

@@ -25,6 +25,9 @@ QByteArray ZMPathToBytes(const QString &path);
 // The same for a part of a path (a name, a folder), without copying it first.
 QByteArray ZMPathToBytes(QStringView path);
 QString ZMPathFromBytes(const QByteArray &bytes);
+// A path a file dialog returned (the toolkit's own decoding of the name's
+// bytes) in the form every other path travels in.
+QString ZMPathFromDialog(const QString &chosen);
 
 // Whether two paths are the same text, unit for unit, as == compares them.
 // Paths asked about file after file differ, if at all, mostly at their end

@@ -383,7 +383,7 @@ int AskForFileThenView()
     QObject::connect(&chooser, &QFileDialog::fileSelected, &chooser, [&window](const QString &file) {
         window = std::make_unique<TZMQuickViewer>();
         CloseOnTermination(*window);
-        window->Filelist = {ZMPathFromBytes(QFile::encodeName(file))};
+        window->Filelist = {ZMPathFromDialog(file)};
         window->ShowAndOpen();
     });
     QObject::connect(&chooser, &QFileDialog::rejected, qApp, &QCoreApplication::quit, Qt::QueuedConnection);

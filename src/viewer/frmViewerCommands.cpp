@@ -667,7 +667,7 @@ void TFrmViewer::AskSaveAs()
     dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
         QString error;
-        if (!SaveAsTo(ZMPathFromBytes(QFile::encodeName(file)), &error) && !error.isEmpty())
+        if (!SaveAsTo(ZMPathFromDialog(file), &error) && !error.isEmpty())
             AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
     });
     dialog->open();
@@ -706,7 +706,7 @@ void TFrmViewer::AskSaveSelection()
     QFileDialog *dialog = NewSaveDialog();
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
         QString error;
-        if (!SaveSelectionTo(ZMPathFromBytes(QFile::encodeName(file)), &error))
+        if (!SaveSelectionTo(ZMPathFromDialog(file), &error))
             AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
     });
     dialog->open();
@@ -720,7 +720,7 @@ void TFrmViewer::AskOpen()
     connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList &files) {
         QStringList paths;
         for (const QString &file : files)
-            paths << ZMPathFromBytes(QFile::encodeName(file));
+            paths << ZMPathFromDialog(file);
         OpenFileList(paths, false);
     });
     dialog->open();

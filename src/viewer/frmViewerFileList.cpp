@@ -445,7 +445,7 @@ void TFrmViewer::AskOpenPlaylist()
     QFileDialog *dialog = NewPlaylistDialog(QFileDialog::ExistingFile);
     dialog->setNameFilters(PlaylistOpenFilters());
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
-        LoadPlaylistFile(ZMPathFromBytes(QFile::encodeName(file)));
+        LoadPlaylistFile(ZMPathFromDialog(file));
     });
     dialog->open();
 }
@@ -456,7 +456,7 @@ void TFrmViewer::AskAddToPlaylist()
     dialog->setNameFilters({ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)")});
     connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList &files) {
         for (const QString &file : files)
-            FPlaylist.AddPlaylistItemPath(ZMPathFromBytes(QFile::encodeName(file)));
+            FPlaylist.AddPlaylistItemPath(ZMPathFromDialog(file));
         FWalksFolder = FWalksFolder && FPlaylist.Count() < 2;
         RefreshPlaylistView();
     });
