@@ -376,10 +376,12 @@ void TformFileOp::UpdateItemsForOperation()
         QTreeWidgetItem *row = FList->topLevelItem(i);
         QFont font = row->font(0);
         font.setStrikeOut(!fo.FOAllowed);
-        const QBrush brush = !fo.FOAllowed || fo.FOVirtual ? QBrush(Qt::red) : FList->palette().text();
+        // Only a marked row has a colour of its own: the others take the
+        // list's text colour when painted, so a skin chosen later reaches them.
+        const QVariant colour = !fo.FOAllowed || fo.FOVirtual ? QVariant(QBrush(Qt::red)) : QVariant();
         for (int c = 0; c < 2; ++c) {
             row->setFont(c, font);
-            row->setForeground(c, brush);
+            row->setData(c, Qt::ForegroundRole, colour);
         }
     }
 }

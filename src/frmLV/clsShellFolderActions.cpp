@@ -69,6 +69,15 @@ QString LinkedFolder(const QString &path)
     return !target.isEmpty() && QFileInfo(target).isDir() ? target : QString();
 }
 
+// The virtual folder a desktop link leads to (trash:///, computer:///); none for any other link.
+ItemIdList LinkedVirtualFolder(const QString &path)
+{
+    if (!IsShellLink(path) || !GetShellLinkTarget(path).isEmpty())
+        return {};
+    const ItemIdList target = GetShellLinkTargetPIDL(path);
+    return !target.IsNone() && PIDLIsVirtualFolder(target) ? target : ItemIdList();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- opening
@@ -100,6 +109,10 @@ TLocationAnswer TIShellFolderList::Enter(PFSItem item)
         if (!folder.isEmpty()) {
             // Browsed through the link, so ".." leads back here.
             host->ShowFolder(item->IsLink ? path : folder, false);
+            return TLocationAnswer::Done();
+        }
+        if (const ItemIdList virtualFolder = LinkedVirtualFolder(path); !virtualFolder.IsNone()) {
+            host->ShowFolderID(virtualFolder, ItemIdList());
             return TLocationAnswer::Done();
         }
     }

@@ -12,6 +12,7 @@
 #include "platform/IconRegistry.h"
 #include "platform/TZMIniFile.h"
 #include "Utils/uImageLists.h"
+#include "UtilsUI/uSkins.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -227,6 +228,22 @@ TEST(FormFileOp, OnlyAPathThatNamesNothingIsMarkedVirtual)
     ASSERT_EQ(dialog->Items().size(), 3);
     for (const auto &fo : dialog->Items())
         EXPECT_EQ(fo.FOVirtual, fo.FODisplayName == "gone") << fo.FODisplayName.toStdString();
+
+    // A skin chosen while the dialog is open reaches the rows it does not mark.
+    const QString skinBefore = TZMSkinManager::Instance().CurrentSkin().Name;
+    const QString other = skinBefore.compare("Dark", Qt::CaseInsensitive) == 0 ? "Default" : "Dark";
+    ASSERT_NE(TZMSkinManager::Instance().Skin(other).Palette().color(QPalette::Text),
+              TZMSkinManager::Instance().Skin(skinBefore).Palette().color(QPalette::Text));
+    TZMSkinManager::Instance().SetCurrentSkin(other);
+    QTreeWidget *list = dialog->ItemList();
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        const QVariant own = list->model()->data(list->model()->index(row, 0), Qt::ForegroundRole);
+        const QColor shown = own.isValid() ? own.value<QBrush>().color() : list->palette().color(QPalette::Text);
+        const bool marked = dialog->Items()[row].FOVirtual;
+        EXPECT_EQ(shown, marked ? QColor(Qt::red) : TZMSkinManager::Instance().CurrentSkin().Palette().color(QPalette::Text))
+            << dialog->Items()[row].FODisplayName.toStdString();
+    }
+    TZMSkinManager::Instance().SetCurrentSkin(skinBefore);
 }
 
 // The items of a request, or of a drop onto the dialog, are listed once

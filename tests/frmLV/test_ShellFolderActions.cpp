@@ -12,6 +12,7 @@
 #include "platform/uPathBytes.h"
 #include "platform/uTrash.h"
 #include "Utils/libShellExecute.h"
+#include "Utils/libShellLink.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "zmTestEnv.h"
@@ -290,6 +291,20 @@ TEST_F(ShellFolderActions, EnterBrowsesALinkToAFolder)
     Model.ListViewKeyDown(Qt::Key_Return, {});
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(Names().contains("inside.txt")) << Names().join(u',').toStdString();
+}
+
+// A shortcut to the Trash is a desktop link with no file behind it: Enter opens the Trash.
+TEST_F(ShellFolderActions, EnterBrowsesADesktopLinkToTheTrash)
+{
+    const ItemIdList trash = ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Trash));
+    ASSERT_TRUE(CreateShortcutToPIDL(trash, {}, Root + "bin"));
+    Model.ReReadSource();
+    Focus("bin.desktop");
+    QStringList opened;
+    Shell.OnOpenFile = [&](const QString &p) { opened << p; };
+    Model.ListViewKeyDown(Qt::Key_Return, {});
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u',').toStdString();
+    EXPECT_EQ(Shell.FolderID(), trash);
 }
 
 // Files dropped on a link to a folder land in that folder, moved or copied as the keys say.
