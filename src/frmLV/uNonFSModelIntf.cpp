@@ -3,8 +3,7 @@
 #include "frmLV/clsCommonFrmLVModel.h"
 
 #include "lang/uLang.h"
-
-#include <QUrl>
+#include "platform/uPathBytes.h"
 
 namespace {
 
@@ -25,7 +24,9 @@ qsizetype AuthorityEnd(const QString &rest)
     return slash < 0 ? rest.size() : slash;
 }
 
-QString Decoded(const QString &part) { return QUrl::fromPercentEncoding(part.toUtf8()); }
+// The percent-encoded triplets of a part of a location decoded, as bytes: a
+// name that is not UTF-8 ("%E9", or a byte a listing gave) stays those bytes.
+QString Decoded(const QString &part) { return ZMPathFromBytes(QByteArray::fromPercentEncoding(ZMPathToBytes(part))); }
 
 // The client sends user, password and folder as lines of its own: a line break
 // inside one would end that command and start another.
@@ -72,8 +73,8 @@ std::optional<TFTPSettings> ParseFTPLocation(const QString &text)
     s.TargetHost = Decoded(host);
     if (s.TargetHost.isEmpty())
         return std::nullopt;
-    if (slash < rest.size() && slash + 1 < rest.size())
-        s.InitDir = Decoded(rest.mid(slash));
+    if (slash < rest.size())
+        s.InitDir = Decoded(rest.mid(slash)); // "/" alone: the root
     if (HoldsLineBreak(s.UserName) || HoldsLineBreak(s.Password) || HoldsLineBreak(s.InitDir))
         return std::nullopt;
     return s;

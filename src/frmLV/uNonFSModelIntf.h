@@ -19,7 +19,7 @@ struct TFTPSettings
     QString TargetPort = QStringLiteral("21");
     QString UserName;
     QString Password; // kept in memory for the connection only
-    QString InitDir;  // the start folder with its leading "/", or empty
+    QString InitDir;  // the start folder with its leading "/" ("/": the root); empty: none named, the login folder
     int Timeout = 15000;
     bool PassiveMode = true;
     bool AutoTLS = false; // ftps://
@@ -28,8 +28,9 @@ struct TFTPSettings
 
 // The connection an ftp:// or ftps:// location names: the user part ends at
 // the last "@" of the authority, user and password are percent-decoded, a
-// port goes into TargetPort (21 by default). None for other texts or a
-// location without a host.
+// port goes into TargetPort (21 by default), the folder is percent-decoded
+// as bytes (a name that is no UTF-8 stays its bytes). None for other texts or
+// a location without a host.
 std::optional<TFTPSettings> ParseFTPLocation(const QString &text);
 // The location text without the password it may carry, for history, tabs and
 // settings.

@@ -26,20 +26,32 @@ namespace {
 
 QString WithFinalSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
 
-// A server path from what a pane hands over: the location's own text, an
-// absolute server path, or a name relative to the folder shown.
-QString ServerPathOf(const QString &text, const QString &current)
+// A server path from what a pane hands over: a location's text (its folder
+// percent-decoded as a new connection reads it; "/" the root; none at all:
+// the login folder, home), an absolute server path, or a name relative to
+// the folder shown. Empty for the login folder while it is not known yet.
+QString ServerPathOf(const QString &text, const QString &current, const QString &home = {})
 {
     QString path = text;
     if (const qsizetype scheme = path.indexOf(QLatin1String("://")); scheme > 0 && scheme <= 5) {
         const qsizetype slash = path.indexOf(u'/', scheme + 3);
-        path = slash < 0 ? QStringLiteral("/") : path.mid(slash);
+        if (slash < 0)
+            return home;
+        const auto place = ParseFTPLocation(text);
+        path = place ? place->InitDir : path.mid(slash);
     }
     if (path.isEmpty())
         path = QStringLiteral("/");
     if (!path.startsWith(u'/'))
         path = current + path;
     return WithFinalSlash(QDir::cleanPath(path));
+}
+
+// The text of a server path in a location (see TFTPLocation::LocationOf).
+QString PercentWritten(const QString &serverPath)
+{
+    QString text = serverPath;
+    return text.replace(u'%', QLatin1String("%25"));
 }
 
 } // namespace
@@ -115,13 +127,16 @@ bool TFTPLocation::Connect(const TFTPSettings &settings, QStringList *log)
     FSettings = s;
     FName = FTPConnectionName(s);
     FFolder = FShownFolder = QStringLiteral("/");
+    FHome.clear();
     FConnection = std::make_shared<TFTPConnection>(FTPConnectOptionsOf(s), QPointer<TFTPLogSink>(FLogSink.get()));
     FState = std::make_shared<TListingState>();
     FReconnectAllowed = false;
     TLocationHost *pane = Host();
     if (!pane)
         return false;
-    return pane->ShowFolder(s.InitDir.isEmpty() ? QStringLiteral("/") : s.InitDir, true);
+    // Without a folder, not even "/", the server's login folder (the
+    // connection's own name names it).
+    return pane->ShowFolder(s.InitDir.isEmpty() ? FName : s.InitDir, true);
 }
 
 QList<PFSItem> TFTPLocation::Selection() const
@@ -161,10 +176,12 @@ void TFTPLocation::ServerChanged(const QString &focus, bool select)
 void TFTPLocation::ListingEnded(bool ok)
 {
     const auto after = std::exchange(FAfterChangeListed, nullptr);
+    if (!FState->Home.isEmpty())
+        FHome = FState->Home;
     if (!ok)
         Recover(FWanted, true);
-    else if (const QString trimmed = FState->TrimmedFolder; !trimmed.isEmpty() && trimmed != FFolder)
-        ShowSoon(FName + trimmed); // the pane showed the folder as typed: it names the one listed
+    else if (const QString found = FState->FoundFolder; !found.isEmpty() && found != FFolder)
+        ShowSoon(LocationOf(found)); // the pane showed the folder as named: it names the one listed
     else if (after)
         after();
 }
@@ -228,6 +245,8 @@ void TFTPLocation::ShowSoon(const QString &wanted)
     });
 }
 
+QString TFTPLocation::LocationOf(const QString &serverPath) const { return FName + PercentWritten(serverPath); }
+
 void TFTPLocation::Quit()
 {
     // Leaving deletes the pane's model and this location: it happens after the current call.
@@ -243,10 +262,26 @@ void TFTPLocation::LeaveRoot()
         Quit();
 }
 
+void TFTPLocation::Attach(TLVViewSync *views, QObject *callbackDestinator)
+{
+    TNonFSLocation::Attach(views, callbackDestinator);
+    FLogOwner = callbackDestinator;
+}
+
 void TFTPLocation::Detach()
 {
-    if (FConnection && FLogLines)
-        FLogLines->append(QStringLiteral("END ZM FTP LOG:"));
+    const QString end = QStringLiteral("END ZM FTP LOG:");
+    if (FConnection && FLogLines && FLogOwner) {
+        // The logout runs after the pane has let go of the server: its lines
+        // and the log's end reach the log through a sink of their own, which
+        // lives no longer than the pane that keeps the log.
+        auto *farewell = new TFTPLogSink(FLogLines);
+        farewell->setParent(FLogOwner);
+        farewell->OnChanged = OnLogChanged;
+        FConnection->HandOverLog(farewell, end);
+    } else if (FConnection && FLogLines) {
+        FLogLines->append(end);
+    }
     FConnection.reset();
     FLogLines = nullptr;
     FLogSink->SetLog(nullptr);
@@ -293,7 +328,7 @@ bool TFTPLocation::OpenFolder(const QString &path)
     FWanted = path;
     if (!FConnection)
         return false;
-    const QString folder = ServerPathOf(path, FFolder);
+    const QString folder = ServerPathOf(path, FFolder, FHome);
     if (!TZMFTPSend::IsSafeArgument(folder))
         return false;
     // A server path, whole or relative to the folder shown, is tried as typed
@@ -302,7 +337,7 @@ bool TFTPLocation::OpenFolder(const QString &path)
     // given the same text does.
     FTrimmedForms.clear();
     for (const QString &form : TypedPathForms(path))
-        if (const QString trimmed = ServerPathOf(form, FFolder);
+        if (const QString trimmed = ServerPathOf(form, FFolder, FHome);
             trimmed != folder && !FTrimmedForms.contains(trimmed) && TZMFTPSend::IsSafeArgument(trimmed))
             FTrimmedForms << trimmed;
     FShownFolder = FFolder;
@@ -312,11 +347,12 @@ bool TFTPLocation::OpenFolder(const QString &path)
 
 TLocationFolderView TFTPLocation::FolderView()
 {
-    // A typed folder found only without the blanks around it is that folder,
-    // once its listing is complete (asked while it runs, the folder follows
-    // when the listing ends).
-    if (const TLocationHost *pane = Host(); pane && !pane->HostState().Listing && !FState->TrimmedFolder.isEmpty())
-        FFolder = FState->TrimmedFolder;
+    // The folder listed in place of the one named (the login folder, or a
+    // typed folder found only without the blanks around it) is the folder
+    // shown once its listing is complete (asked while it runs, the folder
+    // follows when the listing ends).
+    if (const TLocationHost *pane = Host(); pane && !pane->HostState().Listing && !FState->FoundFolder.isEmpty())
+        FFolder = FState->FoundFolder;
     TLocationFolderView view = TLocationSource::FolderView();
     view.DisplayName = FName; // a server's folders show its connection's name on their tab
     // A server has five columns of its own: name, size, type, date and the
@@ -350,10 +386,11 @@ TLocationCrumbs TFTPLocation::Crumbs()
     crumbs.IconIndex = IconRegistry::Instance().IndexOf({QStringLiteral("network-server"), QStringLiteral("folder-remote")},
                                                         TFallbackIcon::Folder);
     crumbs.Segments.append({FName, ItemIdList(), QStringLiteral("/")});
+    // A segment opens by the connection's name and its path: a location text.
     QString folder = QStringLiteral("/");
     for (const QString &name : FFolder.split(u'/', Qt::SkipEmptyParts)) {
         folder += name + u'/';
-        crumbs.Segments.append({name, ItemIdList(), folder});
+        crumbs.Segments.append({name, ItemIdList(), PercentWritten(folder)});
     }
     return crumbs;
 }
@@ -374,6 +411,7 @@ TZMJob::TWork TFTPLocation::ListingWork(TLocationBatchSink sink)
     // writes into what a newer one reports.
     auto state = std::make_shared<TListingState>();
     state->LoggedIn = FState->LoggedIn;
+    state->Home = FState->Home;
     FState = state;
     const QStringList trimmedForms = std::exchange(FTrimmedForms, {});
     const bool mayLogIn = !state->LoggedIn || std::exchange(FReconnectAllowed, false);
@@ -405,9 +443,18 @@ TZMJob::TWork TFTPLocation::ListingWork(TLocationBatchSink sink)
                 log(TZMFTPSend::LogTime() + QStringLiteral(" : LOGIN SUCCEEDED"));
                 state->LoggedIn = true;
                 state->ConnectionLost = false;
+                // Where the server put the user: the folder of a location
+                // that names none.
+                QString home;
+                state->Home = client.PrintDir(home) && home.startsWith(u'/') ? WithFinalSlash(home) : QStringLiteral("/");
             }
-            QString listed = folder;
-            if (!client.ChangeDir(folder)) {
+            // No folder named: the login folder.
+            QString listed = folder.isEmpty() ? state->Home : folder;
+            if (listed.isEmpty())
+                listed = QStringLiteral("/");
+            if (listed != folder)
+                state->FoundFolder = listed;
+            if (!client.ChangeDir(listed)) {
                 const auto trimmed = std::find_if(trimmedForms.begin(), trimmedForms.end(), [&](const QString &form) {
                     return client.IsConnected() && client.ChangeDir(form);
                 });
@@ -415,7 +462,7 @@ TZMJob::TWork TFTPLocation::ListingWork(TLocationBatchSink sink)
                     state->ConnectionLost = !client.IsConnected();
                     return false;
                 }
-                listed = state->TrimmedFolder = *trimmed;
+                listed = state->FoundFolder = *trimmed;
             }
             TFTPListing listing;
             if (!client.List(QString(), listing)) {
@@ -426,7 +473,7 @@ TZMJob::TWork TFTPLocation::ListingWork(TLocationBatchSink sink)
                 log(FTPText("ZMFTPNameLeftOut", ZMPathForDisplay(line)));
             for (const TFTPListEntry &entry : std::as_const(listing.Entries)) {
                 auto *item = new TFSItem;
-                item->SetFullPath(prefix + listed + entry.Name);
+                item->SetFullPath(prefix + PercentWritten(listed + entry.Name));
                 item->DisplayName = ZMPathForDisplay(entry.Name);
                 item->FileData.cFileName = entry.Name;
                 quint32 attributes = entry.IsFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
@@ -572,7 +619,7 @@ TLocationAnswer TFTPLocation::Rename(PFSItem item, const QString &newName)
     if (FState->FolderNames.contains(newName))
         return refuse(FTPText("ZMOpsTrdErrCreateFileCollision", ZMPathForDisplay(newName)));
     TZMOperationRequest request = OnEntries(okRename, {RemoteItemOf(item)}, {item->FullPath()});
-    request.Destinations << FName + FFolder + newName;
+    request.Destinations << LocationOf(FFolder + newName);
     return StartPerformed(request, {});
 }
 
@@ -589,7 +636,7 @@ TLocationAnswer TFTPLocation::CreateFolder(const QString & /*folderPath*/, const
     TZMOperationRequest request;
     request.Kind = okCreateFolder;
     request.Target = FolderText();
-    request.Destinations << FolderText() + name;
+    request.Destinations << LocationOf(FFolder + name);
     return StartPerformed(request, {});
 }
 
@@ -606,7 +653,7 @@ TLocationAnswer TFTPLocation::CreateNewItem(int senderTag, const QString &folder
     const QString relative = folderPath.isEmpty() ? base : folderPath + u'/' + base;
     const TLocationAnswer answer = CreateFolder(QString(), relative);
     if (answer.Ok)
-        made = FolderText() + relative;
+        made = LocationOf(FFolder + relative);
     return answer;
 }
 
@@ -616,7 +663,7 @@ TLocationAnswer TFTPLocation::Drop(const QMimeData *data, PFSItem target, const 
     // Onto a folder entry the files go up into that folder; anywhere else
     // into the folder shown, which the pane keeps showing either way.
     FDropFolder = target && target->IsFolder && !target->IsUpDir && FConnection
-                      ? FName + ServerPathOf(target->FullPath(), QStringLiteral("/"))
+                      ? LocationOf(ServerPathOf(target->FullPath(), QStringLiteral("/")))
                       : QString();
     const TLocationAnswer answer = TLocationExtras::Drop(data, target, shift, effect, dragDropFromThisApp, callbacks);
     FDropFolder.clear();

@@ -48,7 +48,8 @@ public:
     ~TFTPLocation() override;
 
     QString ConnectionName() const { return FName; }
-    // The server folder shown, "/" rooted, ending with "/".
+    // The server folder shown, "/" rooted, ending with "/"; empty while the
+    // first listing of a location without a folder finds the login folder.
     QString ServerFolder() const { return FFolder; }
 
     // ---- the pane's controller
@@ -63,12 +64,13 @@ public:
     // After a listing that failed at once: the reconnection question, the
     // error, or leaving; the pane keeps what it showed.
     bool OpenFallbackFolder(ItemIdList &focus) override;
-    QString FolderText() const override { return FName + FFolder; }
+    QString FolderText() const override { return LocationOf(FFolder); }
     // With the ".." row that goes up (at the root: closes the connection).
     TLocationFolderView FolderView() override;
     // The server, then its folders down to the one shown.
     TLocationCrumbs Crumbs() override;
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
+    void Attach(TLVViewSync *views, QObject *callbackDestinator) override;
     void Detach() override;
     TLocationCapabilities Capabilities() const override;
     QString ItemText(PFSItem item, int column, int sizeFormat) override;
@@ -109,9 +111,12 @@ public:
         bool LoggedIn = false;
         QStringList Names;           // of the folder listed, for the collision checks
         QStringList FolderNames;     // those of them that are folders
-        // The typed folder is not there, this form of it without the blanks
-        // around it is: the folder listed instead.
-        QString TrimmedFolder;
+        // The folder listed when it is not the one named: the login folder
+        // for a location without one, or the typed folder's form without
+        // the blanks around it when only that one is there.
+        QString FoundFolder;
+        // The folder the server puts the user in at login (PWD then).
+        QString Home;
     };
     const TListingState &LastListing() const { return *FState; }
 
@@ -153,17 +158,25 @@ private:
     // Lists a folder once the call under way has returned, the pane following.
     void ShowSoon(const QString &wanted);
     void Quit();
+    // The location's text of a server path: the connection's name, then the
+    // path with "%" written "%25", so that reading it back (which decodes
+    // the percent-encoded triplets a typed location may hold) gives the path.
+    QString LocationOf(const QString &serverPath) const;
 
     TFTPSettings FSettings;
     QString FName;
     QString FFolder = QStringLiteral("/");
     QString FShownFolder = QStringLiteral("/");
     QString FWanted; // the folder a listing is for
+    QString FHome;   // the login folder, once a listing logged in
     // The forms of a typed server path without the blanks around it, tried
     // by the next listing when the path as typed names no folder.
     QStringList FTrimmedForms;
     std::unique_ptr<TFTPLogSink> FLogSink;
     QStringList *FLogLines = nullptr;
+    // The pane that keeps the log (its callbacks' object): a logout that
+    // ends after this location is gone still writes there while it lives.
+    QPointer<QObject> FLogOwner;
     std::shared_ptr<TFTPConnection> FConnection;
     std::shared_ptr<TListingState> FState;
     // The folder entry a drop lands on while it is made into a job; empty: the folder shown.

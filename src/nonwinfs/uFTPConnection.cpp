@@ -40,12 +40,28 @@ TFTPConnection::TFTPConnection(TFTPConnectOptions options, QPointer<TFTPLogSink>
 TFTPConnection::~TFTPConnection()
 {
     // The client leaves with the thread: QUIT is sent there, the UI goes on.
-    QMetaObject::invokeMethod(FContext, [client = FClient.release(), thread = FThread] {
-        if (client)
+    QMetaObject::invokeMethod(FContext, [client = FClient.release(), thread = FThread, farewell = FFarewell,
+                                         lastLine = FLastLine] {
+        if (client) {
+            if (farewell)
+                client->OnLog = LogToSink(farewell);
             client->Logout();
+        }
         delete client;
+        if (farewell) {
+            // Posted after the logout's lines, so it comes after them.
+            LogToSink(farewell)(lastLine);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [farewell] { delete farewell.data(); },
+                                      Qt::QueuedConnection);
+        }
         thread->quit();
     }, Qt::QueuedConnection);
+}
+
+void TFTPConnection::HandOverLog(TFTPLogSink *sink, const QString &lastLine)
+{
+    FFarewell = sink;
+    FLastLine = lastLine;
 }
 
 bool TFTPConnection::Run(const std::function<bool(TZMFTPSend &client)> &work, const std::function<bool()> &cancelled)

@@ -52,10 +52,16 @@ public:
     // The last error of the client (after Run answered false).
     QString LastError() const;
     const TFTPConnectOptions &Options() const { return FOptions; }
+    // The log that the logout at destruction writes to, handed over by its
+    // owner: once the logout's lines are in, lastLine ends it and the sink
+    // is deleted. Without one, the logout writes to the connection's log.
+    void HandOverLog(TFTPLogSink *sink, const QString &lastLine);
 
 private:
     TFTPConnectOptions FOptions;
     QPointer<TFTPLogSink> FLogSink;
+    QPointer<TFTPLogSink> FFarewell;
+    QString FLastLine;
     QThread *FThread = nullptr;
     QObject *FContext = nullptr;     // lives on FThread
     std::unique_ptr<TZMFTPSend> FClient; // used on FThread only

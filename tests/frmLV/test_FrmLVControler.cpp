@@ -5,6 +5,7 @@
 #include "frmLV/uNonFSModelIntf.h"
 #include "frmLV/frmSearchFS.h"
 #include "platform/ShellFolder.h"
+#include "platform/uPathBytes.h"
 #include "Utils/uPIDL.h"
 #include "zmFakeModel.h"
 #include "zmLocationWrites.h"
@@ -144,11 +145,12 @@ TEST_F(FrmLVControler, FtpLocationsAreParsedAsUrls)
     const Case cases[] = {
         {"ftp://u:p@host/start/dir", true, "u", "p", "host", "21", "/start/dir", false},
         {"ftp://host", true, "anonymous", "", "host", "21", "", false},
-        {"ftps://host:990/", true, "anonymous", "", "host", "990", "", true},
+        {"ftps://host:990/", true, "anonymous", "", "host", "990", "/", true}, // the root, named
+        {"ftp://host/%E9t%C3%A9%25", true, "anonymous", "", "host", "21", "/" + ZMPathFromBytes("\xE9t\xC3\xA9%"), false},
         {"ftp://me%40mail.org:p%3Ass@w%20rd@host:21/a%20b", true, "me@mail.org", "p:ss@w rd", "host", "21", "/a b", false},
         {"ftp://user:pa@ss@host", true, "user", "pa@ss", "host", "21", "", false}, // the last "@" of the authority
         {"ftp://host/dir@x", true, "anonymous", "", "host", "21", "/dir@x", false},
-        {"ftp://[::1]:2100/", true, "anonymous", "", "::1", "2100", "", false},
+        {"ftp://[::1]:2100/", true, "anonymous", "", "::1", "2100", "/", false},
         {"ftp://host:99999/", false, {}, {}, {}, {}, {}, false},
         {"ftp://host:abc/", false, {}, {}, {}, {}, {}, false},
         {"ftp://u:p@/", false, {}, {}, {}, {}, {}, false},

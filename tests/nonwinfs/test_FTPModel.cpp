@@ -198,6 +198,87 @@ TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
     EXPECT_TRUE(QTest::qWaitFor([this] { return Quits == 1; }, 5000));
 }
 
+// A location without a folder opens where the server put the user at login,
+// on a new connection and on the open one; a typed location's folder is
+// percent-decoded on both; a name holding "%" travels through the pane's
+// texts and back unchanged.
+TEST_F(FTPModel, TheLoginFolderAndPercentEncodedFolders)
+{
+    ZMTest::WriteFile(Root + QStringLiteral("A & B/in.txt"), "in");
+    ZMTest::WriteFile(Root + QStringLiteral("dir/100%25 & 5%/deep.txt"), "deep");
+    TPyFtpd server(Root, TPyFtpd::TOptions{.StartIn = QStringLiteral("dir")});
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(Server->Connect(Settings(server.Port), &Log)) << Errors.join(u'\n').toStdString();
+    ASSERT_TRUE(Listed());
+    const QString name = QStringLiteral("ftp://user@127.0.0.1:%1").arg(server.Port);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Server->ServerFolder() == QLatin1String("/dir/"); }, 20000))
+        << Server->ServerFolder().toStdString();
+    ASSERT_TRUE(Listed());
+    EXPECT_EQ(Model.Path, name + QStringLiteral("/dir/"));
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("100%25 & 5%"), QStringLiteral("empty"), QStringLiteral("one.txt")}));
+
+    ASSERT_TRUE(Model.SetPath(name + QStringLiteral("/A%20%26%20B/"), false));
+    ASSERT_TRUE(Listed());
+    EXPECT_EQ(Server->ServerFolder(), QStringLiteral("/A & B/"));
+    EXPECT_EQ(Names(), QStringList{QStringLiteral("in.txt")});
+    EXPECT_TRUE(Log.filter(QStringLiteral("%20")).isEmpty()) << Log.join(u'\n').toStdString();
+
+    // The connection's name and "/": the root, as the bar's first segment
+    // opens it; the name alone: the login folder again.
+    ASSERT_TRUE(Model.SetPath(name + u'/', false));
+    ASSERT_TRUE(Listed());
+    EXPECT_EQ(Server->ServerFolder(), QStringLiteral("/"));
+    EXPECT_TRUE(Names().contains(QStringLiteral("A & B"))) << Names().join(u'|').toStdString();
+    ASSERT_TRUE(Model.SetPath(name, false));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Listed() && Server->ServerFolder() == QLatin1String("/dir/"); }, 20000))
+        << Server->ServerFolder().toStdString();
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+
+    // Into the folder whose name holds "%" and "%25" by its row's own path.
+    const int row = ZMTest::ListedRowOfCaption(&Model, QStringLiteral("100%25 & 5%"));
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(Model.SetPath(Model.GetFSItem(row)->FullPath(), false));
+    ASSERT_TRUE(Listed());
+    EXPECT_EQ(Server->ServerFolder(), QStringLiteral("/dir/100%25 & 5%/"));
+    EXPECT_EQ(Names(), QStringList{QStringLiteral("deep.txt")});
+    // Back to it from the root by its segment in the address bar.
+    const TLocationCrumbs crumbs = Server->Crumbs();
+    ASSERT_TRUE(Model.SetPath(name + u'/', false));
+    ASSERT_TRUE(Listed());
+    ASSERT_TRUE(Model.SetPath(crumbs.Opens(crumbs.Segments.last().Path), false));
+    ASSERT_TRUE(Listed());
+    EXPECT_EQ(Server->ServerFolder(), QStringLiteral("/dir/100%25 & 5%/"));
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+}
+
+// Leaving the server: the logout runs in the background, and its exchange
+// and its line reach the pane's log before the log's end.
+TEST_F(FTPModel, LeavingLogsTheLogoutBeforeTheLogEnds)
+{
+    TPyFtpd server(Root);
+    ASSERT_TRUE(server.Running());
+    QObject pane; // keeps the log, as the pane's frame does
+    Model.InitFS(nullptr, &pane);
+    ASSERT_TRUE(Server->Connect(Settings(server.Port), &Log));
+    ASSERT_TRUE(Listed());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Log.filter(QStringLiteral("LOGIN SUCCEEDED")).isEmpty(); }, 5000));
+    Model.CloseFS();
+    const QString end = QStringLiteral("END ZM FTP LOG:");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Log.contains(end); }, 20000));
+    const auto lineWith = [this](const QString &text) {
+        for (qsizetype i = 0; i < Log.size(); ++i)
+            if (Log[i].contains(text))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype quit = lineWith(QStringLiteral(" : QUIT"));
+    const qsizetype logout = lineWith(QStringLiteral(" : LOGOUT from user@127.0.0.1"));
+    EXPECT_GE(quit, 0) << Log.join(u'\n').toStdString();
+    EXPECT_GT(logout, quit) << Log.join(u'\n').toStdString();
+    EXPECT_EQ(Log.indexOf(end), Log.size() - 1);
+    EXPECT_EQ(Log.count(end), 1);
+}
+
 TEST_F(FTPModel, LoginQuestion)
 {
     TPyFtpd server(Root);

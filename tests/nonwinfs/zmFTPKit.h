@@ -29,6 +29,7 @@ struct TPyFtpdOptions
     bool NoMLSD = false;
     quint16 Port = 0; // 0: any free port
     int Throttle = 0; // bytes per second sent, 0: as fast as it goes
+    QString StartIn;  // "user" starts there after login (under the root); empty: at the root
 };
 
 // pyftpdlib serving a folder; user "user", password "secret", anonymous too.
@@ -48,6 +49,8 @@ public:
             args << QStringLiteral("--no-mlsd");
         if (options.Throttle)
             args << QStringLiteral("--throttle") << QString::number(options.Throttle);
+        if (!options.StartIn.isEmpty())
+            args << QStringLiteral("--start-in") << options.StartIn;
         if (options.Port)
             args << QStringLiteral("--port") << QString::number(options.Port);
         FProcess.setProcessChannelMode(QProcess::SeparateChannels);
