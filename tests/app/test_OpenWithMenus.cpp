@@ -1,4 +1,5 @@
 #include "zmMainWindowFixture.h"
+#include "zmTestProcess.h"
 
 #include "app/uOpenWithMenus.h"
 #include "Utils/libShellExecute.h"
@@ -13,7 +14,9 @@ TEST_F(TMainWindowFixture, OpenItemDropDownListsTheFocusedFilesApplications)
     const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + "/applications/";
     const QString system = ZMTest::NewTempFolder("sys");
     QFile::link("/usr/share/mime", system + "mime");
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(system));
+    // Only this test's applications; the tests after it (and the programs
+    // they start) find the system's data folders again.
+    const ZMTest::TScopedEnv dataDirs("XDG_DATA_DIRS", QFile::encodeName(system));
     ZMTest::WriteFile(apps + "zm-notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nExec=true %f\nMimeType=text/plain;\n");
     ZMTest::WriteFile(apps + "zm-pad.desktop", "[Desktop Entry]\nType=Application\nName=Pad\nExec=true --pad %F\nMimeType=text/plain;\n");
     ZMTest::WriteFile(apps + "zm-alpha.desktop", "[Desktop Entry]\nType=Application\nName=Alpha\nExec=true --alpha %f\nMimeType=text/plain;\n");
