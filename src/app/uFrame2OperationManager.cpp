@@ -173,7 +173,11 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
         request.Kind = operation;
         request.Start = TZMOperationStart::Dialog;
         request.BackGround = options.BackGround;
+        // A folder of the disk by its path, a virtual one (the Trash, which
+        // the dialog offers as a deletion) by its parsing name.
         request.Target = PathOfAbsoluteList(target);
+        if (request.Target.isEmpty() && !target.IsNone())
+            request.Target = PIDLToPath(target);
         request.CurrentDirectory = model->PathIsVirtualFolder ? QString() : model->Path;
         for (const ItemIdList &item : SelectedItems(options.SrcIsParentFolder))
             if (const QString path = PathOfAbsoluteList(item); !path.isEmpty())

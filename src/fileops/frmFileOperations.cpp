@@ -554,7 +554,9 @@ TtrdFileOperations *TformFileOp::Launch()
     TfrmFileOpProgr *progress = StartFileOperation(operation);
     Q_UNUSED(progress);
     if (!deletion && OperationType != okNone) {
-        FRecent = ZMRecentDestinations::Pushed(FRecent, typed);
+        // The destination worked out, not the text: a relative one picked
+        // later from another folder would lead somewhere else.
+        FRecent = ZMRecentDestinations::Pushed(FRecent, dest);
     }
     Finish();
     return operation;

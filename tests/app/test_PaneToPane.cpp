@@ -682,6 +682,33 @@ TEST_F(PaneToPane, RefusalsAndAnswers)
     }
 }
 
+// Copy to or Move to while the other pane shows the Trash: the dialog is
+// handed the Trash, which it offers as a deletion to the Trash.
+TEST_F(PaneToPane, ACommandToThePaneShowingTheTrashHandsTheDialogTheTrash)
+{
+    struct TCapture : TFileOperationService
+    {
+        QList<TZMOperationRequest> Requests;
+        bool StartOperation(const TZMOperationRequest &request) override
+        {
+            Requests << request;
+            return true;
+        }
+    } capture;
+    auto source = NewPane(true, true);
+    source->Select(QStringLiteral("a.txt"));
+    SetOperationService(&capture);
+    for (const TOperationKind kind : {okCopy, okMove})
+        source->Pane->QueryFileOpFromOuterFrame(PIDLRecycleBin, kind, {}, [](const TZMJobResult &) {});
+    SetOperationService(&Engine);
+    ASSERT_EQ(capture.Requests.size(), 2);
+    for (const TZMOperationRequest &request : std::as_const(capture.Requests)) {
+        EXPECT_EQ(request.Start, TZMOperationStart::Dialog);
+        EXPECT_EQ(PathToPIDL(request.Target), PIDLRecycleBin) << request.Target.toStdString();
+        EXPECT_EQ(request.Sources, QStringList{Root + "L/a.txt"});
+    }
+}
+
 // The same routes against real zip archives read and written by the
 // program's archive model: what lands in the target, what leaves the source,
 // and no temporary folder behind.

@@ -322,7 +322,7 @@ TEST(FormFileOp, RelativeDestinationIsCreatedUnderTheItemsFolderAndRemembered)
     EXPECT_EQ(QDir::currentPath(), cwd);
 
     TZMIniFile ini(SettingsFilePath);
-    EXPECT_EQ(ini.ReadString("RecentDest", "Rec1", {}), "new/deeper");
+    EXPECT_EQ(ini.ReadString("RecentDest", "Rec1", {}), root + "new/deeper/") << "the destination, not the text typed";
     EXPECT_EQ(ini.ReadString("RecentDest", "Rec2", {}), "/old/1");
     EXPECT_EQ(ini.ReadString("RecentDest", "Rec50", {}), "/old/49");
     EXPECT_FALSE(ini.ValueExists("RecentDest", "Rec51"));
