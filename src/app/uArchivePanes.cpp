@@ -48,6 +48,9 @@ TArchivePaneUser ArchivePaneDialogs(QWidget *window)
         dialog->open();
     };
     user.Error = [](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONERROR); };
+    user.TitledError = [](const QString &instruction, const QString &text) {
+        TaskMessageDlg(text, instruction, CommonButton(cbOK), tiError);
+    };
     user.Warning = [](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONWARNING); };
     user.Information = [](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONINFORMATION); };
     user.AskExtraction = [owner](const TExtractChoice &preset, bool /*severalArchives*/,

@@ -974,6 +974,11 @@ bool TCommonFrmLVModel::ColumnIsSize(int column)
     return FLocation && LocationRows()->ColumnKind(column) == TLocationColumnKind::Size;
 }
 
+bool TCommonFrmLVModel::ColumnIsNumber(int column)
+{
+    return FLocation && LocationRows()->ColumnKind(column) == TLocationColumnKind::Number;
+}
+
 bool TCommonFrmLVModel::ColumnsAreShell() { return FLocation && FLocation->Capabilities().OwnColumns; }
 
 int TCommonFrmLVModel::ComparePIDLs(int column, const ItemIdList &a, const ItemIdList &b)

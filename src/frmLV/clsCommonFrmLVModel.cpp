@@ -279,7 +279,7 @@ TCommonFrmLVModel::TKeyKind TCommonFrmLVModel::SortKeyKind()
         return TKeyKind::Shell;
     if (ColumnIsDate(FSortColumnIndex))
         return TKeyKind::Date;
-    if (ColumnIsSize(FSortColumnIndex))
+    if (ColumnIsSize(FSortColumnIndex) || ColumnIsNumber(FSortColumnIndex))
         return TKeyKind::Size;
     return TKeyKind::Text;
 }

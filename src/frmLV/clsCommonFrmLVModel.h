@@ -95,6 +95,8 @@ public:
     QString GetItemName(PFSItem item, bool fullPath);
     bool ColumnIsDate(int column);
     bool ColumnIsSize(int column);
+    // A column of numbers that are no sizes: sorted as numbers, never as sizes.
+    bool ColumnIsNumber(int column);
     bool ColumnsAreShell();
     void SortList(int column);
     int ComparePIDLs(int column, const ItemIdList &a, const ItemIdList &b);

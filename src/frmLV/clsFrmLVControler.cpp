@@ -341,6 +341,19 @@ void TFrmLVControler::UpdateModelForThisPath(const ItemIdList &list, bool goToPa
 
 void TFrmLVControler::UpdateModelForThisPath(const QString &textIn, bool goToPath)
 {
+    // A blank text leads where the location shown says (a server: its
+    // root). Where it names no place the pane stays, unless it shows no
+    // folder yet (a start folder left empty): then the file system's root.
+    if (textIn.trimmed().isEmpty()) {
+        QString typed = textIn;
+        if (FModel->IsThisPathRelative(typed, true) || FModel->IsThisPathAbsolute(typed, true)) {
+            if (goToPath)
+                FModel->SetPath(typed, false);
+            return;
+        }
+        if (!FModel->Path.isEmpty())
+            return;
+    }
     QString text = textIn.isEmpty() ? QStringLiteral("/") : textIn;
     if (text == QStringLiteral("..")) {
         FModel->Back();
@@ -415,8 +428,11 @@ void TFrmLVControler::ItemIdListRoute(const ItemIdList &list, const QString &inn
             ShowInKindModel(*kind, QString(), list);
         return;
     }
-    if (force && isFile)
-        return; // a file is opened by a kind or not at all
+    if (force && isFile) {
+        // A file is opened by a kind or not at all: the user is told why not.
+        FKinds.TellUnclaimed(list);
+        return;
+    }
     UseModel(FShellModel.get());
     if (!goToPath)
         return;

@@ -20,7 +20,7 @@ constexpr std::array<quint32, DefaultColumnCount> DefaultTypes = {
     TColumnFlag::TypeText, TColumnFlag::TypeInteger, TColumnFlag::TypeInteger, TColumnFlag::TypeText,
     TColumnFlag::TypeDate, TColumnFlag::TypeDate,    TColumnFlag::TypeDate,    TColumnFlag::TypeText};
 constexpr int SavedWidthColumns = 7;
-constexpr int SizeColumnPadding = 16; // the cell's margins on both sides
+constexpr int CellPadding = 16; // the cell's margins on both sides
 
 Qt::Alignment AlignmentOfFormat(int format)
 {
@@ -107,6 +107,15 @@ void TZMColumnHeader::ClearList()
     FItems.clear();
 }
 
+int TZMColumnHeader::WidthFitting(const QStringList &texts, int least) const
+{
+    int width = least;
+    if (myLV)
+        for (const QString &text : texts)
+            width = std::max(width, myLV->TextWidth(text) + CellPadding);
+    return width;
+}
+
 PColumnItem TZMColumnHeader::ColumnItem(int index) const
 {
     return index >= 0 && index < FItems.size() ? FItems.at(index) : nullptr;
@@ -166,7 +175,7 @@ void TZMColumnHeader::InsertDefaultColumnHeaders()
                 // The default width of the size column is too narrow for sizes
                 // of hundreds of megabytes in most fonts: it takes a ten-digit size.
                 if (i == dcSize && spec.Width == DefaultWidths[dcSize])
-                    spec.Width = std::max(spec.Width, myLV->TextWidth(QLocale().toString(9999999999LL)) + SizeColumnPadding);
+                    spec.Width = WidthFitting({QLocale().toString(9999999999LL)}, spec.Width);
             }
             spec.Hidden = !DefaultColumnVisible(i);
             myLV->AddColumn(spec);

@@ -105,6 +105,9 @@ public:
     void ApplyColumnTitles(bool virtualFolder);
     void AddColumn(const QString &name, int width, Qt::Alignment alignment, int index, quint32 flag);
     void ClearList();
+    // The width, at least least, of a column whose cells show each of the
+    // texts whole (the cell's margins included).
+    int WidthFitting(const QStringList &texts, int least) const;
     int Count() const { return int(FItems.size()); }
     PColumnItem ColumnItem(int index) const;
 

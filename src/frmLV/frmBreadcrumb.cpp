@@ -344,8 +344,7 @@ void TZMCrumbBar::ConfirmEdit()
     if (text.startsWith(u'~'))
         text = QDir::homePath() + text.mid(1);
     SetEditing(false);
-    if (text.trimmed().isEmpty())
-        return;
+    // A blank text goes to the pane too: the location shown says where it leads.
     for (const QString &form : TypedPathForms(text))
         if (form.startsWith(u'/') && ZMFs::IsFolder(form)) {
             const ItemIdList list = PathToPIDL(ZMPosix::CleanPath(form));

@@ -35,6 +35,15 @@ const TLocationKind *TLocationRegistry::ForItem(const ItemIdList &item, bool for
     return nullptr;
 }
 
+void TLocationRegistry::TellUnclaimed(const ItemIdList &item) const
+{
+    for (const TLocationKind &kind : FKinds)
+        if (kind.Unclaimed) {
+            kind.Unclaimed(item);
+            return;
+        }
+}
+
 const TLocationKind *TLocationRegistry::Find(const QString &name) const
 {
     for (const TLocationKind &kind : FKinds)

@@ -29,6 +29,9 @@ struct TLocationKind
     // Whether this kind shows an item (a file of the file system it opens);
     // force: the user asked to open it this way. Set for kinds that claim items.
     std::function<bool(const ItemIdList &item, bool force)> ClaimsItem;
+    // A file the user asked to open by its content (force) that no kind
+    // claims: tells the user why. Set for kinds that read files by content.
+    std::function<void(const ItemIdList &item)> Unclaimed;
     // Makes the location of a new model; the shared model owns and shows it.
     std::function<std::unique_ptr<TLocationSource>()> MakeLocation;
     // Its lists put folders first, or sort names in logical order, whatever
@@ -71,6 +74,9 @@ public:
     const TLocationKind *ForText(const QString &text) const;
     // The kind that shows an item, or none.
     const TLocationKind *ForItem(const ItemIdList &item, bool force) const;
+    // A file forced on the kinds that none claims: the first that reads
+    // files by content tells the user why (TLocationKind::Unclaimed).
+    void TellUnclaimed(const ItemIdList &item) const;
     const TLocationKind *Find(const QString &name) const;
     int Count() const { return int(FKinds.size()); }
     const TLocationKind &At(int index) const { return FKinds.at(size_t(index)); }

@@ -208,8 +208,9 @@ struct TLocationCrumbs
     static TLocationCrumbs OfFolderID(const ItemIdList &folder);
 };
 
-// How a column sorts.
-enum class TLocationColumnKind { Text, Date, Size };
+// How a column sorts: by its text, its date, or its number (SortSize); a
+// Size column holds sizes, a Number column another number (a checksum).
+enum class TLocationColumnKind { Text, Date, Size, Number };
 
 // How an item counts in the status bar's selection figures.
 enum class TItemCount { File, Folder, Virtual };

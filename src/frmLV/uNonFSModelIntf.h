@@ -72,6 +72,9 @@ public:
     // it does, it keeps the handler for the next opening. force: the user
     // asked to open the file as an archive. Servers take none.
     virtual bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &, bool) { return false; }
+    // A file the user asked to open as an archive that no handler reads:
+    // tells the user so. Servers take no files and tell nothing.
+    virtual void TellUnknownFormat() {}
 
     // The pane's column model, which a location with columns of its own
     // fills, and the notice that the set of columns changed (set by the pane).

@@ -568,9 +568,4 @@ QString TArcBaseNonWinFS::PackerErrorText(int code)
     return code >= 10 && code <= 24 ? ZMText(keys[code - 10]) : QString();
 }
 
-QString ArchiveCrcText(const TFSItem &item)
-{
-    if (item.IsFolder)
-        return {};
-    return QStringLiteral("%1").arg(quint32(item.Extra().FileCRC), 8, 16, QLatin1Char('0')).toUpper();
-}
+QString ArchiveCrcText(const TFSItem &item) { return QString::number(item.Extra().FileCRC); }

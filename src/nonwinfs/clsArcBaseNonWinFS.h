@@ -125,6 +125,5 @@ private:
     void AddMissingFolderItems(QString path, const TFSItem &from);
 };
 
-// An entry's CRC as archivers show it: eight upper-case hexadecimal digits of
-// its low 32 bits; empty for a folder.
+// An entry's CRC as the archive's column shows it: the number in decimal.
 QString ArchiveCrcText(const TFSItem &item);

@@ -205,7 +205,7 @@ void TNonFSFolderList::Detach() { CloseNonWinFSHandler(); }
 bool TNonFSFolderList::OpenFolderID(const ItemIdList &list, ItemIdList &)
 {
     if ((!FHandler || list != FLastPIDLTested) && !DoYouHandleThisNonFSAndKeepHandler(list, true)) {
-        Tell(ZMText("ZMArcUnkFormatCaption"));
+        TellUnknownFormat();
         return false;
     }
     const QString archive = FLastNonWinFSTested;
@@ -360,7 +360,8 @@ TLocationAnswer TNonFSFolderList::Enter(PFSItem item)
 
 bool TNonFSFolderList::IsRelativePath(QString &path, bool mayRewrite)
 {
-    if (!FHandler || path.startsWith(u'/'))
+    // A blank names no folder below the one shown.
+    if (!FHandler || path.startsWith(u'/') || path.trimmed().isEmpty())
         return false;
     for (const QString &form : TypedPathForms(path))
         if (FHandler->FolderIsSubfolderOfThisPath(form)) {
@@ -491,10 +492,9 @@ QString TNonFSFolderList::ItemText(PFSItem item, int column, int sizeFormat)
     if (item->IsUpDir) {
         if (column == ColumnName)
             return item->DisplayName;
-        // As in a folder of the disk: the parent row says only that it leads
-        // up (the back-end's name is in the archive's properties).
+        // The parent row names the handler that reads the archive.
         if (column == ColumnType)
-            return ZMText("ZMListUpDirType");
+            return ZMText("ZMListUpDirType") + (FHandler ? u' ' + FHandler->GetPluginName() : QString());
         return {};
     }
     switch (column) {
@@ -544,8 +544,8 @@ TLocationColumnKind TNonFSFolderList::ColumnKind(int column)
     switch (column) {
     case ColumnDate: return TLocationColumnKind::Date;
     case ColumnSize:
-    case ColumnPacked:
-    case ColumnCrc: return TLocationColumnKind::Size;
+    case ColumnPacked: return TLocationColumnKind::Size;
+    case ColumnCrc: return TLocationColumnKind::Number;
     default: return TLocationColumnKind::Text;
     }
 }
@@ -613,6 +613,15 @@ TLocationAnswer TNonFSFolderList::Tell(const QString &text)
     if (User.Error)
         User.Error(text);
     return TLocationAnswer::Refused(text);
+}
+
+void TNonFSFolderList::TellUnknownFormat()
+{
+    const QString text = ZMText("ZMArcUnkFormatCaption");
+    if (User.TitledError)
+        User.TitledError(ZMText("ZMArcUnkFormatTitle"), text);
+    else if (User.Error)
+        User.Error(text);
 }
 
 TLocationAnswer TNonFSFolderList::Warn(const QString &text)

@@ -59,6 +59,9 @@ struct TArchivePaneUser
     // not. Asked without waiting: the answer comes back later.
     std::function<void(const QString &text, const QStringList &log, std::function<void(bool)> answered)> ConfirmWithLog;
     std::function<void(const QString &text)> Error;
+    // An error under a line that names it (the dialog's instruction); unset:
+    // Error with the text alone.
+    std::function<void(const QString &instruction, const QString &text)> TitledError;
     std::function<void(const QString &text)> Warning;
     std::function<void(const QString &text)> Information;
     // The extraction dialog, filled from preset; exactly one of accepted and
@@ -109,6 +112,7 @@ public:
 
     // ---- choosing and opening the archive
     bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool force) override;
+    void TellUnknownFormat() override;
     // A new, unopened handler that takes the file, or none.
     std::unique_ptr<TBaseNonWinFS> DoYouHandleThisNonFSW(const QString &path, bool force) const;
     QString CurrentNonWinFSName() const { return FCurrentNonWinFSName; }

@@ -287,10 +287,29 @@ void TFTPLocation::Detach()
     FLogSink->SetLog(nullptr);
 }
 
+namespace {
+
+// The date column's text of a time given in local time.
+QString ServerDateText(const QDateTime &local) { return QLocale().toString(local, QLocale::ShortFormat); }
+
+// A blank location on a server is its root.
+bool IsBlankServerLocation(QString &path, bool mayRewrite)
+{
+    if (!path.trimmed().isEmpty())
+        return false;
+    if (mayRewrite)
+        path = QStringLiteral("/");
+    return true;
+}
+
+} // namespace
+
 bool TFTPLocation::IsRelativePath(QString &path, bool mayRewrite)
 {
     if (!FConnection)
         return false;
+    if (IsBlankServerLocation(path, mayRewrite))
+        return true;
     const QString text = path.trimmed();
     const bool otherLocation = text.indexOf(QLatin1String("://")) > 0 && !IsOnFTPConnection(text, FName);
     if (otherLocation || text.startsWith(u'/'))
@@ -315,6 +334,8 @@ bool TFTPLocation::IsAbsolutePath(QString &path, bool mayRewrite)
 {
     if (!FConnection)
         return false;
+    if (IsBlankServerLocation(path, mayRewrite))
+        return true;
     const QString text = path.trimmed();
     if (!IsOnFTPConnection(text, FName))
         return false;
@@ -369,9 +390,17 @@ TLocationFolderView TFTPLocation::FolderView()
                                      {"ZMListColType", Qt::AlignLeft, 120},
                                      {"ZMListColDate", Qt::AlignRight, 50},
                                      {"ZMListColAttrs", Qt::AlignLeft, 120}};
+        // The size and date columns are widened to show their texts whole:
+        // a folder's, the ten digits of a big size, a date of any month.
+        QStringList texts[FTPColumnCount];
+        texts[FTPColumnSize] = {ZMText("ZMListDirType"), QLocale().toString(9999999999LL)};
+        for (int month = 1; month <= 12; ++month)
+            texts[FTPColumnDate] << ServerDateText(QDateTime(QDate(2000, month, 28), QTime(23, 59, 59)));
         ColumnHeaders->ClearList();
         for (int i = 0; i < FTPColumnCount; ++i)
-            ColumnHeaders->AddColumn(ZMText(columns[i].Key), columns[i].Width, columns[i].Alignment, i, 0);
+            ColumnHeaders->AddColumn(ZMText(columns[i].Key),
+                                     ColumnHeaders->WidthFitting(texts[i] << ZMText(columns[i].Key), columns[i].Width),
+                                     columns[i].Alignment, i, 0);
         ColumnHeaders->ApplyColumnTitles(true);
         if (OnColumnsChanged)
             OnColumnsChanged();
@@ -537,7 +566,7 @@ QString TFTPLocation::ItemText(PFSItem item, int column, int sizeFormat)
     }
     case FTPColumnDate: {
         const QDateTime t = FileTimeToUtcDateTime(item->Extra().FileTime);
-        return t.isValid() ? QLocale().toString(t.toLocalTime(), QLocale::ShortFormat) : QString();
+        return t.isValid() ? ServerDateText(t.toLocalTime()) : QString();
     }
     case FTPColumnAttrs: return item->Extra().LVAttrs;
     default: return {};

@@ -189,6 +189,10 @@ void AddArchiveKind(TLocationRegistry &kinds, TFrmLVControler &pane, const TFrmL
             return false;
         }
     };
+    archive.Unclaimed = [model](const ItemIdList &) {
+        if (TNonFSLocation *location = NonFSLocationOf(model))
+            location->TellUnknownFormat();
+    };
     archive.OpenItem = [&pane, model](const ItemIdList &item, const QString &innerPath, bool goToPath) {
         model->FilterAttrs = pane.ModelInUseForThisFS()->FilterAttrs;
         pane.UseModel(model);

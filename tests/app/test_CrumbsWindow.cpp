@@ -828,6 +828,49 @@ INSTANTIATE_TEST_SUITE_P(Ways, CrumbsServerTypedPaths,
                                             ::testing::Bool()),
                          CrumbsServerTypedPaths::Name);
 
+// A blank location typed (nothing, or blanks alone) goes to the root of the
+// server shown; typed over a folder of the disk it goes nowhere: the pane
+// stays on the folder, and nothing is told.
+TEST_F(CrumbsServerWindow, ABlankTypedLocationGoesToTheServersRootAndNowhereOnTheDisk)
+{
+    ZM_RUN_ON_X_SERVER();
+    AnswerBoxes();
+    Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
+    ASSERT_TRUE(Server->Running());
+    auto window = Window(FLeft);
+    TFrame2 *pane = window->Frame21();
+    TZMCrumbBar *bar = pane->CrumbBar();
+    const QString server = QStringLiteral("ftp://user@127.0.0.1:%1").arg(Server->Port);
+    // Ctrl+L, the folder's path wiped out, the blanks typed and Enter: the
+    // bar has handed the text to the pane once it left edit mode.
+    const auto typeBlank = [&](const QString &blank) {
+        pane->Views()->setFocus();
+        return XdoKey(QStringLiteral("ctrl+l"))
+               && QTest::qWaitFor([&] { return bar->Editing() && bar->Editor()->hasFocus(); }, 10000)
+               && XdoKey(QStringLiteral("ctrl+a")) && XdoKey(QStringLiteral("BackSpace"))
+               && (blank.isEmpty() || XdoType(blank))
+               && QTest::qWaitFor([&] { return bar->Editor()->text() == blank; }, 10000)
+               && XdoKey(QStringLiteral("Return")) && QTest::qWaitFor([&] { return !bar->Editing(); }, 10000);
+    };
+    for (const QString &blank : {QString(), QStringLiteral("   ")}) {
+        SCOPED_TRACE("'" + blank.toStdString() + "'");
+        ASSERT_TRUE(typeBlank(blank));
+        EXPECT_EQ(pane->Controler()->ModelInUse(), pane->Controler()->ModelInUseForThisFS());
+        EXPECT_EQ(NoSlash(pane->ReturnPath()), NoSlash(FLeft));
+
+        pane->ChangePath(Location(QStringLiteral("/dir")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("a.txt") && !pane->IsRefreshing(); }, 20000));
+        ASSERT_TRUE(typeBlank(blank));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return NoSlash(pane->ReturnPath()) == server && ShownNames(pane).contains("dir") && !pane->IsRefreshing();
+        }, 20000)) << pane->ReturnPath().toStdString();
+
+        pane->ChangePath(FLeft);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return NoSlash(pane->ReturnPath()) == NoSlash(FLeft) && !pane->IsRefreshing(); }, 20000));
+    }
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(u'|').toStdString();
+}
+
 // A server that went away and came back: Backspace finds the connection
 // lost, the pane reconnects (the user says Yes) and lists the folder above;
 // the bar names that folder, not the one left.

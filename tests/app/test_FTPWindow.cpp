@@ -15,6 +15,7 @@
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
 #include "nonwinfs/frmCreateArchive.h"
+#include "nonwinfs/frmLVNonFSModelFTP.h"
 #include "nonwinfs/frmUnArchive.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "lang/uLang.h"
@@ -24,6 +25,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -311,6 +313,36 @@ TEST_F(FTPPaneWindow, StatusBarAndThumbFlowFollowTheServerAfterEachChange)
     for (TZMDesktopAlert *alert : TZMDesktopAlert::Stack())
         alert->Close(true);
     EXPECT_TRUE(QTest::qWaitFor([] { return TZMDesktopAlert::Stack().isEmpty(); }, 5000));
+}
+
+// A server's size and date columns show their texts whole: a folder's size
+// text and every date, none cut short.
+TEST_F(FTPPaneWindow, TheSizeAndDateColumnsShowTheirTextsWhole)
+{
+    QDir().mkpath(Root + QStringLiteral("dir/sub"));
+    Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
+    ASSERT_TRUE(Server->Running());
+    auto window = WindowOnServer({"-ZMLeft", Location(QStringLiteral("/dir"))});
+    TFrame2 *pane = window->Frame21();
+    Shown(pane, QStringLiteral("/dir/"));
+    TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZMTest::ListedRowOfFile(model, "a.txt") >= 0 && ZMTest::ListedRowOfFile(model, "sub") >= 0; }, 10000));
+    const QHeaderView *header = pane->Views()->ReportHeader();
+    const QFontMetrics metrics(pane->Views()->CurrentListView()->font());
+    const int margins = 2 * pane->Views()->ScaledPx(4); // the cell's, on both sides of its text
+    int checked = 0;
+    for (const int column : {int(FTPColumnSize), int(FTPColumnDate)}) {
+        const int room = header->sectionSize(column) - margins;
+        for (int row = 0; row < model->Count(); ++row) {
+            const QString text = model->QueryText(row, column);
+            if (text.isEmpty())
+                continue;
+            ++checked;
+            EXPECT_EQ(metrics.elidedText(text, Qt::ElideRight, room), text)
+                << "column " << column << " is " << header->sectionSize(column) << " px wide";
+        }
+    }
+    EXPECT_GE(checked, 4) << "a size and a date for the file and the folder";
 }
 
 // Started with a server that asks for the login, the question is not hidden

@@ -854,6 +854,27 @@ TEST_F(KeysOnX, APasteOfArchiveEntriesThatCannotBeExtractedSaysTheUnarchivingFai
     EXPECT_EQ(QDir(FRight).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
+// Ctrl+PgDn on a file named as an archive whose content no handler reads:
+// the error dialog says the archive type is unsupported, and the pane stays
+// on its folder.
+TEST_F(KeysOnX, CtrlPgDnOnAFileNoHandlerReadsSaysItsArchiveTypeIsUnsupported)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FLeft + "fake.zip", "only text, no archive\n");
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    QStringList texts;
+    AnswerNextModal(1, &texts);
+    ASSERT_TRUE(ClickItem(left, "fake.zip"));
+    ASSERT_TRUE(PressKeys({"ctrl+Next"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 15000)) << "Ctrl+PgDn told nothing";
+    EXPECT_TRUE(texts.contains(ZMText("ZMArcUnkFormatTitle"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(ZMText("ZMArcUnkFormatCaption"))) << texts.join(u'|').toStdString();
+    EXPECT_EQ(left->Controler()->ModelInUse(), left->Controler()->ModelInUseForThisFS());
+    EXPECT_EQ(WithEndSlash(left->ReturnPath()), FLeft);
+}
+
 // Inside an archive, Ctrl+A then F5: the selection kept through the refresh
 // still counts the folder's size the list shows beside it.
 TEST_F(KeysOnX, ASelectionInAnArchiveKeepsItsFoldersSizeThroughARefresh)

@@ -63,6 +63,7 @@ struct TArchivePane
     TCommonFrmLVModel *ArchiveModel = nullptr; // the pane's model showing it
     std::unique_ptr<TFrmLVControler> Controler;
     QStringList Errors;
+    QStringList TitledErrors; // the instruction, a line break, the text
     QStringList Warnings;
     QStringList OpenedFiles;
     int Beeps = 0;
@@ -81,6 +82,9 @@ struct TArchivePane
             Archive = location.get();
             TArchivePaneUser &user = location->User;
             user.Error = [this](const QString &text) { Errors << text; };
+            user.TitledError = [this](const QString &instruction, const QString &text) {
+                TitledErrors << instruction + u'\n' + text;
+            };
             user.Warning = [this](const QString &text) { Warnings << text; };
             user.Beep = [this] { ++Beeps; };
             user.AskPassword = [this](const QString &, QString &password) {
@@ -176,7 +180,8 @@ protected:
 
 TEST_F(ArchivePane, EntersBrowsesAndLeavesEachFormat)
 {
-    for (const char *name : {"a.zip", "b.7z", "c.tar"}) {
+    for (const auto &[name, handler] : {std::pair{"a.zip", "Plugin/7zdll-zip"}, std::pair{"b.7z", "Plugin/7zdll-7z"},
+                                        std::pair{"c.tar", "Plugin/7zdll-tar"}}) {
         SCOPED_TRACE(name);
         TArchivePane pane;
         const QString archive = Dir + QString::fromLatin1(name);
@@ -187,8 +192,9 @@ TEST_F(ArchivePane, EntersBrowsesAndLeavesEachFormat)
         EXPECT_EQ(pane.View.Count, 4);
         EXPECT_EQ(pane.ArchiveModel->NbrOfFolders, 2); // ".." is no folder of the archive
         EXPECT_EQ(pane.ArchiveModel->NbrOfFiles, 1);
-        // The parent row's type reads as in a folder of the disk.
-        EXPECT_EQ(pane.ArchiveModel->QueryText(pane.Find(QStringLiteral(".."))->IndexInList, 2), ZMText("ZMListUpDirType"));
+        // The parent row's type names the handler that reads the archive.
+        EXPECT_EQ(pane.ArchiveModel->QueryText(pane.Find(QStringLiteral(".."))->IndexInList, 2),
+                  ZMText("ZMListUpDirType") + u' ' + QString::fromLatin1(handler));
 
         pane.Focus(QStringLiteral("docs"));
         pane.Controler->EnterOrDblClickPressed(pane.Controler->GetFocusedItemIndex());
@@ -231,18 +237,30 @@ TEST_F(ArchivePane, RowsOutliveTheHandlersEntries)
     EXPECT_EQ(pane.Names(), listed);
 }
 
-// The CRC column reads as archivers print it: eight hexadecimal digits; a
-// folder has none.
-TEST_F(ArchivePane, CrcReadsInHexadecimal)
+// The CRC column reads as a number in decimal, a folder's too; it sorts by
+// that number, but only the size columns (unpacked and packed) count as sizes.
+TEST_F(ArchivePane, CrcReadsInDecimalAndSortsAsANumberThatIsNoSize)
 {
-    for (const char *name : {"a.zip", "b.7z"}) {
+    // CRC-32 of "readme" is 2268432115, of "notes" 18589324: by their CRCs
+    // b.txt comes before a.txt.
+    ASSERT_EQ(Shell(Dir, QStringLiteral("mkdir -p crc/sub && printf 'readme' > crc/a.txt && printf 'notes' > crc/b.txt"
+                                        " && cd crc && zip -qr ../crc.zip . && 7z a -bd ../crc.7z . >/dev/null")),
+              0);
+    for (const char *name : {"crc.zip", "crc.7z"}) {
         SCOPED_TRACE(name);
         TArchivePane pane;
         pane.Controler->SetPath(Dir + QString::fromLatin1(name), false);
         ASSERT_TRUE(pane.InArchive());
-        EXPECT_EQ(pane.ArchiveModel->QueryText(pane.Find(QStringLiteral("readme.txt"))->IndexInList, 4), QStringLiteral("873586F3"));
-        EXPECT_EQ(pane.ArchiveModel->QueryText(pane.Find(QStringLiteral("docs"))->IndexInList, 4), QString());
-        EXPECT_EQ(pane.ArchiveModel->QueryText(pane.Find(QStringLiteral(".."))->IndexInList, 4), QString());
+        TCommonFrmLVModel *model = pane.ArchiveModel;
+        EXPECT_EQ(model->QueryText(pane.Find(QStringLiteral("a.txt"))->IndexInList, 4), QStringLiteral("2268432115"));
+        EXPECT_EQ(model->QueryText(pane.Find(QStringLiteral("b.txt"))->IndexInList, 4), QStringLiteral("18589324"));
+        EXPECT_EQ(model->QueryText(pane.Find(QStringLiteral("sub"))->IndexInList, 4), QStringLiteral("0"));
+        EXPECT_EQ(model->QueryText(pane.Find(QStringLiteral(".."))->IndexInList, 4), QString());
+        for (int column = 0; column < 8; ++column)
+            EXPECT_EQ(model->ColumnIsSize(column), column == 1 || column == 3) << column;
+        model->SetSortOrderAsc(true);
+        model->SortList(4);
+        EXPECT_EQ(pane.Names(), (QStringList{"..", "sub", "b.txt", "a.txt"}));
     }
 }
 
@@ -838,6 +856,28 @@ TEST_F(ArchivePane, AFileNoProgramOpensIsTriedAsAnArchiveByItsContent)
     pane.Controler->SetPath(Dir + QStringLiteral("packed"), false);
     EXPECT_FALSE(pane.InArchive());
     EXPECT_EQ(pane.Controler->ModelInUse()->GetFSItemFocused()->DisplayName, QStringLiteral("packed"));
+    EXPECT_TRUE(pane.Errors.isEmpty()) << pane.Errors.join(u'\n').toStdString();
+}
+
+// A file whose content no handler reads, opened as an archive whatever its
+// name says: "Unsupported archive type" tells why, and the pane stays on its
+// folder; the archive model asked to open it by its list says the same.
+TEST_F(ArchivePane, AFileForcedOpenThatNoHandlerReadsIsAnUnsupportedArchiveType)
+{
+    ASSERT_TRUE(ZMTest::WriteFile(Dir + QStringLiteral("src/fake.zip"), "only text\n"));
+    const QStringList told{ZMText("ZMArcUnkFormatTitle") + u'\n' + ZMText("ZMArcUnkFormatCaption")};
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("src"), false);
+    const QString folder = pane.Controler->ModelInUse()->Path;
+    pane.Controler->ForceItemKind();
+    pane.Controler->SetPath(Dir + QStringLiteral("src/fake.zip"), false);
+    EXPECT_FALSE(pane.InArchive());
+    EXPECT_EQ(pane.Controler->ModelInUse()->Path, folder);
+    EXPECT_EQ(pane.TitledErrors, told);
+
+    pane.TitledErrors.clear();
+    EXPECT_FALSE(pane.ArchiveModel->SetPath(ListOf(Dir + QStringLiteral("src/fake.zip")), ItemIdList(), 0));
+    EXPECT_EQ(pane.TitledErrors, told);
     EXPECT_TRUE(pane.Errors.isEmpty()) << pane.Errors.join(u'\n').toStdString();
 }
 

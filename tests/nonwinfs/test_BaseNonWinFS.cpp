@@ -173,7 +173,7 @@ TEST(NonWinFSContract, HandlerSortsByEachColumnsKey)
         EXPECT_EQ(archive.Shown(), c.Order) << "column " << c.Column << (c.Ascending ? " up" : " down");
     }
     archive.SortList(0, true);
-    EXPECT_EQ(archive.GetItemText(archive.GetPArcZMItem(1), 4), QStringLiteral("00000002"));
+    EXPECT_EQ(archive.GetItemText(archive.GetPArcZMItem(1), 4), QStringLiteral("4294967298")); // the CRC in decimal, whole
     EXPECT_EQ(archive.GetItemText(archive.GetPArcZMItem(1), 7), QStringLiteral("A"));
 }
 
