@@ -244,6 +244,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     , FListerManager(std::make_unique<TZMListerManager>())
 {
     GInstance = this;
+    FSettingsFolderWritableAtStart = SettingsFolderWritable();
     const QList<std::pair<bool, QString>> given = PaneLocationsOfCommandLine(commandLine);
     ReadStartFoldersAhead(given);
     FollowSkinAndLanguage();
@@ -803,8 +804,7 @@ void TfrmMainGui::SaveEverything()
     ZMSettings::CheminLV1 = PIDLToString(FFrame21->FullPIDL());
     ZMSettings::CheminLV2 = PIDLToString(FFrame22->FullPIDL());
     SetUserSettings();
-    // A settings folder that cannot be written keeps everything as it was.
-    if (SettingsFolderWritable()) {
+    if (SettingsFolderReady()) {
         SaveSettingsOrSayWhy();
         WriteIniStringRetry(ToolBarsIniPath(), QStringLiteral("MainWindow"), QStringLiteral("State"),
                             QString::fromLatin1(saveState().toBase64()));
@@ -815,6 +815,24 @@ void TfrmMainGui::SaveEverything()
     // Each pane writes its folder tabs as it closes.
     FFrame21->LVClose();
     FFrame22->LVClose();
+}
+
+bool TfrmMainGui::SettingsFolderReady()
+{
+    // Removed while the program ran (by the user, a cleaner): made again, or
+    // every setting of the session would be lost without a word.
+    FSettingsNotSaved.clear();
+    if (!ZMPosix::IsFolder(IniFolder))
+        ZMPosix::MakePath(IniFolder);
+    if (SettingsFolderWritable())
+        return true;
+    // One that could not be written at start was said then, and keeps its files.
+    if (FSettingsFolderWritableAtStart) {
+        FSettingsNotSaved = ZMText("ZMSettingsNotSaved").arg(ZMText("ZMSettingsFolderLost").arg(ZMPathForDisplay(IniFolder)));
+        std::fprintf(stderr, "%s\n", qPrintable(NoticeLine(FSettingsNotSaved)));
+        AppendToEventLog(FSettingsNotSaved);
+    }
+    return false;
 }
 
 bool TfrmMainGui::SaveSettingsOrSayWhy()

@@ -146,6 +146,10 @@ public:
     // Saves the settings; a failure is said on stderr and in the Events Log
     // and kept in FSettingsNotSaved. True when they were saved.
     bool SaveSettingsOrSayWhy();
+    // Whether the settings folder can take the settings, made again when it
+    // is gone; when it cannot, and could at start, the reason is said as for
+    // a failed save.
+    bool SettingsFolderReady();
 
     // The window that owns every error box and progress window of the program.
     static TfrmMainGui *Instance();
@@ -383,6 +387,7 @@ private:
     bool FSaved = false;
     bool FSessionEnding = false;
     QString FSettingsNotSaved; // why the last save of the settings failed
+    bool FSettingsFolderWritableAtStart = false;
     int FSplitterPercent = 50;
 };
 

@@ -259,7 +259,7 @@ void TfrmMainGui::BuildActions()
     BindWindowActions();
     OnAction(TActionId::ImmersiveTheme, [this] {
         ZMSettings::ImmersiveSkin = Action(TActionId::ImmersiveTheme)->isChecked();
-        if (SettingsFolderWritable() && !SaveSettingsOrSayWhy())
+        if (!(SettingsFolderReady() && SaveSettingsOrSayWhy()) && !FSettingsNotSaved.isEmpty())
             ShowNotice(this, FSettingsNotSaved);
         // Selecting the skin again tells every window to repaint in it.
         TZMSkinManager::Instance().SetCurrentSkin(TZMSkinManager::Instance().CurrentSkinName());
