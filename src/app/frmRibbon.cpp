@@ -282,15 +282,29 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
     FPopup = new TfrmEmptyForFlyingRibbon(this);
     connect(FPopup, &TfrmEmptyForFlyingRibbon::Closed, this, [this] {
         int reopen = 0;
+        bool doubleClick = false;
         if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
             const int under = TabUnderCursor();
             if (under > 0 && under != FPopupTag)
                 reopen = under;
+            // The pop-up takes the second press of a double click on the tab
+            // that dropped it down: the gesture toggles the ribbon.
+            doubleClick = under > 0 && under == FPopupTag && FPopupOpened.isValid()
+                          && FPopupOpened.elapsed() < QApplication::doubleClickInterval();
         }
         // The close event may still be on its way: the reopening waits for it.
-        QTimer::singleShot(0, this, [this, reopen] { popFrmRibbonOnClosePopup(reopen); });
+        QTimer::singleShot(0, this, [this, reopen, doubleClick] {
+            popFrmRibbonOnClosePopup(reopen);
+            if (doubleClick) {
+                FToggledByDoubleClick.start();
+                itToggleRibbonCollapseClick();
+            }
+        });
     });
     connect(FTabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        // Qt presses the tab once more after a double click: part of that gesture.
+        if (std::exchange(FInDoubleClick, false))
+            return;
         if (index >= 0)
             tabRibbonClick(index + 1);
     });
@@ -300,7 +314,14 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
             FSheets->setCurrentIndex(index);
         }
     });
-    connect(FTabs, &QTabBar::tabBarDoubleClicked, this, [this] { itToggleRibbonCollapseClick(); });
+    connect(FTabs, &QTabBar::tabBarDoubleClicked, this, [this] {
+        FInDoubleClick = true;
+        QTimer::singleShot(0, this, [this] { FInDoubleClick = false; });
+        // Toggled already when the pop-up took the second press.
+        if (FToggledByDoubleClick.isValid() && FToggledByDoubleClick.elapsed() < QApplication::doubleClickInterval())
+            return;
+        itToggleRibbonCollapseClick();
+    });
     connect(FToggle, &QToolButton::clicked, this, [this] { itToggleRibbonCollapseClick(); });
 }
 
@@ -371,6 +392,7 @@ void TZMRibbon::tabRibbonClick(int tag)
     FTabs->setCurrentIndex(tag - 1);
     FTabs->blockSignals(false);
     FPopup->show();
+    FPopupOpened.start();
 }
 
 void TZMRibbon::popFrmRibbonOnClosePopup(int reopenTag)
@@ -387,6 +409,7 @@ void TZMRibbon::popFrmRibbonOnClosePopup(int reopenTag)
 
 void TZMRibbon::SetExpanded(bool expanded)
 {
+    FPopupOpened.invalidate(); // its closing now is no second click on its tab
     if (FPopup->isVisible())
         FPopup->hide();
     ShowSheetOf(FPopupTag);

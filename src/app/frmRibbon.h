@@ -6,6 +6,7 @@
 // take the left or right variant of the focused pane. Menus fill their
 // dynamic parts when they open; the "New item" menu is built at the first
 // idle moment.
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHash>
 #include <QPointer>
@@ -101,6 +102,10 @@ private:
     bool FExpanded = true;
     int FSavRibbonActiveTab = 1;
     int FPopupTag = 0;
+    int FNoTab = -1; // the hidden tab current while the ribbon is collapsed
+    QElapsedTimer FPopupOpened;          // since the pop-up last dropped down
+    QElapsedTimer FToggledByDoubleClick; // since a double click on a collapsed tab expanded the ribbon
+    bool FInDoubleClick = false;         // the tab bar is handling a double click
 };
 
 // Builds the ribbon, the classic menu bar and their dynamic menus for the
