@@ -1097,7 +1097,7 @@ void TfrmRibbonMenus::FillFavoritesEntries(QMenu *menu)
     AddDynamic(menu, QString())->setSeparator(true);
     for (int i = 0; i < bar->List().Count(); ++i) {
         QAction *entry = AddDynamic(menu, QString::number(i) + u' ' + bar->List().GetAlias(i).replace(u'&', QStringLiteral("&&")));
-        entry->setToolTip(bar->List().GetHint(i));
+        entry->setStatusTip(bar->List().GetHint(i));
         entry->setData(i);
         connect(entry, &QAction::triggered, bar, [bar, i] { bar->OpenFavorite(i); });
     }
@@ -1162,7 +1162,7 @@ void TfrmRibbonMenus::FillHistoryMenu(QMenu *menu, TFrame2 *pane, const QString 
         }
         caption = metrics.elidedText(caption, Qt::ElideMiddle, maxWidth).replace(u'&', QStringLiteral("&&"));
         QAction *item = AddDynamic(menu, caption);
-        item->setToolTip(path); // tool tips take "&" as it is
+        item->setStatusTip(path); // the status bar's hint line takes "&" as it is
         item->setData(tag);
         if (history) {
             item->setCheckable(true);
