@@ -91,6 +91,9 @@
 #include <QTabBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -319,6 +322,49 @@ void TfrmMainGui::SetWindowIdentity()
 
 // Left tab control, the centre bar, the right tab control with the event log;
 // the hint line in the status bar.
+namespace {
+
+// The status bar's hint line follows the pointer over every control of the
+// window that has a hint. Commands give theirs as status tips themselves; a
+// control with a tool tip only (the ribbon's collapse toggle, its switch to
+// the classic menus, a favourite's button) gives its tool tip.
+class TToolTipToStatusBar : public QObject
+{
+public:
+    explicit TToolTipToStatusBar(QWidget *window) : QObject(window), FWindow(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Enter && event->type() != QEvent::Leave)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !widget->statusTip().isEmpty() || widget->toolTip().isEmpty() || !InWindow(widget))
+            return false;
+        QString text;
+        if (event->type() == QEvent::Enter)
+            text = Qt::mightBeRichText(widget->toolTip()) ? QTextDocumentFragment::fromHtml(widget->toolTip()).toPlainText()
+                                                          : widget->toolTip();
+        QStatusTipEvent tip(text);
+        QCoreApplication::sendEvent(widget, &tip);
+        return false;
+    }
+
+private:
+    // Also in a pop-up of the window (the collapsed ribbon's toolbar).
+    bool InWindow(const QWidget *widget) const
+    {
+        for (; widget; widget = widget->parentWidget())
+            if (widget == FWindow)
+                return true;
+        return false;
+    }
+
+    QWidget *FWindow;
+};
+
+} // namespace
+
 void TfrmMainGui::BuildPanesAndStatusBar()
 {
     FSplitter = new QSplitter(Qt::Horizontal, this);
@@ -358,6 +404,7 @@ void TfrmMainGui::BuildPanesAndStatusBar()
     FHint->setObjectName(QStringLiteral("stbHint"));
     statusBar()->setObjectName(QStringLiteral("SpTBXStatusBar1"));
     statusBar()->addWidget(FHint, 1);
+    qApp->installEventFilter(new TToolTipToStatusBar(this));
 }
 
 // The actions, the toolbars, the favourites and application bars, the ribbon
