@@ -50,6 +50,7 @@
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/clsBaseFrmLVModel.h"
+#include "UtilsUI/uZMStyle.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModelFTP.h"
 #include "platform/uFileManagerBus.h"
@@ -254,7 +255,11 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     SetWindowIdentity();
     BuildPanesAndStatusBar();
     SplashStatus("frmSplashInitAppl");
+    // Hints come after a short rest of the pointer and go again soon.
+    UseZMStyle();
+    SetHintDelays(200, 3000);
     BuildCommandBars();
+    BindPaneDisplayMenus();
     ConnectWindowSignals();
     SplashStatus("frmSplashInitLists");
     InitPaneLists();

@@ -230,6 +230,7 @@ private:
     // Parts of BuildActions (frmMainGuiActions.cpp).
     void BindListActions();
     void BindPaneActions();
+    void BindPaneDisplayMenus();
     void BindWindowActions();
     void BuildToolBars();
     // The commands a place lists, in its order.
