@@ -1012,10 +1012,12 @@ void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
         return;
     const TItemCapabilities caps = FocusedItemCapabilities(pane);
     const bool inTrash = pane->FullPIDL() == ItemIdList::RootItem(TItemRoot::Trash);
+    const bool mainPane = pane == FFrame21 || pane == FFrame22;
     for (const TActionSpec &spec : ActionSpecs())
         if (spec.Capability != TCapabilityNeed::None)
-            Action(spec.Id)->setEnabled(ItemAllows(spec.Capability, caps, inTrash));
+            Action(spec.Id)->setEnabled(ItemAllows(spec.Capability, caps, inTrash) && (mainPane || !(spec.Needs & anMainPane)));
     UpdatePaneToolBar(pane, caps);
+    UpdateOpenWithDropDowns(this);
 }
 
 // What the focused item allows, as its folder says.

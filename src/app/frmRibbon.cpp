@@ -926,7 +926,9 @@ void TfrmRibbonMenus::PathCommandsAvailable(bool available)
     for (const TActionSpec &spec : ActionSpecs()) {
         if (!(spec.Needs & anMainPane))
             continue;
-        FWindow->Action(spec.Id)->setEnabled(available);
+        // One that the focused item allows or not keeps what the item said.
+        QAction *action = FWindow->Action(spec.Id);
+        action->setEnabled(available && (spec.Capability == TCapabilityNeed::None || action->isEnabled()));
         if (spec.Needs & anMainPaneSides)
             for (const TActionSide side : {TActionSide::Left, TActionSide::Right})
                 FWindow->Action(spec.Id, side)->setEnabled(available);

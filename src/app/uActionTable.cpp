@@ -108,7 +108,7 @@ constexpr TActionSpec Specs[] = {
     {TCFAllUnlocked, "actTCFAllUnlocked", nullptr, "changes-allow", {}, TS::One, PathCommand},
     {ShowHideFolderTab, "actShowHideFolderTab", nullptr, "folder-visiting", {}, TS::Sides,
      anMainPane | anExplorationSheet},
-    {MakeDir, "ActMakeDir", "folder-new", nullptr, {}, TS::One, PathCommand},
+    {MakeDir, "ActMakeDir", "folder-new", nullptr, {}, TS::One, PathCommand, TCapabilityNeed::Target},
     {DiskProperties, "ActDiskProperties", "drive-harddisk", nullptr},
     {ShowHideTree, "ActShowHideTree", "view-list-tree", nullptr, {}, TS::Sides, anExplorationSheet},
     {ShowHideDrivePane, "ActShowHideDrivePane", "drive-harddisk", nullptr, {}, TS::Sides, anExplorationSheet},

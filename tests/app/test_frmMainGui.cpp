@@ -608,7 +608,16 @@ TEST_F(MainWindow, ItemCommandsFollowTheFocusedItem)
         for (const char *name : itemCommands)
             EXPECT_EQ(ActionNamed(window, name)->isEnabled(), onFile) << name << (onFile ? " on a file" : " on ..");
         EXPECT_TRUE(window->Action(TActionId::PasteItems)->isEnabled());
+        EXPECT_TRUE(window->Action(TActionId::MakeDir)->isEnabled());
     }
+    // In Computer nothing can be created, neither an item nor a shortcut;
+    // back in a folder both can.
+    left->ChangePath(quint8(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->ReturnIsPathVirtual() && !left->IsRefreshing(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Action(TActionId::MakeDir)->isEnabled(); }, 3000));
+    EXPECT_FALSE(window->Action(TActionId::MakeShortcut)->isEnabled());
+    left->ChangePath(FLeft);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Action(TActionId::MakeDir)->isEnabled(); }, 5000));
 }
 
 // Space in the window measures the focused folder and selects it, as the pane's own key does.
