@@ -429,6 +429,11 @@ void TfrmMainGui::BuildCommandBars()
     addToolBar(FFavorites->Bar());
     FAppBarHost = new TAppBarHost(this, addAction);
     addToolBar(FAppBarHost->Bar());
+    // The bars above the panes stay there: none docks on another edge or floats.
+    for (QToolBar *bar : {FTbMain, FFavorites->Bar(), FAppBarHost->Bar()}) {
+        bar->setAllowedAreas(Qt::TopToolBarArea);
+        bar->setFloatable(false);
+    }
     for (TFrame2 *pane : {FFrame21, FFrame22})
         FFavorites->WatchPane(pane);
     FRibbonMenus = new TfrmRibbonMenus(this);
