@@ -222,6 +222,10 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
     FTabs->setExpanding(false);
     for (const char *key : RibbonTabKeys)
         FTabs->addTab(ZMText(key));
+    // A tab bar always has a current tab: the collapsed ribbon, which has
+    // none active, makes a hidden one current.
+    FNoTab = FTabs->addTab(QString());
+    FTabs->setTabVisible(FNoTab, false);
     row->addWidget(FTabs);
     row->addStretch(1);
 
@@ -403,6 +407,11 @@ void TZMRibbon::popFrmRibbonOnClosePopup(int reopenTag)
         FSavRibbonActiveTab = FPopupTag;
     ShowSheetOf(FPopupTag);
     FPopupTag = 0;
+    if (!FExpanded) {
+        FTabs->blockSignals(true);
+        FTabs->setCurrentIndex(FNoTab); // none stands out while no toolbar shows
+        FTabs->blockSignals(false);
+    }
     if (reopenTag > 0 && !FExpanded)
         tabRibbonClick(reopenTag >= 2 && reopenTag <= 5 ? reopenTag : 1);
 }
@@ -422,7 +431,9 @@ void TZMRibbon::SetExpanded(bool expanded)
         FTabs->setCurrentIndex(tag - 1);
         FSheets->setCurrentIndex(tag - 1);
     } else {
-        FSavRibbonActiveTab = FTabs->currentIndex() + 1;
+        if (FTabs->currentIndex() != FNoTab)
+            FSavRibbonActiveTab = FTabs->currentIndex() + 1;
+        FTabs->setCurrentIndex(FNoTab);
     }
     FTabs->blockSignals(false);
     FSheets->setVisible(expanded);
@@ -711,6 +722,8 @@ QToolButton *TfrmRibbonMenus::AddMenuButton(QToolBar *bar, const QString &textKe
     button->setPopupMode(QToolButton::InstantPopup);
     button->setAutoRaise(true);
     button->setMenu(menu);
+    if (textKey == QLatin1String("MenuHistory"))
+        FHistoryButtons << button;
     bar->addWidget(button);
     return button;
 }
@@ -784,6 +797,8 @@ QMenu *TfrmRibbonMenus::NewDynamicMenu(const QString &textKey, QWidget *parent,
     menu->setTitle(Keyed(menu, textKey));
     menu->setObjectName(QStringLiteral("pop") + textKey);
     connect(menu, &QMenu::aboutToShow, this, [menu, fill] { fill(menu); });
+    if (textKey == QLatin1String("MenuHistory"))
+        FHistoryMenus << menu;
     if (textKey == QLatin1String("MenuExternalViewers")) {
         FViewerMenus << menu;
         // Its button is made next: the menu takes its state once that exists.
@@ -922,6 +937,14 @@ void TfrmRibbonMenus::PathCommandsAvailable(bool available)
 {
     for (QAction *entry : {FNewItemEntry, FCurrentPathEntry, FCurrentItemEntry})
         entry->setVisible(available);
+    // The history drop-downs, as the history commands: a ribbon button holds
+    // its menu, a classic menu its entry.
+    for (const QPointer<QMenu> &history : std::as_const(FHistoryMenus))
+        if (history)
+            history->menuAction()->setEnabled(available);
+    for (const QPointer<QToolButton> &button : std::as_const(FHistoryButtons))
+        if (button)
+            button->setEnabled(available);
     // The commands on the focused pane's folder need a main pane.
     for (const TActionSpec &spec : ActionSpecs()) {
         if (!(spec.Needs & anMainPane))
@@ -979,7 +1002,7 @@ void TfrmRibbonMenus::BindButtonsToPane(TFrame2 *pane)
 
 void TfrmRibbonMenus::ApplyTexts()
 {
-    for (int index = 0; index < FRibbon->Tabs()->count(); ++index)
+    for (int index = 0; index < int(std::size(RibbonTabKeys)); ++index)
         FRibbon->Tabs()->setTabText(index, ZMText(RibbonTabKeys[index]));
     FRibbon->SwitchToMenusButton()->setToolTip(ZMText("RibbonSwitchToMenus"));
     FRibbon->ToggleButton()->setToolTip(ZMText("RibbonToggleCollapse"));

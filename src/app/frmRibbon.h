@@ -220,6 +220,8 @@ private:
     };
     QList<TSideSlot> FSideSlots;
     QList<QPointer<QMenu>> FViewerMenus; // the viewers menus made so far
+    QList<QPointer<QMenu>> FHistoryMenus;         // the focused pane's history drop-downs made so far
+    QList<QPointer<QToolButton>> FHistoryButtons; // and the ribbon's buttons holding them
     QToolButton *FViewModeButton = nullptr;
     // The left and right sheet controls (their first sheet shows the pane).
     std::array<QPointer<QTabWidget>, 2> FSideTabs;

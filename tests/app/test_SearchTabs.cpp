@@ -32,6 +32,7 @@
 #include <QSpinBox>
 #include <QFileDialog>
 #include <QMenu>
+#include <QToolButton>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
