@@ -187,6 +187,12 @@ TfrmEmptyForFlyingRibbon::TfrmEmptyForFlyingRibbon(QWidget *owner)
     layout->setContentsMargins(1, 1, 1, 1);
 }
 
+void TfrmEmptyForFlyingRibbon::mousePressEvent(QMouseEvent *event)
+{
+    FLastPressTime = event->timestamp();
+    QFrame::mousePressEvent(event);
+}
+
 void TfrmEmptyForFlyingRibbon::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
@@ -220,6 +226,7 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
     FTabs->setObjectName(QStringLiteral("tcRibbonTabs"));
     FTabs->setDrawBase(false);
     FTabs->setExpanding(false);
+    FTabs->installEventFilter(this);
     for (const char *key : RibbonTabKeys)
         FTabs->addTab(ZMText(key));
     // A tab bar always has a current tab: the collapsed ribbon, which has
@@ -292,9 +299,11 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
             if (under > 0 && under != FPopupTag)
                 reopen = under;
             // The pop-up takes the second press of a double click on the tab
-            // that dropped it down: the gesture toggles the ribbon.
-            doubleClick = under > 0 && under == FPopupTag && FPopupOpened.isValid()
-                          && FPopupOpened.elapsed() < QApplication::doubleClickInterval();
+            // that dropped it down: the gesture toggles the ribbon. Told by
+            // the presses' own times: a loaded machine handles them late.
+            const qint64 apart = qint64(FPopup->LastPressTime()) - qint64(FPopupOpenedAt);
+            doubleClick = under > 0 && under == FPopupTag && FPopupOpenedAt != 0 && apart >= 0
+                          && apart < QApplication::doubleClickInterval();
         }
         // The close event may still be on its way: the reopening waits for it.
         QTimer::singleShot(0, this, [this, reopen, doubleClick] {
@@ -327,6 +336,13 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
         itToggleRibbonCollapseClick();
     });
     connect(FToggle, &QToolButton::clicked, this, [this] { itToggleRibbonCollapseClick(); });
+}
+
+bool TZMRibbon::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FTabs && event->type() == QEvent::MouseButtonPress)
+        FTabPressTime = static_cast<QMouseEvent *>(event)->timestamp();
+    return QWidget::eventFilter(watched, event);
 }
 
 QToolBar *TZMRibbon::TabToolBar(int tag) const { return FToolBars.value(tag - 1); }
@@ -396,7 +412,8 @@ void TZMRibbon::tabRibbonClick(int tag)
     FTabs->setCurrentIndex(tag - 1);
     FTabs->blockSignals(false);
     FPopup->show();
-    FPopupOpened.start();
+    FPopupOpenedAt = FTabPressTime;
+    FTabPressTime = 0; // a later call without a press has none
 }
 
 void TZMRibbon::popFrmRibbonOnClosePopup(int reopenTag)
@@ -418,7 +435,7 @@ void TZMRibbon::popFrmRibbonOnClosePopup(int reopenTag)
 
 void TZMRibbon::SetExpanded(bool expanded)
 {
-    FPopupOpened.invalidate(); // its closing now is no second click on its tab
+    FPopupOpenedAt = 0; // its closing now is no second click on its tab
     if (FPopup->isVisible())
         FPopup->hide();
     ShowSheetOf(FPopupTag);

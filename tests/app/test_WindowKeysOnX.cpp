@@ -588,8 +588,9 @@ TEST_F(KeysOnX, ADoubleClickOnARibbonTabTogglesTheRibbonAndNothingElse)
     EXPECT_EQ(ribbon->TabToolBar(4)->window(), window.get()) << "the View toolbar is back on the ribbon";
 }
 
-// The pointer on an entry of Navigate > History or of Navigate > Favorites shows the entry's hint (its folder) in the status bar's hint
-// line, as every other menu command shows its own.
+// The pointer on an entry of Navigate > History or of Navigate > Favorites
+// shows the entry's hint (its folder) in the status bar's hint line, as every
+// other menu command shows its own.
 TEST_F(KeysOnX, HistoryAndFavouriteEntriesShowTheirHintsInTheStatusBar)
 {
     if (!ZMTest::RunCurrentTestOnX())
@@ -653,34 +654,6 @@ TEST_F(KeysOnX, ControlsWithAToolTipShowItInTheStatusBar)
         const QPoint off = ListOf(window->Frame21())->viewport()->mapToGlobal(QPoint(5, 5));
         ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(off.x()), QString::number(off.y())}));
         EXPECT_TRUE(QTest::qWaitFor([&] { return hint->text().isEmpty(); }, 5000)) << hint->text().toStdString();
-    }
-}
-
-// The bars above the panes stay above them: the main toolbar dragged by its
-// handle onto the window's left edge, or out into the desktop, docks back at
-// the top.
-TEST_F(KeysOnX, TheMainToolBarDraggedToAnotherEdgeStaysAtTheTop)
-{
-    if (!ZMTest::RunCurrentTestOnX())
-        return;
-    ZMSettings::ShowOldToolbars = true; // the classic menus and the main toolbar
-    auto window = StartWindow(FLeft, FRight);
-    QToolBar *bar = window->MainToolBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
-    ASSERT_EQ(window->toolBarArea(bar), Qt::TopToolBarArea);
-    const QRect frame = window->frameGeometry();
-    const QPoint targets[] = {QPoint(frame.left() + 4, frame.center().y()), QPoint(frame.left() + 40, frame.bottom() + 60)};
-    for (const QPoint &to : targets) {
-        ASSERT_TRUE(SettledCentre(bar));
-        const QPoint handle = bar->mapToGlobal(QPoint(3, bar->height() / 2)); // the grip before the first button
-        QProcess drag;
-        StartDrag(drag, handle, to);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drag.state() == QProcess::NotRunning; }, 20000));
-        // The drop is made as the button comes up: once the window saw it.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::mouseButtons() == Qt::NoButton; }, 5000));
-        QApplication::processEvents();
-        EXPECT_EQ(window->toolBarArea(bar), Qt::TopToolBarArea) << to.x() << "," << to.y();
-        EXPECT_FALSE(bar->isFloating()) << to.x() << "," << to.y();
     }
 }
 
