@@ -1,6 +1,7 @@
 #include "UtilsUI/uZMHintWindow.h"
 
 #include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uZMStyle.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -220,7 +221,7 @@ private:
                 r.moveBottom(globalPos.y() - 4);
         }
         FHint->ActivateHint(r, hint);
-        FHideTimer.start(10000);
+        FHideTimer.start(HintHideDelay());
     }
 
     void HideNow()

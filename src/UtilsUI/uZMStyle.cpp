@@ -233,6 +233,30 @@ void TZMStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
+namespace {
+int GHintWakeUpMs = -1;
+int GHintHideMs = -1;
+constexpr int PlatformHintHideMs = 10000; // what Qt gives its own tool tips
+} // namespace
+
+void SetHintDelays(int wakeUpMs, int hideMs)
+{
+    GHintWakeUpMs = wakeUpMs;
+    GHintHideMs = hideMs;
+}
+
+int HintWakeUpDelay() { return GHintWakeUpMs; }
+
+int HintHideDelay() { return GHintHideMs >= 0 ? GHintHideMs : PlatformHintHideMs; }
+
+int TZMStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                        QStyleHintReturn *returnData) const
+{
+    if (hint == SH_ToolTip_WakeUpDelay && GHintWakeUpMs >= 0)
+        return GHintWakeUpMs;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void UseZMStyle()
 {
     if (!qobject_cast<TZMStyle *>(QApplication::style()))

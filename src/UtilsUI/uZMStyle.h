@@ -27,6 +27,9 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
     void SetToolTipFrame(const QColor &color) { FToolTipFrame = color; }
+    // The pointer's rest before a hint shows, as SetHintDelays set it.
+    int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
+                  QStyleHintReturn *returnData = nullptr) const override;
 
 private:
     QColor FToolTipFrame;
@@ -34,3 +37,8 @@ private:
 
 // Installs TZMStyle as the application's style unless it is the style already.
 void UseZMStyle();
+// How long the pointer rests on a control before its hint shows and how long
+// the hint then stays, in milliseconds; a negative value keeps the platform's.
+void SetHintDelays(int wakeUpMs, int hideMs);
+int HintWakeUpDelay(); // -1: the platform's
+int HintHideDelay();

@@ -50,6 +50,7 @@
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/clsBaseFrmLVModel.h"
+#include "UtilsUI/uZMStyle.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModelFTP.h"
 #include "platform/uFileManagerBus.h"
@@ -91,6 +92,9 @@
 #include <QTabBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -244,13 +248,18 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     , FListerManager(std::make_unique<TZMListerManager>())
 {
     GInstance = this;
+    FSettingsFolderWritableAtStart = SettingsFolderWritable();
     const QList<std::pair<bool, QString>> given = PaneLocationsOfCommandLine(commandLine);
     ReadStartFoldersAhead(given);
     FollowSkinAndLanguage();
     SetWindowIdentity();
     BuildPanesAndStatusBar();
     SplashStatus("frmSplashInitAppl");
+    // Hints come after a short rest of the pointer and go again soon.
+    UseZMStyle();
+    SetHintDelays(200, 3000);
     BuildCommandBars();
+    BindPaneDisplayMenus();
     ConnectWindowSignals();
     SplashStatus("frmSplashInitLists");
     InitPaneLists();
@@ -318,6 +327,49 @@ void TfrmMainGui::SetWindowIdentity()
 
 // Left tab control, the centre bar, the right tab control with the event log;
 // the hint line in the status bar.
+namespace {
+
+// The status bar's hint line follows the pointer over every control of the
+// window that has a hint. Commands give theirs as status tips themselves; a
+// control with a tool tip only (the ribbon's collapse toggle, its switch to
+// the classic menus, a favourite's button) gives its tool tip.
+class TToolTipToStatusBar : public QObject
+{
+public:
+    explicit TToolTipToStatusBar(QWidget *window) : QObject(window), FWindow(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Enter && event->type() != QEvent::Leave)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !widget->statusTip().isEmpty() || widget->toolTip().isEmpty() || !InWindow(widget))
+            return false;
+        QString text;
+        if (event->type() == QEvent::Enter)
+            text = Qt::mightBeRichText(widget->toolTip()) ? QTextDocumentFragment::fromHtml(widget->toolTip()).toPlainText()
+                                                          : widget->toolTip();
+        QStatusTipEvent tip(text);
+        QCoreApplication::sendEvent(widget, &tip);
+        return false;
+    }
+
+private:
+    // Also in a pop-up of the window (the collapsed ribbon's toolbar).
+    bool InWindow(const QWidget *widget) const
+    {
+        for (; widget; widget = widget->parentWidget())
+            if (widget == FWindow)
+                return true;
+        return false;
+    }
+
+    QWidget *FWindow;
+};
+
+} // namespace
+
 void TfrmMainGui::BuildPanesAndStatusBar()
 {
     FSplitter = new QSplitter(Qt::Horizontal, this);
@@ -357,6 +409,7 @@ void TfrmMainGui::BuildPanesAndStatusBar()
     FHint->setObjectName(QStringLiteral("stbHint"));
     statusBar()->setObjectName(QStringLiteral("SpTBXStatusBar1"));
     statusBar()->addWidget(FHint, 1);
+    qApp->installEventFilter(new TToolTipToStatusBar(this));
 }
 
 // The actions, the toolbars, the favourites and application bars, the ribbon
@@ -376,6 +429,11 @@ void TfrmMainGui::BuildCommandBars()
     addToolBar(FFavorites->Bar());
     FAppBarHost = new TAppBarHost(this, addAction);
     addToolBar(FAppBarHost->Bar());
+    // The bars above the panes stay there: none docks on another edge or floats.
+    for (QToolBar *bar : {FTbMain, FFavorites->Bar(), FAppBarHost->Bar()}) {
+        bar->setAllowedAreas(Qt::TopToolBarArea);
+        bar->setFloatable(false);
+    }
     for (TFrame2 *pane : {FFrame21, FFrame22})
         FFavorites->WatchPane(pane);
     FRibbonMenus = new TfrmRibbonMenus(this);
@@ -803,8 +861,7 @@ void TfrmMainGui::SaveEverything()
     ZMSettings::CheminLV1 = PIDLToString(FFrame21->FullPIDL());
     ZMSettings::CheminLV2 = PIDLToString(FFrame22->FullPIDL());
     SetUserSettings();
-    // A settings folder that cannot be written keeps everything as it was.
-    if (SettingsFolderWritable()) {
+    if (SettingsFolderReady()) {
         SaveSettingsOrSayWhy();
         WriteIniStringRetry(ToolBarsIniPath(), QStringLiteral("MainWindow"), QStringLiteral("State"),
                             QString::fromLatin1(saveState().toBase64()));
@@ -815,6 +872,24 @@ void TfrmMainGui::SaveEverything()
     // Each pane writes its folder tabs as it closes.
     FFrame21->LVClose();
     FFrame22->LVClose();
+}
+
+bool TfrmMainGui::SettingsFolderReady()
+{
+    // Removed while the program ran (by the user, a cleaner): made again, or
+    // every setting of the session would be lost without a word.
+    FSettingsNotSaved.clear();
+    if (!ZMPosix::IsFolder(IniFolder))
+        ZMPosix::MakePath(IniFolder);
+    if (SettingsFolderWritable())
+        return true;
+    // One that could not be written at start was said then, and keeps its files.
+    if (FSettingsFolderWritableAtStart) {
+        FSettingsNotSaved = ZMText("ZMSettingsNotSaved").arg(ZMText("ZMSettingsFolderLost").arg(ZMPathForDisplay(IniFolder)));
+        std::fprintf(stderr, "%s\n", qPrintable(NoticeLine(FSettingsNotSaved)));
+        AppendToEventLog(FSettingsNotSaved);
+    }
+    return false;
 }
 
 bool TfrmMainGui::SaveSettingsOrSayWhy()
@@ -942,10 +1017,12 @@ void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
         return;
     const TItemCapabilities caps = FocusedItemCapabilities(pane);
     const bool inTrash = pane->FullPIDL() == ItemIdList::RootItem(TItemRoot::Trash);
+    const bool mainPane = pane == FFrame21 || pane == FFrame22;
     for (const TActionSpec &spec : ActionSpecs())
         if (spec.Capability != TCapabilityNeed::None)
-            Action(spec.Id)->setEnabled(ItemAllows(spec.Capability, caps, inTrash));
+            Action(spec.Id)->setEnabled(ItemAllows(spec.Capability, caps, inTrash) && (mainPane || !(spec.Needs & anMainPane)));
     UpdatePaneToolBar(pane, caps);
+    UpdateOpenWithDropDowns(this);
 }
 
 // What the focused item allows, as its folder says.

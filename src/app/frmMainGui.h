@@ -146,6 +146,10 @@ public:
     // Saves the settings; a failure is said on stderr and in the Events Log
     // and kept in FSettingsNotSaved. True when they were saved.
     bool SaveSettingsOrSayWhy();
+    // Whether the settings folder can take the settings, made again when it
+    // is gone; when it cannot, and could at start, the reason is said as for
+    // a failed save.
+    bool SettingsFolderReady();
 
     // The window that owns every error box and progress window of the program.
     static TfrmMainGui *Instance();
@@ -226,6 +230,7 @@ private:
     // Parts of BuildActions (frmMainGuiActions.cpp).
     void BindListActions();
     void BindPaneActions();
+    void BindPaneDisplayMenus();
     void BindWindowActions();
     void BuildToolBars();
     // The commands a place lists, in its order.
@@ -383,6 +388,7 @@ private:
     bool FSaved = false;
     bool FSessionEnding = false;
     QString FSettingsNotSaved; // why the last save of the settings failed
+    bool FSettingsFolderWritableAtStart = false;
     int FSplitterPercent = 50;
 };
 

@@ -37,6 +37,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QStyle>
@@ -259,7 +260,7 @@ void TfrmMainGui::BuildActions()
     BindWindowActions();
     OnAction(TActionId::ImmersiveTheme, [this] {
         ZMSettings::ImmersiveSkin = Action(TActionId::ImmersiveTheme)->isChecked();
-        if (SettingsFolderWritable() && !SaveSettingsOrSayWhy())
+        if (!(SettingsFolderReady() && SaveSettingsOrSayWhy()) && !FSettingsNotSaved.isEmpty())
             ShowNotice(this, FSettingsNotSaved);
         // Selecting the skin again tells every window to repaint in it.
         TZMSkinManager::Instance().SetCurrentSkin(TZMSkinManager::Instance().CurrentSkinName());
@@ -435,6 +436,33 @@ void TfrmMainGui::BindPaneActions()
     OnAction(TActionId::MaximizeRight, [this] { ArrangePanes(0); });
     for (int percent = 20; percent <= 80; percent += 10)
         OnAction(TActionId(int(TActionId::Split20_80) + percent / 10 - 2), [this, percent] { ArrangePanes(percent); });
+}
+
+// Each pane's own Display submenu (a right click on its column headers) runs
+// that side's view commands, which store the view and rebind the ribbon, and
+// shows their pictures.
+void TfrmMainGui::BindPaneDisplayMenus()
+{
+    const char *const entries[] = {"Details", "DetailLarge", "Icons", "List", "Thumbs", "Flow"};
+    for (TFrame2 *pane : {FFrame21, FFrame22}) {
+        const TActionSide side = pane == FFrame21 ? TActionSide::Left : TActionSide::Right;
+        auto *folderMenu = pane->findChild<QMenu *>(QStringLiteral("PopupFolder"));
+        QMenu *display = nullptr;
+        for (QAction *entry : folderMenu ? folderMenu->actions() : QList<QAction *>())
+            if (entry->objectName() == QLatin1String("Affichage1"))
+                display = entry->menu();
+        if (!display)
+            continue;
+        for (int mode = 0; mode < int(std::size(entries)); ++mode) {
+            auto *own = display->findChild<QAction *>(QString::fromLatin1(entries[mode]), Qt::FindDirectChildrenOnly);
+            if (!own)
+                continue;
+            QAction *command = Action(mode < int(std::size(PaneViewActions)) ? PaneViewActions[mode] : TActionId::Flow, side);
+            disconnect(own, &QAction::triggered, pane, nullptr);
+            connect(own, &QAction::triggered, command, &QAction::trigger);
+            own->setIcon(command->icon());
+        }
+    }
 }
 
 // The window's own commands: tools, menus, dialogs and what it shows.

@@ -242,7 +242,7 @@ void TfrmMainGui::FillExternalViewerList(QMenu *menu)
         QStringList shown;
         for (const QString &path : record->FileList)
             shown << ZMPathForDisplay(path);
-        item->setToolTip(shown.join(u'\n'));
+        item->setStatusTip(shown.join(u' '));
         item->setData(i);
         // Found again by its token when chosen: viewers that ended meanwhile
         // left the list, and the others moved up.

@@ -187,6 +187,12 @@ TfrmEmptyForFlyingRibbon::TfrmEmptyForFlyingRibbon(QWidget *owner)
     layout->setContentsMargins(1, 1, 1, 1);
 }
 
+void TfrmEmptyForFlyingRibbon::mousePressEvent(QMouseEvent *event)
+{
+    FLastPressTime = event->timestamp();
+    QFrame::mousePressEvent(event);
+}
+
 void TfrmEmptyForFlyingRibbon::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
@@ -220,8 +226,13 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
     FTabs->setObjectName(QStringLiteral("tcRibbonTabs"));
     FTabs->setDrawBase(false);
     FTabs->setExpanding(false);
+    FTabs->installEventFilter(this);
     for (const char *key : RibbonTabKeys)
         FTabs->addTab(ZMText(key));
+    // A tab bar always has a current tab: the collapsed ribbon, which has
+    // none active, makes a hidden one current.
+    FNoTab = FTabs->addTab(QString());
+    FTabs->setTabVisible(FNoTab, false);
     row->addWidget(FTabs);
     row->addStretch(1);
 
@@ -282,15 +293,31 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
     FPopup = new TfrmEmptyForFlyingRibbon(this);
     connect(FPopup, &TfrmEmptyForFlyingRibbon::Closed, this, [this] {
         int reopen = 0;
+        bool doubleClick = false;
         if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
             const int under = TabUnderCursor();
             if (under > 0 && under != FPopupTag)
                 reopen = under;
+            // The pop-up takes the second press of a double click on the tab
+            // that dropped it down: the gesture toggles the ribbon. Told by
+            // the presses' own times: a loaded machine handles them late.
+            const qint64 apart = qint64(FPopup->LastPressTime()) - qint64(FPopupOpenedAt);
+            doubleClick = under > 0 && under == FPopupTag && FPopupOpenedAt != 0 && apart >= 0
+                          && apart < QApplication::doubleClickInterval();
         }
         // The close event may still be on its way: the reopening waits for it.
-        QTimer::singleShot(0, this, [this, reopen] { popFrmRibbonOnClosePopup(reopen); });
+        QTimer::singleShot(0, this, [this, reopen, doubleClick] {
+            popFrmRibbonOnClosePopup(reopen);
+            if (doubleClick) {
+                FToggledByDoubleClick.start();
+                itToggleRibbonCollapseClick();
+            }
+        });
     });
     connect(FTabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        // Qt presses the tab once more after a double click: part of that gesture.
+        if (std::exchange(FInDoubleClick, false))
+            return;
         if (index >= 0)
             tabRibbonClick(index + 1);
     });
@@ -300,8 +327,22 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
             FSheets->setCurrentIndex(index);
         }
     });
-    connect(FTabs, &QTabBar::tabBarDoubleClicked, this, [this] { itToggleRibbonCollapseClick(); });
+    connect(FTabs, &QTabBar::tabBarDoubleClicked, this, [this] {
+        FInDoubleClick = true;
+        QTimer::singleShot(0, this, [this] { FInDoubleClick = false; });
+        // Toggled already when the pop-up took the second press.
+        if (FToggledByDoubleClick.isValid() && FToggledByDoubleClick.elapsed() < QApplication::doubleClickInterval())
+            return;
+        itToggleRibbonCollapseClick();
+    });
     connect(FToggle, &QToolButton::clicked, this, [this] { itToggleRibbonCollapseClick(); });
+}
+
+bool TZMRibbon::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FTabs && event->type() == QEvent::MouseButtonPress)
+        FTabPressTime = static_cast<QMouseEvent *>(event)->timestamp();
+    return QWidget::eventFilter(watched, event);
 }
 
 QToolBar *TZMRibbon::TabToolBar(int tag) const { return FToolBars.value(tag - 1); }
@@ -371,6 +412,8 @@ void TZMRibbon::tabRibbonClick(int tag)
     FTabs->setCurrentIndex(tag - 1);
     FTabs->blockSignals(false);
     FPopup->show();
+    FPopupOpenedAt = FTabPressTime;
+    FTabPressTime = 0; // a later call without a press has none
 }
 
 void TZMRibbon::popFrmRibbonOnClosePopup(int reopenTag)
@@ -381,12 +424,18 @@ void TZMRibbon::popFrmRibbonOnClosePopup(int reopenTag)
         FSavRibbonActiveTab = FPopupTag;
     ShowSheetOf(FPopupTag);
     FPopupTag = 0;
+    if (!FExpanded) {
+        FTabs->blockSignals(true);
+        FTabs->setCurrentIndex(FNoTab); // none stands out while no toolbar shows
+        FTabs->blockSignals(false);
+    }
     if (reopenTag > 0 && !FExpanded)
         tabRibbonClick(reopenTag >= 2 && reopenTag <= 5 ? reopenTag : 1);
 }
 
 void TZMRibbon::SetExpanded(bool expanded)
 {
+    FPopupOpenedAt = 0; // its closing now is no second click on its tab
     if (FPopup->isVisible())
         FPopup->hide();
     ShowSheetOf(FPopupTag);
@@ -399,7 +448,9 @@ void TZMRibbon::SetExpanded(bool expanded)
         FTabs->setCurrentIndex(tag - 1);
         FSheets->setCurrentIndex(tag - 1);
     } else {
-        FSavRibbonActiveTab = FTabs->currentIndex() + 1;
+        if (FTabs->currentIndex() != FNoTab)
+            FSavRibbonActiveTab = FTabs->currentIndex() + 1;
+        FTabs->setCurrentIndex(FNoTab);
     }
     FTabs->blockSignals(false);
     FSheets->setVisible(expanded);
@@ -688,6 +739,8 @@ QToolButton *TfrmRibbonMenus::AddMenuButton(QToolBar *bar, const QString &textKe
     button->setPopupMode(QToolButton::InstantPopup);
     button->setAutoRaise(true);
     button->setMenu(menu);
+    if (textKey == QLatin1String("MenuHistory"))
+        FHistoryButtons << button;
     bar->addWidget(button);
     return button;
 }
@@ -761,6 +814,8 @@ QMenu *TfrmRibbonMenus::NewDynamicMenu(const QString &textKey, QWidget *parent,
     menu->setTitle(Keyed(menu, textKey));
     menu->setObjectName(QStringLiteral("pop") + textKey);
     connect(menu, &QMenu::aboutToShow, this, [menu, fill] { fill(menu); });
+    if (textKey == QLatin1String("MenuHistory"))
+        FHistoryMenus << menu;
     if (textKey == QLatin1String("MenuExternalViewers")) {
         FViewerMenus << menu;
         // Its button is made next: the menu takes its state once that exists.
@@ -899,11 +954,21 @@ void TfrmRibbonMenus::PathCommandsAvailable(bool available)
 {
     for (QAction *entry : {FNewItemEntry, FCurrentPathEntry, FCurrentItemEntry})
         entry->setVisible(available);
+    // The history drop-downs, as the history commands: a ribbon button holds
+    // its menu, a classic menu its entry.
+    for (const QPointer<QMenu> &history : std::as_const(FHistoryMenus))
+        if (history)
+            history->menuAction()->setEnabled(available);
+    for (const QPointer<QToolButton> &button : std::as_const(FHistoryButtons))
+        if (button)
+            button->setEnabled(available);
     // The commands on the focused pane's folder need a main pane.
     for (const TActionSpec &spec : ActionSpecs()) {
         if (!(spec.Needs & anMainPane))
             continue;
-        FWindow->Action(spec.Id)->setEnabled(available);
+        // One that the focused item allows or not keeps what the item said.
+        QAction *action = FWindow->Action(spec.Id);
+        action->setEnabled(available && (spec.Capability == TCapabilityNeed::None || action->isEnabled()));
         if (spec.Needs & anMainPaneSides)
             for (const TActionSide side : {TActionSide::Left, TActionSide::Right})
                 FWindow->Action(spec.Id, side)->setEnabled(available);
@@ -954,7 +1019,7 @@ void TfrmRibbonMenus::BindButtonsToPane(TFrame2 *pane)
 
 void TfrmRibbonMenus::ApplyTexts()
 {
-    for (int index = 0; index < FRibbon->Tabs()->count(); ++index)
+    for (int index = 0; index < int(std::size(RibbonTabKeys)); ++index)
         FRibbon->Tabs()->setTabText(index, ZMText(RibbonTabKeys[index]));
     FRibbon->SwitchToMenusButton()->setToolTip(ZMText("RibbonSwitchToMenus"));
     FRibbon->ToggleButton()->setToolTip(ZMText("RibbonToggleCollapse"));
@@ -1074,7 +1139,7 @@ void TfrmRibbonMenus::FillFavoritesEntries(QMenu *menu)
     AddDynamic(menu, QString())->setSeparator(true);
     for (int i = 0; i < bar->List().Count(); ++i) {
         QAction *entry = AddDynamic(menu, QString::number(i) + u' ' + bar->List().GetAlias(i).replace(u'&', QStringLiteral("&&")));
-        entry->setToolTip(bar->List().GetHint(i));
+        entry->setStatusTip(bar->List().GetHint(i));
         entry->setData(i);
         connect(entry, &QAction::triggered, bar, [bar, i] { bar->OpenFavorite(i); });
     }
@@ -1139,7 +1204,7 @@ void TfrmRibbonMenus::FillHistoryMenu(QMenu *menu, TFrame2 *pane, const QString 
         }
         caption = metrics.elidedText(caption, Qt::ElideMiddle, maxWidth).replace(u'&', QStringLiteral("&&"));
         QAction *item = AddDynamic(menu, caption);
-        item->setToolTip(path); // tool tips take "&" as it is
+        item->setStatusTip(path); // the status bar's hint line takes "&" as it is
         item->setData(tag);
         if (history) {
             item->setCheckable(true);

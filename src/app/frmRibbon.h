@@ -6,6 +6,7 @@
 // take the left or right variant of the focused pane. Menus fill their
 // dynamic parts when they open; the "New item" menu is built at the first
 // idle moment.
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHash>
 #include <QPointer>
@@ -34,11 +35,18 @@ class TfrmEmptyForFlyingRibbon : public QFrame
     Q_OBJECT
 public:
     explicit TfrmEmptyForFlyingRibbon(QWidget *owner);
+    // When the window system saw the last press on the pop-up or outside it
+    // (which closes it), in its own milliseconds.
+    ulong LastPressTime() const { return FLastPressTime; }
 signals:
     void Closed();
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    ulong FLastPressTime = 0;
 };
 
 // The ribbon itself: the File button, the tab row with the collapse and the
@@ -82,6 +90,9 @@ public:
     // start builds only the tab in view.
     std::function<void(int tag)> OnFillToolBar;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void ShowSheetOf(int tag);
     void FillToolBarOnce(int tag);
@@ -101,6 +112,11 @@ private:
     bool FExpanded = true;
     int FSavRibbonActiveTab = 1;
     int FPopupTag = 0;
+    int FNoTab = -1; // the hidden tab current while the ribbon is collapsed
+    ulong FTabPressTime = 0;    // the window system's time of the last press on a tab
+    ulong FPopupOpenedAt = 0;   // that of the press that dropped the pop-up down, 0 for none
+    QElapsedTimer FToggledByDoubleClick; // since a double click on a collapsed tab expanded the ribbon
+    bool FInDoubleClick = false;         // the tab bar is handling a double click
 };
 
 // Builds the ribbon, the classic menu bar and their dynamic menus for the
@@ -215,6 +231,8 @@ private:
     };
     QList<TSideSlot> FSideSlots;
     QList<QPointer<QMenu>> FViewerMenus; // the viewers menus made so far
+    QList<QPointer<QMenu>> FHistoryMenus;         // the focused pane's history drop-downs made so far
+    QList<QPointer<QToolButton>> FHistoryButtons; // and the ribbon's buttons holding them
     QToolButton *FViewModeButton = nullptr;
     // The left and right sheet controls (their first sheet shows the pane).
     std::array<QPointer<QTabWidget>, 2> FSideTabs;

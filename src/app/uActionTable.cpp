@@ -108,7 +108,7 @@ constexpr TActionSpec Specs[] = {
     {TCFAllUnlocked, "actTCFAllUnlocked", nullptr, "changes-allow", {}, TS::One, PathCommand},
     {ShowHideFolderTab, "actShowHideFolderTab", nullptr, "folder-visiting", {}, TS::Sides,
      anMainPane | anExplorationSheet},
-    {MakeDir, "ActMakeDir", "folder-new", nullptr, {}, TS::One, PathCommand},
+    {MakeDir, "ActMakeDir", "folder-new", nullptr, {}, TS::One, PathCommand, TCapabilityNeed::Target},
     {DiskProperties, "ActDiskProperties", "drive-harddisk", nullptr},
     {ShowHideTree, "ActShowHideTree", "view-list-tree", nullptr, {}, TS::Sides, anExplorationSheet},
     {ShowHideDrivePane, "ActShowHideDrivePane", "drive-harddisk", nullptr, {}, TS::Sides, anExplorationSheet},
@@ -220,7 +220,7 @@ constexpr TPlaced RibbonViewEntries[] = {
     Dyn("ViewMode"),
 };
 constexpr TPlaced RibbonToolsEntries[] = {
-    L(Diff), L(DiffPaths), L(Hash), L(DupFinder), L(QuickViewOut), Dyn("MenuExternalViewers"), Sep,
+    L(Diff), L(DiffPaths), L(Hash), L(DupFinder), L(QuickView), L(QuickViewOut), Dyn("MenuExternalViewers"), Sep,
     L(CmdLine), L(NewInstance), Col, A(CmdLineAdmin), A(NewInstanceAdmin),
     Col, A(RefreshBoth), A(SendToTray), A(CloseToTray), L(DiskProperties), Sep,
     L(Preferences), Dyn("MenuThemes"), Dyn("MenuLanguages"),
@@ -236,7 +236,8 @@ constexpr TPlaced MenuManageEntries[] = {
     A(CopyFileDir), A(CopyFilePath), Sub(TPlace::MenuCopyTexts),
 };
 constexpr TPlaced MenuToolsEntries[] = {
-    A(SearchForShellItem), Sep, A(Diff), A(DiffPaths), A(Hash), A(DupFinder), A(QuickViewOut), Sep, A(CmdLine), A(CmdLineAdmin),
+    A(SearchForShellItem), Sep, A(Diff), A(DiffPaths), A(Hash), A(DupFinder), A(QuickView), A(QuickViewOut), Sep, A(CmdLine),
+    A(CmdLineAdmin),
     A(NewInstance), A(NewInstanceAdmin), A(RefreshBoth), Sep, A(SendToTray), A(CloseToTray), Sep,
     A(DiskProperties), Sep, A(Preferences), Sep, Dyn("MenuLanguages"), Sep, Dyn("MenuSwitchToRibbon"),
 };
@@ -253,10 +254,11 @@ constexpr TPlaced MenuNavigateEntries[] = {
     Sub(TPlace::MenuFolderTabs),
 };
 // Of the two favourites commands the menu shows the focused side's.
-constexpr TPlaced MenuCurrentPathEntries[] = {A(PropDir), A(EditPath), A(CalcDirsSizes), A(CopyFileDir), Sep,
-                                              A(LeftIsRight), Sep, A(AddLeftPathToFav), A(AddRightPathToFav)};
-constexpr TPlaced MenuCurrentItemEntries[] = {A(ExecuteShell), A(ShowPropItem), A(Rename), Sep, A(CopyFileName),
-                                              A(CopyFilePath), S(OpenInOppositePane)};
+constexpr TPlaced MenuCurrentPathEntries[] = {A(PropDir), A(ShowCtxtMenuDir), A(ShowPopupLst), A(EditPath),
+                                              A(CalcDirsSizes), A(CopyFileDir), Sep, A(LeftIsRight), Sep,
+                                              A(AddLeftPathToFav), A(AddRightPathToFav)};
+constexpr TPlaced MenuCurrentItemEntries[] = {A(ExecuteShell), A(ShowPropItem), A(ShowCtxtItem), A(ShowTooltip),
+                                              A(Rename), Sep, A(CopyFileName), A(CopyFilePath), S(OpenInOppositePane)};
 // The same texts for every selected item, one a line.
 constexpr TPlaced MenuCopyTextsEntries[] = {A(CopyFileNameList), A(CopyFileDirList), A(CopyFilePathList)};
 constexpr TPlaced MenuSplitterEntries[] = {

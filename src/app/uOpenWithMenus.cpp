@@ -37,6 +37,25 @@ void FillOpenWithMenu(QMenu *menu, TfrmMainGui *window)
     AddOpenWithEntries(menu, OpenWithHandlers(file), file, [guard] { return guard ? FocusedFile(guard) : QString(); });
 }
 
+void UpdateOpenWithDropDowns(TfrmMainGui *window)
+{
+    QAction *open = window->Action(TActionId::ExecuteShell);
+    auto *dropDown = window->findChild<QMenu *>(QStringLiteral("popOpenWith"), Qt::FindDirectChildrenOnly);
+    if (!open || !dropDown)
+        return;
+    // Only an existing file has applications to open it with.
+    const bool file = !FocusedFile(window).isEmpty();
+    for (QObject *shown : open->associatedObjects()) {
+        if (auto *button = qobject_cast<QToolButton *>(shown)) {
+            button->setMenu(file ? dropDown : nullptr);
+            button->setPopupMode(file ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+        } else if (auto *menu = qobject_cast<QMenu *>(shown)) {
+            if (auto *sub = menu->findChild<QMenu *>(QStringLiteral("menuOpenWith"), Qt::FindDirectChildrenOnly))
+                sub->menuAction()->setVisible(file);
+        }
+    }
+}
+
 void AttachOpenWithDropDowns(TfrmMainGui *window)
 {
     QAction *open = window->Action(TActionId::ExecuteShell);
@@ -58,4 +77,5 @@ void AttachOpenWithDropDowns(TfrmMainGui *window)
             menu->insertMenu(at + 1 < entries.size() ? entries[at + 1] : nullptr, sub);
         }
     }
+    UpdateOpenWithDropDowns(window);
 }

@@ -11,3 +11,5 @@ class TfrmMainGui;
 void FillOpenWithMenu(QMenu *menu, TfrmMainGui *window);
 // Gives every button and menu showing "Open item" its drop-down.
 void AttachOpenWithDropDowns(TfrmMainGui *window);
+// The drop-downs shown for an existing file focused only, hidden otherwise.
+void UpdateOpenWithDropDowns(TfrmMainGui *window);

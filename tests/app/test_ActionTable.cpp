@@ -7,6 +7,7 @@
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 
+#include <QSet>
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMenu>
@@ -83,6 +84,32 @@ TEST(ActionTable, EveryPlacedEntryNamesACommandWithThatVariant)
                 break;
             }
         }
+    }
+}
+
+// Every command is somewhere a user finds it: a ribbon tab, a menu, a toolbar
+// or a key. The exceptions are reached otherwise, as said beside each.
+TEST(ActionTable, EveryCommandCanBeReached)
+{
+    const QSet<QString> elsewhere{
+        "actDummy", "ActDummySort",                       // placeholders, no effect
+        "actTCFDeleteByMenu", "actTCFShowHideTabFolders", // the pane's folder-tab menu
+        "ActLVCheckBoxes", "ActLVRectangleMarquee", "ActThumbInInfoTip", "ActLVAutoShowInfotip", // the Options dialog
+        "ActCloseAllListers", // "Close all" of the viewers menus
+        "ActHistory",         // its list is the History drop-down of the ribbon and of Navigate
+        // Short (8.3) names: none of the file systems here has them.
+        "ActCopyFileName83", "ActCopyFileNameList83", "ActCopyFileDir83", "ActCopyFileDirList83",
+        "ActCopyFilePath83", "ActCopyFilePathList83",
+    };
+    for (const TActionSpec &spec : ActionSpecs()) {
+        bool keyed = false;
+        for (const TActionKey &key : spec.Keys)
+            keyed = keyed || key.IsSet();
+        bool placed = !PlacesOf(spec.Id).isEmpty();
+        for (int index = 0; index < int(TPlace::Count) && !placed; ++index)
+            for (const TPlaced &entry : PlaceSpec(TPlace(index)).Entries)
+                placed = placed || (entry.Id == spec.Id && entry.Kind != TPlacedKind::Dynamic);
+        EXPECT_TRUE(keyed || placed || elsewhere.contains(QString::fromLatin1(spec.Name))) << spec.Name;
     }
 }
 

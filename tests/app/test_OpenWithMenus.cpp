@@ -29,15 +29,26 @@ TEST_F(TMainWindowFixture, OpenItemDropDownListsTheFocusedFilesApplications)
     left->setFocus();
     QApplication::processEvents();
 
-    // The ribbon's "Open item" button carries the drop-down.
-    QToolButton *button = nullptr;
-    for (QObject *shown : window->Action(TActionId::ExecuteShell)->associatedObjects())
-        if (auto *b = qobject_cast<QToolButton *>(shown); b && b->menu())
-            button = b;
+    // The ribbon's "Open item" button carries the drop-down for an existing
+    // file only; the File menu's "Open with" shows with it.
+    auto *button = window->findChild<QToolButton *>(QStringLiteral("ribActExecuteShell"));
     ASSERT_TRUE(button);
+    QMenu *menuEntry = nullptr;
+    for (QObject *shown : window->Action(TActionId::ExecuteShell)->associatedObjects())
+        if (auto *m = qobject_cast<QMenu *>(shown))
+            if (auto *sub = m->findChild<QMenu *>(QStringLiteral("menuOpenWith"), Qt::FindDirectChildrenOnly))
+                menuEntry = sub;
+    ASSERT_TRUE(menuEntry);
+    const auto dropsDown = [&] {
+        return button->menu() && button->popupMode() == QToolButton::MenuButtonPopup && menuEntry->menuAction()->isVisible();
+    };
+    const auto plain = [&] { return !button->menu() && !menuEntry->menuAction()->isVisible(); };
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("sub"));
+    EXPECT_TRUE(QTest::qWaitFor(plain, 3000)) << "a folder focused";
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
+    EXPECT_TRUE(QTest::qWaitFor(dropsDown, 3000)) << "a file focused";
 
     QMenu menu;
-    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
     FillOpenWithMenu(&menu, window.get());
     QStringList texts;
     for (QAction *a : menu.actions())

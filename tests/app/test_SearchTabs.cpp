@@ -32,6 +32,7 @@
 #include <QSpinBox>
 #include <QFileDialog>
 #include <QMenu>
+#include <QToolButton>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -453,12 +454,31 @@ TEST_F(SearchTabs, ASearchPaneOffersNoFolderCommands)
     QAbstractItemView *list = search->Views()->CurrentListView();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->FrmLVFocused() == search; }, 5000));
+    // The history of a folder, the ribbon's drop-down and the classic menu's
+    // entry with it, and creating an item there, are not offered.
+    auto *history = window->findChild<QToolButton *>(QStringLiteral("ribMenuHistory"));
+    ASSERT_NE(history, nullptr);
+    EXPECT_FALSE(history->isEnabled());
+    QList<QMenu *> historyMenus = window->findChildren<QMenu *>(QStringLiteral("popMenuHistory"));
+    EXPECT_GE(historyMenus.size(), 2) << "the ribbon's and the Navigate menu's";
+    for (QMenu *menu : historyMenus)
+        EXPECT_FALSE(menu->menuAction()->isEnabled());
+    EXPECT_FALSE(window->Action(TActionId::MakeDir)->isEnabled());
     const QString otherFolder = window->Frame22()->Controler()->ModelInUse()->Path;
     for (TActionId swap : {TActionId::InvertLists, TActionId::LeftIsRight}) {
         window->Action(swap)->trigger();
         EXPECT_EQ(Found(search), QStringList({FLeft + "sub/deep.txt"}));
         EXPECT_EQ(window->Frame22()->Controler()->ModelInUse()->Path, otherFolder);
     }
+    // Back in a folder they are.
+    window->Frame22()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FrmLVFocused() == window->Frame22(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        bool offered = history->isEnabled() && window->Action(TActionId::MakeDir)->isEnabled();
+        for (QMenu *menu : historyMenus)
+            offered = offered && menu->menuAction()->isEnabled();
+        return offered;
+    }, 5000));
 }
 
 TEST_F(SearchTabs, TheTotalOfANameSearchCountsTheRowsOutOfSight)

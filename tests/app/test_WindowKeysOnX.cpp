@@ -17,6 +17,8 @@
 #include "platform/TZMIniFile.h"
 #include "app/frmMainGui.h"
 #include "app/frmRibbon.h"
+#include "app/uFavoritesBar.h"
+#include "app/uZMFavList.h"
 #include "app/uActionTable.h"
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/frmLVAlterCoverFlow.h"
@@ -63,6 +65,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QStyle>
@@ -362,6 +365,67 @@ protected:
         return row.top() >= 0 && row.bottom() <= view.bottom() && row.left() >= 0 && row.left() <= view.width() / 2;
     }
 
+    // The pointer moved onto the widget: every event the window system sent
+    // before is handled once the widget sees it arrive (they come in order).
+    static bool PointerArrivedOn(QWidget *widget, const QPoint &local)
+    {
+        bool arrived = false;
+        TEventWatch watch(widget, QEvent::Enter, [&] { arrived = true; });
+        // Off it first (onto the window's status bar), for the pointer may be on it already.
+        const QWidget *bar = widget->window()->findChild<QWidget *>(QStringLiteral("SpTBXStatusBar1"));
+        const QPoint away = bar ? bar->mapToGlobal(bar->rect().center()) : QPoint(0, 0);
+        const QPoint at = widget->mapToGlobal(local);
+        return RunXdotool({QStringLiteral("mousemove"), QString::number(away.x()), QString::number(away.y()),
+                           QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())})
+               && QTest::qWaitFor([&] { return arrived; }, 5000);
+    }
+
+    // The hint line's text while the pointer rests on an entry of the menu
+    // that a click at the opener's place drops down: the entries named by their
+    // captions ("&" left out), a submenu's entry after its own. Empty when
+    // the line said nothing or an entry was not found. The menu may hold its
+    // own event loop: the pointer moves from a timer running in it.
+    static QString HintOnMenuEntry(TfrmMainGui *window, const QPoint &opener, QMenu *menu, const QStringList &captions)
+    {
+        QLabel *hint = window->HintLabel();
+        QString said;
+        bool done = false;
+        int step = 0;
+        QMenu *current = menu;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (done || !current->isVisible())
+                return;
+            poll.stop();
+            QAction *entry = nullptr;
+            for (QAction *candidate : current->actions())
+                if (QString(candidate->text()).remove(u'&') == captions.value(step))
+                    entry = candidate;
+            const QPoint at = entry ? current->mapToGlobal(current->actionGeometry(entry).center()) : QPoint();
+            const QString before = hint->text();
+            if (entry && RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())})) {
+                if (++step < captions.size() && entry->menu()) {
+                    current = entry->menu();
+                    poll.start();
+                    return;
+                }
+                if (step == captions.size()
+                    && QTest::qWaitFor([&] { return !hint->text().isEmpty() && hint->text() != before; }, 5000))
+                    said = hint->text();
+            }
+            done = true;
+            for (QMenu *shown : {current, menu})
+                shown->close();
+        });
+        poll.start();
+        if (!RunXdotool({QStringLiteral("mousemove"), QString::number(opener.x()), QString::number(opener.y()),
+                         QStringLiteral("click"), QStringLiteral("1")})
+            || !QTest::qWaitFor([&] { return done; }, 15000))
+            return QString();
+        return said;
+    }
+
     // The filter dialog that keypad + or - opened, answered with the mask.
     static bool AnswerFilterDialog(TfrmMainGui *window, const QString &mask)
     {
@@ -470,6 +534,127 @@ TEST_F(KeysOnX, ThePointerOnACommandShowsItsHintInTheStatusBar)
     ASSERT_NE(paneCutButton, nullptr);
     ASSERT_TRUE(pointAt(paneCutButton));
     EXPECT_TRUE(shows(QStringLiteral("Cut & keep for pasting"))) << hint->text().toStdString();
+}
+
+// The settings folder removed while the program runs: Alt+F4 makes it again
+// and writes the session into it (the panes' folders, the toolbar layout).
+TEST_F(KeysOnX, AltF4AfterTheSettingsFolderWasRemovedWritesTheSessionAgain)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    ASSERT_TRUE(QDir(IniFolder).removeRecursively());
+    ASSERT_TRUE(ClickItem(window->Frame21(), "file.txt"));
+    ASSERT_TRUE(PressKeys({"alt+F4"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    ASSERT_TRUE(QFileInfo::exists(SettingsFilePath));
+    EXPECT_TRUE(QFileInfo::exists(ToolBarsIniPath()));
+    ZMSettings::CheminLV1.clear();
+    LoadSettings(SettingsFilePath);
+    EXPECT_EQ(WithEndSlash(PIDLToPath(StringToPIDL(ZMSettings::CheminLV1))), FLeft)
+        << ZMSettings::CheminLV1.toStdString();
+    EXPECT_FALSE(window->EventLog()->toPlainText().contains(ZMPathForDisplay(IniFolder)))
+        << window->EventLog()->toPlainText().toStdString();
+}
+
+// A double click on a ribbon tab toggles the ribbon and does nothing else:
+// the expanded ribbon collapses without dropping the tab's toolbar down, and
+// the collapsed one expands (the pop-up the first click opened is gone).
+TEST_F(KeysOnX, ADoubleClickOnARibbonTabTogglesTheRibbonAndNothingElse)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    TZMRibbon *ribbon = window->RibbonMenus()->Ribbon();
+    ASSERT_TRUE(ribbon->Expanded());
+    QTabBar *tabs = ribbon->Tabs();
+    const QPoint view = tabs->mapToGlobal(tabs->tabRect(3).center());
+    const auto settled = [&] { return PointerArrivedOn(ListOf(window->Frame21())->viewport(), QPoint(5, 5)); };
+    const QStringList doubleClick{QStringLiteral("mousemove"), QString::number(view.x()), QString::number(view.y()),
+                                  QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                  QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")};
+    ASSERT_TRUE(RunXdotool(doubleClick));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ribbon->Expanded(); }, 5000));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(ribbon->Expanded());
+    EXPECT_EQ(ribbon->PopupTag(), 0) << "the collapsing double click dropped a toolbar down";
+    EXPECT_FALSE(ribbon->PopupForm()->isVisible());
+
+    ASSERT_TRUE(RunXdotool(doubleClick));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ribbon->Expanded(); }, 5000)) << "the collapsed ribbon did not expand";
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(ribbon->Expanded());
+    EXPECT_FALSE(ribbon->PopupForm()->isVisible());
+    EXPECT_EQ(ribbon->TabToolBar(4)->window(), window.get()) << "the View toolbar is back on the ribbon";
+}
+
+// The pointer on an entry of Navigate > History or of Navigate > Favorites
+// shows the entry's hint (its folder) in the status bar's hint line, as every
+// other menu command shows its own.
+TEST_F(KeysOnX, HistoryAndFavouriteEntriesShowTheirHintsInTheStatusBar)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    left->ChangePath(FLeft + "sub");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == FLeft + "sub/" && !left->IsRefreshing(); }, 10000));
+
+    window->Favorites()->AddFromPane(PathToPIDL(FLeft + "sub"), QStringLiteral("sub"));
+    TZMFavList &list = window->Favorites()->List();
+    int added = -1;
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.GetAlias(i) == QLatin1String("sub"))
+            added = i;
+    ASSERT_GE(added, 0);
+    const QString favouriteHint = list.GetHint(added);
+    ASSERT_FALSE(favouriteHint.isEmpty());
+    ASSERT_TRUE(ClickThenKeys(window->RibbonMenus()->Ribbon()->SwitchToMenusButton()));
+    QMenuBar *bar = window->findChild<QMenuBar *>(QStringLiteral("SpTBXTlbMainMenu"));
+    ASSERT_TRUE(bar && QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
+    QMenu *navigate = nullptr;
+    for (QAction *top : bar->actions())
+        if (top->menu() && QString(top->text()).remove(u'&') == ZMText("MenuNavigate").remove(u'&'))
+            navigate = top->menu();
+    ASSERT_NE(navigate, nullptr);
+    const QPoint opener = bar->mapToGlobal(bar->actionGeometry(navigate->menuAction()).center());
+    const QString history = ZMText("MenuHistory").remove(u'&');
+    EXPECT_EQ(WithEndSlash(HintOnMenuEntry(window.get(), opener, navigate, {history, QDir(FLeft).dirName()})), FLeft);
+    const QString favourites = ZMText("MenuFavorites").remove(u'&');
+    EXPECT_EQ(HintOnMenuEntry(window.get(), opener, navigate, {favourites, QString::number(added) + QStringLiteral(" sub")}), favouriteHint);
+}
+
+// The pointer on a control whose hint is a tool tip only shows it in the
+// hint line too: the ribbon's switch to the classic menus, its collapse
+// toggle, a favourite's button; off them the line is empty again.
+TEST_F(KeysOnX, ControlsWithAToolTipShowItInTheStatusBar)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    window->Favorites()->AddFromPane(PathToPIDL(FLeft + "sub"), QStringLiteral("sub"));
+    QToolBar *favouritesBar = window->Favorites()->Bar();
+    // The bar is built anew as the list changes: its button once it shows.
+    QWidget *favourite = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QAction *action : favouritesBar->actions())
+            if (action->text() == QLatin1String("sub"))
+                favourite = favouritesBar->widgetForAction(action);
+        return favourite && favourite->isVisible();
+    }, 5000));
+    TZMRibbon *ribbon = window->RibbonMenus()->Ribbon();
+    QLabel *hint = window->HintLabel();
+    const QList<QWidget *> controls{ribbon->SwitchToMenusButton(), ribbon->ToggleButton(), favourite};
+    for (QWidget *control : controls) {
+        ASSERT_FALSE(control->toolTip().isEmpty()) << control->objectName().toStdString();
+        const std::optional<QPoint> at = SettledCentre(control);
+        ASSERT_TRUE(at && RunXdotool({QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y())}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hint->text() == control->toolTip(); }, 5000))
+            << control->objectName().toStdString() << ": " << hint->text().toStdString();
+        const QPoint off = ListOf(window->Frame21())->viewport()->mapToGlobal(QPoint(5, 5));
+        ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(off.x()), QString::number(off.y())}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hint->text().isEmpty(); }, 5000)) << hint->text().toStdString();
+    }
 }
 
 // With the folder tree focused, the window's keys act on the tree's folder or
@@ -1117,7 +1302,7 @@ TEST_F(KeysOnX, TheMainToolBarListsTheViewerWindowsAndClosesThem)
             clicked = true;
             for (QAction *item : menu->actions()) {
                 shown->Texts << item->text();
-                shown->Tips << item->toolTip();
+                shown->Tips << item->statusTip();
                 shown->Enabled << item->isEnabled();
                 shown->Separators << item->isSeparator();
             }

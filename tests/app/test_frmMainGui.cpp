@@ -18,6 +18,7 @@
 #include "UtilsUI/uTaskDialog.h"
 #include "fileops/frmFileOperationsProgress.h"
 #include "UtilsUI/uZMHintWindow.h"
+#include "UtilsUI/uZMStyle.h"
 #include "app/frmMainGui.h"
 #include "app/frmOptions.h"
 #include "app/uCommandLineSwitches.h"
@@ -607,7 +608,16 @@ TEST_F(MainWindow, ItemCommandsFollowTheFocusedItem)
         for (const char *name : itemCommands)
             EXPECT_EQ(ActionNamed(window, name)->isEnabled(), onFile) << name << (onFile ? " on a file" : " on ..");
         EXPECT_TRUE(window->Action(TActionId::PasteItems)->isEnabled());
+        EXPECT_TRUE(window->Action(TActionId::MakeDir)->isEnabled());
     }
+    // In Computer nothing can be created, neither an item nor a shortcut;
+    // back in a folder both can.
+    left->ChangePath(quint8(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->ReturnIsPathVirtual() && !left->IsRefreshing(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Action(TActionId::MakeDir)->isEnabled(); }, 3000));
+    EXPECT_FALSE(window->Action(TActionId::MakeShortcut)->isEnabled());
+    left->ChangePath(FLeft);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Action(TActionId::MakeDir)->isEnabled(); }, 5000));
 }
 
 // Space in the window measures the focused folder and selects it, as the pane's own key does.
@@ -1279,6 +1289,75 @@ TEST_F(MainWindow, ClosingOnAFullDiskKeepsTheSettingsFileAndSaysWhy)
     ASSERT_TRUE(body);
     EXPECT_TRUE(body->text().contains(reason)) << body->text().toStdString();
     EXPECT_TRUE(body->text().contains(ZMPathForDisplay(SettingsFilePath))) << body->text().toStdString();
+    QPointer<TZMTaskDialogForm> watched = box;
+    box->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrOk))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 2000));
+}
+
+// The right pane's own Display submenu (a right click on its column headers)
+// runs the right side's view commands with their pictures: "Large Report"
+// there checks the side's command and stores the view, as the ribbon's does.
+TEST_F(MainWindow, APanesDisplaySubmenuRunsItsSidesViewCommands)
+{
+    auto window = NewWindowOnBoth();
+    TFrame2 *right = window->Frame22();
+    auto *folderMenu = right->findChild<QMenu *>(QStringLiteral("PopupFolder"));
+    ASSERT_NE(folderMenu, nullptr);
+    QMenu *display = nullptr;
+    for (QAction *entry : folderMenu->actions())
+        if (entry->objectName() == "Affichage1")
+            display = entry->menu();
+    ASSERT_NE(display, nullptr);
+    for (QAction *entry : display->actions())
+        EXPECT_FALSE(entry->icon().isNull()) << entry->objectName().toStdString();
+    auto *large = display->findChild<QAction *>(QStringLiteral("DetailLarge"));
+    ASSERT_NE(large, nullptr);
+    ZMSettings::StyleLV2 = 0;
+    large->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return right->ViewMode() == vmReportLarge; }, 3000));
+    EXPECT_TRUE(window->Action(TActionId::ReportLarge, TActionSide::Right)->isChecked());
+    EXPECT_FALSE(window->Action(TActionId::ReportLarge, TActionSide::Left)->isChecked());
+    EXPECT_EQ(ZMSettings::StyleLV2, 1);
+}
+
+// Hints come after the pointer rested 200 ms on a control and stay 3 s: the
+// delays the window sets for the whole program (its own hint window and the
+// tool tips of the controls alike).
+TEST_F(MainWindow, HintsWakeUpQuicklyAndHideSoon)
+{
+    auto window = NewWindowOnBoth();
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
+    // A control under a style sheet asks through the sheet's style.
+    auto *toggle = window->RibbonMenus()->Ribbon()->ToggleButton();
+    EXPECT_EQ(toggle->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, toggle), 200);
+    EXPECT_EQ(HintHideDelay(), 3000);
+}
+
+// The settings folder replaced by a file while the program ran: it cannot be
+// made again, and closing says so (the Events Log, a box naming the folder)
+// instead of ending without a word.
+TEST_F(MainWindow, ClosingWhereTheSettingsFolderCannotBeMadeAgainSaysWhy)
+{
+    auto window = NewWindowOnBoth();
+    const QString folder = IniFolder.endsWith(u'/') ? IniFolder.chopped(1) : IniFolder;
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(folder);
+        QDir().mkpath(folder);
+    });
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(ZMTest::WriteFile(folder, "a file where the settings folder was"));
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(QFileInfo(folder).isFile());
+    EXPECT_TRUE(window->EventLog()->toPlainText().contains(ZMPathForDisplay(IniFolder)))
+        << window->EventLog()->toPlainText().toStdString();
+    TZMTaskDialogForm *box = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == "frmStartupNotice" && top->isVisible())
+            box = qobject_cast<TZMTaskDialogForm *>(top);
+    ASSERT_TRUE(box) << "no box says the settings were not saved";
+    const QLabel *body = box->findChild<QLabel *>("lblBody");
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->text().contains(ZMPathForDisplay(IniFolder))) << body->text().toStdString();
     QPointer<TZMTaskDialogForm> watched = box;
     box->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrOk))->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 2000));

@@ -357,6 +357,9 @@ TEST_F(Ribbon, CollapsedRibbonDropsTheTabToolBarDown)
     ASSERT_FALSE(ribbon->Expanded());
     EXPECT_FALSE(ZMSettings::ShowRibbonExpanded);
     const int collapsedHeight = ribbon->sizeHint().height();
+    // No tab stands out on the collapsed ribbon.
+    const auto noTabCurrent = [&] { return !ribbon->Tabs()->isTabVisible(ribbon->Tabs()->currentIndex()); };
+    EXPECT_TRUE(noTabCurrent()) << ribbon->Tabs()->currentIndex();
 
     // Clicking "View" drops its toolbar down in the pop-up.
     ribbon->tabRibbonClick(4);
@@ -385,6 +388,7 @@ TEST_F(Ribbon, CollapsedRibbonDropsTheTabToolBarDown)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ribbon->TabToolBar(5)->window() == Window.get(); }, 5000));
     EXPECT_FALSE(ribbon->PopupForm()->isVisible());
     EXPECT_EQ(ribbon->SavRibbonActiveTab(), 5);
+    EXPECT_TRUE(noTabCurrent()) << "the pop-up closed, its tab no longer stands out";
     // Closed by a press on another tab: that tab's toolbar drops down.
     ribbon->tabRibbonClick(2);
     ribbon->PopupForm()->hide();
@@ -817,7 +821,7 @@ TEST_F(Ribbon, SortColumnsHistoryAndLanguagesFillWhenOpened)
     Menus->FillHistoryMenu(&menu, right, QStringLiteral("Backward"));
     ASSERT_FALSE(menu.actions().isEmpty());
     QAction *back = menu.actions().first();
-    EXPECT_EQ(Slashed(back->toolTip()), FRight);
+    EXPECT_EQ(Slashed(back->statusTip()), FRight);
     EXPECT_EQ(back->text(), QDir(FRight).dirName()) << "captioned with the folder's display name";
     EXPECT_EQ(back->data().toInt(), right->History().CurrentIndex() - 1);
     back->trigger();
@@ -828,7 +832,7 @@ TEST_F(Ribbon, SortColumnsHistoryAndLanguagesFillWhenOpened)
     ASSERT_TRUE(forward && forward->menu());
     Show(forward->menu());
     ASSERT_EQ(forward->menu()->actions().size(), 1);
-    EXPECT_EQ(Slashed(forward->menu()->actions().first()->toolTip()), FRight + "inner/");
+    EXPECT_EQ(Slashed(forward->menu()->actions().first()->statusTip()), FRight + "inner/");
     Menus->FillHistoryMenu(&menu, right, QStringLiteral("History"));
     int checked = 0;
     for (QAction *entry : menu.actions())
