@@ -836,6 +836,44 @@ TEST_F(Frame2Test, RefreshAndOutsideChangesKeepFocusAndSelection)
     EXPECT_EQ(Pane->Controler()->ModelInUse()->ReturnSelectionStats().NbShellItems, 0);
 }
 
+// The focused file deleted or renamed by another program, as the folder
+// watch shows it: the focus stays at its position (the next file, the
+// renamed one), and on the last row when the last file goes.
+TEST_F(Frame2Test, TheFocusStaysAtItsPlaceWhenTheFocusedFileGoesFromOutside)
+{
+    const QString folder = MakeNumberedFiles(Root + QStringLiteral("sixty/"), 'f', 60);
+    const auto name = [](int i) { return NumberedName('f', i); };
+    Pane->ChangePath(folder);
+    TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled() && Pane->DirectoryWatch()->Active(); }, 10000));
+    const struct
+    {
+        const char *Step;
+        int Focused;       // the file focused before
+        QString Gone;      // deleted (Renamed empty) or renamed
+        QString Renamed;
+        QString Expected;  // the file focused after
+    } steps[] = {
+        {"the focused file deleted", 58, name(58), QString(), name(59)},
+        {"the focused file renamed", 57, name(57), QStringLiteral("f0057x.txt"), QStringLiteral("f0057x.txt")},
+        {"the last file deleted", 59, name(59), QString(), QStringLiteral("f0057x.txt")},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Step);
+        Focus(name(step.Focused));
+        ASSERT_EQ(FocusedName(), name(step.Focused));
+        const bool done = step.Renamed.isEmpty() ? QFile::remove(folder + step.Gone)
+                                                 : QFile::rename(folder + step.Gone, folder + step.Renamed);
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return Settled() && ZMTest::ListedRowOfFile(model, step.Gone) < 0
+                   && (step.Renamed.isEmpty() || ZMTest::ListedRowOfFile(model, step.Renamed) >= 0);
+        }, 10000));
+        EXPECT_EQ(FocusedName(), step.Expected);
+        EXPECT_EQ(Pane->Views()->FocusedItemIndex(), model->FocusedIndex);
+    }
+}
+
 TEST_F(Frame2Test, AManyNamesSelectionFollowsItsNamesThroughReReadsAndTheFilter)
 {
     // Every other file selected; then one selected file goes, a file comes,
