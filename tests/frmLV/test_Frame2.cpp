@@ -189,6 +189,13 @@ TEST(NavHistory, BackForwardListAndRecentPaths)
         h.AddPath(QStringLiteral("/p%1").arg(i));
     EXPECT_EQ(h.PathHistory().size(), 50);
     EXPECT_EQ(h.PathHistory().first(), "/p59");
+    // The recent paths come sorted ignoring case.
+    THistorique recent;
+    for (const char *p : {"/b", "/C", "/a", "/B2"})
+        recent.AddPath(QString::fromLatin1(p));
+    QStringList sorted;
+    recent.GetHistoryItems(sorted);
+    EXPECT_EQ(sorted, (QStringList{"/a", "/b", "/B2", "/C"}));
     // Menu entries split at the last "%", range-checked.
     EXPECT_EQ(THistorique::PathOfEntry(QStringLiteral("/x%y%3")), "/x%y");
     EXPECT_FALSE(h.ChosenPathTagIndex(QStringLiteral("/x%999")));
