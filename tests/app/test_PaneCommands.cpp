@@ -917,6 +917,27 @@ TEST_F(PaneCommands, TheLockedTabQuestionBelongsToTheMainWindow)
     EXPECT_EQ(left->TabFolder()->Count(), 2) << "No keeps the tab";
 }
 
+// A locked tab wears the padlock the tab menu's "Lock" command shows, and
+// loses it when unlocked.
+TEST_F(PaneCommands, ALockedTabWearsThePadlockOfTheLockCommand)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    FocusList(left);
+    if (!left->TabFolder()->Visible)
+        Window->Action(TActionId::ShowHideFolderTab, TActionSide::Left)->trigger();
+    QAction *lock = Window->Action(TActionId::TCFToggleLock);
+    const QImage padlock = lock->icon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(padlock.isNull());
+    const int tab = left->TabFolder()->CurrentUsedByClient();
+    lock->trigger();
+    ASSERT_TRUE(left->TabFolder()->Item(tab).Lock);
+    EXPECT_EQ(left->TabBar()->tabIcon(tab).pixmap(16, 16).toImage(), padlock);
+    lock->trigger();
+    ASSERT_FALSE(left->TabFolder()->Item(tab).Lock);
+    EXPECT_TRUE(left->TabBar()->tabIcon(tab).isNull());
+}
+
 // A shortcut that cannot be made says which one and why, in a question above
 // the main window: here a file of its name already stands in the other pane's
 // folder, and a link never replaces a file.
