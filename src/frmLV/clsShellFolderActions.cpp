@@ -173,7 +173,8 @@ bool TIShellFolderList::RenameRecord(PFSItem item, const QString &newName)
         if (target && !(*target == *source)) {
             if (target->IsFolder || source->IsFolder)
                 return fail(ZMPosix::ErrorText(target->IsFolder ? EISDIR : EEXIST));
-            const QString question = ZMTextWithName("ZMOpsTrdErrCreateCollision", newName);
+            // The question names the file that would be replaced, with its folder.
+            const QString question = ZMTextWithName("ZMOpsTrdErrCreateCollision", ZMPathFromBytes(to));
             if ((OnAskUser ? OnAskUser(question, MB_YESNO | MB_ICONWARNING) : 0) != AnswerYes) {
                 LastRenameOutcome = TRenameOutcome::Cancelled;
                 return false;
