@@ -395,7 +395,8 @@ bool TIShellFolderList::StartOperationOn(const ItemIdList &target, const TFileOp
         ShellFolderPtr folder;
         ItemIdList child;
         const bool bound = BindToParentFolder(item, folder, child);
-        const QString path = PathOfAbsoluteList(item);
+        // A shortcut is made to a virtual folder too (the Trash), by its parsing name.
+        const QString path = operationType == okCreateShortcut ? ShortcutTargetOf(item) : PathOfAbsoluteList(item);
         if (!bound || path.isEmpty() || (needed && (folder->GetAttributesOf(child, needed) & needed) != needed)) {
             if (!silent)
                 ShowError(ZMText(refusal ? refusal : "ZMOpsTrdErrUnk").arg(bound ? folder->GetDisplayNameOf(child, SHGDN_INFOLDER) : path));
