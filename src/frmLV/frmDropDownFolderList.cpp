@@ -119,6 +119,7 @@ TPopupComboVT::TPopupComboVT(TCommonFrmLVModel *model, QWidget *parent)
     FList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     FList->setMouseTracking(true);
+    FList->viewport()->setMouseTracking(true); // the row and the arrow under the pointer follow it
     FList->setItemDelegate(new TFolderListDelegate(FList));
     const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
     FList->setIconSize(QSize(icon, icon));
