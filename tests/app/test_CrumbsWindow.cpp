@@ -538,7 +538,8 @@ TEST_F(CrumbsWindow, ALongDropDownListScrollsToTheLocationShown)
     // than the list it opens from
     const int d55 = list->EntryRow("d55");
     ASSERT_TRUE(list->EntryHasSubFolders(d55));
-    ASSERT_TRUE(PointAt(list, list->EntryArrowRect(d55)));
+    ASSERT_EQ(list->FocusedEntry(), d55) << "the keys start on the way to the location";
+    ASSERT_TRUE(XdoKey(QStringLiteral("Right")));
     ASSERT_TRUE(SubListOpen(list));
     TPopupComboVT *sub = list->SubList();
     EXPECT_EQ(sub->EntryCount(), 60) << "its sub-folders";
