@@ -227,9 +227,12 @@ bool TfrmMainGui::RunPaneKey(TFrame2 *pane, QKeyCombination key)
             }
     // Copy and Cut with nothing they can take (".." focused, nothing
     // selected) are disabled, so their keys reach the list: the key still
-    // says why nothing went to the clipboard.
+    // says why nothing went to the clipboard. (Where the location offers no
+    // clipboard for its items, the key stays silent.)
+    TCommonFrmLVModel *shown = pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
+    const bool nothingToTake = shown && shown->ActionItems().isEmpty();
     for (const TActionSpec &spec : ActionSpecs())
-        if (spec.Id == TActionId::CopyItems || spec.Id == TActionId::CutItems)
+        if (nothingToTake && (spec.Id == TActionId::CopyItems || spec.Id == TActionId::CutItems))
             for (const TActionKey &bound : spec.Keys)
                 if (bound.Context == TKeyContext::Window && (bound.Key == key || bound.Key == plain)
                     && !Action(spec.Id, bound.Side)->isEnabled()) {

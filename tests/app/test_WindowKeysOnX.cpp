@@ -2116,8 +2116,10 @@ TEST_F(KeysOnX, AVolumesButtonOffersOnlyWhatCanBeDoneWithAVolume)
         for (QAction *a : menu->actions())
             if (!a->objectName().isEmpty())
                 names << a->objectName();
+        // Closed, and its answer handed back to the panel (the menu then goes).
+        const QPointer<QMenu> closing = menu;
         PressKeys({QStringLiteral("Escape")});
-        QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, 5000);
+        QTest::qWaitFor([&] { return !QApplication::activePopupWidget() && closing.isNull(); }, 5000);
         return names;
     };
     TZMspTBXButton *drive = nullptr;
