@@ -102,6 +102,28 @@ bool CreateShortcutToPIDL(const ItemIdList &target, const QString &description, 
     return CreateShortcut(name, description, linkFile, createdFile, error);
 }
 
+QString ShortcutTargetOf(const ItemIdList &item)
+{
+    if (item.IsNone())
+        return {};
+    if (QString path = PathOfAbsoluteList(item); !path.isEmpty())
+        return path;
+    const QString parsing = PIDLToPath(item);
+    return parsing.startsWith(QLatin1String("::{")) ? parsing : QString();
+}
+
+QString ShortcutNameOf(const QString &target)
+{
+    if (target.startsWith(QLatin1String("::{"))) {
+        if (const QString shown = GetPathDisplayName(target); !shown.isEmpty() && !shown.contains(u'/'))
+            return shown;
+    }
+    QString path = target;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
 bool IsShellLink(const QString &linkFile)
 {
     if (!ZMPosix::SymLinkTarget(linkFile).isEmpty())

@@ -35,6 +35,14 @@ struct TShellLinkInfo
     bool UsePIDLWhenSet = false;
 };
 
+// What a shortcut to the item points at, as CreateShortcut takes it: its
+// path, or the "::{GUID}" parsing name of a virtual folder (the Trash, the
+// computer); empty for an item that has neither.
+QString ShortcutTargetOf(const ItemIdList &item);
+// The name a shortcut to the target takes: the target's file name, or the
+// name a virtual folder shows ("Trash").
+QString ShortcutNameOf(const QString &target);
+
 // Creates a shortcut to a target given by its parsing name (a path, or a
 // "::{GUID}" name of a virtual folder). A file-system target gives a symlink
 // at linkFile; a virtual one gives linkFile + ".desktop" (unless it already

@@ -226,6 +226,22 @@ bool TfrmMainGui::RunPaneKey(TFrame2 *pane, QKeyCombination key)
                     run();
                 return true;
             }
+    // Copy and Cut with nothing they can take (".." focused, nothing
+    // selected) are disabled, so their keys reach the list: the key still
+    // says why nothing went to the clipboard. (Where the location offers no
+    // clipboard for its items, the key stays silent.)
+    TCommonFrmLVModel *shown = pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
+    const bool nothingToTake = shown && shown->ActionItems().isEmpty();
+    for (const TActionSpec &spec : ActionSpecs())
+        if (nothingToTake && (spec.Id == TActionId::CopyItems || spec.Id == TActionId::CutItems))
+            for (const TActionKey &bound : spec.Keys)
+                if (bound.Context == TKeyContext::Window && (bound.Key == key || bound.Key == plain)
+                    && !Action(spec.Id, bound.Side)->isEnabled()) {
+                    FFocused = pane;
+                    if (const auto &run = FRuns[int(spec.Id)][int(bound.Side)])
+                        run();
+                    return true;
+                }
     // The window's keypad keys (Num + and Num -) reach the list as keys: the
     // window's shortcuts do not tell them from + and - under X11.
     if (key.keyboardModifiers().testFlag(Qt::KeypadModifier) && FStandardKeysSet)

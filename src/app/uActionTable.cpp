@@ -1,5 +1,7 @@
 #include "app/uActionTable.h"
 
+#include "frmLV/clsFolderTabs.h"
+
 // A namespace of its own: the unity build puts other files of the folder
 // into the same unit, and the command names must not reach them.
 namespace ZMActionRows {
@@ -104,7 +106,7 @@ constexpr TActionSpec Specs[] = {
     {TCFDelete, "actTCFDelete", "tab-close", "window-close", {}, TS::One, PathCommand},
     {TCFScrollLeft, "actTCFScrollLeft", nullptr, nullptr, {}, TS::One, PathCommand},
     {TCFScrollRight, "actTCFScrollRight", nullptr, nullptr, {}, TS::One, PathCommand},
-    {TCFToggleLock, "actTCFToggleLock", nullptr, "changes-prevent", {}, TS::One, PathCommand},
+    {TCFToggleLock, "actTCFToggleLock", nullptr, ZMTabLockIconName, {}, TS::One, PathCommand},
     {TCFAllUnlocked, "actTCFAllUnlocked", nullptr, "changes-allow", {}, TS::One, PathCommand},
     {ShowHideFolderTab, "actShowHideFolderTab", nullptr, "folder-visiting", {}, TS::Sides,
      anMainPane | anExplorationSheet},

@@ -1,6 +1,7 @@
 #include "app/uFrame2OperationManager.h"
 
 #include "Utils/libFileUtils.h"
+#include "Utils/libShellLink.h"
 #include "Utils/uOperationService.h"
 #include "UtilsUI/uZMCommons.h"
 #include "frmLV/clsFrmLVControler.h"
@@ -179,8 +180,10 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
         if (request.Target.isEmpty() && !target.IsNone())
             request.Target = PIDLToPath(target);
         request.CurrentDirectory = model->PathIsVirtualFolder ? QString() : model->Path;
+        // A shortcut is made to a virtual folder too (the Trash), by its parsing name.
         for (const ItemIdList &item : SelectedItems(options.SrcIsParentFolder))
-            if (const QString path = PathOfAbsoluteList(item); !path.isEmpty())
+            if (const QString path = operation == okCreateShortcut ? ShortcutTargetOf(item) : PathOfAbsoluteList(item);
+                !path.isEmpty())
                 request.Sources << path;
         // A list no folder watch follows (search results) is read again once
         // a move is over: the items moved away leave it.

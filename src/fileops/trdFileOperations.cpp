@@ -354,8 +354,10 @@ TZMJobResult TtrdFileOperations::Run(TZMJob &job)
         ApplyFolderAttributes();
         return MakeResult();
     }
+    // An address and a virtual folder's parsing name ("::{GUID}", linked by
+    // a shortcut) are kept as they are.
     for (const QString &p : ListPaths)
-        FPaths.append(ZMGio::IsUri(p) ? p : Absolute(p));
+        FPaths.append(ZMGio::IsUri(p) || p.startsWith(QLatin1String("::{")) ? p : Absolute(p));
     NoteTrashedSources();
     const auto forgetEmptied = qScopeGuard([this] { ForgetEmptiedTrashItems(); });
     // The desktop's service knows the Trash only by its own locations.
@@ -1664,10 +1666,12 @@ void TtrdFileOperations::CreateOneShortcut(const QString &target)
 {
     FJob->SetCurrent(target, FDest);
     QString error;
-    if (!CreateShortcut(target, {}, Join(FDest, NameOf(target)), nullptr, &error)) {
+    // A virtual folder (the Trash) is named by its parsing name: its
+    // shortcut takes the name the folder shows.
+    const QString link = Join(FDest, ShortcutNameOf(target));
+    if (!CreateShortcut(target, {}, link, nullptr, &error)) {
         NoteFailure(target);
         // The shortcut that could not be made and why (a name taken, no right to write there).
-        const QString link = Join(FDest, NameOf(target));
         AskKey(dtError, ZMButtons::Ok, "ZMOpsTrdErrShortcut", {error.isEmpty() ? link : link + u'\n' + error});
     }
     ItemDone(1);

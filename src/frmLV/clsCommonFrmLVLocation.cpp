@@ -466,9 +466,14 @@ bool TCommonFrmLVModel::ApplyDifference(TListingDiff &diff)
     for (qsizetype i = renumberFrom; i < FItems.size(); ++i)
         FItems[i]->IndexInList = int(i);
 
-    // The focus stays on its record; when that is gone, on the row the views moved it to.
+    // The focus stays on its record; when that is gone (deleted, or renamed
+    // from outside), on the row it was on: the next file, or the last row
+    // when it was the last.
     const bool focusGone = focused && freed.contains(focused);
-    const int focusRow = focused && !focusGone ? focused->IndexInList : LVSync ? LVSync->FocusedItemIndex() : -1;
+    const int focusRow = focused && !focusGone ? focused->IndexInList
+                         : focusGone            ? std::min(focusedRow, int(Count()) - 1)
+                         : LVSync               ? LVSync->FocusedItemIndex()
+                                                : -1;
     FocusedIndex = focusRow;
     if (focusRow >= 0 && (focusGone || !LVSync || LVSync->FocusedItemIndex() != focusRow))
         SetFocusedItem(focusRow, false);

@@ -2,6 +2,7 @@
 
 #include "frmLV/uLocationSource.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uThemeIcon.h"
 #include "Utils/uPIDL.h"
 #include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uSkins.h"
@@ -106,7 +107,7 @@ void TTabFolder::UpdateTabItem(int index)
     FMuted = true;
     FTabControl->setTabText(index, item.DisplayName);
     FTabControl->setTabToolTip(index, GetHint(index));
-    FTabControl->setTabIcon(index, item.Lock ? FTabControl->style()->standardIcon(QStyle::SP_DialogApplyButton) : QIcon());
+    FTabControl->setTabIcon(index, item.Lock ? ZMThemeIcon(QString::fromLatin1(ZMTabLockIconName)) : QIcon());
     FMuted = false;
 }
 

@@ -11,6 +11,9 @@
 
 class TZMIniFile;
 
+// The padlock a locked tab wears, the picture of the tab menu's "Lock" command too.
+inline constexpr const char *ZMTabLockIconName = "changes-prevent";
+
 struct TFolderItem
 {
     ItemIdList FullPIDL; // none for a location without item-ID list (archive, FTP)

@@ -2,6 +2,8 @@
 
 #include "Utils/uPIDL.h"
 
+#include <QCollator>
+
 #include <algorithm>
 
 void THistorique::AddPIDL(const ItemIdList &list)
@@ -76,7 +78,9 @@ QStringList THistorique::GetNextItems() const
 void THistorique::GetHistoryItems(QStringList &list) const
 {
     list << FPathHistory;
-    list.sort();
+    QCollator order;
+    order.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(list.begin(), list.end(), [&order](const QString &a, const QString &b) { return order.compare(a, b) < 0; });
 }
 
 QString THistorique::PathOfEntry(const QString &entry)

@@ -22,6 +22,8 @@ public:
     int Count() const { return int(FEntries.size()); }
     const QStringList &PathHistory() const { return FPathHistory; }
     QString CurrentPath() const { return FCurrentIndex >= 0 && FCurrentIndex < FEntries.size() ? FEntries[FCurrentIndex].Path : QString(); }
+    // The item-ID list stored with an entry: none for a path-only entry or an index out of range.
+    ItemIdList PIDLAt(int index) const { return index >= 0 && index < FEntries.size() ? FEntries[index].PIDL : ItemIdList(); }
 
     // Records a new current location; the forward part is discarded.
     void AddPIDL(const ItemIdList &list);
@@ -37,7 +39,7 @@ public:
     // "path%index" per entry, nearest first; empty when the move is not possible.
     QStringList GetPreviousItems() const;
     QStringList GetNextItems() const;
-    // The recent paths appended to the given list, all sorted.
+    // The recent paths appended to the given list, all sorted ignoring case.
     void GetHistoryItems(QStringList &list) const;
     // Takes the number behind the last "%" of a menu entry as the current
     // index; false (nothing changed) when there is none or it is out of range.

@@ -4,6 +4,8 @@
 #include "frmLV/uFileClipboard.h"
 #include "lang/uLang.h"
 #include "platform/ShellFolder.h"
+#include "platform/uFileSystem.h"
+#include "platform/uMounts.h"
 #include "platform/uPathBytes.h"
 #include "platform/uXdgApps.h"
 #include "Utils/libFileQueries.h"
@@ -118,6 +120,13 @@ QMenu *TShellContextMenu::BuildMenu(bool noRename)
     // Items of the Trash are put back or deleted for good; they are not
     // linked, renamed, pasted into or given new items.
     const bool trashItems = AreTrashItems(FPaths);
+    // A volume's root (a drive button, a volume of the computer folder) is
+    // opened, copied from, pasted into and searched, and takes new items
+    // where it may be written; it is not moved, deleted, linked beside
+    // itself nor renamed as a folder is: its mount point is the system's.
+    bool volumes = true;
+    for (const QString &p : std::as_const(FPaths))
+        volumes = volumes && IsVisibleMountPoint(p);
     QFont bold = menu->font();
     bold.setBold(true);
     AddCommand(menu, ZMText("ZMCtxtOpen"), QStringLiteral("open"));
@@ -147,7 +156,8 @@ QMenu *TShellContextMenu::BuildMenu(bool noRename)
         AddCommand(menu, ZMText("ZMCtxtOpenContaining"), QStringLiteral("opencontaining"));
     menu->addSeparator();
     if (allFiles) {
-        AddCommand(menu, ZMText("ZMCtxtCut"), QStringLiteral("cut"));
+        if (!volumes)
+            AddCommand(menu, ZMText("ZMCtxtCut"), QStringLiteral("cut"));
         AddCommand(menu, ZMText("ZMCtxtCopy"), QStringLiteral("copy"));
     }
     if (TargetIsOneFolder() && !trashItems) {
@@ -157,9 +167,9 @@ QMenu *TShellContextMenu::BuildMenu(bool noRename)
         Q_UNUSED(paste);
     }
     menu->addSeparator();
-    if (allFiles && !trashItems)
+    if (allFiles && !trashItems && !volumes)
         AddCommand(menu, ZMText("ZMCtxtCreateShortcut"), QStringLiteral("link"));
-    if (TargetIsOneFolder() && !trashItems) {
+    if (TargetIsOneFolder() && !trashItems && (!volumes || ZMFs::IsWritable(FPaths.first()))) {
         QMenu *newMenu = menu->addMenu(ZMText("ZMCtxtNew"));
         newMenu->menuAction()->setObjectName(QStringLiteral("menuNew"));
         FillNewItemSubmenu(newMenu, [](int) {});
@@ -173,8 +183,14 @@ QMenu *TShellContextMenu::BuildMenu(bool noRename)
         }
     }
     menu->addSeparator();
-    AddCommand(menu, ZMText("ZMCtxtDelete"), QStringLiteral("delete"));
-    if (!noRename && FItems.size() == 1 && !trashItems)
+    if (!volumes)
+        AddCommand(menu, ZMText("ZMCtxtDelete"), QStringLiteral("delete"));
+    // Rename where the item's folder lets it be renamed (not a virtual folder's root).
+    ShellFolderPtr folder;
+    ItemIdList child;
+    const bool renamable = FItems.size() == 1 && BindToParentFolder(FItems.first(), folder, child)
+                           && (folder->GetAttributesOf(child, SFGAO_CANRENAME) & SFGAO_CANRENAME);
+    if (!noRename && renamable && !trashItems && !volumes)
         AddCommand(menu, ZMText("ZMCtxtRename"), QStringLiteral("rename"));
     menu->addSeparator();
     AddCommand(menu, ZMText("ZMCtxtProperties"), QStringLiteral("properties"));

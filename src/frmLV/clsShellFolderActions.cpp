@@ -186,7 +186,8 @@ bool TIShellFolderList::RenameRecord(PFSItem item, const QString &newName)
         if (target && !(*target == *source)) {
             if (target->IsFolder || source->IsFolder)
                 return fail(ZMPosix::ErrorText(target->IsFolder ? EISDIR : EEXIST));
-            const QString question = ZMTextWithName("ZMOpsTrdErrCreateCollision", newName);
+            // The question names the file that would be replaced, with its folder.
+            const QString question = ZMTextWithName("ZMOpsTrdErrCreateCollision", ZMPathFromBytes(to));
             if ((OnAskUser ? OnAskUser(question, MB_YESNO | MB_ICONWARNING) : 0) != AnswerYes) {
                 LastRenameOutcome = TRenameOutcome::Cancelled;
                 return false;
@@ -407,7 +408,8 @@ bool TIShellFolderList::StartOperationOn(const ItemIdList &target, const TFileOp
         ShellFolderPtr folder;
         ItemIdList child;
         const bool bound = BindToParentFolder(item, folder, child);
-        const QString path = PathOfAbsoluteList(item);
+        // A shortcut is made to a virtual folder too (the Trash), by its parsing name.
+        const QString path = operationType == okCreateShortcut ? ShortcutTargetOf(item) : PathOfAbsoluteList(item);
         if (!bound || path.isEmpty() || (needed && (folder->GetAttributesOf(child, needed) & needed) != needed)) {
             if (!silent)
                 ShowError(ZMText(refusal ? refusal : "ZMOpsTrdErrUnk").arg(bound ? folder->GetDisplayNameOf(child, SHGDN_INFOLDER) : path));

@@ -264,7 +264,7 @@ void TZMCrumbBar::ShowDropDown(int segment, QToolButton *under)
         at.setX(under->mapToGlobal(QPoint(under->width(), 0)).x() - AtDpi(60));
     FOpenList = list;
     QPointer<QToolButton> arrow = under;
-    connect(list, &QMenu::aboutToHide, this, [this, list, arrow] {
+    connect(list, &TPopupComboVT::aboutToHide, this, [this, list, arrow] {
         if (FOpenList == list)
             FOpenList = nullptr;
         if (arrow) {

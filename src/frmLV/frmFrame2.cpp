@@ -898,7 +898,13 @@ void TFrame2::PrevClick(const QString &entry)
     const QString path = THistorique::PathOfEntry(entry);
     if (!FHistory.ChosenPathTagIndex(entry))
         return;
-    FControler->SetPath(path, true);
+    // The entry's own item-ID list where it has one, as Back goes there: a
+    // virtual folder (the Desktop) has no path that leads back to it.
+    const ItemIdList target = FHistory.PIDLAt(FHistory.CurrentIndex());
+    if (!target.IsNone())
+        FControler->SetPath(target, ItemIdList(), 0);
+    else
+        FControler->SetPath(path, true);
     FPrevClicked = true;
     UpdateAfterPathChange();
     FPrevClicked = false;

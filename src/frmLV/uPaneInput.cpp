@@ -70,8 +70,11 @@ bool TPaneInput::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
         // Copy is the pane's command (the window's or the pane's own key):
         // where it is not offered, the view does not put the focused row's
-        // text on the clipboard instead.
-        if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy) && qobject_cast<QAbstractItemView *>(watched)) {
+        // text on the clipboard instead; the key goes to the pane's keys,
+        // which say why nothing was copied.
+        if (auto *key = static_cast<QKeyEvent *>(event); key->matches(QKeySequence::Copy) && qobject_cast<QAbstractItemView *>(watched)) {
+            int code = key->key();
+            LVQueryKeyDown(code, key->modifiers());
             event->accept();
             return true;
         }

@@ -225,6 +225,17 @@ bool MountHasOption(const TMountEntry &mount, const QByteArray &option)
     return mount.MountOptions.split(',').contains(option) || mount.SuperOptions.split(',').contains(option);
 }
 
+bool IsVisibleMountPoint(const QString &path)
+{
+    if (!path.startsWith(u'/'))
+        return false;
+    const QString slashed = path.endsWith(u'/') ? path : path + u'/';
+    for (const TMountEntry &mount : VisibleMounts())
+        if (mount.MountPoint == slashed)
+            return true;
+    return false;
+}
+
 QString ShownMountPoint(const QString &mountPoint)
 {
     return mountPoint.size() > 1 && mountPoint.endsWith(u'/') ? mountPoint.chopped(1) : mountPoint;

@@ -41,5 +41,9 @@ bool IsNetworkFsType(const QByteArray &fsType);
 bool IsRemovableMountPoint(const QString &mountPoint);
 // A mount point as a user reads it: without the trailing "/", but "/" itself.
 QString ShownMountPoint(const QString &mountPoint);
+// Whether the path (with or without its trailing "/") is the mount point of
+// a mount a user browses: a volume's root, which is neither moved, deleted
+// nor renamed as a folder is.
+bool IsVisibleMountPoint(const QString &path);
 // The mount holding the path (longest matching prefix), or none.
 std::optional<TMountEntry> MountOfPath(const QList<TMountEntry> &mounts, const QString &path);

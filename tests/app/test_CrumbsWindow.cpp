@@ -166,20 +166,31 @@ protected:
         return bar->OpenDropDown();
     }
 
-    static QAction *Entry(const QMenu *list, const QString &text)
+    // The pointer moved onto a place of an open list (an entry's text or its
+    // arrow), as a user points at it.
+    static bool PointAt(const TPopupComboVT *list, const QRect &place)
     {
-        for (QAction *a : list->actions())
-            if (a->text() == text)
-                return a;
-        return nullptr;
-    }
-
-    // The pointer moved onto an entry of an open list, as a user points at it.
-    static bool PointAt(const QMenu *list, const QAction *entry)
-    {
-        const QPoint p = list->mapToGlobal(list->actionGeometry(const_cast<QAction *>(entry)).center());
+        if (place.isEmpty())
+            return false;
+        const QPoint p = list->mapToGlobal(place.center());
         return Xdo({QStringLiteral("mousemove"), QString::number(p.x() - 2), QString::number(p.y())})
                && Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    }
+
+    // A click on an entry's text or on its arrow.
+    static bool ClickText(const TPopupComboVT *list, const QString &text)
+    {
+        const QRect place = list->EntryTextRect(list->EntryRow(text));
+        return !place.isEmpty() && XdoClick(list, place.center());
+    }
+    static bool ClickArrow(const TPopupComboVT *list, const QString &text)
+    {
+        const QRect place = list->EntryArrowRect(list->EntryRow(text));
+        return !place.isEmpty() && XdoClick(list, place.center());
+    }
+    static bool SubListOpen(const TPopupComboVT *list)
+    {
+        return QTest::qWaitFor([&] { return list->IsShowingSubMenu(); }, 10000);
     }
 
     QStringList Boxes;
@@ -242,12 +253,7 @@ TEST_F(CrumbsWindow, InsideAnArchiveTheSegmentsFollowBackspaceAndOpenTheirOwnFol
     ASSERT_TRUE(XdoClick(bar->SegmentArrow(archive)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->OpenDropDown() && bar->OpenDropDown()->isVisible(); }, 10000));
     list = bar->OpenDropDown();
-    QAction *right = nullptr;
-    for (QAction *a : list->actions())
-        if (a->text() == QLatin1String("right"))
-            right = a;
-    ASSERT_NE(right, nullptr);
-    ASSERT_TRUE(XdoClick(list, list->actionGeometry(right).center()));
+    ASSERT_TRUE(ClickText(list, "right"));
     ASSERT_TRUE(Shows(pane, "arc.zip/right")) << pane->ReturnPath().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("c.txt"); }, 10000)) << ShownNames(pane).join(u' ').toStdString();
 
@@ -331,11 +337,10 @@ TEST_F(CrumbsWindow, TypedPathsToArchiveFoldersWithBlanksAtTheirEndsOpenThem)
         }
 }
 
-// Ctrl+L and the start of a folder's name: the bar offers the paths that
-// begin so, as the operation dialog's destination does.
-// A segment's drop-down list cascades: pointing at a folder with sub-folders
-// opens its list of them, and a folder found empty as its list opens loses
-// its arrow and is chosen by a click. Hidden folders show ghosted.
+// A segment's drop-down list cascades: the pointer resting on the arrow of a
+// folder with sub-folders opens the list of them beside it (they alone, not
+// the folder again), and a folder found empty as its list opens loses its
+// arrow and is chosen by a click. Hidden folders show ghosted.
 TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
 {
     ZM_RUN_ON_X_SERVER();
@@ -349,19 +354,14 @@ TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
     TPopupComboVT *list = OpenSegmentList(bar, 1, "cascade");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->EntryTexts(), (QStringList{"gone", "top"}));
-    QAction *top = Entry(list, "top");
-    ASSERT_TRUE(top && top->menu());
-    ASSERT_TRUE(PointAt(list, top));
-    auto *sub = qobject_cast<TPopupComboVT *>(top->menu());
-    ASSERT_NE(sub, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 10000));
-    EXPECT_EQ(sub->EntryTexts(), (QStringList{"top", "alpha", "beta"}));
-    QAction *alpha = Entry(sub, "alpha");
-    QAction *beta = Entry(sub, "beta");
-    ASSERT_TRUE(alpha && beta);
-    EXPECT_NE(alpha->menu(), nullptr) << "alpha has a sub-folder";
-    EXPECT_EQ(beta->menu(), nullptr) << "beta has none";
-    ASSERT_TRUE(XdoClick(sub, sub->actionGeometry(beta).center()));
+    ASSERT_TRUE(list->EntryHasSubFolders(list->EntryRow("top")));
+    ASSERT_TRUE(PointAt(list, list->EntryArrowRect(list->EntryRow("top"))));
+    ASSERT_TRUE(SubListOpen(list));
+    TPopupComboVT *sub = list->SubList();
+    EXPECT_EQ(sub->EntryTexts(), (QStringList{"alpha", "beta"}));
+    EXPECT_TRUE(sub->EntryHasSubFolders(sub->EntryRow("alpha"))) << "alpha has a sub-folder";
+    EXPECT_FALSE(sub->EntryHasSubFolders(sub->EntryRow("beta"))) << "beta has none";
+    ASSERT_TRUE(ClickText(sub, "beta"));
     ASSERT_TRUE(Shows(pane, "cascade/top/beta")) << pane->ReturnPath().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->OpenDropDown(); }, 10000));
 
@@ -370,13 +370,14 @@ TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
     ASSERT_TRUE(Shows(pane, "cascade"));
     list = OpenSegmentList(bar, 1, "cascade");
     ASSERT_NE(list, nullptr);
-    QAction *gone = Entry(list, "gone");
-    ASSERT_TRUE(gone && gone->menu());
+    const int gone = list->EntryRow("gone");
+    ASSERT_TRUE(list->EntryHasSubFolders(gone));
     ASSERT_TRUE(QDir(FLeft + "cascade/gone/inner").removeRecursively());
-    ASSERT_TRUE(PointAt(list, gone));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gone->menu() == nullptr; }, 10000)) << "the empty folder keeps its arrow";
+    ASSERT_TRUE(PointAt(list, list->EntryArrowRect(gone)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->EntryHasSubFolders(gone); }, 10000)) << "the empty folder keeps its arrow";
     EXPECT_TRUE(list->isVisible());
-    ASSERT_TRUE(XdoClick(list, list->actionGeometry(gone).center()));
+    EXPECT_FALSE(list->IsShowingSubMenu());
+    ASSERT_TRUE(ClickText(list, "gone"));
     ASSERT_TRUE(Shows(pane, "cascade/gone")) << pane->ReturnPath().toStdString();
 
     // With hidden items shown, a hidden folder is listed too, its icon
@@ -389,11 +390,54 @@ TEST_F(CrumbsWindow, TheDropDownListOpensTheSubFoldersOfTheFolderPointedAt)
     list = OpenSegmentList(bar, 1, "cascade");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->EntryTexts(), (QStringList{".veiled", "gone", "linked", "top"}));
-    const auto picture = [&](const QString &text) { return Entry(list, text)->icon().pixmap(16, 16).toImage(); };
+    const auto picture = [&](const QString &text) { return list->EntryIcon(list->EntryRow(text)).pixmap(16, 16).toImage(); };
     EXPECT_NE(picture(".veiled"), picture("gone"));
     EXPECT_NE(picture("linked"), picture("gone"));
     EXPECT_EQ(picture("top"), picture("gone")) << "the plain folders look alike";
     ASSERT_TRUE(XdoKey(QStringLiteral("Escape")));
+}
+
+// A click on the name of a folder that has sub-folders opens that folder in
+// the pane; a click on its arrow opens the list of its sub-folders. Escape
+// in a third list closes that one only, and a click back into the first
+// list closes the lists opened from it and leaves it open.
+TEST_F(CrumbsWindow, AClickOnAFoldersNameOpensItAndOnItsArrowListsItsSubFolders)
+{
+    ZM_RUN_ON_X_SERVER();
+    for (const char *name : {"cascade/top/alpha/deep", "cascade/top/beta", "cascade/other"})
+        QDir().mkpath(FLeft + name);
+    auto window = Window(FLeft + "cascade");
+    TFrame2 *pane = window->Frame21();
+    TZMCrumbBar *bar = pane->CrumbBar();
+    TPopupComboVT *list = OpenSegmentList(bar, 1, "cascade");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->EntryHasSubFolders(list->EntryRow("top")));
+    ASSERT_TRUE(ClickText(list, "top"));
+    ASSERT_TRUE(Shows(pane, "cascade/top")) << pane->ReturnPath().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->OpenDropDown(); }, 10000)) << "the list closes with the choice";
+
+    ASSERT_TRUE(TypePath(bar, FLeft + "cascade", true));
+    ASSERT_TRUE(Shows(pane, "cascade"));
+    list = OpenSegmentList(bar, 1, "cascade");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(ClickArrow(list, "top"));
+    ASSERT_TRUE(SubListOpen(list));
+    TPopupComboVT *sub = list->SubList();
+    EXPECT_EQ(sub->EntryTexts(), (QStringList{"alpha", "beta"})) << "the folder is not listed again";
+    ASSERT_TRUE(ClickArrow(sub, "alpha"));
+    ASSERT_TRUE(SubListOpen(sub));
+    TPopupComboVT *third = sub->SubList();
+    EXPECT_EQ(third->EntryTexts(), QStringList{"deep"});
+    ASSERT_TRUE(XdoKey(QStringLiteral("Escape")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !third->isVisible(); }, 10000));
+    EXPECT_TRUE(sub->isVisible() && list->isVisible()) << "Escape closes one level";
+    ASSERT_TRUE(ClickText(list, "other"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sub->isVisible(); }, 10000));
+    EXPECT_TRUE(list->isVisible()) << "the list clicked into stays open";
+    EXPECT_EQ(NoSlash(pane->ReturnPath()), FLeft + "cascade") << "and nothing was chosen";
+    // It answers the next click as ever.
+    ASSERT_TRUE(ClickText(list, "other"));
+    ASSERT_TRUE(Shows(pane, "cascade/other")) << pane->ReturnPath().toStdString();
 }
 
 // The keys of the drop-down list: Right Arrow opens the sub-folders of the
@@ -408,24 +452,24 @@ TEST_F(CrumbsWindow, TheKeysOfTheDropDownListOpenItsFoldersAndTheirSubFolders)
     TFrame2 *pane = window->Frame21();
     TZMCrumbBar *bar = pane->CrumbBar();
     // Down until the entry is reached.
-    const auto reach = [](const QMenu *list, const QAction *entry) {
-        for (int i = 0; i < 6 && list->activeAction() != entry; ++i) {
-            const QAction *before = list->activeAction();
-            if (!XdoKey(QStringLiteral("Down")) || !QTest::qWaitFor([&] { return list->activeAction() != before; }, 5000))
+    const auto reach = [](const TPopupComboVT *list, const QString &text) {
+        const int entry = list->EntryRow(text);
+        for (int i = 0; i < 6 && list->FocusedEntry() != entry; ++i) {
+            const int before = list->FocusedEntry();
+            if (!XdoKey(QStringLiteral("Down")) || !QTest::qWaitFor([&] { return list->FocusedEntry() != before; }, 5000))
                 return false;
         }
-        return list->activeAction() == entry;
+        return entry >= 0 && list->FocusedEntry() == entry;
     };
     const auto closed = [&] { return QTest::qWaitFor([&] { return !bar->OpenDropDown() || !bar->OpenDropDown()->isVisible(); }, 10000); };
 
     TPopupComboVT *list = OpenSegmentList(bar, 1, "keys");
     ASSERT_NE(list, nullptr);
-    QAction *top = Entry(list, "top");
-    ASSERT_TRUE(top && top->menu());
-    auto *sub = qobject_cast<TPopupComboVT *>(top->menu());
-    ASSERT_TRUE(reach(list, top));
+    ASSERT_TRUE(list->EntryHasSubFolders(list->EntryRow("top")));
+    ASSERT_TRUE(reach(list, "top"));
     ASSERT_TRUE(XdoKey(QStringLiteral("Right")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 10000)) << "Right opens the sub-folders";
+    ASSERT_TRUE(SubListOpen(list)) << "Right opens the sub-folders";
+    TPopupComboVT *sub = list->SubList();
     ASSERT_TRUE(XdoKey(QStringLiteral("Left")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sub->isVisible(); }, 10000)) << "Left closes them";
     EXPECT_TRUE(list->isVisible());
@@ -438,14 +482,11 @@ TEST_F(CrumbsWindow, TheKeysOfTheDropDownListOpenItsFoldersAndTheirSubFolders)
     ASSERT_TRUE(Shows(pane, "keys"));
     list = OpenSegmentList(bar, 1, "keys");
     ASSERT_NE(list, nullptr);
-    top = Entry(list, "top");
-    ASSERT_TRUE(top && top->menu());
-    sub = qobject_cast<TPopupComboVT *>(top->menu());
-    ASSERT_TRUE(reach(list, top) && XdoKey(QStringLiteral("Right")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 10000));
-    QAction *alpha = Entry(sub, "alpha");
-    ASSERT_TRUE(alpha && alpha->menu());
-    ASSERT_TRUE(reach(sub, alpha));
+    ASSERT_TRUE(reach(list, "top") && XdoKey(QStringLiteral("Right")));
+    ASSERT_TRUE(SubListOpen(list));
+    sub = list->SubList();
+    ASSERT_TRUE(sub->EntryHasSubFolders(sub->EntryRow("alpha")));
+    ASSERT_TRUE(reach(sub, "alpha"));
     ASSERT_TRUE(XdoKey(QStringLiteral("Return")));
     ASSERT_TRUE(Shows(pane, "keys/top/alpha")) << pane->ReturnPath().toStdString();
     ASSERT_TRUE(closed());
@@ -454,8 +495,7 @@ TEST_F(CrumbsWindow, TheKeysOfTheDropDownListOpenItsFoldersAndTheirSubFolders)
 
 // A click on a folder of the list, straight away, opens that folder in the
 // pane, also when the folder turns out to have no sub-folder after all (the
-// list had marked it as having some): the click is not spent on opening its
-// empty sub-list.
+// list had marked it as having some).
 TEST_F(CrumbsWindow, AClickOnAFolderWhoseSubFoldersWentOpensIt)
 {
     ZM_RUN_ON_X_SERVER();
@@ -465,10 +505,9 @@ TEST_F(CrumbsWindow, AClickOnAFolderWhoseSubFoldersWentOpensIt)
     TZMCrumbBar *bar = pane->CrumbBar();
     TPopupComboVT *list = OpenSegmentList(bar, 1, "cascade");
     ASSERT_NE(list, nullptr);
-    QAction *gone = Entry(list, "gone");
-    ASSERT_TRUE(gone && gone->menu());
+    ASSERT_TRUE(list->EntryHasSubFolders(list->EntryRow("gone")));
     ASSERT_TRUE(QDir(FLeft + "cascade/gone/inner").removeRecursively());
-    ASSERT_TRUE(XdoClick(list, list->actionGeometry(gone).center()));
+    ASSERT_TRUE(ClickText(list, "gone"));
     EXPECT_TRUE(Shows(pane, "cascade/gone")) << pane->ReturnPath().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->OpenDropDown(); }, 10000)) << "the list closes with the choice";
 }
@@ -492,25 +531,21 @@ TEST_F(CrumbsWindow, ALongDropDownListScrollsToTheLocationShown)
     EXPECT_EQ(list->EntryTexts().size(), 60);
     EXPECT_LE(list->height(), 400 * bar->logicalDpiX() / 96);
     EXPECT_GE(list->geometry().top(), arrow->mapToGlobal(QPoint(0, arrow->height())).y() - 1) << "opens under its arrow";
-    const auto shown = [&](const QString &text) {
-        for (QAction *a : list->actions())
-            if (a->text() == text)
-                return list->rect().contains(list->actionGeometry(a));
-        return false;
-    };
+    const auto shown = [&](const QString &text) { return !list->EntryTextRect(list->EntryRow(text)).isEmpty(); };
     EXPECT_TRUE(shown("d55"));
     EXPECT_FALSE(shown("d00"));
     // The long list of d55's sub-folders opens beside its entry, no higher
     // than the list it opens from
-    QAction *d55 = Entry(list, "d55");
-    ASSERT_TRUE(d55 && d55->menu());
-    ASSERT_TRUE(PointAt(list, d55));
-    QMenu *sub = d55->menu();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 10000));
-    EXPECT_EQ(sub->actions().size(), 62) << "the folder itself, a separator and its sub-folders";
+    const int d55 = list->EntryRow("d55");
+    ASSERT_TRUE(list->EntryHasSubFolders(d55));
+    ASSERT_EQ(list->FocusedEntry(), d55) << "the keys start on the way to the location";
+    ASSERT_TRUE(XdoKey(QStringLiteral("Right")));
+    ASSERT_TRUE(SubListOpen(list));
+    TPopupComboVT *sub = list->SubList();
+    EXPECT_EQ(sub->EntryCount(), 60) << "its sub-folders";
     EXPECT_LE(sub->height(), list->height());
     // (moved up as far as the screen's bottom edge asks)
-    const int rowTop = list->mapToGlobal(list->actionGeometry(d55).topLeft()).y();
+    const int rowTop = list->mapToGlobal(list->EntryTextRect(d55).topLeft()).y();
     const int expectedTop = qMin(rowTop, sub->screen()->availableGeometry().bottom() + 1 - sub->height());
     EXPECT_LE(qAbs(sub->geometry().top() - expectedTop), 8) << sub->geometry().top() << " " << rowTop;
     ASSERT_TRUE(XdoKey(QStringLiteral("Escape")));
@@ -529,6 +564,8 @@ TEST_F(CrumbsWindow, ALongDropDownListScrollsToTheLocationShown)
     EXPECT_TRUE(NoSlash(window->Frame21()->ReturnPath()).endsWith("long/d55"));
 }
 
+// Ctrl+L and the start of a folder's name: the bar offers the paths that
+// begin so, as the operation dialog's destination does.
 TEST_F(CrumbsWindow, TheEditBoxCompletesTypedPaths)
 {
     ZM_RUN_ON_X_SERVER();

@@ -9,6 +9,7 @@
 #include "../nonwinfs/zmArchiveKit.h"
 
 #include "Utils/libShellExecute.h"
+#include "Utils/libShellLink.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "UtilsUI/uTaskDialog.h"
@@ -917,6 +918,27 @@ TEST_F(PaneCommands, TheLockedTabQuestionBelongsToTheMainWindow)
     EXPECT_EQ(left->TabFolder()->Count(), 2) << "No keeps the tab";
 }
 
+// A locked tab wears the padlock the tab menu's "Lock" command shows, and
+// loses it when unlocked.
+TEST_F(PaneCommands, ALockedTabWearsThePadlockOfTheLockCommand)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    FocusList(left);
+    if (!left->TabFolder()->Visible)
+        Window->Action(TActionId::ShowHideFolderTab, TActionSide::Left)->trigger();
+    QAction *lock = Window->Action(TActionId::TCFToggleLock);
+    const QImage padlock = lock->icon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(padlock.isNull());
+    const int tab = left->TabFolder()->CurrentUsedByClient();
+    lock->trigger();
+    ASSERT_TRUE(left->TabFolder()->Item(tab).Lock);
+    EXPECT_EQ(left->TabBar()->tabIcon(tab).pixmap(16, 16).toImage(), padlock);
+    lock->trigger();
+    ASSERT_FALSE(left->TabFolder()->Item(tab).Lock);
+    EXPECT_TRUE(left->TabBar()->tabIcon(tab).isNull());
+}
+
 // A shortcut that cannot be made says which one and why, in a question above
 // the main window: here a file of its name already stands in the other pane's
 // folder, and a link never replaces a file.
@@ -944,6 +966,38 @@ TEST_F(PaneCommands, AShortcutThatCannotBeMadeNamesItselfAndTheCause)
     QTest::mouseClick(question->Button(btOK), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([] { return ZMTest::OpenEngineQuestion() == nullptr; }, 5000));
     EXPECT_EQ(ZMTest::ReadFile(FRight + "a.txt"), "already here");
+    CloseDesktopAlert();
+}
+
+// The Trash focused on the Desktop and "Create shortcut" into the other
+// pane's folder: a link to the Trash, named as the Trash shows, and no error.
+TEST_F(PaneCommands, AShortcutOfTheTrashLinksToTheTrash)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    FocusList(left);
+    left->ChangePath(quint8(1)); // the Desktop
+    const QString trash = GetPIDLDisplayName(ItemIdList::RootItem(TItemRoot::Trash));
+    ASSERT_FALSE(trash.isEmpty());
+    int row = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        row = ZMTest::ListedRowOfCaption(left->Controler()->ModelInUse(), trash);
+        return !left->IsRefreshing() && row >= 0;
+    }, 5000));
+    const QRect r = left->Views()->GetDisplayRect(row);
+    QTest::mouseClick(List(left)->viewport(), Qt::LeftButton, {}, QPoint(r.left() + qMin(r.width() / 2, 60), r.center().y()));
+    ASSERT_EQ(left->Controler()->ModelInUse()->FocusedIndex, row);
+    ASSERT_TRUE(CentreButton("ActMakeShortcut")->isEnabled());
+    CentreButton("ActMakeShortcut")->click();
+    TformFileOp *dialog = ZMTest::WaitForOperationDialog();
+    ASSERT_NE(dialog, nullptr) << qPrintable(GBoxes.Texts.join(u'\n'));
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    const QString link = FRight + trash + ZMShortcutFiles::DesktopSuffix;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(link); }, 10000)) << qPrintable(QDir(FRight).entryList().join(u' '));
+    EXPECT_TRUE(ZMTest::ReadFile(link).contains("URL=trash:///")) << ZMTest::ReadFile(link).toStdString();
+    EXPECT_EQ(GetShellLinkTargetPIDL(link), ItemIdList::RootItem(TItemRoot::Trash));
+    EXPECT_TRUE(GBoxes.Texts.isEmpty()) << qPrintable(GBoxes.Texts.join(u'\n'));
+    EXPECT_EQ(ZMTest::OpenEngineQuestion(), nullptr);
     CloseDesktopAlert();
 }
 

@@ -34,6 +34,7 @@
 #include "frmLV/frmShellTree.h"
 #include "frmLV/frmSearchPanel.h"
 #include "UtilsUI/uRollPanel.h"
+#include "UtilsUI/uTaskDialog.h"
 #include "frmLV/uFramePanelDrives.h"
 #include "platform/uMounts.h"
 #include "Utils/uPIDL.h"
@@ -2243,6 +2244,105 @@ TEST_F(KeysOnX, AVolumesButtonGoesBackToTheLastFolderShownOnIt)
     ASSERT_TRUE(ClickThenKeys(button));
     EXPECT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == WithEndSlash(deep) && !left->IsRefreshing(); }, 10000))
         << left->ReturnPath().toStdString();
+}
+
+// Ctrl+C and Ctrl+X with ".." focused and nothing selected take nothing to
+// the clipboard and say so: their commands are disabled there, the keys are not.
+TEST_F(KeysOnX, CopyAndCutKeysOnTheUpFolderAloneAskForASelection)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft + "sub", FRight);
+    TFrame2 *left = window->Frame21();
+    TCommonFrmLVModel *model = left->Controler()->ModelInUse();
+    // Home reaches "..", the first row.
+    ASSERT_TRUE(PressKeys({"Home"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->GetFSItemFocused() && model->GetFSItemFocused()->IsUpDir; }, 5000));
+    ASSERT_EQ(model->ReturnSelectionStats().NbShellItems, 0);
+    ASSERT_FALSE(window->Action(TActionId::CopyItems)->isEnabled());
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    // The message box runs its own loop: read and closed from a timer.
+    QStringList boxes;
+    QTimer reader;
+    reader.callOnTimeout([&] {
+        if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())) {
+            QStringList texts;
+            for (QLabel *label : form->findChildren<QLabel *>())
+                if (!label->text().isEmpty())
+                    texts << label->text();
+            boxes << texts.join(u'|');
+            form->done(mrOk);
+        }
+    });
+    reader.start(50);
+    for (const char *key : {"ctrl+c", "ctrl+x"}) {
+        SCOPED_TRACE(key);
+        boxes.clear();
+        ASSERT_TRUE(PressKeys({key}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 10000)) << "no message";
+        EXPECT_TRUE(boxes.first().contains(ZMText("ZMErrNoItemSelected"))) << boxes.first().toStdString();
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+}
+
+// A right-click on a volume's button of the drives panel offers what can be
+// done with a volume: it opens, copies and shows its properties, but is not
+// cut, deleted, linked beside itself or renamed as a folder; the computer
+// folder's button offers no rename either.
+TEST_F(KeysOnX, AVolumesButtonOffersOnlyWhatCanBeDoneWithAVolume)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    const std::optional<TMountEntry> volume = MountOfPath(CurrentMounts(), FLeft);
+    ASSERT_TRUE(volume.has_value());
+    ASSERT_TRUE(ClickThenKeys(left->DrivesButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->DrivesPaneOpen(); }, 5000));
+    const auto buttonOf = [&](const ItemIdList &item) -> TZMspTBXButton * {
+        for (TZMspTBXButton *b : left->DrivePanel()->Buttons())
+            if (b->FBtnProperties.FullPIDL == item)
+                return b;
+        return nullptr;
+    };
+    // The commands of the menu a right-click on the button opens (then closed).
+    const auto offered = [&](TZMspTBXButton *button) {
+        QStringList names;
+        const QPoint at = button->mapToGlobal(button->rect().center());
+        if (!QTest::qWaitFor([&] { return button->isVisible() && QApplication::widgetAt(at) == button; }, 5000)
+            || !RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                            QStringLiteral("click"), QStringLiteral("3")}))
+            return names;
+        QMenu *menu = nullptr;
+        if (!QTest::qWaitFor([&] {
+                menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                return menu && menu->objectName() == QLatin1String("ZMShellContextMenu");
+            }, 5000))
+            return names;
+        for (QAction *a : menu->actions())
+            if (!a->objectName().isEmpty())
+                names << a->objectName();
+        // Closed, and its answer handed back to the panel (the menu then goes).
+        const QPointer<QMenu> closing = menu;
+        PressKeys({QStringLiteral("Escape")});
+        QTest::qWaitFor([&] { return !QApplication::activePopupWidget() && closing.isNull(); }, 5000);
+        return names;
+    };
+    TZMspTBXButton *drive = nullptr;
+    for (TZMspTBXButton *b : left->DrivePanel()->Buttons())
+        if (!b->FBtnProperties.FullPIDL.IsNone() && WithEndSlash(PIDLToPath(b->FBtnProperties.FullPIDL)) == volume->MountPoint)
+            drive = b;
+    ASSERT_NE(drive, nullptr) << "no button of " << volume->MountPoint.toStdString();
+    const QStringList onDrive = offered(drive);
+    for (const char *name : {"cmd_open", "cmd_copy", "cmd_properties"})
+        EXPECT_TRUE(onDrive.contains(QLatin1String(name))) << name << " in " << onDrive.join(u' ').toStdString();
+    for (const char *name : {"cmd_cut", "cmd_delete", "cmd_link", "cmd_rename"})
+        EXPECT_FALSE(onDrive.contains(QLatin1String(name))) << name << " in " << onDrive.join(u' ').toStdString();
+    TZMspTBXButton *computer = buttonOf(ItemIdList::RootItem(TItemRoot::Computer));
+    ASSERT_NE(computer, nullptr);
+    const QStringList onComputer = offered(computer);
+    EXPECT_TRUE(onComputer.contains(QLatin1String("cmd_open"))) << onComputer.join(u' ').toStdString();
+    EXPECT_FALSE(onComputer.contains(QLatin1String("cmd_rename"))) << onComputer.join(u' ').toStdString();
 }
 
 // A double-click or the middle button on a pane's tab strip: on the empty

@@ -847,6 +847,28 @@ TEST_F(Ribbon, SortColumnsHistoryAndLanguagesFillWhenOpened)
     EXPECT_TRUE(menu.actions().first()->isChecked());
 }
 
+// The Back drop-down's entry for the Desktop, which no path leads back to,
+// is named as the Desktop is and goes back to the Desktop itself.
+TEST_F(Ribbon, ABackwardEntryOfTheDesktopIsNamedSoAndGoesBackToIt)
+{
+    Open();
+    TFrame2 *right = Window->Frame22();
+    Focus(right);
+    right->ChangePath(quint8(1)); // the Desktop
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->FullPIDL().IsDesktop() && !right->IsRefreshing(); }, 5000));
+    right->ChangePath(FRight + "inner");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Slashed(right->ReturnPath()) == FRight + "inner/"; }, 5000));
+    QMenu menu;
+    Menus->FillHistoryMenu(&menu, right, QStringLiteral("Backward"));
+    ASSERT_FALSE(menu.actions().isEmpty());
+    QAction *desktop = menu.actions().first();
+    EXPECT_EQ(desktop->text(), GetPIDLDisplayName(ItemIdList::Desktop())) << desktop->toolTip().toStdString();
+    desktop->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return right->FullPIDL().IsDesktop() && !right->IsRefreshing(); }, 5000))
+        << qPrintable(right->ReturnPath());
+    EXPECT_TRUE(right->History().CanGoForward());
+}
+
 // Choosing a language from its menu gives the ribbon, the menus and the
 // commands their texts in it, and choosing the built-in one gives them back.
 TEST_F(Ribbon, LanguageMenuRetranslates)

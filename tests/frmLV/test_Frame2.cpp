@@ -189,6 +189,13 @@ TEST(NavHistory, BackForwardListAndRecentPaths)
         h.AddPath(QStringLiteral("/p%1").arg(i));
     EXPECT_EQ(h.PathHistory().size(), 50);
     EXPECT_EQ(h.PathHistory().first(), "/p59");
+    // The recent paths come sorted ignoring case.
+    THistorique recent;
+    for (const char *p : {"/b", "/C", "/a", "/B2"})
+        recent.AddPath(QString::fromLatin1(p));
+    QStringList sorted;
+    recent.GetHistoryItems(sorted);
+    EXPECT_EQ(sorted, (QStringList{"/a", "/b", "/B2", "/C"}));
     // Menu entries split at the last "%", range-checked.
     EXPECT_EQ(THistorique::PathOfEntry(QStringLiteral("/x%y%3")), "/x%y");
     EXPECT_FALSE(h.ChosenPathTagIndex(QStringLiteral("/x%999")));
@@ -834,6 +841,44 @@ TEST_F(Frame2Test, RefreshAndOutsideChangesKeepFocusAndSelection)
     Pane->ChangePath(Root + QStringLiteral("alpha"));
     Pane->RestoreSelection();
     EXPECT_EQ(Pane->Controler()->ModelInUse()->ReturnSelectionStats().NbShellItems, 0);
+}
+
+// The focused file deleted or renamed by another program, as the folder
+// watch shows it: the focus stays at its position (the next file, the
+// renamed one), and on the last row when the last file goes.
+TEST_F(Frame2Test, TheFocusStaysAtItsPlaceWhenTheFocusedFileGoesFromOutside)
+{
+    const QString folder = MakeNumberedFiles(Root + QStringLiteral("sixty/"), 'f', 60);
+    const auto name = [](int i) { return NumberedName('f', i); };
+    Pane->ChangePath(folder);
+    TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled() && Pane->DirectoryWatch()->Active(); }, 10000));
+    const struct
+    {
+        const char *Step;
+        int Focused;       // the file focused before
+        QString Gone;      // deleted (Renamed empty) or renamed
+        QString Renamed;
+        QString Expected;  // the file focused after
+    } steps[] = {
+        {"the focused file deleted", 58, name(58), QString(), name(59)},
+        {"the focused file renamed", 57, name(57), QStringLiteral("f0057x.txt"), QStringLiteral("f0057x.txt")},
+        {"the last file deleted", 59, name(59), QString(), QStringLiteral("f0057x.txt")},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Step);
+        Focus(name(step.Focused));
+        ASSERT_EQ(FocusedName(), name(step.Focused));
+        const bool done = step.Renamed.isEmpty() ? QFile::remove(folder + step.Gone)
+                                                 : QFile::rename(folder + step.Gone, folder + step.Renamed);
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return Settled() && ZMTest::ListedRowOfFile(model, step.Gone) < 0
+                   && (step.Renamed.isEmpty() || ZMTest::ListedRowOfFile(model, step.Renamed) >= 0);
+        }, 10000));
+        EXPECT_EQ(FocusedName(), step.Expected);
+        EXPECT_EQ(Pane->Views()->FocusedItemIndex(), model->FocusedIndex);
+    }
 }
 
 TEST_F(Frame2Test, AManyNamesSelectionFollowsItsNamesThroughReReadsAndTheFilter)

@@ -139,9 +139,8 @@ TEST_F(ShellFolderActions, RenameTable)
         EXPECT_EQ(Model.RenameItem(IndexOf(c.From), c.To), c.Result);
         EXPECT_EQ(Shell.LastRenameOutcome, c.Outcome);
         EXPECT_EQ(!Questions.isEmpty(), c.Asked);
-        if (c.Asked) // the question names the file that would be replaced
-            EXPECT_TRUE(Questions[0].startsWith(c.To) && !Questions[0].contains(QStringLiteral("%s")))
-                << Questions[0].toStdString();
+        if (c.Asked) // the question names the file that would be replaced, with its folder
+            EXPECT_EQ(Questions[0], ZMTextWithName("ZMOpsTrdErrCreateCollision", Root + c.To));
         EXPECT_EQ(ZMTest::ReadFile(Root + c.Exists), QByteArray(c.Content));
         if (c.Outcome == TOutcome::Failed) {
             ASSERT_EQ(Errors.size(), 1);
