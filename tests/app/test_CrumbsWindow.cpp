@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -422,8 +423,9 @@ TEST_F(CrumbsWindow, TheKeysOfTheDropDownListOpenItsFoldersAndTheirSubFolders)
     ASSERT_NE(list, nullptr);
     QAction *top = Entry(list, "top");
     ASSERT_TRUE(top && top->menu());
-    auto *sub = qobject_cast<TPopupComboVT *>(top->menu());
-    ASSERT_TRUE(reach(list, top));
+    // The list deletes itself (and its sub-lists) once closed.
+    QPointer<TPopupComboVT> sub = qobject_cast<TPopupComboVT *>(top->menu());
+    ASSERT_TRUE(sub && reach(list, top));
     ASSERT_TRUE(XdoKey(QStringLiteral("Right")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 10000)) << "Right opens the sub-folders";
     ASSERT_TRUE(XdoKey(QStringLiteral("Left")));
@@ -441,7 +443,7 @@ TEST_F(CrumbsWindow, TheKeysOfTheDropDownListOpenItsFoldersAndTheirSubFolders)
     top = Entry(list, "top");
     ASSERT_TRUE(top && top->menu());
     sub = qobject_cast<TPopupComboVT *>(top->menu());
-    ASSERT_TRUE(reach(list, top) && XdoKey(QStringLiteral("Right")));
+    ASSERT_TRUE(sub && reach(list, top) && XdoKey(QStringLiteral("Right")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 10000));
     QAction *alpha = Entry(sub, "alpha");
     ASSERT_TRUE(alpha && alpha->menu());
@@ -449,7 +451,7 @@ TEST_F(CrumbsWindow, TheKeysOfTheDropDownListOpenItsFoldersAndTheirSubFolders)
     ASSERT_TRUE(XdoKey(QStringLiteral("Return")));
     ASSERT_TRUE(Shows(pane, "keys/top/alpha")) << pane->ReturnPath().toStdString();
     ASSERT_TRUE(closed());
-    EXPECT_FALSE(sub->isVisible());
+    EXPECT_TRUE(sub.isNull() || !sub->isVisible());
 }
 
 // A click on a folder of the list, straight away, opens that folder in the
