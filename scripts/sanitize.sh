@@ -49,6 +49,15 @@ export QT_QPA_PLATFORM=offscreen
 # fast_unwind_on_malloc=0 asks), which takes that lock again: the video tests
 # hung for good. softpipe compiles nothing.
 export GALLIUM_DRIVER=${GALLIUM_DRIVER:-softpipe}
+# Without a session bus, the first call for one (Qt's accessibility bridge
+# asks as a program's first window is built on X) makes libdbus fork to
+# autolaunch a bus; the child opens /proc/self/fd before its exec, and that
+# allocation waits for good when another thread held this runtime's
+# allocator lock at the fork (its allocator has no fork handler): the
+# program hung before its splash. An address where no bus listens fails at
+# once, as the missing autolaunch helper fails in an ordinary build; tests
+# that need a bus start one of their own and name it.
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=$build/no-session-bus}
 asan_options=$ASAN_OPTIONS
 ubsan_options=$UBSAN_OPTIONS
 

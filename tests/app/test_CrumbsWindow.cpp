@@ -422,7 +422,7 @@ TEST_F(CrumbsWindow, AClickOnAFoldersNameOpensItAndOnItsArrowListsItsSubFolders)
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(ClickArrow(list, "top"));
     ASSERT_TRUE(SubListOpen(list));
-    TPopupComboVT *sub = list->SubList();
+    QPointer<TPopupComboVT> sub = list->SubList();
     EXPECT_EQ(sub->EntryTexts(), (QStringList{"alpha", "beta"})) << "the folder is not listed again";
     ASSERT_TRUE(ClickArrow(sub, "alpha"));
     ASSERT_TRUE(SubListOpen(sub));
@@ -432,7 +432,7 @@ TEST_F(CrumbsWindow, AClickOnAFoldersNameOpensItAndOnItsArrowListsItsSubFolders)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !third->isVisible(); }, 10000));
     EXPECT_TRUE(sub->isVisible() && list->isVisible()) << "Escape closes one level";
     ASSERT_TRUE(ClickText(list, "other"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sub->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sub || !sub->isVisible(); }, 10000));
     EXPECT_TRUE(list->isVisible()) << "the list clicked into stays open";
     EXPECT_EQ(NoSlash(pane->ReturnPath()), FLeft + "cascade") << "and nothing was chosen";
     // It answers the next click as ever.
@@ -469,9 +469,10 @@ TEST_F(CrumbsWindow, TheKeysOfTheDropDownListOpenItsFoldersAndTheirSubFolders)
     ASSERT_TRUE(reach(list, "top"));
     ASSERT_TRUE(XdoKey(QStringLiteral("Right")));
     ASSERT_TRUE(SubListOpen(list)) << "Right opens the sub-folders";
-    TPopupComboVT *sub = list->SubList();
+    // A list may delete itself once closed.
+    QPointer<TPopupComboVT> sub = list->SubList();
     ASSERT_TRUE(XdoKey(QStringLiteral("Left")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sub->isVisible(); }, 10000)) << "Left closes them";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sub || !sub->isVisible(); }, 10000)) << "Left closes them";
     EXPECT_TRUE(list->isVisible());
     ASSERT_TRUE(XdoKey(QStringLiteral("Return")));
     ASSERT_TRUE(Shows(pane, "keys/top")) << pane->ReturnPath().toStdString();
@@ -490,7 +491,7 @@ TEST_F(CrumbsWindow, TheKeysOfTheDropDownListOpenItsFoldersAndTheirSubFolders)
     ASSERT_TRUE(XdoKey(QStringLiteral("Return")));
     ASSERT_TRUE(Shows(pane, "keys/top/alpha")) << pane->ReturnPath().toStdString();
     ASSERT_TRUE(closed());
-    EXPECT_FALSE(sub->isVisible());
+    EXPECT_TRUE(!sub || !sub->isVisible());
 }
 
 // A click on a folder of the list, straight away, opens that folder in the
@@ -541,7 +542,7 @@ TEST_F(CrumbsWindow, ALongDropDownListScrollsToTheLocationShown)
     ASSERT_EQ(list->FocusedEntry(), d55) << "the keys start on the way to the location";
     ASSERT_TRUE(XdoKey(QStringLiteral("Right")));
     ASSERT_TRUE(SubListOpen(list));
-    TPopupComboVT *sub = list->SubList();
+    QPointer<TPopupComboVT> sub = list->SubList();
     EXPECT_EQ(sub->EntryCount(), 60) << "its sub-folders";
     EXPECT_LE(sub->height(), list->height());
     // (moved up as far as the screen's bottom edge asks)
@@ -549,7 +550,7 @@ TEST_F(CrumbsWindow, ALongDropDownListScrollsToTheLocationShown)
     const int expectedTop = qMin(rowTop, sub->screen()->availableGeometry().bottom() + 1 - sub->height());
     EXPECT_LE(qAbs(sub->geometry().top() - expectedTop), 8) << sub->geometry().top() << " " << rowTop;
     ASSERT_TRUE(XdoKey(QStringLiteral("Escape")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sub->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sub || !sub->isVisible(); }, 10000));
     ASSERT_TRUE(list->isVisible()) << "Escape closes one level";
     // The wheel brings the first entry back.
     const QPoint middle = list->mapToGlobal(list->rect().center());
