@@ -22,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDialog>
+#include <QPointer>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
