@@ -28,7 +28,10 @@
 #include "frmLV/frmPaneStatusBar.h"
 #include "frmLV/uPaneInput.h"
 #include "frmLV/frmFilter.h"
+#include "frmLV/clsZMColumnHeader.h"
+#include "frmLV/frmLVListViewSync.h"
 #include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmLVVTVSync.h"
 #include "frmLV/frmShellTree.h"
 #include "frmLV/frmSearchPanel.h"
 #include "UtilsUI/uRollPanel.h"
@@ -360,6 +363,47 @@ protected:
                    .arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height())
                    .arg(view.width()).arg(view.height()).arg(tree->horizontalScrollBar()->value());
         return row.top() >= 0 && row.bottom() <= view.bottom() && row.left() >= 0 && row.left() <= view.width() / 2;
+    }
+
+    static bool ClickAt(QPoint at)
+    {
+        return RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                           QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // The left button pressed at one point, the pointer carried in steps to
+    // the other and let go there.
+    static bool DragOnX(QPoint from, QPoint to)
+    {
+        const auto move = [](QPoint p) {
+            return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                               QStringLiteral("sleep"), QStringLiteral("0.1")};
+        };
+        return RunXdotool(move(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")}
+                          + move(from + (to - from) / 3) + move(from + (to - from) * 2 / 3) + move(to)
+                          + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
+    }
+
+    // The command chosen by the pointer from a classic menu (by Tag: 4 View),
+    // opened on the menu bar; the window must show the classic menus.
+    static bool ChooseFromClassicMenu(TfrmMainGui *window, int tag, TActionId id)
+    {
+        auto *bar = window->findChild<QMenuBar *>(QStringLiteral("SpTBXTlbMainMenu"));
+        QMenu *menu = window->RibbonMenus()->Menu(tag);
+        if (!bar || !menu || !bar->isVisible()
+            || !ClickAt(bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center()))
+            || !QTest::qWaitFor([&] { return menu->isVisible(); }, 5000))
+            return false;
+        for (QAction *entry : menu->actions())
+            if (entry == window->Action(id, TActionSide::Left) || entry == window->Action(id, TActionSide::Right))
+                return ClickAt(menu->mapToGlobal(menu->actionGeometry(entry).center()));
+        return false;
+    }
+
+    // The pane's view mode chosen from the View menu, once the pane shows it.
+    static bool ChooseView(TfrmMainGui *window, TFrame2 *pane, TActionId id, TLVViewMode mode)
+    {
+        return ChooseFromClassicMenu(window, 4, id) && QTest::qWaitFor([&] { return pane->ViewMode() == mode; }, 5000);
     }
 
     // The filter dialog that keypad + or - opened, answered with the mask.
@@ -2010,6 +2054,46 @@ TEST_F(KeysOnX, WideningTheNameColumnWhileRenamingKeepsTheTypedName)
     ASSERT_TRUE(PressKeys({"Return"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + "final.txt"); }, 5000));
     EXPECT_FALSE(QFile::exists(FRight + "draft.txt"));
+}
+
+// View > List on a folder where names wider than the pane stand beside the
+// focused file: the list shows the focused entry from its icon and the start
+// of its name, not scrolled to the end of its column.
+TEST_F(KeysOnX, TheListViewShowsTheFocusedEntryFromTheStartOfItsName)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    for (int i = 1; i <= 40; ++i)
+        ZMTest::WriteFile(FLeft + QStringLiteral("file%1.txt").arg(i, 2, 10, QLatin1Char('0')), "f");
+    // A long name on each side of file21.txt: whichever shares its column
+    // makes the column wider than the pane.
+    const QString tail = QStringLiteral(" and then a name far longer than the pane can show").repeated(3);
+    for (const QString &near : {QStringLiteral("file20.txt"), QStringLiteral("file21.txt")})
+        ZMTest::WriteFile(FLeft + near + tail.left(108), "n");
+    ZMSettings::ShowOldToolbars = true; // the classic menus
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_TRUE(ClickItem(left, "file21.txt"));
+    const int focused = left->Controler()->ModelInUse()->FocusedIndex;
+    ASSERT_TRUE(ChooseView(window.get(), left, TActionId::List, vmList));
+
+    // Once every entry has its place and the focused one is in sight.
+    QAbstractItemView *list = ListOf(left);
+    QRect entry;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const int count = list->model() ? list->model()->rowCount() : 0;
+        if (count == 0 || !list->visualRect(list->model()->index(count - 1, 0)).isValid())
+            return false;
+        entry = list->visualRect(list->model()->index(focused, 0));
+        return list->viewport()->rect().intersects(entry);
+    }, 10000));
+    const int view = list->viewport()->width();
+    const int scrolled = list->horizontalScrollBar()->value();
+    ASSERT_GT(entry.left() + scrolled, 0) << "the entry is not in the list's first column";
+    ASSERT_GT(entry.width(), view) << "its column is wider than the pane";
+    EXPECT_GE(entry.left(), 0) << "scrolled by " << scrolled;
+    EXPECT_LE(entry.left() + left->Views()->ListSync()->EntryWidth(focused, list->font()), view)
+        << "its name shows whole; scrolled by " << scrolled;
 }
 
 // A volume's button in the drives view goes back to the last folder the pane
