@@ -90,8 +90,19 @@ QSize TLVDetailsDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     FFrame->QueryInitItem(index.row());
     if (FFrame->IsViewModeWithThumbs())
         return {FFrame->RowWidth(), FFrame->ThumbnailSize()};
-    const QString text = FFrame->QueryText(index.row(), index.column());
-    return {QFontMetrics(option.font).horizontalAdvance(text) + FFrame->ScaledPx(8), FRowHeight};
+    // As wide as the cell's text is painted: after the room before it (check
+    // box and icon in column 0), in the item's own font, with the margin after.
+    const int row = index.row();
+    const int col = index.column();
+    const QFont font = FFrame->ItemLook(row, row % 2 == 1, option.font, col == 0).Font;
+    const QString text = FFrame->QueryText(row, col);
+    return {TextIndent(col) + QFontMetrics(font).horizontalAdvance(text) + FFrame->ScaledPx(4), FRowHeight};
+}
+
+int TLVDetailsDelegate::TextIndent(int col) const
+{
+    const int margin = FFrame->ScaledPx(4);
+    return col == 0 ? CheckIndent() + FFrame->ScaledPx(16) + margin : margin;
 }
 
 void TLVDetailsDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -128,8 +139,8 @@ void TLVDetailsDelegate::PaintReportCell(QPainter *p, const QStyleOptionViewItem
         const int x = option.rect.left() + CheckIndent();
         const QRect iconRect(x, option.rect.top() + (option.rect.height() - iconSize) / 2, iconSize, iconSize);
         FFrame->DrawImage(p, iconRect, image, overlay, ghosted);
-        textRect.setLeft(iconRect.right() + 1 + margin);
     }
+    textRect.setLeft(option.rect.left() + TextIndent(col));
     const QString text = FFrame->QueryText(row, col);
     if (text.isEmpty() || textRect.width() <= 0)
         return;

@@ -2096,6 +2096,37 @@ TEST_F(KeysOnX, TheListViewShowsTheFocusedEntryFromTheStartOfItsName)
         << "its name shows whole; scrolled by " << scrolled;
 }
 
+// A double click on the divider after the name column fits the column to the
+// names as they are painted: after the check box's room and the icon, whole.
+TEST_F(KeysOnX, ADoubleClickOnTheNameColumnsDividerFitsTheWholeNames)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString name = QStringLiteral("a rather long name for the report.txt");
+    ZMTest::WriteFile(FRight + name, "r");
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *right = window->Frame22();
+    TfrmLVSyncsManager *views = right->Views();
+    QHeaderView *header = views->ReportHeader();
+    header->resizeSection(0, 80); // narrower than the name
+    QPoint edge;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        edge = header->viewport()->mapToGlobal(
+            QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2));
+        return header->sectionSize(0) == 80 && QApplication::widgetAt(edge) == header->viewport();
+    }, 5000));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(edge.x()), QString::number(edge.y()),
+                            QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                            QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->sectionSize(0) > 80; }, 5000));
+    // The cell's text starts after the check box's room, the icon and a
+    // margin, and a margin follows it.
+    const int margin = views->ScaledPx(4);
+    const int textRoom = header->sectionSize(0) - views->DetailsSync()->Delegate()->CheckIndent() - views->ScaledPx(16)
+                         - 2 * margin;
+    EXPECT_GE(textRoom, QFontMetrics(ListOf(right)->font()).horizontalAdvance(name)) << header->sectionSize(0);
+}
+
 // A volume's button in the drives view goes back to the last folder the pane
 // showed on that volume, not to the volume's root.
 TEST_F(KeysOnX, AVolumesButtonGoesBackToTheLastFolderShownOnIt)
