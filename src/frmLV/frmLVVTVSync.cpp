@@ -211,6 +211,12 @@ TfrmLVVTVSync::TfrmLVVTVSync(TLVViewHost *frame, QWidget *parent, TLVItemModel *
     FDelegate->SetRowHeight(ReportRowHeight());
     QObject::connect(FTree->header(), &QHeaderView::sectionResized, FTree,
                      [frame](int logical, int, int newSize) { frame->ViewColumnResized(logical, newSize); });
+    // A column the user drags keeps its new place when the columns are laid
+    // out again (a change of mode, a column shown or hidden).
+    QObject::connect(FTree->header(), &QHeaderView::sectionMoved, FTree, [this] {
+        for (int c = 0; c < FModel->Columns().size(); ++c)
+            FModel->SetColumnPosition(c, FTree->header()->visualIndex(c));
+    });
     QObject::connect(FTree->header(), &QHeaderView::sectionClicked, FTree, [this](int logical) {
         const QPoint pos = FTree->header()->mapFromGlobal(QCursor::pos());
         FFrame->ViewHeaderClicked(logical, Qt::LeftButton, QApplication::keyboardModifiers(), pos);

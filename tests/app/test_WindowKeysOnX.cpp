@@ -2127,6 +2127,47 @@ TEST_F(KeysOnX, ADoubleClickOnTheNameColumnsDividerFitsTheWholeNames)
     EXPECT_GE(textRoom, QFontMetrics(ListOf(right)->font()).horizontalAdvance(name)) << header->sectionSize(0);
 }
 
+// A column the user drags to another place keeps it through the large report
+// and back, and that order is the one saved when the window closes in the
+// large report.
+TEST_F(KeysOnX, AColumnDraggedToAnotherPlaceKeepsItThroughTheLargeReportAndIsSaved)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMSettings::ShowOldToolbars = true; // the classic menus
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_TRUE(ClickItem(left, "file.txt"));
+    QHeaderView *header = left->Views()->ReportHeader();
+    // The default columns in their order, narrow enough for the pane.
+    for (const int column : {int(dcName), int(dcSize)})
+        header->resizeSection(column, 60);
+    const auto before = [&] { return header->visualIndex(dcModified) < header->visualIndex(dcType); };
+    ASSERT_FALSE(before());
+    // "Modification date" taken by its caption and let go on the left half of "Type".
+    QPoint from, to;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const int y = header->height() / 2;
+        from = header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(dcModified) + 15, y));
+        to = header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(dcType) + 6, y));
+        return QApplication::widgetAt(from) == header->viewport() && QApplication::widgetAt(to) == header->viewport();
+    }, 5000));
+    ASSERT_TRUE(DragOnX(from, to));
+    ASSERT_TRUE(QTest::qWaitFor(before, 5000));
+
+    ASSERT_TRUE(ChooseView(window.get(), left, TActionId::ReportLarge, vmReportLarge));
+    ASSERT_TRUE(ChooseView(window.get(), left, TActionId::Report, vmReport));
+    header = left->Views()->ReportHeader();
+    EXPECT_TRUE(before()) << "back in the details view";
+
+    // Closed in the large report: the order saved is the dragged one.
+    ASSERT_TRUE(ChooseView(window.get(), left, TActionId::ReportLarge, vmReportLarge));
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+    const QString order = ZMSettings::ColOrderLV1;
+    EXPECT_LT(order.indexOf(QString::number(dcModified)), order.indexOf(QString::number(dcType))) << order.toStdString();
+}
+
 // A volume's button in the drives view goes back to the last folder the pane
 // showed on that volume, not to the volume's root.
 TEST_F(KeysOnX, AVolumesButtonGoesBackToTheLastFolderShownOnIt)
