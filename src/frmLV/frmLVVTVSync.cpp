@@ -235,12 +235,13 @@ int TfrmLVVTVSync::ReportRowHeight() const
 
 int TfrmLVVTVSync::MinimumColumnWidth(int column) const
 {
-    // Dates of the default set are never cut: the stored widths were measured
-    // in a smaller font than most desktops use.
+    // Dates of the default set at their default width are never cut: that
+    // width was measured in a smaller font than most desktops use. A width
+    // the user chose is kept as it is.
     if (!FColumnModel || !FColumnModel->IsDefaultColumns)
         return 0;
-    const int tag = FModel->Columns().value(column).Tag;
-    if (tag < dcModified || tag > dcCreated)
+    const TLVColumn c = FModel->Columns().value(column);
+    if (c.Tag < dcModified || c.Tag > dcCreated || c.Width != DefaultColumnWidth(c.Tag))
         return 0;
     const QString sample = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
     return FTree->fontMetrics().horizontalAdvance(sample) + FFrame->ScaledPx(12);

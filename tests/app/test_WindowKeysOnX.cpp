@@ -2168,6 +2168,45 @@ TEST_F(KeysOnX, AColumnDraggedToAnotherPlaceKeepsItThroughTheLargeReportAndIsSav
     EXPECT_LT(order.indexOf(QString::number(dcModified)), order.indexOf(QString::number(dcType))) << order.toStdString();
 }
 
+// A date column the user narrows keeps its width when the details view comes
+// back and after a restart.
+TEST_F(KeysOnX, ADateColumnTheUserNarrowsKeepsItsWidth)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMSettings::ShowOldToolbars = true; // the classic menus
+    int narrowed = 0;
+    {
+        auto window = StartWindow(FLeft, FRight);
+        TFrame2 *left = window->Frame21();
+        ASSERT_TRUE(ClickItem(left, "file.txt"));
+        QHeaderView *header = left->Views()->ReportHeader();
+        for (const int column : {int(dcName), int(dcSize), int(dcType)})
+            header->resizeSection(column, 50); // the date's divider in the pane
+        const int wide = header->sectionSize(dcModified);
+        ASSERT_GT(wide, 100);
+        QPoint edge;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            edge = header->viewport()->mapToGlobal(
+                QPoint(header->sectionViewportPosition(dcModified) + wide - 1, header->height() / 2));
+            return QApplication::widgetAt(edge) == header->viewport();
+        }, 5000));
+        ASSERT_TRUE(DragOnX(edge, edge - QPoint(wide - 65, 0)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return header->sectionSize(dcModified) < 80; }, 5000))
+            << header->sectionSize(dcModified);
+        narrowed = header->sectionSize(dcModified);
+
+        ASSERT_TRUE(ChooseView(window.get(), left, TActionId::Icons, vmIcon));
+        ASSERT_TRUE(ChooseView(window.get(), left, TActionId::Report, vmReport));
+        EXPECT_EQ(left->Views()->ReportHeader()->sectionSize(dcModified), narrowed) << "back in the details view";
+        window->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+    }
+    LoadSettings(SettingsFilePath);
+    auto window = StartWindow(FLeft, FRight);
+    EXPECT_EQ(window->Frame21()->Views()->ReportHeader()->sectionSize(dcModified), narrowed) << "after a restart";
+}
+
 // A volume's button in the drives view goes back to the last folder the pane
 // showed on that volume, not to the volume's root.
 TEST_F(KeysOnX, AVolumesButtonGoesBackToTheLastFolderShownOnIt)
