@@ -2207,6 +2207,42 @@ TEST_F(KeysOnX, ADateColumnTheUserNarrowsKeepsItsWidth)
     EXPECT_EQ(window->Frame21()->Views()->ReportHeader()->sectionSize(dcModified), narrowed) << "after a restart";
 }
 
+// The View tab's view button, cut off a narrow ribbon, is in the "››"
+// pop-up with its view modes: List chosen there by the pointer shows the list.
+TEST_F(KeysOnX, TheViewModesAreReachableFromTheRibbonsOverflow)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_TRUE(ClickItem(left, "file.txt"));
+    TZMRibbon *ribbon = window->RibbonMenus()->Ribbon();
+    QTabBar *tabs = ribbon->Tabs();
+    ASSERT_TRUE(ClickAt(tabs->mapToGlobal(tabs->tabRect(3).center()))); // View
+    auto *viewButton = window->findChild<QToolButton *>(QStringLiteral("ribViewMode"));
+    QToolButton *overflow = ribbon->OverflowButton(4);
+    ASSERT_TRUE(viewButton && overflow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewButton->isHidden() && overflow->isVisible(); }, 5000))
+        << "the view button is cut off at this width";
+
+    const std::optional<QPoint> at = SettledCentre(overflow);
+    ASSERT_TRUE(at && ClickAt(*at));
+    QMenu *popup = overflow->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    QAction *viewsEntry = nullptr;
+    for (QAction *entry : popup->actions())
+        if (entry->menu() == viewButton->menu())
+            viewsEntry = entry;
+    ASSERT_NE(viewsEntry, nullptr) << "the view button's entry carries its menu";
+    ASSERT_TRUE(ClickAt(popup->mapToGlobal(popup->actionGeometry(viewsEntry).center())));
+    QMenu *views = viewButton->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return views->isVisible(); }, 5000));
+    QAction *list = window->Action(TActionId::List, TActionSide::Left);
+    ASSERT_TRUE(views->actions().contains(list));
+    ASSERT_TRUE(ClickAt(views->mapToGlobal(views->actionGeometry(list).center())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left->ViewMode() == vmList; }, 5000));
+}
+
 // A volume's button in the drives view goes back to the last folder the pane
 // showed on that volume, not to the volume's root.
 TEST_F(KeysOnX, AVolumesButtonGoesBackToTheLastFolderShownOnIt)
