@@ -695,8 +695,9 @@ bool TFrame2::ThumbFlowShown() const { return qobject_cast<TfrmLVAlterCoverFlow 
 
 void TFrame2::FitAlternativeDock()
 {
-    // A third of the pane at most, else one and a half thumbnails high.
-    const int thumbs = qRound(1.5 * ZMSettings::Size * logicalDpiY() / 96.0);
+    // A third of the pane at most, else one and a half thumbnails high (the
+    // thumbnail size is held at the screen's resolution already).
+    const int thumbs = qRound(1.5 * ZMSettings::Size);
     FAltDock->setFixedHeight(qMin(height() / 3, thumbs));
 }
 
