@@ -365,7 +365,19 @@ protected:
         return row.top() >= 0 && row.bottom() <= view.bottom() && row.left() >= 0 && row.left() <= view.width() / 2;
     }
 
-    static bool ClickAt(QPoint at)
+    // What is under the points, for a message.
+    static std::string WidgetsAt(const QList<QPoint> &points)
+    {
+        std::string names;
+        for (const QPoint &p : points) {
+            const QWidget *w = QApplication::widgetAt(p);
+            names += std::to_string(p.x()) + "," + std::to_string(p.y()) + ": "
+                     + (w ? w->metaObject()->className() + std::string(" ") + w->objectName().toStdString() : "none") + "; ";
+        }
+        return names;
+    }
+
+    static bool PointerClickAt(QPoint at)
     {
         return RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                            QStringLiteral("click"), QStringLiteral("1")});
@@ -391,12 +403,12 @@ protected:
         auto *bar = window->findChild<QMenuBar *>(QStringLiteral("SpTBXTlbMainMenu"));
         QMenu *menu = window->RibbonMenus()->Menu(tag);
         if (!bar || !menu || !bar->isVisible()
-            || !ClickAt(bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center()))
+            || !PointerClickAt(bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center()))
             || !QTest::qWaitFor([&] { return menu->isVisible(); }, 5000))
             return false;
         for (QAction *entry : menu->actions())
             if (entry == window->Action(id, TActionSide::Left) || entry == window->Action(id, TActionSide::Right))
-                return ClickAt(menu->mapToGlobal(menu->actionGeometry(entry).center()));
+                return PointerClickAt(menu->mapToGlobal(menu->actionGeometry(entry).center()));
         return false;
     }
 
@@ -2140,7 +2152,7 @@ TEST_F(KeysOnX, AColumnDraggedToAnotherPlaceKeepsItThroughTheLargeReportAndIsSav
     ASSERT_TRUE(ClickItem(left, "file.txt"));
     QHeaderView *header = left->Views()->ReportHeader();
     // The default columns in their order, narrow enough for the pane.
-    for (const int column : {int(dcName), int(dcSize)})
+    for (const int column : {int(dcName), int(dcSize), int(dcType)})
         header->resizeSection(column, 60);
     const auto before = [&] { return header->visualIndex(dcModified) < header->visualIndex(dcType); };
     ASSERT_FALSE(before());
@@ -2151,7 +2163,7 @@ TEST_F(KeysOnX, AColumnDraggedToAnotherPlaceKeepsItThroughTheLargeReportAndIsSav
         from = header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(dcModified) + 15, y));
         to = header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(dcType) + 6, y));
         return QApplication::widgetAt(from) == header->viewport() && QApplication::widgetAt(to) == header->viewport();
-    }, 5000));
+    }, 5000)) << WidgetsAt({from, to});
     ASSERT_TRUE(DragOnX(from, to));
     ASSERT_TRUE(QTest::qWaitFor(before, 5000));
 
@@ -2181,8 +2193,9 @@ TEST_F(KeysOnX, ADateColumnTheUserNarrowsKeepsItsWidth)
         TFrame2 *left = window->Frame21();
         ASSERT_TRUE(ClickItem(left, "file.txt"));
         QHeaderView *header = left->Views()->ReportHeader();
-        for (const int column : {int(dcName), int(dcSize), int(dcType)})
-            header->resizeSection(column, 50); // the date's divider in the pane
+        // The date's divider in the narrow pane: the date beside a narrow name.
+        header->resizeSection(dcName, 30);
+        header->moveSection(header->visualIndex(dcModified), header->visualIndex(dcName) + 1);
         const int wide = header->sectionSize(dcModified);
         ASSERT_GT(wide, 100);
         QPoint edge;
@@ -2190,7 +2203,7 @@ TEST_F(KeysOnX, ADateColumnTheUserNarrowsKeepsItsWidth)
             edge = header->viewport()->mapToGlobal(
                 QPoint(header->sectionViewportPosition(dcModified) + wide - 1, header->height() / 2));
             return QApplication::widgetAt(edge) == header->viewport();
-        }, 5000));
+        }, 5000)) << WidgetsAt({edge});
         ASSERT_TRUE(DragOnX(edge, edge - QPoint(wide - 65, 0)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return header->sectionSize(dcModified) < 80; }, 5000))
             << header->sectionSize(dcModified);
@@ -2218,29 +2231,56 @@ TEST_F(KeysOnX, TheViewModesAreReachableFromTheRibbonsOverflow)
     ASSERT_TRUE(ClickItem(left, "file.txt"));
     TZMRibbon *ribbon = window->RibbonMenus()->Ribbon();
     QTabBar *tabs = ribbon->Tabs();
-    ASSERT_TRUE(ClickAt(tabs->mapToGlobal(tabs->tabRect(3).center()))); // View
-    auto *viewButton = window->findChild<QToolButton *>(QStringLiteral("ribViewMode"));
+    ASSERT_TRUE(PointerClickAt(tabs->mapToGlobal(tabs->tabRect(3).center()))); // View
+    QToolButton *viewButton = nullptr; // the tab's commands are made as it first opens
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        viewButton = window->findChild<QToolButton *>(QStringLiteral("ribViewMode"));
+        return viewButton != nullptr;
+    }, 5000));
     QToolButton *overflow = ribbon->OverflowButton(4);
-    ASSERT_TRUE(viewButton && overflow);
+    ASSERT_NE(overflow, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewButton->isHidden() && overflow->isVisible(); }, 5000))
-        << "the view button is cut off at this width";
+        << "the view button is cut off at this width: " << window->width() << " " << tabs->currentIndex() << " "
+        << viewButton->isHidden() << overflow->isVisible();
 
-    const std::optional<QPoint> at = SettledCentre(overflow);
-    ASSERT_TRUE(at && ClickAt(*at));
+    // The pop-up runs a loop of its own: what the pointer does in it is
+    // started by a timer as each menu shows.
     QMenu *popup = overflow->menu();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
-    QAction *viewsEntry = nullptr;
-    for (QAction *entry : popup->actions())
-        if (entry->menu() == viewButton->menu())
-            viewsEntry = entry;
-    ASSERT_NE(viewsEntry, nullptr) << "the view button's entry carries its menu";
-    ASSERT_TRUE(ClickAt(popup->mapToGlobal(popup->actionGeometry(viewsEntry).center())));
     QMenu *views = viewButton->menu();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return views->isVisible(); }, 5000));
     QAction *list = window->Action(TActionId::List, TActionSide::Left);
     ASSERT_TRUE(views->actions().contains(list));
-    ASSERT_TRUE(ClickAt(views->mapToGlobal(views->actionGeometry(list).center())));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return left->ViewMode() == vmList; }, 5000));
+    bool entryCarriesTheMenu = false;
+    int stage = 0;
+    const auto clickLater = [](QPoint at) {
+        QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                                             QString::number(at.y()), QStringLiteral("click"),
+                                                             QStringLiteral("1")});
+    };
+    QTimer steps;
+    steps.setInterval(50);
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        if (stage == 0 && popup->isVisible()) {
+            stage = 1;
+            for (QAction *entry : popup->actions())
+                if (entry->menu() == views) {
+                    entryCarriesTheMenu = true;
+                    clickLater(popup->mapToGlobal(popup->actionGeometry(entry).center()));
+                }
+            if (!entryCarriesTheMenu)
+                popup->close();
+        } else if (stage == 1 && views->isVisible()) {
+            stage = 2;
+            clickLater(views->mapToGlobal(views->actionGeometry(list).center()));
+        }
+    });
+    steps.start();
+    const std::optional<QPoint> at = SettledCentre(overflow);
+    ASSERT_TRUE(at && PointerClickAt(*at));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left->ViewMode() == vmList; }, 10000)) << "reached step " << stage;
+    EXPECT_TRUE(entryCarriesTheMenu) << "the view button's entry carries its menu";
+    steps.stop();
+    if (popup->isVisible())
+        popup->close();
 }
 
 // A volume's button in the drives view goes back to the last folder the pane
