@@ -140,8 +140,14 @@ void AddCommandsOf(QWidget *widget, QMenu *menu)
         return;
     }
     if (QAction *action = button->defaultAction(); action && MenuOffersTheCommand(button, action)) {
-        QAction *submenu = menu->addAction(action->icon(), action->text());
-        submenu->setMenu(button->menu());
+        // A menu of its own with the same choices: the button's menu, made a
+        // submenu here, would take this entry's caption as its title. It goes
+        // when the pop-up is filled again.
+        auto *choices = new QMenu(action->text(), menu);
+        choices->setIcon(action->icon());
+        choices->addActions(button->menu()->actions());
+        menu->addMenu(choices);
+        QObject::connect(menu, &QMenu::aboutToShow, choices, &QObject::deleteLater);
     } else if (action) {
         menu->addAction(action);
     } else if (button->menu()) {

@@ -2249,7 +2249,7 @@ TEST_F(KeysOnX, TheViewModesAreReachableFromTheRibbonsOverflow)
     QMenu *views = viewButton->menu();
     QAction *list = window->Action(TActionId::List, TActionSide::Left);
     ASSERT_TRUE(views->actions().contains(list));
-    bool entryCarriesTheMenu = false;
+    QMenu *choices = nullptr;
     int stage = 0;
     const auto clickLater = [](QPoint at) {
         QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
@@ -2262,22 +2262,22 @@ TEST_F(KeysOnX, TheViewModesAreReachableFromTheRibbonsOverflow)
         if (stage == 0 && popup->isVisible()) {
             stage = 1;
             for (QAction *entry : popup->actions())
-                if (entry->menu() == views) {
-                    entryCarriesTheMenu = true;
+                if (entry->menu() && entry->menu()->actions() == views->actions()) {
+                    choices = entry->menu();
                     clickLater(popup->mapToGlobal(popup->actionGeometry(entry).center()));
                 }
-            if (!entryCarriesTheMenu)
+            if (!choices)
                 popup->close();
-        } else if (stage == 1 && views->isVisible()) {
+        } else if (stage == 1 && choices && choices->isVisible()) {
             stage = 2;
-            clickLater(views->mapToGlobal(views->actionGeometry(list).center()));
+            clickLater(choices->mapToGlobal(choices->actionGeometry(list).center()));
         }
     });
     steps.start();
     const std::optional<QPoint> at = SettledCentre(overflow);
     ASSERT_TRUE(at && PointerClickAt(*at));
     EXPECT_TRUE(QTest::qWaitFor([&] { return left->ViewMode() == vmList; }, 10000)) << "reached step " << stage;
-    EXPECT_TRUE(entryCarriesTheMenu) << "the view button's entry carries its menu";
+    EXPECT_NE(choices, nullptr) << "the view button's entry carries the view modes";
     steps.stop();
     if (popup->isVisible())
         popup->close();
