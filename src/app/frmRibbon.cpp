@@ -115,8 +115,22 @@ QAction *AddDynamic(QMenu *menu, const QString &text)
     return entry;
 }
 
+// Whether the button's menu offers the button's own command among its
+// choices (the view button's menu of view modes); a drop-down of something
+// else (a history) leaves the button's command its own.
+bool MenuOffersTheCommand(const QToolButton *button, const QAction *action)
+{
+    if (!button->menu())
+        return false;
+    for (const QAction *choice : button->menu()->actions())
+        if (choice == action || choice->text() == action->text())
+            return true;
+    return false;
+}
+
 // A command widget's entries for a menu: a button gives its action, or its
-// menu as a submenu under its caption; a column gives its buttons' entries.
+// menu as a submenu under its caption (also a button showing one of its
+// menu's choices); a column gives its buttons' entries.
 void AddCommandsOf(QWidget *widget, QMenu *menu)
 {
     auto *button = qobject_cast<QToolButton *>(widget);
@@ -125,7 +139,16 @@ void AddCommandsOf(QWidget *widget, QMenu *menu)
             AddCommandsOf(inner, menu);
         return;
     }
-    if (QAction *action = button->defaultAction()) {
+    if (QAction *action = button->defaultAction(); action && MenuOffersTheCommand(button, action)) {
+        // A menu of its own with the same choices: the button's menu, made a
+        // submenu here, would take this entry's caption as its title. It goes
+        // when the pop-up is filled again.
+        auto *choices = new QMenu(action->text(), menu);
+        choices->setIcon(action->icon());
+        choices->addActions(button->menu()->actions());
+        menu->addMenu(choices);
+        QObject::connect(menu, &QMenu::aboutToShow, choices, &QObject::deleteLater);
+    } else if (action) {
         menu->addAction(action);
     } else if (button->menu()) {
         QAction *submenu = menu->addAction(button->icon(), button->text());

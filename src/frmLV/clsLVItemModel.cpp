@@ -156,6 +156,12 @@ void TLVItemModel::SetColumnVisible(int column, bool visible)
         FColumns[column].Visible = visible;
 }
 
+void TLVItemModel::SetColumnPosition(int column, int position)
+{
+    if (column >= 0 && column < FColumns.size())
+        FColumns[column].Position = position;
+}
+
 void TLVItemModel::SetSortingHeaderIcon(int column, int imageIndex)
 {
     FSortColumn = column;

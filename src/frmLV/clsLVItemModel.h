@@ -35,6 +35,7 @@ public:
     const QVector<TLVColumn> &Columns() const { return FColumns; }
     void SetColumnWidth(int column, int width);
     void SetColumnVisible(int column, bool visible);
+    void SetColumnPosition(int column, int position);
     void SetSortingHeaderIcon(int column, int imageIndex);
 
     // Repaint requests: the views re-query the item's cells.

@@ -54,6 +54,11 @@ TZMColumnHeader::TZMColumnHeader(TColumnHeaderView *view)
         ColOrdering[i] = i;
 }
 
+int DefaultColumnWidth(int column)
+{
+    return column >= 0 && column < DefaultColumnCount ? DefaultWidths[column] : 0;
+}
+
 QIcon OnlineStatusColumnImage()
 {
     static const QIcon image = [] {

@@ -55,6 +55,9 @@ struct TColumnSpec
     QIcon Image; // the header's picture of the column, if any
 };
 
+// A default column's width until the user sets one.
+int DefaultColumnWidth(int column);
+
 // The header's picture of the cloud-state column: a cloud.
 QIcon OnlineStatusColumnImage();
 

@@ -383,20 +383,15 @@ TZMContextMenuRequest TFrame2::WithoutUnansweredEntries(TZMContextMenuRequest re
 
 void TFrame2::ApplyListColors()
 {
-    // The skin's, the user's or the system's colours, as the settings choose.
-    // Odd lines get a quarter of their colour over the background: a stripe
-    // that guides the eye, never one taken for a selection.
-    const QColor background = GetSkinColor(skBackground);
-    const QColor odd = GetSkinColor(skOddLines);
-    const auto quarter = [](int base, int tint) { return base + (tint - base) / 4; };
-    FViews->SetColorWindowBackground(background);
+    // The skin's, the user's or the system's colours, as the settings choose;
+    // odd lines take their colour as it is chosen.
+    FViews->SetColorWindowBackground(GetSkinColor(skBackground));
     FViews->SetColorTexte(GetSkinColor(skText));
     FViews->SetColorSelection(GetSkinColor(skSelectedText));
     FViews->SetColorBackgrSelection(GetSkinColor(skSelectedBackground));
     FViews->SetColorCurrTexte(GetSkinColor(skFocusedText));
     FViews->SetColorCurrBckGrTexte(GetSkinColor(skFocusedBackground));
-    FViews->SetColorOdd(QColor(quarter(background.red(), odd.red()), quarter(background.green(), odd.green()),
-                               quarter(background.blue(), odd.blue())));
+    FViews->SetColorOdd(GetSkinColor(skOddLines));
     FViews->SetColorCompressed(GetSkinColor(skCompressed));
     FViews->RepaintAll();
     ApplyTreeColors();
@@ -700,8 +695,9 @@ bool TFrame2::ThumbFlowShown() const { return qobject_cast<TfrmLVAlterCoverFlow 
 
 void TFrame2::FitAlternativeDock()
 {
-    // A third of the pane at most, else one and a half thumbnails high.
-    const int thumbs = qRound(1.5 * ZMSettings::Size * logicalDpiY() / 96.0);
+    // A third of the pane at most, else one and a half thumbnails high (the
+    // thumbnail size is held at the screen's resolution already).
+    const int thumbs = qRound(1.5 * ZMSettings::Size);
     FAltDock->setFixedHeight(qMin(height() / 3, thumbs));
 }
 

@@ -70,11 +70,7 @@ TLVListDelegate::TLVListDelegate(const TfrmLVListViewSync *owner, QObject *paren
 
 QSize TLVListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const TLVViewHost *frame = FOwner->Frame();
-    const QString text = ZMPathForDisplay(frame->QueryText(index.row(), 0));
-    const int width = FOwner->IndentWidth() + frame->ScaledPx(16) + frame->ScaledPx(4)
-                      + QFontMetrics(option.font).horizontalAdvance(text) + frame->ScaledPx(8);
-    return {width, FOwner->RowHeight()};
+    return {FOwner->EntryWidth(index.row(), option.font), FOwner->RowHeight()};
 }
 
 void TLVListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -135,6 +131,13 @@ void TfrmLVListViewSync::SetIndentation(int steps)
 
 int TfrmLVListViewSync::IndentWidth() const { return FFrame->ScaledPx(16) * FIndentation; }
 
+int TfrmLVListViewSync::EntryWidth(int index, const QFont &font) const
+{
+    const QString text = ZMPathForDisplay(FFrame->QueryText(index, 0));
+    return IndentWidth() + FFrame->ScaledPx(16) + FFrame->ScaledPx(4) + QFontMetrics(font).horizontalAdvance(text)
+           + FFrame->ScaledPx(8);
+}
+
 int TfrmLVListViewSync::RowHeight() const
 {
     const QFontMetrics fm(FList->font());
@@ -190,9 +193,23 @@ void TfrmLVListViewSync::MakeVisible(int index, bool partial)
         return;
     }
     // An entry partly in sight is enough when the caller allows it.
-    if (partial && FList->viewport()->rect().intersects(GetDisplayRect(index)))
+    const QRect area = FList->viewport()->rect();
+    QRect entry = GetDisplayRect(index);
+    if (partial && area.intersects(entry))
         return;
-    TLVItemViewSync::MakeVisible(index, partial);
+    // The entry is as wide as its column, which a long name elsewhere in it
+    // makes wider than the view: only its own icon and name are brought in,
+    // from their start, so that no entry's start is scrolled out of sight.
+    entry.setWidth(qMin(entry.width(), EntryWidth(index, FList->font())));
+    const auto shift = [](int low, int high, int areaLow, int areaHigh) {
+        if (low < areaLow)
+            return low - areaLow;
+        if (high > areaHigh)
+            return qMin(high - areaHigh, low - areaLow); // never past the entry's start
+        return 0;
+    };
+    ScrollBy(shift(entry.left(), entry.right(), area.left(), area.right()),
+             shift(entry.top(), entry.bottom(), area.top(), area.bottom()));
 }
 
 void TfrmLVListViewSync::ShowAwaitedEntry()

@@ -53,6 +53,8 @@ public:
     int Indentation() const { return FIndentation; }
     int IndentWidth() const;
     int RowHeight() const;
+    // An entry's own width: indentation, icon and name in the font.
+    int EntryWidth(int index, const QFont &font) const;
     // Scrolls by pixels, as Ctrl and an arrow key do.
     void ScrollBy(int dx, int dy);
     // The entry asked to be brought into sight before the layout reached it

@@ -90,8 +90,19 @@ QSize TLVDetailsDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     FFrame->QueryInitItem(index.row());
     if (FFrame->IsViewModeWithThumbs())
         return {FFrame->RowWidth(), FFrame->ThumbnailSize()};
-    const QString text = FFrame->QueryText(index.row(), index.column());
-    return {QFontMetrics(option.font).horizontalAdvance(text) + FFrame->ScaledPx(8), FRowHeight};
+    // As wide as the cell's text is painted: after the room before it (check
+    // box and icon in column 0), in the item's own font, with the margin after.
+    const int row = index.row();
+    const int col = index.column();
+    const QFont font = FFrame->ItemLook(row, row % 2 == 1, option.font, col == 0).Font;
+    const QString text = FFrame->QueryText(row, col);
+    return {TextIndent(col) + QFontMetrics(font).horizontalAdvance(text) + FFrame->ScaledPx(4), FRowHeight};
+}
+
+int TLVDetailsDelegate::TextIndent(int col) const
+{
+    const int margin = FFrame->ScaledPx(4);
+    return col == 0 ? CheckIndent() + FFrame->ScaledPx(16) + margin : margin;
 }
 
 void TLVDetailsDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -128,8 +139,8 @@ void TLVDetailsDelegate::PaintReportCell(QPainter *p, const QStyleOptionViewItem
         const int x = option.rect.left() + CheckIndent();
         const QRect iconRect(x, option.rect.top() + (option.rect.height() - iconSize) / 2, iconSize, iconSize);
         FFrame->DrawImage(p, iconRect, image, overlay, ghosted);
-        textRect.setLeft(iconRect.right() + 1 + margin);
     }
+    textRect.setLeft(option.rect.left() + TextIndent(col));
     const QString text = FFrame->QueryText(row, col);
     if (text.isEmpty() || textRect.width() <= 0)
         return;
@@ -200,6 +211,12 @@ TfrmLVVTVSync::TfrmLVVTVSync(TLVViewHost *frame, QWidget *parent, TLVItemModel *
     FDelegate->SetRowHeight(ReportRowHeight());
     QObject::connect(FTree->header(), &QHeaderView::sectionResized, FTree,
                      [frame](int logical, int, int newSize) { frame->ViewColumnResized(logical, newSize); });
+    // A column the user drags keeps its new place when the columns are laid
+    // out again (a change of mode, a column shown or hidden).
+    QObject::connect(FTree->header(), &QHeaderView::sectionMoved, FTree, [this] {
+        for (int c = 0; c < FModel->Columns().size(); ++c)
+            FModel->SetColumnPosition(c, FTree->header()->visualIndex(c));
+    });
     QObject::connect(FTree->header(), &QHeaderView::sectionClicked, FTree, [this](int logical) {
         const QPoint pos = FTree->header()->mapFromGlobal(QCursor::pos());
         FFrame->ViewHeaderClicked(logical, Qt::LeftButton, QApplication::keyboardModifiers(), pos);
@@ -218,12 +235,13 @@ int TfrmLVVTVSync::ReportRowHeight() const
 
 int TfrmLVVTVSync::MinimumColumnWidth(int column) const
 {
-    // Dates of the default set are never cut: the stored widths were measured
-    // in a smaller font than most desktops use.
+    // Dates of the default set at their default width are never cut: that
+    // width was measured in a smaller font than most desktops use. A width
+    // the user chose is kept as it is.
     if (!FColumnModel || !FColumnModel->IsDefaultColumns)
         return 0;
-    const int tag = FModel->Columns().value(column).Tag;
-    if (tag < dcModified || tag > dcCreated)
+    const TLVColumn c = FModel->Columns().value(column);
+    if (c.Tag < dcModified || c.Tag > dcCreated || c.Width != DefaultColumnWidth(c.Tag))
         return 0;
     const QString sample = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
     return FTree->fontMetrics().horizontalAdvance(sample) + FFrame->ScaledPx(12);

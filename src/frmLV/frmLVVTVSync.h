@@ -34,6 +34,8 @@ public:
     int RowHeight() const { return FRowHeight; }
     // Left part of column 0 kept free for the check box.
     int CheckIndent() const;
+    // Room a cell of the column keeps before its text.
+    int TextIndent(int col) const;
     // The text beside a large row's thumbnail, one line per "\n".
     QString LargeDescription(int row) const;
 

@@ -30,7 +30,10 @@
 #include "frmLV/frmPaneStatusBar.h"
 #include "frmLV/uPaneInput.h"
 #include "frmLV/frmFilter.h"
+#include "frmLV/clsZMColumnHeader.h"
+#include "frmLV/frmLVListViewSync.h"
 #include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmLVVTVSync.h"
 #include "frmLV/frmShellTree.h"
 #include "frmLV/frmSearchPanel.h"
 #include "UtilsUI/uRollPanel.h"
@@ -425,6 +428,58 @@ protected:
             || !QTest::qWaitFor([&] { return done; }, 15000))
             return QString();
         return said;
+
+    // What is under the points, for a message.
+    static std::string WidgetsAt(const QList<QPoint> &points)
+    {
+        std::string names;
+        for (const QPoint &p : points) {
+            const QWidget *w = QApplication::widgetAt(p);
+            names += std::to_string(p.x()) + "," + std::to_string(p.y()) + ": "
+                     + (w ? w->metaObject()->className() + std::string(" ") + w->objectName().toStdString() : "none") + "; ";
+        }
+        return names;
+    }
+
+    static bool PointerClickAt(QPoint at)
+    {
+        return RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                           QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // The left button pressed at one point, the pointer carried in steps to
+    // the other and let go there.
+    static bool DragOnX(QPoint from, QPoint to)
+    {
+        const auto move = [](QPoint p) {
+            return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                               QStringLiteral("sleep"), QStringLiteral("0.1")};
+        };
+        return RunXdotool(move(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")}
+                          + move(from + (to - from) / 3) + move(from + (to - from) * 2 / 3) + move(to)
+                          + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
+    }
+
+    // The command chosen by the pointer from a classic menu (by Tag: 4 View),
+    // opened on the menu bar; the window must show the classic menus.
+    static bool ChooseFromClassicMenu(TfrmMainGui *window, int tag, TActionId id)
+    {
+        auto *bar = window->findChild<QMenuBar *>(QStringLiteral("SpTBXTlbMainMenu"));
+        QMenu *menu = window->RibbonMenus()->Menu(tag);
+        if (!bar || !menu || !bar->isVisible()
+            || !PointerClickAt(bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center()))
+            || !QTest::qWaitFor([&] { return menu->isVisible(); }, 5000))
+            return false;
+        for (QAction *entry : menu->actions())
+            if (entry == window->Action(id, TActionSide::Left) || entry == window->Action(id, TActionSide::Right))
+                return PointerClickAt(menu->mapToGlobal(menu->actionGeometry(entry).center()));
+        return false;
+    }
+
+    // The pane's view mode chosen from the View menu, once the pane shows it.
+    static bool ChooseView(TfrmMainGui *window, TFrame2 *pane, TActionId id, TLVViewMode mode)
+    {
+        return ChooseFromClassicMenu(window, 4, id) && QTest::qWaitFor([&] { return pane->ViewMode() == mode; }, 5000);
     }
 
     // The filter dialog that keypad + or - opened, answered with the mask.
@@ -2217,6 +2272,221 @@ TEST_F(KeysOnX, WideningTheNameColumnWhileRenamingKeepsTheTypedName)
     ASSERT_TRUE(PressKeys({"Return"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + "final.txt"); }, 5000));
     EXPECT_FALSE(QFile::exists(FRight + "draft.txt"));
+}
+
+// View > List on a folder where names wider than the pane stand beside the
+// focused file: the list shows the focused entry from its icon and the start
+// of its name, not scrolled to the end of its column.
+TEST_F(KeysOnX, TheListViewShowsTheFocusedEntryFromTheStartOfItsName)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    for (int i = 1; i <= 40; ++i)
+        ZMTest::WriteFile(FLeft + QStringLiteral("file%1.txt").arg(i, 2, 10, QLatin1Char('0')), "f");
+    // A long name on each side of file21.txt: whichever shares its column
+    // makes the column wider than the pane.
+    const QString tail = QStringLiteral(" and then a name far longer than the pane can show").repeated(3);
+    for (const QString &near : {QStringLiteral("file20.txt"), QStringLiteral("file21.txt")})
+        ZMTest::WriteFile(FLeft + near + tail.left(108), "n");
+    ZMSettings::ShowOldToolbars = true; // the classic menus
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_TRUE(ClickItem(left, "file21.txt"));
+    const int focused = left->Controler()->ModelInUse()->FocusedIndex;
+    ASSERT_TRUE(ChooseView(window.get(), left, TActionId::List, vmList));
+
+    // Once every entry has its place and the focused one is in sight.
+    QAbstractItemView *list = ListOf(left);
+    QRect entry;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const int count = list->model() ? list->model()->rowCount() : 0;
+        if (count == 0 || !list->visualRect(list->model()->index(count - 1, 0)).isValid())
+            return false;
+        entry = list->visualRect(list->model()->index(focused, 0));
+        return list->viewport()->rect().intersects(entry);
+    }, 10000));
+    const int view = list->viewport()->width();
+    const int scrolled = list->horizontalScrollBar()->value();
+    ASSERT_GT(entry.left() + scrolled, 0) << "the entry is not in the list's first column";
+    ASSERT_GT(entry.width(), view) << "its column is wider than the pane";
+    EXPECT_GE(entry.left(), 0) << "scrolled by " << scrolled;
+    EXPECT_LE(entry.left() + left->Views()->ListSync()->EntryWidth(focused, list->font()), view)
+        << "its name shows whole; scrolled by " << scrolled;
+}
+
+// A double click on the divider after the name column fits the column to the
+// names as they are painted: after the check box's room and the icon, whole.
+TEST_F(KeysOnX, ADoubleClickOnTheNameColumnsDividerFitsTheWholeNames)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString name = QStringLiteral("a rather long name for the report.txt");
+    ZMTest::WriteFile(FRight + name, "r");
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *right = window->Frame22();
+    TfrmLVSyncsManager *views = right->Views();
+    QHeaderView *header = views->ReportHeader();
+    header->resizeSection(0, 80); // narrower than the name
+    QPoint edge;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        edge = header->viewport()->mapToGlobal(
+            QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2));
+        return header->sectionSize(0) == 80 && QApplication::widgetAt(edge) == header->viewport();
+    }, 5000));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(edge.x()), QString::number(edge.y()),
+                            QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                            QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->sectionSize(0) > 80; }, 5000));
+    // The cell's text starts after the check box's room, the icon and a
+    // margin, and a margin follows it.
+    const int margin = views->ScaledPx(4);
+    const int textRoom = header->sectionSize(0) - views->DetailsSync()->Delegate()->CheckIndent() - views->ScaledPx(16)
+                         - 2 * margin;
+    EXPECT_GE(textRoom, QFontMetrics(ListOf(right)->font()).horizontalAdvance(name)) << header->sectionSize(0);
+}
+
+// A column the user drags to another place keeps it through the large report
+// and back, and that order is the one saved when the window closes in the
+// large report.
+TEST_F(KeysOnX, AColumnDraggedToAnotherPlaceKeepsItThroughTheLargeReportAndIsSaved)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMSettings::ShowOldToolbars = true; // the classic menus
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_TRUE(ClickItem(left, "file.txt"));
+    QHeaderView *header = left->Views()->ReportHeader();
+    // The default columns in their order, narrow enough for the pane.
+    for (const int column : {int(dcName), int(dcSize), int(dcType)})
+        header->resizeSection(column, 60);
+    const auto before = [&] { return header->visualIndex(dcModified) < header->visualIndex(dcType); };
+    ASSERT_FALSE(before());
+    // "Modification date" taken by its caption and let go on the left half of "Type".
+    QPoint from, to;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const int y = header->height() / 2;
+        from = header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(dcModified) + 15, y));
+        to = header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(dcType) + 6, y));
+        return QApplication::widgetAt(from) == header->viewport() && QApplication::widgetAt(to) == header->viewport();
+    }, 5000)) << WidgetsAt({from, to});
+    ASSERT_TRUE(DragOnX(from, to));
+    ASSERT_TRUE(QTest::qWaitFor(before, 5000));
+
+    ASSERT_TRUE(ChooseView(window.get(), left, TActionId::ReportLarge, vmReportLarge));
+    ASSERT_TRUE(ChooseView(window.get(), left, TActionId::Report, vmReport));
+    header = left->Views()->ReportHeader();
+    EXPECT_TRUE(before()) << "back in the details view";
+
+    // Closed in the large report: the order saved is the dragged one.
+    ASSERT_TRUE(ChooseView(window.get(), left, TActionId::ReportLarge, vmReportLarge));
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+    const QString order = ZMSettings::ColOrderLV1;
+    EXPECT_LT(order.indexOf(QString::number(dcModified)), order.indexOf(QString::number(dcType))) << order.toStdString();
+}
+
+// A date column the user narrows keeps its width when the details view comes
+// back and after a restart.
+TEST_F(KeysOnX, ADateColumnTheUserNarrowsKeepsItsWidth)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMSettings::ShowOldToolbars = true; // the classic menus
+    int narrowed = 0;
+    {
+        auto window = StartWindow(FLeft, FRight);
+        TFrame2 *left = window->Frame21();
+        ASSERT_TRUE(ClickItem(left, "file.txt"));
+        QHeaderView *header = left->Views()->ReportHeader();
+        // The date's divider in the narrow pane: the date beside a narrow name.
+        header->resizeSection(dcName, 30);
+        header->moveSection(header->visualIndex(dcModified), header->visualIndex(dcName) + 1);
+        const int wide = header->sectionSize(dcModified);
+        ASSERT_GT(wide, 100);
+        QPoint edge;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            edge = header->viewport()->mapToGlobal(
+                QPoint(header->sectionViewportPosition(dcModified) + wide - 1, header->height() / 2));
+            return QApplication::widgetAt(edge) == header->viewport();
+        }, 5000)) << WidgetsAt({edge});
+        ASSERT_TRUE(DragOnX(edge, edge - QPoint(wide - 65, 0)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return header->sectionSize(dcModified) < 80; }, 5000))
+            << header->sectionSize(dcModified);
+        narrowed = header->sectionSize(dcModified);
+
+        ASSERT_TRUE(ChooseView(window.get(), left, TActionId::Icons, vmIcon));
+        ASSERT_TRUE(ChooseView(window.get(), left, TActionId::Report, vmReport));
+        EXPECT_EQ(left->Views()->ReportHeader()->sectionSize(dcModified), narrowed) << "back in the details view";
+        window->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+    }
+    LoadSettings(SettingsFilePath);
+    auto window = StartWindow(FLeft, FRight);
+    EXPECT_EQ(window->Frame21()->Views()->ReportHeader()->sectionSize(dcModified), narrowed) << "after a restart";
+}
+
+// The View tab's view button, cut off a narrow ribbon, is in the "››"
+// pop-up with its view modes: List chosen there by the pointer shows the list.
+TEST_F(KeysOnX, TheViewModesAreReachableFromTheRibbonsOverflow)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_TRUE(ClickItem(left, "file.txt"));
+    TZMRibbon *ribbon = window->RibbonMenus()->Ribbon();
+    QTabBar *tabs = ribbon->Tabs();
+    ASSERT_TRUE(PointerClickAt(tabs->mapToGlobal(tabs->tabRect(3).center()))); // View
+    QToolButton *viewButton = nullptr; // the tab's commands are made as it first opens
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        viewButton = window->findChild<QToolButton *>(QStringLiteral("ribViewMode"));
+        return viewButton != nullptr;
+    }, 5000));
+    QToolButton *overflow = ribbon->OverflowButton(4);
+    ASSERT_NE(overflow, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewButton->isHidden() && overflow->isVisible(); }, 5000))
+        << "the view button is cut off at this width: " << window->width() << " " << tabs->currentIndex() << " "
+        << viewButton->isHidden() << overflow->isVisible();
+
+    // The pop-up runs a loop of its own: what the pointer does in it is
+    // started by a timer as each menu shows.
+    QMenu *popup = overflow->menu();
+    QMenu *views = viewButton->menu();
+    QAction *list = window->Action(TActionId::List, TActionSide::Left);
+    ASSERT_TRUE(views->actions().contains(list));
+    QMenu *choices = nullptr;
+    int stage = 0;
+    const auto clickLater = [](QPoint at) {
+        QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                                             QString::number(at.y()), QStringLiteral("click"),
+                                                             QStringLiteral("1")});
+    };
+    QTimer steps;
+    steps.setInterval(50);
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        if (stage == 0 && popup->isVisible()) {
+            stage = 1;
+            for (QAction *entry : popup->actions())
+                if (entry->menu() && entry->menu()->actions() == views->actions()) {
+                    choices = entry->menu();
+                    clickLater(popup->mapToGlobal(popup->actionGeometry(entry).center()));
+                }
+            if (!choices)
+                popup->close();
+        } else if (stage == 1 && choices && choices->isVisible()) {
+            stage = 2;
+            clickLater(choices->mapToGlobal(choices->actionGeometry(list).center()));
+        }
+    });
+    steps.start();
+    const std::optional<QPoint> at = SettledCentre(overflow);
+    ASSERT_TRUE(at && PointerClickAt(*at));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left->ViewMode() == vmList; }, 10000)) << "reached step " << stage;
+    EXPECT_NE(choices, nullptr) << "the view button's entry carries the view modes";
+    steps.stop();
+    if (popup->isVisible())
+        popup->close();
 }
 
 // A volume's button in the drives view goes back to the last folder the pane

@@ -18,6 +18,7 @@
 #include "platform/TZMIniFile.h"
 #include "platform/uDirectoryWatch.h"
 #include "platform/uPathBytes.h"
+#include "Utils/uColorWord.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
@@ -637,24 +638,39 @@ TEST_F(Frame2Test, ALoneTabShowsWholeWhateverItsName)
     }
 }
 
-// Odd lines are a faint stripe, even with the grey the settings give them by
-// default: a full grey line reads as a selection.
-TEST_F(Frame2Test, OddLinesAreAFaintStripe)
+// Odd rows of the details view are painted in the odd-line colour as it is
+// chosen, the default grey as well as a colour of the user's; even rows keep
+// the background.
+TEST_F(Frame2Test, OddRowsArePaintedInTheOddLineColour)
 {
+    const auto restore = qScopeGuard([userColor = ZMSettings::UserColor, oddLine = ZMSettings::OddLine,
+                                      odd = ZMSettings::ColorOdd, background = ZMSettings::ColorBackground] {
+        ZMSettings::UserColor = userColor;
+        ZMSettings::OddLine = oddLine;
+        ZMSettings::ColorOdd = odd;
+        ZMSettings::ColorBackground = background;
+        TZMSkinManager::Instance().SetCurrentSkin(TZMSkinManager::Instance().CurrentSkinName());
+    });
     ZMSettings::UserColor = true;
     ZMSettings::OddLine = true;
-    ZMSettings::ColorOdd = 0xC0C0C0;
     ZMSettings::ColorBackground = 0xFFFFFF;
-    TZMSkinManager::Instance().SetCurrentSkin(TZMSkinManager::Instance().CurrentSkinName()); // colours again
     Pane->ChangePath(Root);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(); }, 5000));
     ASSERT_GE(Pane->Controler()->ModelInUse()->Count(), 4);
-    const QFont font = Pane->Views()->font();
-    const QColor even = Pane->Views()->ItemLook(2, false, font).Background;
-    const QColor odd = Pane->Views()->ItemLook(3, true, font).Background;
-    EXPECT_NE(even, odd) << "the stripe is there";
-    for (const auto &[a, b] : {std::pair{even.red(), odd.red()}, {even.green(), odd.green()}, {even.blue(), odd.blue()}})
-        EXPECT_LE(std::abs(a - b), 20) << "and faint";
+    TfrmLVSyncsManager *views = Pane->Views();
+    for (const TColor chosen : {TColor(0xC0C0C0), TColor(0x80C0FF)}) {
+        SCOPED_TRACE(chosen);
+        ZMSettings::ColorOdd = chosen;
+        TZMSkinManager::Instance().SetCurrentSkin(TZMSkinManager::Instance().CurrentSkinName()); // colours again
+        const QImage shot = views->CurrentListView()->viewport()->grab().toImage();
+        for (const int row : {2, 3}) {
+            // A point of the row that no text or picture covers: the top of the last column's end.
+            const QRect rect = views->GetDisplayRect(row);
+            ASSERT_LT(rect.right(), shot.width()) << "the whole row is in view";
+            EXPECT_EQ(shot.pixelColor(rect.right() - 2, rect.top() + 1),
+                      ColorWordToQColor(row % 2 == 1 ? chosen : ZMSettings::ColorBackground)) << row;
+        }
+    }
 }
 
 // The breadcrumb bar sets its own background; a change of skin while it

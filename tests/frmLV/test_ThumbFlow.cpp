@@ -1,6 +1,7 @@
 // The Thumb Flow: its renderer on its own thread (gliding, the "arrived"
 // report, quad sizes, the picture budget, picking, the picture requests, a
 // drawn frame) and the view docked in a real pane over a folder of pictures.
+#include "zmDpiChild.h"
 #include "zmListedRows.h"
 #include "zmPaintSpy.h"
 #include "frmLV/clsZMColumnHeader.h"
@@ -11,6 +12,7 @@
 #include "frmLV/uFlyingCow.h"
 #include "platform/IconRegistry.h"
 #include "Utils/uSettings.h"
+#include "Utils/uSettingsTable.h"
 #include "Utils/uThreadRequests.h"
 #include "Utils/uThumbnails.h"
 #include "zmTestEnv.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -558,6 +561,34 @@ TEST_F(ThumbFlowPane, AClickOnASideItemFocusesItInThePane)
     // A click on the background changes nothing.
     QTest::mouseClick(Flow->Surface(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
     EXPECT_EQ(Pane->Views()->FocusedItemIndex(), current + 1);
+}
+
+// The dock is one and a half thumbnails high, the thumbnail size being held
+// at the screen's resolution already, when the pane is tall enough. Run also
+// as a child at 144 DPI by the next test; ZM_EXPECT_DPI says which.
+TEST_F(ThumbFlowPane, TheDockIsOneAndAHalfThumbnailsHigh)
+{
+    const QByteArray dpi = qgetenv("ZM_EXPECT_DPI");
+    if (!dpi.isEmpty())
+        ASSERT_EQ(qRound(Pane->screen()->logicalDotsPerInch()), dpi.toInt());
+    // The size as the settings reader holds it when the file names none.
+    int size = 0;
+    for (const TSettingDef &def : SettingsTable())
+        if (def.Value == &ZMSettings::Size)
+            size = SettingDefaultValue(def).toInt();
+    ASSERT_EQ(size, dpi.isEmpty() ? 100 : 150) << "100 px at 96 DPI";
+    const int keep = ZMSettings::Size;
+    const auto restore = qScopeGuard([keep] { ZMSettings::Size = keep; });
+    ZMSettings::Size = size;
+    Window->resize(900, 1300); // a third of the pane holds more than two thumbnails
+    QWidget *dock = Pane->AlternativeViewDock();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->height() >= 1200 && dock->height() == qRound(1.5 * size); }, 5000))
+        << Pane->height() << " " << dock->height();
+}
+
+TEST(ThumbFlowAt144Dpi, TheDockIsOneAndAHalfThumbnailsHigh)
+{
+    ZMTest::RunTestAt144Dpi(QStringLiteral("ThumbFlowPane.TheDockIsOneAndAHalfThumbnailsHigh"));
 }
 
 TEST_F(ThumbFlowPane, ALateThumbnailForAShrunkListIsIgnored)

@@ -2,6 +2,7 @@
 // pane hands it, the selection lives in the pane, and the frame's interaction
 // (check boxes, rubber band, rename editor) reaches the pane only through its
 // events.
+#include "zmDpiChild.h"
 #include "frmLV/clsLVItemModel.h"
 #include "frmLV/clsLongPressTracker.h"
 #include "frmLV/frmLVListViewSync.h"
@@ -630,24 +631,7 @@ TEST_F(ViewFrame, CellSizesFollowTheThumbnailSizeAndTheScreen)
 
 TEST(ViewFrameAt144Dpi, CellSizesFollowTheScreen)
 {
-    QTemporaryFile config;
-    ASSERT_TRUE(config.open());
-    config.write(R"({"screens": [{"name": "zm", "x": 0, "y": 0, "width": 1600, "height": 1000,
-                 "logicalDpi": 144, "logicalBaseDpi": 96, "dpr": 1}]})");
-    config.close();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
-    env.insert(QStringLiteral("ZM_EXPECT_DPI"), QStringLiteral("144"));
-    // Qt's own scaling off: the views scale their sizes themselves.
-    env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ViewFrame.CellSizesFollowTheThumbnailSizeAndTheScreen")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray out = child.readAllStandardOutput() + child.readAllStandardError();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    ZMTest::RunTestAt144Dpi(QStringLiteral("ViewFrame.CellSizesFollowTheThumbnailSizeAndTheScreen"));
 }
 
 TEST(CellNames, LongNamesWrapAndEndWithAnEllipsis)
