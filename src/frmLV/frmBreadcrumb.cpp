@@ -503,7 +503,9 @@ void TZMPageScroller::SetContent(QWidget *content)
 
 QSize TZMPageScroller::sizeHint() const
 {
-    return FContent ? FContent->sizeHint() : QSize();
+    // The strip asks for no more room than its arrows: segments beyond what
+    // it is given scroll, and never widen the pane.
+    return QSize(minimumSizeHint().width(), FContent ? FContent->sizeHint().height() : 0);
 }
 
 QSize TZMPageScroller::minimumSizeHint() const
