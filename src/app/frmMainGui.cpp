@@ -604,6 +604,8 @@ TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
     // The drives panel's "More...": the favourites manager, for this pane.
     connect(pane, &TFrame2::QueryFavorites, this, [this, pane] { FFavorites->ShowManager(pane); });
     connect(pane, &TFrame2::QuerySearch, this, [this, pane](const QStringList &paths) { SearchInFolder(pane, paths); });
+    // The filter button of its crumb bar: the filter settings of that pane.
+    connect(pane, &TFrame2::DirIsFilteredButtonClick, this, [this, pane] { ShowFilterDialog(fuFilterList, pane); });
     connect(pane, &TFrame2::FocusLastFor500ms, this, [this, pane] { FrameFocusLastFor500ms(pane); });
     connect(pane, &TFrame2::AppCommandForMainWindow, this, &TfrmMainGui::HandleAppCommand);
     // "View" of the item menu of search results and other listings without a shell menu.
@@ -1373,16 +1375,18 @@ void TfrmMainGui::ApplyStoredFilters()
             pane->ResetFilter(StoredFilterRule(SideFilterSettings(IsLeft(pane))));
 }
 
-void TfrmMainGui::ShowFilterDialog(TFilterUsage usage)
+void TfrmMainGui::ShowFilterDialog(TFilterUsage usage, TFrame2 *pane)
 {
-    if (!FFocused)
+    if (!pane)
+        pane = FFocused;
+    if (!pane)
         return;
     if (!FFilterDialog) {
         FFilterDialog = new TfrmFilterSettings(this);
         FFilterDialog->setObjectName(QStringLiteral("frmFilterSettings"));
     }
     FFilterDialog->FilterUsage = usage;
-    const TSideFilterSettings side = SideFilterSettings(IsLeft(FFocused));
+    const TSideFilterSettings side = SideFilterSettings(IsLeft(pane));
     FFilterDialog->TntEdFilterName->clear();
     FFilterDialog->TntEdFilterName->addItems(ZMSettings::FilterHistory);
     FFilterDialog->SetFilterAttributes(StoredFilterRule(side));
@@ -1391,7 +1395,7 @@ void TfrmMainGui::ShowFilterDialog(TFilterUsage usage)
     // Answered when it closes: no loop waits for it here.
     disconnect(FFilterDialog, &QDialog::accepted, this, nullptr);
     connect(FFilterDialog, &QDialog::accepted, this,
-            [this, pane = QPointer<TFrame2>(FFocused), usage] { ApplyFilterDialog(pane, usage); });
+            [this, pane = QPointer<TFrame2>(pane), usage] { ApplyFilterDialog(pane, usage); });
     FFilterDialog->open();
 }
 

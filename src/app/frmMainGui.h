@@ -305,7 +305,8 @@ private:
     void SetFolderTabsAtBottom(bool bottom);
     // The filter dialog for the focused pane: filter the list, select or
     // deselect by the rule; each side keeps its last rule in the settings.
-    void ShowFilterDialog(TFilterUsage usage);
+    // The filter dialog for a pane (none: the focused one).
+    void ShowFilterDialog(TFilterUsage usage, TFrame2 *pane = nullptr);
     void ApplyFilterDialog(TFrame2 *pane, TFilterUsage usage);
     void ApplyStoredFilters();
 

@@ -4,6 +4,7 @@
 #include "frmLV/frmDropDownFolderList.h"
 #include "lang/uLang.h"
 #include "platform/IconRegistry.h"
+#include "platform/uThemeIcon.h"
 #include "platform/uFileSystem.h"
 #include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
@@ -12,6 +13,7 @@
 #include "Utils/uPIDL.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -24,6 +26,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -66,17 +69,20 @@ TZMCrumbBar::TZMCrumbBar(QWidget *parent) : QWidget(parent)
     FRootArrow->setAutoRaise(true);
     FRootArrow->setArrowType(Qt::RightArrow);
     connect(FRootArrow, &QToolButton::clicked, this, [this] { ShowDropDown(-1, FRootArrow); });
-    FSegmentHost = new QWidget(FCrumbPage);
-    // The bar may be narrower than its segments: ScrollToEnd hides the leading ones.
-    FSegmentHost->setMinimumWidth(1);
+    // The segments scroll inside the rest of the bar; its empty part, as
+    // every part that takes no click itself, starts edit mode.
+    FScroller = new TZMPageScroller(FCrumbPage);
+    FScroller->setObjectName(QStringLiteral("ZMCrumb_ScrollWindow"));
+    FSegmentHost = new QWidget;
+    FSegmentHost->setObjectName(QStringLiteral("ZMCrumb_DynamicToolBar"));
     FSegmentLayout = new QHBoxLayout(FSegmentHost);
     FSegmentLayout->setContentsMargins(0, 0, 0, 0);
     FSegmentLayout->setSpacing(0);
+    FScroller->SetContent(FSegmentHost);
     row->addWidget(FFilterButton);
     row->addWidget(FLocationButton);
     row->addWidget(FRootArrow);
-    row->addWidget(FSegmentHost);
-    row->addStretch(1);
+    row->addWidget(FScroller, 1);
     FStack->addWidget(FCrumbPage);
 
     auto *editPage = new QWidget(FStack);
@@ -87,14 +93,14 @@ TZMCrumbBar::TZMCrumbBar(QWidget *parent) : QWidget(parent)
     FEdit->installEventFilter(this);
     FGoButton = new QToolButton(editPage);
     FGoButton->setObjectName(QStringLiteral("btnGo"));
-    FGoButton->setText(ZMText("ZMOK"));
+    // A picture only, the width of a small icon and its border.
+    FGoButton->setIcon(ZMThemeIcon(QStringLiteral("go-next"), style()->standardIcon(QStyle::SP_ArrowRight)));
+    FGoButton->setAutoRaise(true);
+    FGoButton->setToolTip(ZMText("ZMOK"));
     connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, FGoButton,
-            [this] {
-                FGoButton->setText(ZMText("ZMOK"));
-                FGoButton->setFixedWidth(qMax(AtDpi(40), FGoButton->sizeHint().width()));
-            });
+            [this] { FGoButton->setToolTip(ZMText("ZMOK")); });
     FGoButton->setFocusPolicy(Qt::NoFocus);
-    FGoButton->setFixedWidth(qMax(AtDpi(40), FGoButton->sizeHint().width()));
+    FGoButton->setFixedWidth(AtDpi(22));
     editRow->addWidget(FEdit, 1);
     editRow->addWidget(FGoButton);
     FStack->addWidget(editPage);
@@ -161,6 +167,8 @@ void TZMCrumbBar::AddCrumb(const TLocationCrumb &crumb, TCommonFrmLVModel *model
     }
     FSegmentLayout->addWidget(s.Caption);
     FSegmentLayout->addWidget(s.Arrow);
+    s.Caption->show();
+    s.Arrow->show();
     FSegments.append(s);
 }
 
@@ -198,7 +206,7 @@ void TZMCrumbBar::SetLocation(const TLocationCrumbs &crumbs, const QString &path
     FLocationButton->setIcon(crumbs.IconIndex >= 0 ? IconRegistry::Instance().Icon(crumbs.IconIndex)
                                                    : style()->standardIcon(QStyle::SP_DirIcon));
     ApplyColors();
-    ScrollToEnd();
+    FScroller->ScrollToEnd();
 }
 
 QString TZMCrumbBar::SegmentOpens(int index) const
@@ -374,8 +382,25 @@ void TZMCrumbBar::mousePressEvent(QMouseEvent *e)
     // The empty part of the bar starts edit mode.
     if (e->button() == Qt::LeftButton)
         SetEditing(true);
-    else if (e->button() == Qt::RightButton)
-        emit CrumbContextPopup(e->globalPosition().toPoint(), -1);
+}
+
+void TZMCrumbBar::contextMenuEvent(QContextMenuEvent *e)
+{
+    // Only what no segment took: a segment asks for its own menu.
+    emit CrumbContextPopup(e->globalPos(), -1);
+}
+
+int TZMCrumbBar::SegmentAt(const QPoint &pos) const
+{
+    // A segment partly scrolled away counts where it shows.
+    const QRect shown(FScroller->mapTo(this, FScroller->Viewport().topLeft()), FScroller->Viewport().size());
+    if (!shown.contains(pos))
+        return -1;
+    for (int i = 0; i < FSegments.size(); ++i)
+        for (const QToolButton *part : {FSegments[i].Caption, FSegments[i].Arrow})
+            if (part->isVisible() && QRect(part->mapTo(this, QPoint(0, 0)), part->size()).contains(pos))
+                return i;
+    return -1;
 }
 
 void TZMCrumbBar::SetActive(bool value)
@@ -384,17 +409,46 @@ void TZMCrumbBar::SetActive(bool value)
     ApplyColors();
 }
 
+void TZMCrumbBar::SetColors(const QColor &activeCaption, const QColor &inactiveCaption,
+                            const QColor &activeCaptionText, const QColor &inactiveCaptionText)
+{
+    FColorActiveCaption = activeCaption;
+    FColorInactiveCaption = inactiveCaption;
+    FColorActiveCaptionText = activeCaptionText;
+    FColorInactiveCaptionText = inactiveCaptionText;
+    ApplyColors();
+    update();
+}
+
+QColor TZMCrumbBar::BackgroundColor() const
+{
+    const QPalette app = QApplication::palette();
+    if (FActive)
+        return FColorActiveCaption.isValid() ? FColorActiveCaption : app.color(QPalette::Base);
+    return FColorInactiveCaption.isValid() ? FColorInactiveCaption : app.color(QPalette::Window);
+}
+
+QColor TZMCrumbBar::TextColor() const
+{
+    const QPalette app = QApplication::palette();
+    if (FActive)
+        return FColorActiveCaptionText.isValid() ? FColorActiveCaptionText : app.color(QPalette::Text);
+    return FColorInactiveCaptionText.isValid() ? FColorInactiveCaptionText : app.color(QPalette::PlaceholderText);
+}
+
 void TZMCrumbBar::ApplyColors()
 {
     const QPalette app = QApplication::palette();
-    const QColor background = FActive ? app.color(QPalette::Base) : app.color(QPalette::Window);
-    const QColor text = FActive ? app.color(QPalette::Text) : app.color(QPalette::PlaceholderText);
+    const QColor background = BackgroundColor();
+    const QColor text = TextColor();
     // The edit box, in either state, takes the inactive bar's background and
     // the active bar's text: a typed path reads as neither pane's crumbs.
+    const QColor editBase = FColorInactiveCaption.isValid() ? FColorInactiveCaption : app.color(QPalette::Window);
+    const QColor editText = FColorActiveCaptionText.isValid() ? FColorActiveCaptionText : app.color(QPalette::Text);
     QPalette edit = FEdit->palette();
-    if (edit.color(QPalette::Base) != app.color(QPalette::Window) || edit.color(QPalette::Text) != app.color(QPalette::Text)) {
-        edit.setColor(QPalette::Base, app.color(QPalette::Window));
-        edit.setColor(QPalette::Text, app.color(QPalette::Text));
+    if (edit.color(QPalette::Base) != editBase || edit.color(QPalette::Text) != editText) {
+        edit.setColor(QPalette::Base, editBase);
+        edit.setColor(QPalette::Text, editText);
         FEdit->setPalette(edit);
     }
     QPalette pal = palette();
@@ -417,22 +471,113 @@ void TZMCrumbBar::changeEvent(QEvent *e)
 
 void TZMCrumbBar::SetFilteredButtonVisible(bool visible) { FFilterButton->setVisible(visible); }
 
-void TZMCrumbBar::resizeEvent(QResizeEvent *e)
+// ---------------------------------------------------------------- page scroller
+
+TZMPageScroller::TZMPageScroller(QWidget *parent) : QWidget(parent)
+{
+    FClip = new QWidget(this);
+    FBack = new QToolButton(this);
+    FBack->setObjectName(QStringLiteral("ZMCrumb_ScrollBack"));
+    FForward = new QToolButton(this);
+    FForward->setObjectName(QStringLiteral("ZMCrumb_ScrollForward"));
+    for (QToolButton *b : {FBack, FForward}) {
+        b->setAutoRaise(true);
+        b->setAutoRepeat(true); // held down, it goes on scrolling
+        b->setFocusPolicy(Qt::NoFocus);
+        b->hide();
+    }
+    FBack->setArrowType(Qt::LeftArrow);
+    FForward->setArrowType(Qt::RightArrow);
+    connect(FBack, &QToolButton::clicked, this, [this] { Step(false); });
+    connect(FForward, &QToolButton::clicked, this, [this] { Step(true); });
+}
+
+void TZMPageScroller::SetContent(QWidget *content)
+{
+    FContent = content;
+    content->setParent(FClip);
+    content->installEventFilter(this);
+    ScrollToEnd();
+}
+
+QSize TZMPageScroller::sizeHint() const
+{
+    // The strip asks for no more room than its arrows: segments beyond what
+    // it is given scroll, and never widen the pane.
+    return QSize(minimumSizeHint().width(), FContent ? FContent->sizeHint().height() : 0);
+}
+
+QSize TZMPageScroller::minimumSizeHint() const
+{
+    // The two arrows: the bar may be narrower than its segments.
+    return QSize(2 * FBack->sizeHint().height() * 2 / 3, 0);
+}
+
+int TZMPageScroller::Range() const
+{
+    const int full = FContent ? FContent->sizeHint().width() : 0;
+    return qMax(0, full - Viewport().width());
+}
+
+QRect TZMPageScroller::Viewport() const
+{
+    return FClip->geometry();
+}
+
+void TZMPageScroller::ScrollToEnd()
+{
+    FPosition = std::numeric_limits<int>::max();
+    Layout();
+}
+
+void TZMPageScroller::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     ScrollToEnd();
 }
 
-void TZMCrumbBar::ScrollToEnd()
+bool TZMPageScroller::eventFilter(QObject *watched, QEvent *event)
 {
-    // Leading segments give way so that the current folder stays visible.
-    const int available = width() - FLocationButton->sizeHint().width() - FRootArrow->sizeHint().width()
-                          - (FFilterButton->isVisible() ? FFilterButton->sizeHint().width() : 0) - 8;
-    int used = 0;
-    for (int i = int(FSegments.size()) - 1; i >= 0; --i) {
-        used += FSegments[i].Caption->sizeHint().width() + FSegments[i].Arrow->sizeHint().width();
-        const bool fits = used <= available || i == FSegments.size() - 1;
-        FSegments[i].Caption->setVisible(fits);
-        FSegments[i].Arrow->setVisible(fits);
+    // Segments added or gone: the range again, the last one in view.
+    if (watched == FContent && event->type() == QEvent::LayoutRequest)
+        ScrollToEnd();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TZMPageScroller::Layout()
+{
+    if (!FContent)
+        return;
+    const int w = width();
+    const int h = height();
+    const int full = FContent->sizeHint().width();
+    const bool overflow = full > w;
+    const int arrow = overflow ? qMin(FBack->sizeHint().height() * 2 / 3, w / 2) : 0;
+    FBack->setVisible(overflow);
+    FForward->setVisible(overflow);
+    FBack->setGeometry(0, 0, arrow, h);
+    FForward->setGeometry(w - arrow, 0, arrow, h);
+    FClip->setGeometry(arrow, 0, qMax(0, w - 2 * arrow), h);
+    FPosition = std::clamp(FPosition, 0, Range());
+    FContent->setGeometry(-FPosition, 0, full, h);
+    FBack->setEnabled(FPosition > 0);
+    FForward->setEnabled(FPosition < Range());
+}
+
+void TZMPageScroller::Step(bool forward)
+{
+    // The next child hidden on that side comes whole into view.
+    const int shown = Viewport().width();
+    int target = forward ? Range() : 0;
+    for (const QWidget *child : FContent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isHidden())
+            continue;
+        const QRect r = child->geometry();
+        if (forward && r.right() + 1 > FPosition + shown)
+            target = qMin(target, r.right() + 1 - shown);
+        else if (!forward && r.left() < FPosition)
+            target = qMax(target, r.left());
     }
+    FPosition = target;
+    Layout();
 }

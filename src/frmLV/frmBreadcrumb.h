@@ -9,6 +9,7 @@
 #include "frmLV/uLocationSource.h"
 #include "platform/ItemIdList.h"
 
+#include <QColor>
 #include <QVector>
 #include <QWidget>
 
@@ -18,6 +19,43 @@ class QStackedWidget;
 class QToolButton;
 class TCommonFrmLVModel;
 class TPopupComboVT;
+
+// Scrolls one wide widget sideways inside a narrower strip: an arrow button
+// at each end, shown while the widget is wider than the strip, brings the
+// part hidden on its side into view, a child of the widget at a time.
+class TZMPageScroller : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TZMPageScroller(QWidget *parent = nullptr);
+    // The widget scrolled; the scroller takes it as its child.
+    void SetContent(QWidget *content);
+    // The widget's width changed: its range again, and its end in view.
+    void ScrollToEnd();
+    // How far the widget is scrolled, in pixels from its left edge.
+    int Position() const { return FPosition; }
+    int Range() const;
+    QToolButton *BackButton() const { return FBack; }
+    QToolButton *ForwardButton() const { return FForward; }
+    // The strip the widget shows through (between the arrows), in the scroller's pixels.
+    QRect Viewport() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Layout();
+    void Step(bool forward);
+
+    QWidget *FContent = nullptr;
+    QWidget *FClip;
+    QToolButton *FBack;
+    QToolButton *FForward;
+    int FPosition = 0;
+};
 
 class TZMCrumbBar : public QWidget
 {
@@ -37,6 +75,12 @@ public:
     void SetEditing(bool value);
     bool Active() const { return FActive; }
     void SetActive(bool value);
+    // Background and text by active state; an invalid colour: the palette's
+    // (base and text when active, window and placeholder text when not).
+    void SetColors(const QColor &activeCaption, const QColor &inactiveCaption, const QColor &activeCaptionText,
+                   const QColor &inactiveCaptionText);
+    QColor BackgroundColor() const;
+    QColor TextColor() const;
     void SetFilteredButtonVisible(bool visible);
 
     TCommonFrmLVModel *ShellModel = nullptr;
@@ -56,6 +100,10 @@ public:
     QToolButton *FilterButton() const { return FFilterButton; }
     QToolButton *LocationButton() const { return FLocationButton; }
     QToolButton *RootArrow() const { return FRootArrow; }
+    QToolButton *GoButton() const { return FGoButton; }
+    TZMPageScroller *Scroller() const { return FScroller; }
+    // The segment whose caption or arrow shows at a point of the bar; -1 none.
+    int SegmentAt(const QPoint &pos) const;
     // The text a segment's caption opens (none for a segment opened by its
     // item-ID list).
     QString SegmentOpens(int index) const;
@@ -77,8 +125,8 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *e) override;
     void changeEvent(QEvent *e) override;
 
 private:
@@ -97,7 +145,6 @@ private:
     // A segment's caption or a drop-down entry chosen: the folder it names.
     void Open(const ItemIdList &pidl, const QString &path);
     void ApplyColors();
-    void ScrollToEnd();
     void Notify(const ItemIdList &pidl, const QString &path);
     // The entries of a folder of the location shown, typed as it opens it
     // (with its prefix and a closing "/"), for the edit box's completion.
@@ -110,12 +157,14 @@ private:
     TPopupComboVT *FOpenList = nullptr;
     bool FEditing = false;
     bool FActive = true;
+    QColor FColorActiveCaption, FColorInactiveCaption, FColorActiveCaptionText, FColorInactiveCaptionText;
     QVector<TSegment> FSegments;
     QStackedWidget *FStack;
     QWidget *FCrumbPage;
     QToolButton *FFilterButton;
     QToolButton *FLocationButton;
     QToolButton *FRootArrow;
+    TZMPageScroller *FScroller;
     QWidget *FSegmentHost;
     QHBoxLayout *FSegmentLayout;
     QLineEdit *FEdit;

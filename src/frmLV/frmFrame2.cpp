@@ -237,6 +237,17 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
         UpdateAfterPathChange();
     });
     connect(FCrumbBar, &TZMCrumbBar::CrumbContextPopup, this, &TFrame2::ZMCrumbContextPopup);
+    connect(FCrumbBar, &TZMCrumbBar::FilterClicked, this, &TFrame2::DirIsFilteredButtonClick);
+    // The bar shows in the active colours while the keys are in this pane,
+    // in the inactive ones once another part of the window has them.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now || FSearchMode)
+            return;
+        if (now == this || isAncestorOf(now))
+            FCrumbBar->SetActive(true);
+        else if (now->window() == window())
+            FCrumbBar->SetActive(false);
+    });
     connect(FCrumbBar, &TZMCrumbBar::BeginEdit, this, [this] { Notify(pcFrame2Focused, false); });
     connect(FCrumbBar, &TZMCrumbBar::EndEdit, this, [this] {
         Notify(pcFrame2Focused, true);
@@ -395,6 +406,7 @@ void TFrame2::ApplyListColors()
     FViews->SetColorCompressed(GetSkinColor(skCompressed));
     FViews->RepaintAll();
     ApplyTreeColors();
+    FCrumbBar->SetColors(GetSkinColor(skFocusedBackground), background, GetSkinColor(skFocusedText), GetSkinColor(skText));
     if (FFTPLog && FControler)
         UpdateFTPLog(); // its colours suit the list's background
 }
@@ -493,7 +505,6 @@ void TFrame2::BindViewEvents()
         PaintOnlineStatus(i, p, cell, column);
     };
     v->OnLVEnter = [this](QObject *) {
-        FCrumbBar->SetActive(true);
         if (!ReturnIsPathVirtual() && !FPath.isEmpty() && FPath.startsWith(u'/') && !QFileInfo(FPath).isDir()) {
             FChangeInFolder = true;
             RefreshListIfChangeInFolder();

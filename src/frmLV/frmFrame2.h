@@ -233,8 +233,9 @@ public:
     // The item menu (or the folder's own with forParentFolder) at the cursor,
     // or where the keyboard user is.
     void ContextPopup(bool invokedThroughKeyboard, bool forParentFolder) override;
-    // What the user chose in a shell context menu (its result code).
-    void ShellCtxtMenuReturned(int result, const QString &createdPath);
+    // What the user chose in a shell context menu (its result code): on the
+    // folder menuFolder when the menu was a crumb's, else on the list's items.
+    void ShellCtxtMenuReturned(int result, const QString &createdPath, const ItemIdList &menuFolder = ItemIdList());
     // Whether the owner shows files in a viewer of its own (the item menu's
     // "View with" entry for files); the program's entries whose request no
     // one answers are left out of the menu.
@@ -336,6 +337,9 @@ signals:
     void ShellTreeMade();
     // "More..." of the drives panel: the favourites manager.
     void QueryFavorites();
+    // The crumb bar's filter button (shown while the list is filtered): the
+    // owner's filter settings for this pane.
+    void DirIsFilteredButtonClick();
 
 protected:
     void focusInEvent(QFocusEvent *e) override;

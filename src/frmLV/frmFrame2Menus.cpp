@@ -297,11 +297,13 @@ void TFrame2::ContextPopup(bool invokedThroughKeyboard, bool forParentFolder)
     FPopupCtxtNonFS->popup(at);
 }
 
-void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
+void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath, const ItemIdList &menuFolder)
 {
     if (!FControler)
         return;
     const PFSItem focused = FocusedItem();
+    // A crumb's menu acts on the crumb's folder, never on the list's items.
+    const bool forCrumb = !menuFolder.IsNone();
     switch (result) {
     case ZMCtxtCmdNone:
         return;
@@ -328,16 +330,25 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
             emit QueryHashVT();
         return;
     case ZMCtxtCmdRename:
-        if (focused)
+        if (focused && !forCrumb)
             BeginRenameLater(focused->FullID());
         return;
     case ZMCtxtCmdFind:
-        if (focused)
+        if (forCrumb)
+            emit QuerySearch({PIDLToPath(menuFolder)});
+        else if (focused)
             emit QuerySearch({Shown()->GetItemName(focused, true)});
         return;
     case ZMCtxtCmdDelete: {
         Notify(pcBeforeDelete, true);
         const TOperationKind op = QApplication::keyboardModifiers() & Qt::ShiftModifier ? okKill : okRecycle;
+        if (forCrumb) {
+            QTimer::singleShot(0, this, [this, op, menuFolder] {
+                if (FControler)
+                    FControler->LaunchShellOperation(ItemIdList(), {menuFolder}, op, {}, true, FileOpCallbacks());
+            });
+            return;
+        }
         QTimer::singleShot(0, this, [this, op] { QueryFileOpOnSelection(op); });
         return;
     }
@@ -346,8 +357,8 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
         NameNewItemAtOnce(Shown()->CreateShortcut(ZMNewShortcut, QString(), QString()));
         return;
     case ZMCtxtCmdOpenContaining:
-        if (focused && focused->IsLink) {
-            const ItemIdList target = GetShellLinkTargetPIDLOfItem(focused->FullID());
+        if ((focused && focused->IsLink) || forCrumb) {
+            const ItemIdList target = GetShellLinkTargetPIDLOfItem(forCrumb ? menuFolder : focused->FullID());
             if (!target.IsNone()) {
                 FPIDLToBrowseOnIdle = target;
                 QTimer::singleShot(0, this, &TFrame2::BrowseOnIdle);
@@ -387,8 +398,10 @@ void TFrame2::ZMCrumbContextPopup(const QPoint &globalPos, int segment)
         // The crumb's own shell menu, without the program's entries.
         TShellCtxtMenuManager *manager = GetShellCtxtMenuManager(qApp, this);
         manager->Clear();
-        manager->OnShellCtxtMenuReturned = [this](TShellCtxtMenuManager *sender) {
-            ShellCtxtMenuReturned(sender->LastResult(), sender->CreatedPath);
+        // The crumb's folder is not in the list, where it would be renamed.
+        manager->NoRenameInMenu = true;
+        manager->OnShellCtxtMenuReturned = [this, crumb](TShellCtxtMenuManager *sender) {
+            ShellCtxtMenuReturned(sender->LastResult(), sender->CreatedPath, crumb);
         };
         manager->AddFullPidl(crumb);
         manager->ShowMenu(globalPos.x(), globalPos.y());

@@ -184,13 +184,7 @@ int TPaneDropTargets::CrumbEffect(const QMimeData *data, const QPoint &pos, Qt::
                                   int *segment) const
 {
     TZMCrumbBar *bar = FPane->CrumbBar();
-    *segment = -1;
-    for (int i = 0; i < bar->SegmentCount(); ++i) {
-        for (QWidget *part : {static_cast<QWidget *>(bar->SegmentButton(i)), static_cast<QWidget *>(bar->SegmentArrow(i))}) {
-            if (part && part->isVisible() && QRect(part->mapTo(bar, QPoint(0, 0)), part->size()).contains(pos))
-                *segment = i;
-        }
-    }
+    *segment = bar->SegmentAt(pos);
     if (*segment >= 0)
         return DropEffectOnFolder(data, bar->SegmentPIDL(*segment), keys);
     int effect = DROPEFFECT_NONE;

@@ -8,7 +8,14 @@
 #include "../nonwinfs/zmFTPKit.h"
 #include "zmXvfb.h"
 
+#include "zmListedRows.h"
+
+#include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
+#include "Utils/uSettings.h"
+#include "frmLV/frmFilter.h"
+#include "platform/uTrash.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmBreadcrumb.h"
@@ -637,23 +644,23 @@ TEST_F(CrumbsWindow, TheEditBoxCompletesPathsInsideTheArchiveShown)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("inner.txt"); }, 10000));
 }
 
-// Ctrl+L shows the edit box in the bar's inactive background with the active
-// text colour, whichever pane it opens in: the typed path stands apart from
-// the crumbs of the focused pane.
+// Ctrl+L shows the edit box in the bar's inactive background (the list's)
+// with the active text colour (the focused item's), whichever pane it opens
+// in: the typed path stands apart from the crumbs of the focused pane.
 TEST_F(CrumbsWindow, TheEditBoxShowsInTheInactiveBackgroundWithTheActiveText)
 {
     ZM_RUN_ON_X_SERVER();
     auto window = Window(FLeft);
     TZMCrumbBar *bar = window->Frame21()->CrumbBar();
-    const QPalette app = QApplication::palette();
-    ASSERT_NE(app.color(QPalette::Window), app.color(QPalette::Base)) << "the two backgrounds must differ to tell them";
+    const QColor background = GetSkinColor(skBackground);
+    ASSERT_NE(background.rgb(), GetSkinColor(skFocusedBackground).rgb()) << "the two backgrounds must differ to tell them";
     ASSERT_TRUE(TypePath(bar, QStringLiteral("x"), false));
     QLineEdit *edit = bar->Editor();
     ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible() && edit->text() == QLatin1String("x"); }, 10000));
-    EXPECT_EQ(edit->palette().color(QPalette::Text), app.color(QPalette::Text));
+    EXPECT_EQ(edit->palette().color(QPalette::Text), GetSkinColor(skFocusedText));
     // What is drawn: the box's right end, clear of the text and the cursor.
     const QImage shot = edit->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(shot.width() - 6, shot.height() / 2).rgb(), app.color(QPalette::Window).rgb());
+    EXPECT_EQ(shot.pixelColor(shot.width() - 6, shot.height() / 2).rgb(), background.rgb());
     ASSERT_TRUE(XdoKey(QStringLiteral("Escape")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->Editing(); }, 10000));
 }
@@ -720,6 +727,197 @@ TEST_F(CrumbsWindow, AnArchiveThatDoesNotOpenLeavesTheFolderListed)
     EXPECT_EQ(pane->Controler()->ModelInUse()->Count(), rows);
     EXPECT_EQ(pane->Views()->ItemsCount(), rows) << "every row of the folder shows";
     EXPECT_NE(Captions(pane->CrumbBar()).last(), "enc.7z");
+}
+
+// The visible menus the program shows.
+QList<QMenu *> VisibleMenus()
+{
+    QList<QMenu *> menus;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *menu = qobject_cast<QMenu *>(top); menu && menu->isVisible())
+            menus << menu;
+    return menus;
+}
+
+bool XdoRightClick(const QWidget *widget)
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    return Xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                QStringLiteral("3")});
+}
+
+// A right click on a segment opens that folder's menu, alone; Delete chosen
+// there bins that folder with what it holds, never the item focused in the
+// list (which went to the Trash in its place).
+TEST_F(CrumbsWindow, ASegmentsMenuIsOneMenuAndDeleteBinsItsFolderNotTheFocusedItem)
+{
+    ZM_RUN_ON_X_SERVER();
+    ZMTest::WriteFile(FLeft + "work/alpha/a.txt", "a");
+    AnswerBoxes();
+    const QString trash = HomeTrashDir() + "files/";
+    const QStringList trashedBefore = QDir(trash).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    auto window = Window(FLeft + "work/alpha");
+    TFrame2 *pane = window->Frame21();
+    TZMCrumbBar *bar = pane->CrumbBar();
+    ASSERT_TRUE(Shows(pane, "work/alpha"));
+
+    // a.txt focused and selected by a click into the list.
+    TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
+    const int row = ZMTest::ListedRowOfFile(model, "a.txt");
+    ASSERT_GE(row, 0);
+    QAbstractItemView *list = pane->Views()->CurrentListView();
+    QRect cell;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(cell = list->visualRect(list->model()->index(row, 0))).isEmpty(); }, 10000));
+    ASSERT_TRUE(XdoClickAt(list->viewport()->mapToGlobal(cell.center())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->FocusedIndex == row; }, 10000));
+
+    const int work = int(Captions(bar).lastIndexOf(QStringLiteral("work")));
+    ASSERT_EQ(work, bar->SegmentCount() - 2);
+    ASSERT_TRUE(XdoRightClick(bar->SegmentButton(work)));
+    // The segment's menu is the one without the folder menu's own entries.
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QMenu *m : VisibleMenus())
+            if (m->objectName() == QLatin1String("ZMShellContextMenu") && !m->findChild<QAction *>(QStringLiteral("program1")))
+                menu = m;
+        return menu != nullptr;
+    }, 10000));
+    EXPECT_EQ(VisibleMenus().size(), 1) << "one right click, one menu";
+    QAction *remove = nullptr;
+    for (QAction *a : menu->actions()) {
+        EXPECT_NE(a->objectName(), QStringLiteral("cmd_rename")) << "the folder is not in the list to be renamed";
+        if (a->objectName() == QLatin1String("cmd_delete"))
+            remove = a;
+    }
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(XdoClickAt(menu->mapToGlobal(menu->actionGeometry(remove).center())));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(FLeft + "work"); }, 15000)) << "the segment's folder is binned";
+    QStringList trashed;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        trashed = QDir(trash).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        for (const QString &name : std::as_const(trashedBefore))
+            trashed.removeOne(name);
+        return trashed.size() == 1;
+    }, 10000)) << trashed.join(u' ').toStdString();
+    ASSERT_EQ(trashed.size(), 1);
+    EXPECT_TRUE(trashed.first().startsWith(QStringLiteral("work")));
+    EXPECT_EQ(ZMTest::ReadFile(trash + trashed.first() + "/alpha/a.txt"), "a") << "with what it held, the focused file too";
+    CloseDesktopAlert();
+}
+
+// The bar shows in the pane's colours: the focused item's while the keys are
+// in its pane, the list's own once the other pane has them.
+TEST_F(CrumbsWindow, TheBarTakesTheInactiveColoursWhileTheOtherPaneHasTheKeys)
+{
+    ZM_RUN_ON_X_SERVER();
+    auto window = Window(FLeft);
+    TZMCrumbBar *left = window->Frame21()->CrumbBar();
+    TZMCrumbBar *right = window->Frame22()->CrumbBar();
+    const QColor active = GetSkinColor(skFocusedBackground);
+    const QColor inactive = GetSkinColor(skBackground);
+    ASSERT_NE(active.rgb(), inactive.rgb()) << "the two backgrounds must differ to tell them";
+    // What is drawn at the bar's right end, clear of the segments.
+    const auto shows = [](TZMCrumbBar *bar, const QColor &colour) {
+        return QTest::qWaitFor([&] {
+            const QImage shot = bar->grab().toImage();
+            return shot.pixelColor(shot.width() - 3, shot.height() / 2).rgb() == colour.rgb();
+        }, 10000);
+    };
+    const auto clickInto = [](TFrame2 *pane) {
+        QWidget *list = pane->Views()->CurrentListView()->viewport();
+        return XdoClickAt(list->mapToGlobal(QPoint(list->width() / 2, list->height() - 5)))
+               && QTest::qWaitFor([&] { return pane->isAncestorOf(QApplication::focusWidget()); }, 10000);
+    };
+    ASSERT_TRUE(clickInto(window->Frame22()));
+    EXPECT_TRUE(shows(left, inactive));
+    EXPECT_TRUE(shows(right, active));
+    EXPECT_EQ(left->TextColor(), GetSkinColor(skText));
+    EXPECT_EQ(right->TextColor(), GetSkinColor(skFocusedText));
+    ASSERT_TRUE(clickInto(window->Frame21()));
+    EXPECT_TRUE(shows(left, active));
+    EXPECT_TRUE(shows(right, inactive));
+}
+
+// The filter button a filtered pane shows in its bar opens the filter
+// settings of that pane, also while the other pane has the keys; what is
+// set there filters that pane alone.
+TEST_F(CrumbsWindow, TheFilterButtonOpensTheFilterSettingsOfItsOwnPane)
+{
+    ZM_RUN_ON_X_SERVER();
+    ZMTest::WriteFile(FRight + "a.txt", "a");
+    ZMTest::WriteFile(FRight + "b.log", "b");
+    ZMSettings::CurrentFilterNameLV2 = QStringLiteral("*.txt");
+    ZMSettings::ApplyFilterFNLV2 = true;
+    auto window = Window(FLeft);
+    TFrame2 *right = window->Frame22();
+    QToolButton *filter = right->CrumbBar()->FilterButton();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return filter->isVisible() && ShownNames(right).contains("a.txt") && !ShownNames(right).contains("b.log");
+    }, 10000)) << ShownNames(right).join(u' ').toStdString();
+    EXPECT_FALSE(window->Frame21()->CrumbBar()->FilterButton()->isVisible());
+    ASSERT_TRUE(window->Frame21()->isAncestorOf(QApplication::focusWidget()));
+
+    ASSERT_TRUE(XdoClick(filter));
+    TfrmFilterSettings *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        dialog = window->findChild<TfrmFilterSettings *>();
+        return dialog && dialog->isVisible();
+    }, 10000));
+    EXPECT_EQ(dialog->TntEdFilterName->currentText(), QStringLiteral("*.txt")) << "the right pane's rule";
+    dialog->TntEdFilterName->setEditText(QStringLiteral("*.log"));
+    dialog->btnOK->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return ShownNames(right).contains("b.log") && !ShownNames(right).contains("a.txt");
+    }, 10000)) << ShownNames(right).join(u' ').toStdString();
+    EXPECT_EQ(ZMSettings::CurrentFilterNameLV2, QStringLiteral("*.log"));
+    EXPECT_EQ(ZMSettings::CurrentFilterNameLV1, QStringLiteral("*")) << "the left pane keeps its own";
+    EXPECT_TRUE(ShownNames(window->Frame21()).contains("file.txt"));
+}
+
+// Segments wider than the bar: the current folder's stays in view, an arrow
+// at the bar's start brings the leading ones back a segment at a click, and
+// a segment brought back opens its folder.
+TEST_F(CrumbsWindow, SegmentsWiderThanTheBarScrollWithItsArrows)
+{
+    ZM_RUN_ON_X_SERVER();
+    QString deep = FLeft;
+    for (int i = 0; i < 16; ++i)
+        deep += QStringLiteral("folder %1/").arg(i);
+    ZMTest::WriteFile(deep + "x.txt", "x");
+    auto window = Window(deep);
+    TFrame2 *pane = window->Frame21();
+    TZMCrumbBar *bar = pane->CrumbBar();
+    TZMPageScroller *scroller = bar->Scroller();
+    ASSERT_TRUE(Shows(pane, "folder 15"));
+    const auto inView = [&](int segment) {
+        const QWidget *b = bar->SegmentButton(segment);
+        return b && b->isVisible() && scroller->Viewport().contains(QRect(b->mapTo(scroller, QPoint(0, 0)), b->size()));
+    };
+    const int last = bar->SegmentCount() - 1;
+    const auto state = [&] {
+        const QWidget *b = bar->SegmentButton(last);
+        return QStringLiteral("width %1 range %2 at %3, last at %4+%5 in %6+%7").arg(scroller->width()).arg(scroller->Range())
+            .arg(scroller->Position()).arg(b->mapTo(scroller, QPoint(0, 0)).x()).arg(b->width())
+            .arg(scroller->Viewport().x()).arg(scroller->Viewport().width()).toStdString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroller->BackButton()->isVisible() && inView(last) && !inView(0); }, 10000))
+        << state();
+    EXPECT_TRUE(scroller->BackButton()->isEnabled());
+    EXPECT_FALSE(scroller->ForwardButton()->isEnabled()) << "at the end already";
+
+    const int first = int(Captions(bar).indexOf(QStringLiteral("folder 1")));
+    ASSERT_GT(first, 0);
+    for (int clicks = 0; !inView(first) && clicks <= 2 * last; ++clicks) {
+        const int before = scroller->Position();
+        ASSERT_TRUE(XdoClick(scroller->BackButton()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scroller->Position() < before; }, 10000)) << clicks;
+    }
+    ASSERT_TRUE(inView(first));
+    EXPECT_TRUE(scroller->ForwardButton()->isEnabled());
+    ASSERT_TRUE(XdoClick(bar->SegmentButton(first)));
+    ASSERT_TRUE(Shows(pane, "folder 1")) << pane->ReturnPath().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Captions(bar).last() == QLatin1String("folder 1") && inView(bar->SegmentCount() - 1); }, 10000));
 }
 
 class CrumbsServerWindow : public CrumbsWindow

@@ -673,8 +673,9 @@ TEST_F(Frame2Test, OddRowsArePaintedInTheOddLineColour)
     }
 }
 
-// The breadcrumb bar sets its own background; a change of skin while it
-// shows brings it the new skin's, active or not, as for the rest of the pane.
+// The breadcrumb bar takes its colours from the pane's list: the focused
+// item's background while active, the list's own background when not; a
+// change of skin while it shows brings it the new skin's, active or not.
 TEST_F(Frame2Test, BreadcrumbTakesTheColoursOfANewSkin)
 {
     Pane->ChangePath(Root + QStringLiteral("alpha"));
@@ -682,18 +683,18 @@ TEST_F(Frame2Test, BreadcrumbTakesTheColoursOfANewSkin)
     ASSERT_GE(bar->SegmentCount(), 1);
     TZMSkinManager &skins = TZMSkinManager::Instance();
     skins.SetCurrentSkin(QStringLiteral("Default"));
-    const QColor lightBase = QApplication::palette().color(QPalette::Base);
+    const QColor lightBackground = GetSkinColor(skBackground);
     for (const bool active : {true, false}) {
         bar->SetActive(active);
         for (const char *skin : {"Dark", "Default"}) {
             skins.SetCurrentSkin(QString::fromLatin1(skin));
-            const QPalette app = QApplication::palette();
             if (skin == std::string("Dark"))
-                ASSERT_NE(app.color(QPalette::Base), lightBase);
-            const QColor background = app.color(active ? QPalette::Base : QPalette::Window);
+                ASSERT_NE(GetSkinColor(skBackground), lightBackground);
+            const QColor background = GetSkinColor(active ? skFocusedBackground : skBackground);
             const QImage shot = bar->grab().toImage();
             const std::string where = std::string(skin) + (active ? " active" : " inactive");
-            EXPECT_EQ(shot.pixelColor(shot.width() - 3, shot.height() / 2), background) << where;
+            EXPECT_EQ(shot.pixelColor(shot.width() - 3, shot.height() / 2).rgb(), background.rgb()) << where;
+            EXPECT_EQ(bar->TextColor(), GetSkinColor(active ? skFocusedText : skText)) << where;
         }
     }
 }

@@ -533,6 +533,43 @@ TEST_F(Frame2MenuTest, BreadcrumbMenuIsTheCrumbsShellMenuWithoutProgramEntries)
     EXPECT_TRUE(Pane->WatchCanRefresh());
 }
 
+// A crumb's menu acts on the crumb's folder, whatever the list has focused:
+// Search looks in it, Delete bins it; it has no Rename (the folder is not in
+// the list, where names are edited).
+TEST_F(Frame2MenuTest, ACrumbsMenuActsOnItsOwnFolderNotOnTheFocusedItem)
+{
+    Pane->ChangePath(Root + "alpha");
+    Focus(QStringLiteral("inside.txt"));
+    TZMCrumbBar *bar = Pane->CrumbBar();
+    const int root = bar->SegmentCount() - 2;
+    ASSERT_GE(root, 0);
+    const QString folder = QDir::cleanPath(Root);
+    ASSERT_EQ(QDir::cleanPath(bar->SegmentPath(root)), folder);
+    QSignalSpy searched(Pane, &TFrame2::QuerySearch);
+    const auto choose = [&](const char *entry) {
+        QStringList entries;
+        TShellContextMenu::ChooseForTests() = [&entries, entry](QMenu *m) {
+            for (QAction *a : m->actions())
+                entries << a->objectName();
+            return FindAction(m, QString::fromLatin1(entry));
+        };
+        Pane->ZMCrumbContextPopup(QPoint(10, 10), root);
+        return entries;
+    };
+    const QStringList entries = choose("cmd_find");
+    EXPECT_FALSE(entries.contains(QStringLiteral("cmd_rename"))) << entries.join(u' ').toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("cmd_delete")));
+    ASSERT_EQ(searched.size(), 1);
+    EXPECT_EQ(searched[0][0].toStringList(), QStringList{folder});
+
+    choose("cmd_delete");
+    EXPECT_TRUE(WasNotified(pcBeforeDelete));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Launched.isEmpty(); }, 1000));
+    EXPECT_EQ(Launched[0].Kind, okRecycle);
+    ASSERT_EQ(Launched[0].Sources.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(Launched[0].Sources[0]), folder);
+}
+
 TEST_F(Frame2MenuTest, FolderSizeOfTheFocusedFolderAndSpaceOnAFile)
 {
     Focus(QStringLiteral("alpha"));
@@ -816,17 +853,21 @@ TEST_F(Frame2MenuTest, AnotherLanguageRetextsTheHintsOfThePanesButtons)
         EXPECT_EQ(c.Control->toolTip(), ZMText(c.Key)) << c.Key;
         texts.insert(QString::fromLatin1(c.Key), QStringLiteral("Autre ") + QString::fromLatin1(c.Key));
     }
-    // And the crumb bar's edit box confirms with the new language's word.
+    // And the crumb bar's go button, a picture 22 pixels wide (at 96 dpi),
+    // names itself in the new language's word.
     auto *go = Pane->CrumbBar()->findChild<QToolButton *>(QStringLiteral("btnGo"));
     ASSERT_NE(go, nullptr);
-    EXPECT_EQ(go->text(), ZMText("ZMOK"));
+    EXPECT_TRUE(go->text().isEmpty());
+    EXPECT_FALSE(go->icon().isNull());
+    EXPECT_EQ(go->maximumWidth(), 22 * go->logicalDpiX() / 96);
+    EXPECT_EQ(go->toolTip(), ZMText("ZMOK"));
     texts.insert(QStringLiteral("ZMOK"), QStringLiteral("Valider"));
     TZMLanguageTable::Instance().SetLanguageTexts(texts);
     for (const auto &c : cases)
         EXPECT_EQ(c.Control->toolTip(), QStringLiteral("Autre ") + QString::fromLatin1(c.Key)) << c.Key;
-    EXPECT_EQ(go->text(), QStringLiteral("Valider"));
+    EXPECT_EQ(go->toolTip(), QStringLiteral("Valider"));
     TZMLanguageTable::Instance().ResetToBuiltin();
     for (const auto &c : cases)
         EXPECT_EQ(c.Control->toolTip(), ZMText(c.Key)) << c.Key;
-    EXPECT_EQ(go->text(), ZMText("ZMOK"));
+    EXPECT_EQ(go->toolTip(), ZMText("ZMOK"));
 }
