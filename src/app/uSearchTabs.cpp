@@ -182,7 +182,8 @@ void TfrmMainGui::SearchInFolder(TFrame2 *pane, const QStringList &paths)
 
 void TfrmMainGui::CloseSearchTab()
 {
-    if (!FFocused || FFocused->Can(&TLocationCapabilities::BrowseFolders))
+    // Whatever the search pane shows, its Exit closes it; a main pane has no Exit.
+    if (!FFocused || IsMainPane(FFocused) || !FFocused->SearchPanel())
         return;
     TFrame2 *search = FFocused;
     QTabWidget *tabs = TabsOf(search);

@@ -419,13 +419,19 @@ void TFrame2::WatchDragHover()
     FDragHover = new TDragHoverOpener(this);
     FDragHover->Watch(
         FViews,
-        [this](const QPoint &global) {
+        [this](const QPoint &global, const QObject *source) {
             if (!Can(&TLocationCapabilities::BrowseFolders))
                 return -1;
             QAbstractItemView *view = FViews->CurrentListView();
             const int i = view ? FViews->GetItemAt(view->viewport()->mapFromGlobal(global)) : -1;
             const PFSItem it = FControler ? Shown()->GetFSItem(i) : nullptr;
-            return it && it->IsFolder && !it->IsUpDir ? i : -1;
+            if (!it || !it->IsFolder || it->IsUpDir)
+                return -1;
+            // A drag from this list carries its selection and the focused
+            // item (the model's action items): none of them is a target.
+            const auto *from = qobject_cast<const QWidget *>(source);
+            const bool fromHere = from && (from == FViews || FViews->isAncestorOf(from));
+            return fromHere && (it->Selected || it == Shown()->GetFSItemFocused()) ? -1 : i;
         },
         [this](int i) {
             if (!FControler || !Shown()->GetFSItem(i))
@@ -435,7 +441,7 @@ void TFrame2::WatchDragHover()
         });
     FDragHover->Watch(
         FTabPanel,
-        [this](const QPoint &global) {
+        [this](const QPoint &global, const QObject *) {
             const int tab = FTabBar->tabAt(FTabBar->mapFromGlobal(global));
             return tab != FTabBar->currentIndex() ? tab : -1;
         },

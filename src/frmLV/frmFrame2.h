@@ -356,6 +356,7 @@ private:
     QWidget *BuildSidePanels();
     void InitSidePanels();
     void SidePanelsFollowPath();
+    void HideSidePanels();
     void TreeNodeSelected(const ItemIdList &pidl);
     void FTPConnectionChange(const QString &ftpName, int index, TConnectionAction action);
     void BindViewEvents();
@@ -452,6 +453,7 @@ private:
     QWidget *FSvTree = nullptr;
     QWidget *FSvDrives = nullptr;
     QSplitter *FSplTree = nullptr;
+    QWidget *FSideButtons = nullptr; // the strip of the two buttons below
     QToolButton *FSpShellTree = nullptr;
     QToolButton *FSpShellDrives = nullptr;
     TfrmPanelDrive2 *FDrivePanel = nullptr;

@@ -67,7 +67,7 @@ void TFrame2::LanguageChanged()
             control->setToolTip(ZMText(key));
     FStatusBars->ViewModeButton()->setToolTip(ZMText("ZMViewModeHint"));
     if (FSearchPanel)
-        FSearchPanel->ApplyMaskHints();
+        FSearchPanel->LanguageChanged();
     if (!FControler)
         return;
     Shown()->LanguageHasChanged();

@@ -76,6 +76,7 @@ void TFrame2::SearchShow(const QStringList *itemMasks, const QStringList *baseDi
 {
     if (!FSearchPanel)
         BuildSearchPanel();
+    HideSidePanels();
     FCrumbBar->hide();
     FTabPanel->hide();
     for (TFitLabel *label : {FStatusBars->FolderStats(), FStatusBars->DiskSpace(), FStatusBars->SelectionStats()})

@@ -47,6 +47,8 @@ QWidget *TFrame2::BuildSidePanels()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     auto *strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("pnlSideButtons"));
+    FSideButtons = strip;
     auto *stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(0, 0, 0, 0);
     stripLayout->setSpacing(0);
@@ -251,6 +253,18 @@ void TFrame2::HideDrivesPane()
         return;
     FSvDrives->hide();
     FocusList();
+}
+
+// A search pane lists what was found: no folder tree, no drives panel, and
+// no buttons that open them, which would take the pane away from its results.
+void TFrame2::HideSidePanels()
+{
+    FSideButtons->hide();
+    FSpShellTree->setChecked(false);
+    FSpShellDrives->setChecked(false);
+    for (QWidget *panel : {FSvTree, FSvDrives})
+        if (panel)
+            panel->hide();
 }
 
 void TFrame2::TreeNodeSelected(const ItemIdList &pidl)

@@ -181,8 +181,8 @@ void TPaneStatusBars::ApplyDiskSpace(const std::optional<ZMPosix::TZMVolumeSpace
                              .arg(free, locale.toString(space->AvailableToUser), total, locale.toString(space->Total));
     FLbl1->SetForms({text, ZMText("ZMDiskFreeSpaceShort").arg(free, total), ZMText("ZMDiskFreeShort").arg(free)});
     FLbl1->setToolTip(text + u'\n' + ZMText("ZMDiskFreeSpaceByteUnitHint"));
-    // A volume of unknown or zero size shows an empty gauge.
+    // A volume of unknown or zero size has no room left: a full gauge.
     const qint64 size = space->Total;
-    FGauge->SetPosition(size > 0 ? int(qRound64(double(size - space->AvailableToUser) * 100.0 / double(size))) : 0);
+    FGauge->SetPosition(size > 0 ? int(qRound64(double(size - space->AvailableToUser) * 100.0 / double(size))) : 100);
     FGauge->show();
 }

@@ -70,7 +70,7 @@ public:
     // The view-mode switch at the end of the second bar; the pane gives it its menu.
     QToolButton *ViewModeButton() const { return FViewMode; }
 
-    // Free space of the volume of a folder; total 0 or unknown shows an empty
+    // Free space of the volume of a folder; total 0 or unknown shows a full
     // gauge. An empty folder (virtual locations) and a volume that does not
     // answer in time hide gauge and text. Asked in the background.
     void ShowDiskSpace(const QString &folder);

@@ -3,6 +3,7 @@
 #include "UtilsUI/libFolderPickers.h"
 #include "UtilsUI/uRollPanel.h"
 #include "UtilsUI/uTaskDialog.h"
+#include "UtilsUI/uZMCommons.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsLists.h"
@@ -170,6 +171,21 @@ enum TDepth { dpUnlimited, dpSelectedOnly, dpChoose };
 
 QString Key(const char *key) { return QString::fromLatin1(key); }
 
+// The choices of the depth box, by TDepth, and of the size units, by power of 1024.
+QStringList DepthTexts()
+{
+    return {ZMText("ZMSearchDepthUnlimited"), ZMText("ZMSearchDepthSelected"), ZMText("ZMSearchDepthChoose")};
+}
+QStringList UnitTexts() { return {ZMText("ZMUnitByte"), ZMText("ZMUnitKB"), ZMText("ZMUnitMB"), ZMText("ZMUnitGB")}; }
+
+void ShowText(QWidget *control, const QString &text)
+{
+    if (auto *panel = qobject_cast<TRollPanel *>(control))
+        panel->SetHeaderCaption(text);
+    else
+        SetControlCaption(control, text);
+}
+
 } // namespace
 
 QString SearchDateFormat()
@@ -186,6 +202,13 @@ QString SearchTimeFormat()
 }
 
 // ---------------------------------------------------------------- building
+
+template <class TControl> TControl *TfrmSearchPanel::Texted(TControl *control, const char *key)
+{
+    ShowText(control, ZMText(key));
+    FTexts.append({control, key});
+    return control;
+}
 
 TfrmSearchPanel::TfrmSearchPanel(QWidget *parent) : QWidget(parent)
 {
@@ -210,17 +233,21 @@ TfrmSearchPanel::TfrmSearchPanel(QWidget *parent) : QWidget(parent)
     auto *buttons = new QHBoxLayout(FButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     const auto button = [this, buttons](QPushButton *&b, const char *name, const char *text, const char *hint) {
-        b = new QPushButton(ZMText(text), FButtons);
+        b = Texted(new QPushButton(FButtons), text);
         b->setObjectName(Key(name));
-        if (hint)
+        if (hint) {
             b->setToolTip(ZMText(hint));
+            FHints.append({b, hint});
+        }
         buttons->addWidget(b);
     };
     buttons->addStretch(1);
     button(btnExit, "btnExit", "ZMSearchExit", "ZMSearchExitHint");
     button(btnLoadSearch, "btnLoadSearch", "ZMSearchLoad", "ZMSearchLoadHint");
     button(btnSaveSearch, "btnSaveSearch", "ZMSearchSave", "ZMSearchSaveHint");
-    button(btnSearch, "btnSearch", "ZMListFindSearch", nullptr);
+    btnSearch = new QPushButton(ZMText(SearchButtonKey()), FButtons); // its text follows the search
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    buttons->addWidget(btnSearch);
     layout->addWidget(FButtons);
     ApplyMaskHints();
 
@@ -252,7 +279,7 @@ void TfrmSearchPanel::BuildLitePanel()
     pnlSearchLite->setObjectName(QStringLiteral("pnlSearchLite"));
     auto *grid = new QGridLayout(pnlSearchLite);
     grid->setContentsMargins(0, 0, 0, 0);
-    lblNameMaskLite = new QLabel(ZMText("ZMSearchMasksLabel"), pnlSearchLite);
+    lblNameMaskLite = Texted(new QLabel(pnlSearchLite), "ZMSearchMasksLabel");
     lblNameMaskLite->setObjectName(QStringLiteral("lblNameMaskLite"));
     lblNameMaskLite->setWordWrap(true);
     cboFileMasksLite = new QComboBox(pnlSearchLite);
@@ -261,7 +288,7 @@ void TfrmSearchPanel::BuildLitePanel()
     cboFileMasksLite->setInsertPolicy(QComboBox::NoInsert);
     OfferCompletions(cboFileMasksLite);
     lblNameMaskLite->setBuddy(cboFileMasksLite);
-    btnAdvSearch = new QPushButton(ZMText("ZMSearchAdvanced"), pnlSearchLite);
+    btnAdvSearch = Texted(new QPushButton(pnlSearchLite), "ZMSearchAdvanced");
     btnAdvSearch->setObjectName(QStringLiteral("btnAdvSearch"));
     lblScopeLite = new QLabel(pnlSearchLite);
     lblScopeLite->setObjectName(QStringLiteral("lblScopeLite"));
@@ -277,7 +304,7 @@ TRollPanel *TfrmSearchPanel::AddRollPanel(const char *name, const char *captionK
 {
     auto *panel = new TRollPanel(FAdvanced);
     panel->setObjectName(Key(name));
-    panel->SetHeaderCaption(ZMText(captionKey));
+    Texted(panel, captionKey);
     page->setParent(panel);
     page->setObjectName(Key(name) + QStringLiteral("Page"));
     static_cast<QVBoxLayout *>(panel->layout())->insertWidget(1, page);
@@ -296,7 +323,7 @@ QWidget *TfrmSearchPanel::BuildNameLocationPage()
     auto *grid = new QGridLayout(page);
     int row = 0;
     const auto label = [&](const char *key, QWidget *buddy) {
-        auto *l = new QLabel(ZMText(key), page);
+        auto *l = Texted(new QLabel(page), key);
         l->setWordWrap(true);
         l->setBuddy(buddy);
         grid->addWidget(l, row++, 0, 1, 3);
@@ -317,9 +344,9 @@ QWidget *TfrmSearchPanel::BuildNameLocationPage()
     label("ZMSearchFoldersLabel", edFolderList);
     grid->addWidget(edFolderList, row, 0, 1, 2);
     grid->addWidget(btnFolderList, row++, 2);
-    chkLookIntoSupportedArchives = new QCheckBox(ZMText("ZMSearchArchives"), page);
+    chkLookIntoSupportedArchives = Texted(new QCheckBox(page), "ZMSearchArchives");
     chkLookIntoSupportedArchives->setObjectName(QStringLiteral("chkLookIntoSupportedArchives"));
-    chkIgnoreReparsePoints = new QCheckBox(ZMText("ZMSearchIgnoreLinks"), page);
+    chkIgnoreReparsePoints = Texted(new QCheckBox(page), "ZMSearchIgnoreLinks");
     chkIgnoreReparsePoints->setObjectName(QStringLiteral("chkIgnoreReparsePoints"));
     grid->addWidget(chkLookIntoSupportedArchives, row, 0);
     grid->addWidget(chkIgnoreReparsePoints, row++, 1);
@@ -332,7 +359,7 @@ QWidget *TfrmSearchPanel::BuildNameLocationPage()
     label("ZMSearchContentLabel", cboFileContent);
     grid->addWidget(cboFileContent, row++, 0, 1, 3);
     const auto check = [&](QCheckBox *&box, const char *name, const char *key, int column) {
-        box = new QCheckBox(ZMText(key), page);
+        box = Texted(new QCheckBox(page), key);
         box->setObjectName(Key(name));
         grid->addWidget(box, row, column);
     };
@@ -345,8 +372,7 @@ QWidget *TfrmSearchPanel::BuildNameLocationPage()
 
     cboSearchDepthOptions = new QComboBox(page);
     cboSearchDepthOptions->setObjectName(QStringLiteral("cboSearchDepthOptions"));
-    cboSearchDepthOptions->addItems({ZMText("ZMSearchDepthUnlimited"), ZMText("ZMSearchDepthSelected"),
-                                     ZMText("ZMSearchDepthChoose")});
+    cboSearchDepthOptions->addItems(DepthTexts());
     seSearchDepthCustom = new QSpinBox(page);
     seSearchDepthCustom->setObjectName(QStringLiteral("seSearchDepthCustom"));
     seSearchDepthCustom->setRange(0, 65535);
@@ -362,7 +388,7 @@ QWidget *TfrmSearchPanel::BuildDateTimePage()
     auto *page = new QWidget;
     auto *grid = new QGridLayout(page);
     const auto radio = [&](QRadioButton *&r, const char *name, const char *key, int row, int column) {
-        r = new QRadioButton(ZMText(key), page);
+        r = Texted(new QRadioButton(page), key);
         r->setObjectName(Key(name));
         grid->addWidget(r, row, column);
         connect(r, &QRadioButton::toggled, this, &TfrmSearchPanel::UpdateEnabledStates);
@@ -377,7 +403,7 @@ QWidget *TfrmSearchPanel::BuildDateTimePage()
     const char *prefixes[3] = {"Mod", "LastAcc", "Creat"};
     for (int k = 0; k < 3; ++k) {
         TDateRow &r = DateRows[size_t(k)];
-        r.Check = new QCheckBox(ZMText(checks[k][1]), page);
+        r.Check = Texted(new QCheckBox(page), checks[k][1]);
         r.Check->setObjectName(Key(checks[k][0]));
         QFont bold = r.Check->font();
         bold.setBold(true);
@@ -399,10 +425,10 @@ QWidget *TfrmSearchPanel::BuildDateTimePage()
             t->setDisplayFormat(SearchTimeFormat());
             return t;
         };
-        line->addWidget(new QLabel(ZMText("ZMSearchBetween"), r.Pickers));
+        line->addWidget(Texted(new QLabel(r.Pickers), "ZMSearchBetween"));
         line->addWidget(r.DateFrom = date(QStringLiteral("DateFrom")));
         line->addWidget(r.TimeFrom = time(QStringLiteral("TimeFrom")));
-        line->addWidget(new QLabel(ZMText("ZMSearchAnd"), r.Pickers));
+        line->addWidget(Texted(new QLabel(r.Pickers), "ZMSearchAnd"));
         line->addWidget(r.DateTo = date(QStringLiteral("DateTo")));
         line->addWidget(r.TimeTo = time(QStringLiteral("TimeTo")));
         line->addStretch(1);
@@ -417,9 +443,9 @@ QWidget *TfrmSearchPanel::BuildSizeAttrPage()
 {
     auto *page = new QWidget;
     auto *grid = new QGridLayout(page);
-    rbSizeDontCare = new QRadioButton(ZMText("ZMSearchIgnoreSize"), page);
+    rbSizeDontCare = Texted(new QRadioButton(page), "ZMSearchIgnoreSize");
     rbSizeDontCare->setObjectName(QStringLiteral("rbSizeDontCare"));
-    rbSizeBetween = new QRadioButton(ZMText("ZMSearchSizeBetween"), page);
+    rbSizeBetween = Texted(new QRadioButton(page), "ZMSearchSizeBetween");
     rbSizeBetween->setObjectName(QStringLiteral("rbSizeBetween"));
     const auto number = [page](const char *name) {
         auto *s = new QSpinBox(page);
@@ -441,22 +467,22 @@ QWidget *TfrmSearchPanel::BuildSizeAttrPage()
     sizeLine->addWidget(rbSizeBetween);
     sizeLine->addWidget(seSizeNum1);
     sizeLine->addWidget(cbSizeUnit1);
-    sizeLine->addWidget(new QLabel(ZMText("ZMSearchAnd"), page));
+    sizeLine->addWidget(Texted(new QLabel(page), "ZMSearchAnd"));
     sizeLine->addWidget(seSizeNum2);
     sizeLine->addWidget(cbSizeUnit2);
     sizeLine->addStretch(1);
     grid->addLayout(sizeLine, 0, 0, 1, 5);
     connect(rbSizeBetween, &QRadioButton::toggled, this, &TfrmSearchPanel::UpdateEnabledStates);
 
-    grid->addWidget(new QLabel(ZMText("ZMSearchAttributesLabel"), page), 1, 0, 1, 5);
+    grid->addWidget(Texted(new QLabel(page), "ZMSearchAttributesLabel"), 1, 0, 1, 5);
     for (int i = 0; i < 15; ++i) {
-        auto *box = new QCheckBox(ZMText(AttributeTable[i].CaptionKey), page);
+        auto *box = Texted(new QCheckBox(page), AttributeTable[i].CaptionKey);
         box->setObjectName(QStringLiteral("chkAttr") + Key(AttributeTable[i].IniKey));
         box->setTristate(true);
         AttributeBoxes[size_t(i)] = box;
         grid->addWidget(box, 2 + i / 5, i % 5);
     }
-    sbResetDefaultAttrs = new QPushButton(ZMText("ZMSearchResetAttributes"), page);
+    sbResetDefaultAttrs = Texted(new QPushButton(page), "ZMSearchResetAttributes");
     sbResetDefaultAttrs->setObjectName(QStringLiteral("sbResetDefaultAttrs"));
     grid->addWidget(sbResetDefaultAttrs, 5, 0, 1, 2);
     connect(sbResetDefaultAttrs, &QPushButton::clicked, this, &TfrmSearchPanel::ResetDefaultAttributes);
@@ -484,7 +510,7 @@ bool TfrmSearchPanel::IsLite() const { return !pnlSearchLite->isHidden(); }
 
 bool TfrmSearchPanel::Searching() const { return FModel && FModel->Busy(); }
 
-void TfrmSearchPanel::ExpandOnly(TRollPanel *expanded)
+void TfrmSearchPanel::ExpandOnly(TRollPanel *expanded, bool focusIt)
 {
     for (TRollPanel *panel : {rpSearchNameLocation, rpSearchDateTime, rpSearchSizeAttr}) {
         QWidget *page = panel->layout()->itemAt(1)->widget();
@@ -501,7 +527,7 @@ void TfrmSearchPanel::ExpandOnly(TRollPanel *expanded)
         panel->SetRollState(open ? rsExpanded : rsCollapsed);
         panel->RollAnimation = animated;
     }
-    if (QWidget *page = expanded->layout()->itemAt(1)->widget())
+    if (QWidget *page = expanded->layout()->itemAt(1)->widget(); page && focusIt)
         page->setFocus();
     FitHeight();
 }
@@ -557,7 +583,7 @@ void TfrmSearchPanel::ResetCriteria()
     for (auto [number, unit] : {std::pair{seSizeNum1, cbSizeUnit1}, std::pair{seSizeNum2, cbSizeUnit2}}) {
         number->setValue(0);
         unit->clear();
-        unit->addItems({ZMText("ZMUnitByte"), ZMText("ZMUnitKB"), ZMText("ZMUnitMB"), ZMText("ZMUnitGB")});
+        unit->addItems(UnitTexts());
         unit->setCurrentIndex(0);
     }
     ResetDefaultAttributes();
@@ -568,6 +594,50 @@ void TfrmSearchPanel::ApplyMaskHints()
 {
     for (QComboBox *box : {cboFileMasksLite, cboFileMasks})
         box->setToolTip(ZMText("ZMCommMaskHint"));
+}
+
+void TfrmSearchPanel::LanguageChanged()
+{
+    for (const auto &[control, key] : std::as_const(FTexts))
+        if (control)
+            ShowText(control, ZMText(key));
+    for (const auto &[control, key] : std::as_const(FHints))
+        if (control)
+            control->setToolTip(ZMText(key));
+    ApplyMaskHints();
+    // The choices keep their places: only their words change.
+    const auto retext = [](QComboBox *box, const QStringList &texts) {
+        for (int i = 0; i < box->count() && i < texts.size(); ++i)
+            box->setItemText(i, texts[i]);
+    };
+    retext(cboSearchDepthOptions, DepthTexts());
+    retext(cbSizeUnit1, UnitTexts());
+    retext(cbSizeUnit2, UnitTexts());
+    ShowScope();
+    btnSearch->setText(ZMText(SearchButtonKey()));
+    // Longer or shorter words may take more or fewer lines.
+    if (!IsLite())
+        for (TRollPanel *panel : {rpSearchNameLocation, rpSearchDateTime, rpSearchSizeAttr})
+            if (panel->RollState() == rsExpanded)
+                ExpandOnly(panel, false);
+    FitHeight();
+}
+
+void TfrmSearchPanel::ShowScope()
+{
+    lblScopeLite->setText(ZMText("ZMSearchScopeLabel").arg(edFolderList->text().replace(u';', QStringLiteral("; "))));
+}
+
+const char *TfrmSearchPanel::SearchButtonKey() const
+{
+    switch (FStage) {
+    case TSearchStage::Searching:
+        return "ZMListFindAbort";
+    case TSearchStage::Aborting:
+        return "ZMListFindWait";
+    default:
+        return "ZMListFindSearch";
+    }
 }
 
 void TfrmSearchPanel::SearchShow(const QStringList *itemMasks, const QStringList *baseDirs, TSearchLiteSetting lite)
@@ -608,7 +678,7 @@ void TfrmSearchPanel::SearchShow(const QStringList *itemMasks, const QStringList
     }
     if (edFolderList->text().trimmed().isEmpty())
         edFolderList->setText(HomeFolder());
-    lblScopeLite->setText(ZMText("ZMSearchScopeLabel").arg(edFolderList->text().replace(u';', QStringLiteral("; "))));
+    ShowScope();
 
     ResetCriteria();
     if (IsLite()) {
@@ -885,17 +955,14 @@ void TfrmSearchPanel::RestateStatus()
     switch (FStage) {
     case TSearchStage::Searching:
         emit StatusText(1, ZMText("ZMListFindSearching"), QColor());
-        btnSearch->setText(ZMText("ZMListFindAbort"));
         break;
     case TSearchStage::Aborting:
         emit StatusText(1, ZMText("ZMListFindAborting"), Qt::red);
-        btnSearch->setText(ZMText("ZMListFindWait"));
         break;
     case TSearchStage::Complete:
     case TSearchStage::Aborted:
         emit StatusText(1, ZMText(FStage == TSearchStage::Aborted ? "ZMListFindResAborted" : "ZMListFindResComplete"),
                         FStage == TSearchStage::Aborted ? QColor(Qt::red) : QColor());
-        btnSearch->setText(ZMText("ZMListFindSearch"));
         break;
     case TSearchStage::None:
         break;

@@ -75,12 +75,10 @@ public:
     void btnSearchClick();
     // The keys entered the panel (true) or left it.
     void SetEntered(bool entered);
-    // The hint of both name-mask boxes (how masks are written), in the
-    // language of the moment.
-    void ApplyMaskHints();
-    // The search's status labels and the Search button's text again, in the
-    // language of the moment (after a change of language, which gave the
-    // labels to the folder's statistics).
+    // Every text of the panel again, in the language of the moment.
+    void LanguageChanged();
+    // The search's status labels again, in the language of the moment (after
+    // a change of language, which gave the labels to the folder's statistics).
     void RestateStatus();
     void btnExitClick();
     void btnAdvSearchClick();
@@ -170,7 +168,13 @@ private:
     QWidget *BuildDateTimePage();
     QWidget *BuildSizeAttrPage();
     TRollPanel *AddRollPanel(const char *name, const char *captionKey, QWidget *page);
-    void ExpandOnly(TRollPanel *panel);
+    // The control shows the key's text (a label's, a button's, a roll
+    // panel's caption) and shows it anew when the language changes.
+    template <class TControl> TControl *Texted(TControl *control, const char *key);
+    void ApplyMaskHints();
+    void ShowScope();
+    const char *SearchButtonKey() const;
+    void ExpandOnly(TRollPanel *panel, bool focusIt = true);
     void UpdateEnabledStates();
     void ResetCriteria();
     void StartSearch();
@@ -193,4 +197,6 @@ private:
     QString FCurrentFolder; // the folder the engine entered last, guarded by FFolderLock
     QWidget *FAdvanced = nullptr;
     QWidget *FButtons = nullptr;
+    QList<QPair<QPointer<QWidget>, const char *>> FTexts;
+    QList<QPair<QPointer<QWidget>, const char *>> FHints;
 };

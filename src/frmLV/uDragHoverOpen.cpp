@@ -7,11 +7,7 @@
 TDragHoverOpener::TDragHoverOpener(QObject *parent) : QObject(parent)
 {
     FTimer.setSingleShot(true);
-    connect(&FTimer, &QTimer::timeout, this, [this] {
-        const int target = std::exchange(FTarget, -1);
-        if (FWatchedIndex >= 0 && FWatchedIndex < int(FWatched.size()) && FWatched[FWatchedIndex].Area && target >= 0)
-            FWatched[FWatchedIndex].Open(target);
-    });
+    connect(&FTimer, &QTimer::timeout, this, &TDragHoverOpener::TimeOut);
 }
 
 TDragHoverOpener::~TDragHoverOpener()
@@ -20,7 +16,7 @@ TDragHoverOpener::~TDragHoverOpener()
         QCoreApplication::instance()->removeEventFilter(this);
 }
 
-void TDragHoverOpener::Watch(QWidget *area, std::function<int(const QPoint &)> targetAt, std::function<void(int)> open)
+void TDragHoverOpener::Watch(QWidget *area, TTargetAt targetAt, std::function<void(int)> open)
 {
     if (FWatched.empty())
         QCoreApplication::instance()->installEventFilter(this);
@@ -33,24 +29,56 @@ void TDragHoverOpener::Stop()
     FTarget = -1;
 }
 
+void TDragHoverOpener::TimeOut()
+{
+    const int target = std::exchange(FTarget, -1);
+    if (target < 0 || FWatchedIndex < 0 || FWatchedIndex >= int(FWatched.size()))
+        return;
+    const TWatched &watched = FWatched[FWatchedIndex];
+    // The drag must still rest there: last seen inside the area, over the same target.
+    QWidget *area = watched.Area;
+    QWidget *last = FLastWidget;
+    if (!area || !last || !area->isAncestorOf(last)) // isAncestorOf: also the area itself
+        return;
+    if (watched.TargetAt(FLastGlobal, FLastSource) == target)
+        watched.Open(target);
+}
+
 bool TDragHoverOpener::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave && type != QEvent::Drop)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
-    int index = -1;
-    for (int i = 0; widget && i < int(FWatched.size()); ++i)
-        if (QWidget *area = FWatched[i].Area; area && (area == widget || area->isAncestorOf(widget)))
-            index = i;
-    if (index < 0)
+    if (!widget)
         return false;
-    if (type == QEvent::DragLeave || type == QEvent::Drop) {
+    // A drag event a widget inside an area leaves unanswered goes on to its
+    // parents: there it tells nothing new.
+    for (const TWatched &w : FWatched)
+        if (w.Area && w.Area != widget && widget->isAncestorOf(w.Area))
+            return false;
+    const bool moved = type == QEvent::DragEnter || type == QEvent::DragMove;
+    if (moved) {
+        const auto *drag = static_cast<QDragMoveEvent *>(event);
+        FLastWidget = widget;
+        FLastGlobal = widget->mapToGlobal(drag->position().toPoint());
+        FLastSource = drag->source();
+    }
+    int index = -1;
+    for (int i = 0; i < int(FWatched.size()); ++i)
+        if (QWidget *area = FWatched[i].Area; area && area->isAncestorOf(widget))
+            index = i;
+    if (index < 0) {
+        // The drag went on elsewhere: it no longer rests on the target.
+        if (moved)
+            Stop();
+        return false;
+    }
+    if (!moved) {
         Stop();
         return false;
     }
-    const QPoint global = widget->mapToGlobal(static_cast<QDragMoveEvent *>(event)->position().toPoint());
-    const int target = FWatched[index].TargetAt(global);
+    const int target = FWatched[index].TargetAt(FLastGlobal, FLastSource);
     if (target < 0) {
         Stop();
     } else if (target != FTarget || index != FWatchedIndex) {

@@ -22,8 +22,11 @@ public:
     ~TDragHoverOpener() override;
 
     // Drags over area or any widget inside it: targetAt gives the target under
-    // a screen point (-1: none); open is what resting on a target does.
-    void Watch(QWidget *area, std::function<int(const QPoint &globalPos)> targetAt, std::function<void(int)> open);
+    // a screen point for a drag from source (none: from another program; -1:
+    // no target); open is what resting on a target does. The target opens only
+    // while the drag still rests on it.
+    using TTargetAt = std::function<int(const QPoint &globalPos, const QObject *source)>;
+    void Watch(QWidget *area, TTargetAt targetAt, std::function<void(int)> open);
     int DelayMs = 1000;
     // The target the timer runs for (-1: none).
     int PendingTarget() const { return FTarget; }
@@ -35,13 +38,18 @@ private:
     struct TWatched
     {
         QPointer<QWidget> Area;
-        std::function<int(const QPoint &)> TargetAt;
+        TTargetAt TargetAt;
         std::function<void(int)> Open;
     };
     void Stop();
+    void TimeOut();
 
     std::vector<TWatched> FWatched;
     QTimer FTimer;
     int FTarget = -1;
     int FWatchedIndex = -1;
+    // Where the drag was last seen, in whatever part of the application.
+    QPointer<QWidget> FLastWidget;
+    QPoint FLastGlobal;
+    QPointer<QObject> FLastSource;
 };

@@ -5,7 +5,9 @@
 #include "zmRecordingOperations.h"
 #include "zmEngineQuestions.h"
 
+#include "UtilsUI/uRollPanel.h"
 #include "UtilsUI/uTaskDialog.h"
+#include "app/frmRibbon.h"
 #include "frmLV/frmSearchFS.h"
 #include "frmLV/frmSearchPanel.h"
 #include "frmLV/frmFilter.h"
@@ -23,6 +25,10 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QCheckBox>
+#include <QAbstractSpinBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QMenu>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
@@ -182,6 +188,91 @@ TEST_F(SearchTabs, ALanguageChangeKeepsTheSearchStatusInTheNewLanguage)
     EXPECT_EQ(search->SearchPanel()->btnSearch->text(), QStringLiteral("&Suchen"));
     // The folder pane beside it takes the new language its own way.
     EXPECT_FALSE(window->Frame22()->StatusBars()->FolderStats()->text().contains(QStringLiteral("gefunden")));
+}
+
+// A language chosen from the window's menu while a search tab shows: every
+// text of the search panel (labels, boxes, buttons, section captions, the
+// choices of its lists, the hints) shows in it. The language made here marks
+// every built-in text; a text left unmarked was not shown anew.
+TEST_F(SearchTabs, EveryTextOfTheSearchPanelFollowsTheLanguageChosen)
+{
+    const QString mark = QStringLiteral("\u00bb");
+    const auto escaped = [](QString text) {
+        return text.replace(u'\\', QLatin1String("\\\\")).replace(u'\n', QLatin1String("\\n"))
+            .replace(u'\r', QLatin1String("\\r")).replace(u'\t', QLatin1String("\\t"));
+    };
+    QString language = QStringLiteral("[Language]\nID=1061\nName=Marked\n[Texts]\n");
+    QDirIterator builtin(QStringLiteral(ZM_SOURCE_DIR "/src/lang/builtin"), {QStringLiteral("*.lng")}, QDir::Files);
+    int keys = 0;
+    while (builtin.hasNext()) {
+        const QHash<QString, QString> texts = TZMLanguageTable::ParseLngText(QString::fromUtf8(ZMTest::ReadFile(builtin.next())));
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it, ++keys)
+            language += it.key() + u'=' + escaped(mark + it.value()) + u'\n';
+    }
+    ASSERT_GT(keys, 100);
+    const QString folder = ZMTest::NewTempFolder("lang");
+    ZMTest::WriteFile(folder + "marked.lng", language.toUtf8());
+    TZMLanguageTable::Instance().RegisterLanguageFiles(folder);
+    const auto builtinAgain = qScopeGuard([] { TZMLanguageTable::Instance().ResetToBuiltin(); });
+
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    TFrame2 *search = OpenSearchTabFromLeft(*window);
+    ASSERT_NE(search, nullptr);
+    TfrmSearchPanel *panel = search->SearchPanel();
+    // Every text of the panel: which widget, what of it, the text.
+    struct TShown
+    {
+        QPointer<QWidget> Widget;
+        QString What;
+        QString Text;
+    };
+    const auto shown = [&] {
+        QList<TShown> all;
+        for (QWidget *w : panel->findChildren<QWidget *>()) {
+            // The pickers' and boxes' own parts (a calendar's month names) are
+            // not the panel's, nor are glyphs: "..." and the sections' roll buttons.
+            bool inner = false;
+            for (QWidget *up = w->parentWidget(); up && up != panel; up = up->parentWidget())
+                inner = inner || qobject_cast<QAbstractSpinBox *>(up) || qobject_cast<QComboBox *>(up);
+            if (inner || w == panel->btnFolderList || w->objectName() == QLatin1String("PanelButton"))
+                continue;
+            if (auto *label = qobject_cast<QLabel *>(w); label && !label->text().isEmpty())
+                all.append({w, QStringLiteral("text"), label->text()});
+            if (auto *button = qobject_cast<QAbstractButton *>(w); button && !button->text().isEmpty())
+                all.append({w, QStringLiteral("text"), button->text()});
+            if (auto *section = qobject_cast<TRollPanel *>(w))
+                all.append({w, QStringLiteral("caption"), section->HeaderCaption()});
+            if (!w->toolTip().isEmpty())
+                all.append({w, QStringLiteral("hint"), w->toolTip()});
+            if (auto *box = qobject_cast<QComboBox *>(w); box && !box->isEditable())
+                for (int i = 0; i < box->count(); ++i)
+                    all.append({w, QStringLiteral("choice %1").arg(i), box->itemText(i)});
+        }
+        return all;
+    };
+    // The advanced form, a size unit chosen: the choice stays through the change.
+    panel->btnAdvSearchClick();
+    panel->rbSizeBetween->setChecked(true);
+    panel->cbSizeUnit2->setCurrentIndex(2);
+    panel->cboSearchDepthOptions->setCurrentIndex(2);
+    const QList<TShown> before = shown();
+    ASSERT_GT(before.size(), 40);
+
+    ASSERT_TRUE(ChooseLanguage(window.get(), 1061));
+    ASSERT_EQ(ZMText("ZMSearchExit"), mark + QStringLiteral("&Exit"));
+
+    const QList<TShown> after = shown();
+    ASSERT_EQ(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE((before[i].Widget ? before[i].Widget->objectName() + u' ' + before[i].Widget->metaObject()->className()
+                                       : QStringLiteral("gone"))
+                         .toStdString()
+                     + ' ' + before[i].What.toStdString());
+        EXPECT_EQ(after[i].Text, mark + before[i].Text);
+    }
+    EXPECT_EQ(panel->cbSizeUnit2->currentIndex(), 2);
+    EXPECT_EQ(panel->cboSearchDepthOptions->currentIndex(), 2);
+    EXPECT_TRUE(panel->seSearchDepthCustom->isEnabled());
 }
 
 // A search saved through the panel's dialog, the tab left, a new search tab

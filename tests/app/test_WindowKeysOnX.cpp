@@ -59,6 +59,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -1062,6 +1063,108 @@ TEST_F(KeysOnX, AFileDraggedOutOfAFolderItCannotLeaveIsCopied)
     CloseDesktopAlert();
 }
 
+// "Search items" of the Home tab, by the pointer, on a file of the left list:
+// the search tab lists what it finds and offers nothing that browses folders
+// (no folder tree, no drives panel, no buttons opening them). Its Exit
+// closes it whatever it shows.
+TEST_F(KeysOnX, ASearchTabOffersNoFolderTreeOrDrivesAndItsExitAlwaysCloses)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_TRUE(ClickItem(left, "file.txt"));
+    // Home, then its "Search items", or the entry of the "more" menu where a
+    // narrow window put it.
+    TZMRibbon *ribbon = window->RibbonMenus()->Ribbon();
+    QAction *searchItems = window->Action(TActionId::SearchForShellItem);
+    const auto searchButton = [&]() -> QToolButton * {
+        for (QToolButton *button : ribbon->TabToolBar(1)->findChildren<QToolButton *>())
+            if (button->defaultAction() == searchItems && button->isVisible())
+                return button;
+        return nullptr;
+    };
+    const QPoint home = ribbon->Tabs()->mapToGlobal(ribbon->Tabs()->tabRect(0).center());
+    ASSERT_TRUE(RunXdotool({"mousemove", QString::number(home.x()), QString::number(home.y()), "click", "1"}));
+    QToolButton *more = ribbon->OverflowButton(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searchButton() || (more && more->isVisible()); }, 5000));
+    // The "more" menu runs a loop of its own: its entry is clicked from inside it.
+    QTimer entryClicker;
+    QObject::connect(&entryClicker, &QTimer::timeout, [&] {
+        QMenu *cut = more->menu();
+        if (!cut || !cut->isVisible() || !cut->actions().contains(searchItems))
+            return;
+        entryClicker.stop();
+        const QPoint at = cut->mapToGlobal(cut->actionGeometry(searchItems).center());
+        RunXdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    });
+    if (QToolButton *button = searchButton()) {
+        ASSERT_TRUE(ClickThenKeys(button));
+    } else {
+        entryClicker.start(50);
+        ASSERT_TRUE(ClickThenKeys(more));
+    }
+    TFrame2 *search = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        search = window->SearchPaneOn(window->LeftTabs());
+        return search && search->isVisible() && search->SearchPanel()->isVisible();
+    }, 10000));
+    EXPECT_FALSE(search->TreeButton()->isVisible());
+    EXPECT_FALSE(search->DrivesButton()->isVisible());
+    EXPECT_FALSE(search->TreeOpen());
+    EXPECT_FALSE(search->DrivesPaneOpen());
+    // The pane's left edge, where the buttons sat, is the search panel's.
+    const QPoint edge = search->mapToGlobal(QPoint(4, search->SearchPanel()->mapTo(search, QPoint(0, 0)).y() + 4));
+    EXPECT_TRUE(search->SearchPanel()->isAncestorOf(QApplication::widgetAt(edge))
+                || QApplication::widgetAt(edge) == search->SearchPanel())
+        << QApplication::widgetAt(edge);
+
+    // Shown a folder all the same (as a tree would have opened it), the
+    // tab still goes with its Exit.
+    search->ChangePath(QDir::homePath());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->Can(&TLocationCapabilities::BrowseFolders) && !search->IsRefreshing(); }, 10000));
+    ASSERT_TRUE(ClickThenKeys(search->SearchPanel()->btnExit));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->SearchPaneOn(window->LeftTabs()) == nullptr; }, 5000))
+        << "Exit closes the search tab";
+    EXPECT_EQ(window->LeftTabs()->currentWidget(), left);
+}
+
+// A folder dragged quickly out of its list onto the other pane, and held
+// there: the folder under the drag opens in the other pane, and the pane the
+// drag came from keeps its folder: the dragged folder never opens. Escape then
+// ends the drag without a drop.
+TEST_F(KeysOnX, AFolderDraggedOutOfItsListNeverOpensThere)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FRight + "gamma/inside.txt", "x");
+    ZMSettings::ThumbFlowLV1Visible = false; // the lists' rows stay where they were laid out
+    ZMSettings::ThumbFlowLV2Visible = false;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    TFrame2 *right = window->Frame22();
+    QPoint from, onSub;
+    ASSERT_TRUE(PlaceOfItem(right, ZMTest::ListedRowOfFile(right->Controler()->ModelInUse(), "gamma"), from));
+    ASSERT_TRUE(PlaceOfItem(left, ZMTest::ListedRowOfFile(left->Controler()->ModelInUse(), "sub"), onSub));
+    bool reachedLeft = false;
+    TEventWatch arrivals(ListOf(left)->viewport(), QEvent::DragEnter, [&] { reachedLeft = true; });
+    const auto move = [](QPoint p) { return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())}; };
+    // Out of the list within a tenth of a second, then held still over
+    // "sub" for longer than a drag takes to open a folder.
+    QProcess drag;
+    drag.start("xdotool", move(from) + QStringList{"mousedown", "1", "sleep", "0.1"} + move(from + QPoint(-12, 2))
+                              + QStringList{"sleep", "0.05"} + move(onSub + QPoint(10, 0)) + QStringList{"sleep", "0.05"}
+                              + move(onSub) + QStringList{"sleep", "2", "key", "Escape", "sleep", "0.3", "mouseup", "1"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == FLeft + "sub/"; }, 15000))
+        << "resting on a folder of the other pane opens it: " << left->ReturnPath().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drag.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_TRUE(reachedLeft);
+    EXPECT_EQ(WithEndSlash(right->ReturnPath()), FRight) << "the dragged folder did not open where it came from";
+    EXPECT_EQ(right->TabBar()->count(), 1) << "nor in a new tab";
+    EXPECT_TRUE(QFileInfo::exists(FRight + "gamma/inside.txt"));
+    EXPECT_FALSE(QFileInfo::exists(FLeft + "gamma")) << "no drop";
+}
+
 // Ctrl+C on an archive's entry, Ctrl+V in the other pane: the entry is
 // extracted when the paste asks for it; when it cannot be any more (the
 // archive went meanwhile) the paste says the unarchiving failed, not that the
@@ -1471,14 +1574,7 @@ TEST_F(KeysOnX, TheTrayMenuFollowsTheLanguageChosen)
     ASSERT_NE(tray, nullptr) << "the window sees the tray";
     ASSERT_TRUE(window->Action(TActionId::CloseToTray)->isChecked());
 
-    QMenu languages;
-    window->findChild<TfrmRibbonMenus *>()->FillLanguagesMenu(&languages);
-    QAction *testisch = nullptr;
-    for (QAction *entry : languages.actions())
-        if (entry->data().toInt() == 1031)
-            testisch = entry;
-    ASSERT_NE(testisch, nullptr);
-    testisch->trigger();
+    ASSERT_TRUE(ChooseLanguage(window.get(), 1031));
 
     window->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible() && tray->isVisible(); }, 5000));
@@ -1510,14 +1606,7 @@ TEST_F(KeysOnX, ThePaneToolBarsCommandsFollowTheLanguageChosen)
     TZMLanguageTable::Instance().RegisterLanguageFiles(folder);
     auto window = StartWindow(FLeft, FRight);
 
-    QMenu languages;
-    window->findChild<TfrmRibbonMenus *>()->FillLanguagesMenu(&languages);
-    QAction *testisch = nullptr;
-    for (QAction *entry : languages.actions())
-        if (entry->data().toInt() == 1031)
-            testisch = entry;
-    ASSERT_NE(testisch, nullptr);
-    testisch->trigger();
+    ASSERT_TRUE(ChooseLanguage(window.get(), 1031));
 
     // What the button of a toolbar's action shows and tells.
     const auto buttonOf = [&](bool left, const QString &name) {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QProcess>
 #include <QTabBar>
 #include <QTest>
@@ -40,6 +41,20 @@ inline QAction *ActionNamed(const TfrmMainGui *window, const QString &name)
 inline QAction *ActionNamed(const std::unique_ptr<TfrmMainGui> &window, const QString &name)
 {
     return ActionNamed(window.get(), name);
+}
+
+// The language of the identifier chosen from the window's languages menu, as
+// the user chooses it; false when the menu does not offer it.
+inline bool ChooseLanguage(TfrmMainGui *window, int langID)
+{
+    QMenu languages;
+    window->RibbonMenus()->FillLanguagesMenu(&languages);
+    for (QAction *entry : languages.actions())
+        if (entry->data().toInt() == langID) {
+            entry->trigger();
+            return true;
+        }
+    return false;
 }
 
 class TMainWindowFixture : public ::testing::Test

@@ -19,6 +19,7 @@
 #include "platform/uDirectoryWatch.h"
 #include "platform/uPathBytes.h"
 #include "Utils/uColorWord.h"
+#include "platform/uVolumeSpace.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
@@ -784,6 +785,38 @@ TEST(PaneStatusBars, GaugeColourAndBounds)
     TPaneStatusBars bars;
     bars.ShowDiskSpace(QStringLiteral("/nonexistent/folder"));
     EXPECT_TRUE(bars.DiskSpace()->text().isEmpty());
+}
+
+// The gauge shows the used share of the volume, rounded; a volume that
+// tells no size (or a size of 0) has no room: the gauge is full, in red.
+TEST(PaneStatusBars, TheGaugeShowsTheUsedShareAndAVolumeOfNoSizeAsFull)
+{
+    const struct
+    {
+        qint64 Total, Available;
+        int Percent;
+    } cases[] = {{1000, 750, 25}, {1000, 0, 100}, {1000, 1000, 0}, {3, 1, 67}, {0, 0, 100}, {0, 4096, 100}};
+    const auto probe = qScopeGuard([] {
+        ZMVolumeSpace::SetProbe({});
+        ZMVolumeSpace::Invalidate();
+    });
+    const QString folder = ZMTest::NewTempFolder("gauge");
+    TPaneStatusBars bars;
+    bars.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Total << " bytes, " << c.Available << " free");
+        ZMVolumeSpace::Invalidate();
+        ZMVolumeSpace::SetProbe([c](const QString &) -> ZMVolumeSpace::TSpace {
+            return ZMPosix::TZMVolumeSpace{c.Total, c.Available};
+        });
+        bars.ShowDiskSpace(QString());
+        ASSERT_FALSE(bars.Gauge()->isVisible());
+        bars.ShowDiskSpace(folder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bars.Gauge()->isVisible(); }, 10000));
+        EXPECT_EQ(bars.Gauge()->Percent(), c.Percent);
+        const QColor left = c.Percent > 0 ? DiskGaugeColor(c.Percent) : bars.Gauge()->palette().color(QPalette::Base);
+        EXPECT_EQ(bars.Gauge()->grab().toImage().pixelColor(2, bars.Gauge()->height() / 2), left) << "the gauge's left end";
+    }
 }
 
 // A status text set while the bars are shown is placed at once: no layout

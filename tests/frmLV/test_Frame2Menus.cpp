@@ -777,7 +777,17 @@ TEST_F(Frame2MenuTest, ADragRestingOnAFolderOrATabOpensIt)
     ASSERT_EQ(Pane->TabBar()->count(), 2);
     Pane->ChangePath(Root);
     const int other = Pane->TabBar()->currentIndex() == 0 ? 1 : 0;
-    // The strip around the tabs takes the drag; the tab under it is what counts.
+    // The strip around the tabs takes the drag; the tab under it is what
+    // counts, once the strip has placed its two tabs (the drag must still rest
+    // on the tab when the time is up).
+    QRect otherTab;
+    int unchanged = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QRect now = Pane->TabBar()->tabRect(other);
+        unchanged = now == otherTab ? unchanged + 1 : 0;
+        otherTab = now;
+        return unchanged >= 3;
+    }, 5000));
     QWidget *strip = Pane->TabBar()->parentWidget();
     const QPoint overOther = Pane->TabBar()->mapTo(strip, Pane->TabBar()->tabRect(other).center());
     enter(strip, overOther);
