@@ -429,6 +429,7 @@ protected:
             || !QTest::qWaitFor([&] { return done; }, 15000))
             return QString();
         return said;
+    }
 
     // What is under the points, for a message.
     static std::string WidgetsAt(const QList<QPoint> &points)
