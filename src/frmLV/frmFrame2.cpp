@@ -406,7 +406,8 @@ void TFrame2::ApplyListColors()
     FViews->SetColorCompressed(GetSkinColor(skCompressed));
     FViews->RepaintAll();
     ApplyTreeColors();
-    FCrumbBar->SetColors(GetSkinColor(skFocusedBackground), background, GetSkinColor(skFocusedText), GetSkinColor(skText));
+    FCrumbBar->SetColors(GetSkinColor(skFocusedBackground), GetSkinColor(skBackground), GetSkinColor(skFocusedText),
+                         GetSkinColor(skText));
     if (FFTPLog && FControler)
         UpdateFTPLog(); // its colours suit the list's background
 }
