@@ -315,19 +315,15 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
 
     FPopup = new TfrmEmptyForFlyingRibbon(this);
     connect(FPopup, &TfrmEmptyForFlyingRibbon::Closed, this, [this] {
-        int reopen = 0;
-        bool doubleClick = false;
-        if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
-            const int under = TabUnderCursor();
-            if (under > 0 && under != FPopupTag)
-                reopen = under;
-            // The pop-up takes the second press of a double click on the tab
-            // that dropped it down: the gesture toggles the ribbon. Told by
-            // the presses' own times: a loaded machine handles them late.
-            const qint64 apart = qint64(FPopup->LastPressTime()) - qint64(FPopupOpenedAt);
-            doubleClick = under > 0 && under == FPopupTag && FPopupOpenedAt != 0 && apart >= 0
-                          && apart < QApplication::doubleClickInterval();
-        }
+        const int under = TabUnderCursor();
+        const int reopen = (QGuiApplication::mouseButtons() & Qt::LeftButton) && under > 0 && under != FPopupTag ? under : 0;
+        // The pop-up takes the second press of a double click on the tab
+        // that dropped it down: the gesture toggles the ribbon. Told by the
+        // presses' own times, not by the button still held: a loaded machine
+        // handles them late, after the button is up again.
+        const qint64 apart = qint64(FPopup->LastPressTime()) - qint64(FPopupOpenedAt);
+        const bool doubleClick = under > 0 && under == FPopupTag && FPopupOpenedAt != 0 && FPopup->LastPressTime() != 0
+                                 && apart >= 0 && apart < QApplication::doubleClickInterval();
         // The close event may still be on its way: the reopening waits for it.
         QTimer::singleShot(0, this, [this, reopen, doubleClick] {
             popFrmRibbonOnClosePopup(reopen);
