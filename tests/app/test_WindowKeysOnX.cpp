@@ -1390,6 +1390,10 @@ TEST_F(KeysOnX, AClickOnADeepNodeOfTheTreeKeepsItsNameInView)
     ASSERT_TRUE(QTest::qWaitFor([&] { return left->width() > 2 * left->TreeOpenedWidth(); }, 5000));
     QTreeView *tree = OpenTreeOn(window.get(), left, deep);
     ASSERT_NE(tree, nullptr);
+    // The pointer off the tree: a tip of the row it rests on would cover the row clicked below.
+    QWidget *statusBar = window->findChild<QWidget *>(QStringLiteral("SpTBXStatusBar1"));
+    ASSERT_NE(statusBar, nullptr);
+    ASSERT_TRUE(PointerArrivedOn(statusBar, statusBar->rect().center()));
     // Right opens the current node; its child row comes in view.
     ASSERT_TRUE(PressKeys({"Right"}));
     QModelIndex child;
