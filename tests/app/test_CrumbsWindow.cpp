@@ -27,7 +27,9 @@
 #include "platform/IconRegistry.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
+#include <QCursor>
 #include <QDialog>
 #include <QPointer>
 #include <QFile>
@@ -766,9 +768,20 @@ TEST_F(CrumbsWindow, ASegmentsMenuIsOneMenuAndDeleteBinsItsFolderNotTheFocusedIt
     const int row = ZMTest::ListedRowOfFile(model, "a.txt");
     ASSERT_GE(row, 0);
     QAbstractItemView *list = pane->Views()->CurrentListView();
-    QRect cell;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(cell = list->visualRect(list->model()->index(row, 0))).isEmpty(); }, 10000));
-    ASSERT_TRUE(XdoClickAt(list->viewport()->mapToGlobal(cell.center())));
+    // The pointer brought onto the row and seen there before the click: the
+    // window may still be settling into its place on a busy machine.
+    const QModelIndex index = list->model()->index(row, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QRect cell = list->visualRect(index);
+        if (cell.isEmpty())
+            return false;
+        const QPoint at = list->viewport()->mapToGlobal(cell.center());
+        if (QCursor::pos() != at)
+            Xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        return QApplication::widgetAt(QCursor::pos()) == list->viewport()
+               && list->indexAt(list->viewport()->mapFromGlobal(QCursor::pos())) == index;
+    }, 10000));
+    ASSERT_TRUE(Xdo({QStringLiteral("click"), QStringLiteral("1")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->FocusedIndex == row; }, 10000));
 
     const int work = int(Captions(bar).lastIndexOf(QStringLiteral("work")));
