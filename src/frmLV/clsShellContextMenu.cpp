@@ -240,10 +240,14 @@ void TShellContextMenu::Popup(int x, int y, bool noRename, std::function<void(in
     // their turn; no entry by then means the menu was dismissed.
     auto chosen = std::make_shared<QPointer<QAction>>();
     connect(menu, &QMenu::triggered, this, [chosen](QAction *action) { *chosen = action; });
-    connect(menu, &QMenu::aboutToHide, this, [this, menu, chosen, done = std::move(done)] {
-        QTimer::singleShot(0, this, [this, menu, chosen, done] {
+    // The menu is a child of the window it shows over: a window that closes
+    // before the answer is read takes the menu with it.
+    const QPointer<QMenu> guarded(menu);
+    connect(menu, &QMenu::aboutToHide, this, [this, guarded, chosen, done = std::move(done)] {
+        QTimer::singleShot(0, this, [this, guarded, chosen, done] {
             const int result = ResultOf(*chosen);
-            menu->deleteLater();
+            if (guarded)
+                guarded->deleteLater();
             done(result);
         });
     }, Qt::SingleShotConnection);

@@ -309,6 +309,33 @@ TEST_F(ShellContextMenu, TheMenuAnswersAfterItClosesWithoutWaitingInShowMenu)
     manager->OnShellCtxtMenuReturned = nullptr;
 }
 
+// The window a menu was shown over may close before the menu's answer is
+// read (the answer comes a turn after the menu hides): the answer still
+// comes, and the menu, gone with its window, is not touched again.
+TEST_F(ShellContextMenu, AWindowClosedAsItsMenuHidesLeavesTheAnswerSound)
+{
+    auto *window = new QWidget;
+    TShellContextMenu host(nullptr, window);
+    ASSERT_TRUE(host.Init(L("one.txt")));
+    int calls = 0;
+    int seen = -2;
+    host.Popup(20, 30, false, [&](int r) {
+        ++calls;
+        seen = r;
+    });
+    QPointer<QMenu> menu;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        menu = window->findChild<QMenu *>(QStringLiteral("ZMShellContextMenu"));
+        return menu && menu->isVisible();
+    }, 5000));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    delete window; // before the event loop turns again
+    EXPECT_TRUE(menu.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, ZMCtxtCmdNone);
+}
+
 TEST_F(ShellContextMenu, PropertiesOfAFileAndOfAFolderWithTotalsFromAWorker)
 {
     QFile::setPermissions(Root + "one.txt",
