@@ -226,6 +226,8 @@ void TRollPanel::StartRoll()
     // it no smaller.
     const int parentHeight = parentWidget() ? parentWidget()->height() : 0;
     FParentTarget = collapsing ? parentHeight - rolled : parentHeight + (FParentTaken >= 0 ? FParentTaken : rolled);
+    if (!collapsing)
+        ShowContents();
     if (RollAnimation)
         FRollTimer.start();
     else
@@ -264,6 +266,8 @@ void TRollPanel::FinishRoll()
     SetHeightOf(this, FPanelTarget);
     if (withParent && collapsing)
         SetParentHeight(FParentTarget);
+    if (collapsing)
+        HideContents();
     // Unrolled, a panel its layout sized freely follows its parent again.
     if (!collapsing && FMinHeight != FMaxHeight) {
         setMinimumHeight(FMinHeight);
@@ -272,6 +276,25 @@ void TRollPanel::FinishRoll()
     PanelHeader->FollowPointer();
     if (std::exchange(FClickPending, false))
         emit OnHeaderClick(this);
+}
+
+// Rolled up, the panel keeps a few pixels below its bar: they show the
+// panel, not the top of what it holds (a group's caption would show there).
+void TRollPanel::HideContents()
+{
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child == PanelHeader || child->isWindow() || child->isHidden())
+            continue;
+        child->hide();
+        FRolledAway << child;
+    }
+}
+
+void TRollPanel::ShowContents()
+{
+    for (const QPointer<QWidget> &child : std::exchange(FRolledAway, {}))
+        if (child)
+            child->show();
 }
 
 void TRollPanel::moveEvent(QMoveEvent *event)

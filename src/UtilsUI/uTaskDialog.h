@@ -108,6 +108,7 @@ public:
     QList<QAbstractButton *> ButtonRows(int row) const; // buttons of a row, left to right
     int ButtonRowCount() const { return FRows.size(); }
     int ClientWidth() const { return FClientWidth; }
+    int MainIcon() const { return FOptions.MainIcon; } // a TTaskDialogIcon
 
 public slots:
     void reject() override;

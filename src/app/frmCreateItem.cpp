@@ -8,6 +8,8 @@
 #include "UtilsUI/libShellNewMenus.h"
 #include "UtilsUI/uDarkStyle.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -27,6 +29,14 @@ bool IsOneValidName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
            && !name.contains(QChar(0));
+}
+
+// "a/b/c" below the pane's folder: a new folder is made with every level it
+// needs; each level a name of its own (no "..", no empty level).
+bool IsValidRelativePath(const QString &path)
+{
+    const QStringList levels = path.split(u'/');
+    return std::all_of(levels.begin(), levels.end(), IsOneValidName);
 }
 
 } // namespace
@@ -131,7 +141,7 @@ bool TformCreateItem::SplitName(const QString &text, QString &folder, QString &n
     }
     if (FItemToCreateTag == ZMNewShortcut)
         return true;
-    if (!IsOneValidName(name)) {
+    if (!IsOneValidName(name) && !(FItemToCreateTag == ZMNewFolder && folder.isEmpty() && IsValidRelativePath(name))) {
         error = ZMText("ZMCreateItemBadName").arg(text);
         return false;
     }

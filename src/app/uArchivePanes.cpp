@@ -31,8 +31,8 @@ TArchivePaneUser ArchivePaneDialogs(QWidget *window)
         password = dialog.Password();
         return true;
     };
-    user.ConfirmRemembered = [](const QString &key, const QString &text) {
-        return MessageDlgRemembered(key, text, ZMText("ZMMsgRememberChoice"), tiQuestion,
+    user.ConfirmRemembered = [](const QString &key, const QString &text, bool warning) {
+        return MessageDlgRemembered(key, text, ZMText("ZMMsgRememberChoice"), warning ? tiWarning : tiQuestion,
                                     CommonButton(cbYes) | CommonButton(cbNo))
                == mrYes;
     };

@@ -172,7 +172,13 @@ bool TTabFolder::GetTabInfos(int index, TFolderItem &out) const
 
 QString TTabFolder::GetHint(int index) const
 {
-    return index >= 0 && index < Count() ? FItems[index].DisplayName + QStringLiteral(" - ") + FItems[index].Path : QString();
+    if (index < 0 || index >= Count())
+        return QString();
+    // The name is kept with "&" doubled for the tab's caption; a tip has no
+    // accelerators and would show both.
+    QString name = FItems[index].DisplayName;
+    name.replace(QLatin1String("&&"), QLatin1String("&"));
+    return name + QStringLiteral(" - ") + FItems[index].Path;
 }
 
 void TTabFolder::TabFolderChoose(int index)

@@ -1081,6 +1081,10 @@ void TFrame2::UpdateAfterPathChange()
     }
     FCrumbBar->SetEditing(false);
     HideInfoTip();
+    // The drives panel is a way to another folder: once there, it closes,
+    // however the pane got there (a key, the ribbon, a button of its own).
+    if (DrivesPaneOpen())
+        HideDrivesPane();
     if (FViews->IsEditing())
         FViews->EditStop();
     AbortDirSize();
@@ -1119,8 +1123,6 @@ void TFrame2::UpdateAfterPathChange()
             else
                 FHistory.AddPath(FPath);
         }
-        Notify(pcBackWard, FHistory.CanGoBackward());
-        Notify(pcForward, FHistory.CanGoForward());
         if (Shown()->PathIsVirtualFolder) {
             FWatch->SetActive(false);
         } else if (QFileInfo(FPath).isDir()) {
@@ -1146,6 +1148,10 @@ void TFrame2::UpdateAfterPathChange()
         }
         FWatchCanRefresh = true; // a new folder: its first outside change shows at once
     }
+    // Also when the folder stayed: a pick from the history may lead to the
+    // folder shown, from another place in the history.
+    Notify(pcBackWard, FHistory.CanGoBackward());
+    Notify(pcForward, FHistory.CanGoForward());
 }
 
 // ---------------------------------------------------------------- refresh

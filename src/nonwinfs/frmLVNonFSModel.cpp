@@ -727,7 +727,7 @@ TLocationAnswer RunFromTempFolder(const TArchivePaneUser &user, const QString &n
                                   const TStartRequest &start)
 {
     if (user.ConfirmRemembered
-        && !user.ConfirmRemembered(QStringLiteral("List_ArcConfirmRunItem"), ZMText("ZMArcConfirmRunItem")))
+        && !user.ConfirmRemembered(QStringLiteral("List_ArcConfirmRunItem"), ZMText("ZMArcConfirmRunItem"), true))
         return TLocationAnswer::Done();
     // A private folder of its own: nothing else can be in the way, or swap the file.
     const QString folder = CreateUniqueTempFolder();
@@ -1268,7 +1268,7 @@ QMimeData *TNonFSFolderList::EntriesMimeData(const QList<PFSItem> &items, bool c
         QString text = ZMText("ZMArcConfirmCopy");
         if (cut)
             text += u'\n' + ZMText("ZMArcConfirmCut");
-        if (!User.ConfirmRemembered(QStringLiteral("List_ArcConfirmCopyCut"), text))
+        if (!User.ConfirmRemembered(QStringLiteral("List_ArcConfirmCopyCut"), text, false))
             return nullptr;
     }
     // The folder is made now: when it cannot be, the user hears it here and

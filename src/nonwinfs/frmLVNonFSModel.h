@@ -53,8 +53,9 @@ struct TArchivePaneUser
 {
     // The password of an archive whose names are encrypted; false: refused.
     std::function<bool(const QString &archive, QString &password)> AskPassword;
-    // A Yes/No question whose answer may be remembered under key.
-    std::function<bool(const QString &key, const QString &text)> ConfirmRemembered;
+    // A Yes/No question whose answer may be remembered under key; a warning
+    // where what follows runs something, a plain question otherwise.
+    std::function<bool(const QString &key, const QString &text, bool warning)> ConfirmRemembered;
     // Some items cannot be handled: go on with the others (answered true) or
     // not. Asked without waiting: the answer comes back later.
     std::function<void(const QString &text, const QStringList &log, std::function<void(bool)> answered)> ConfirmWithLog;

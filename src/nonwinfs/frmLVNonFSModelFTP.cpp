@@ -379,17 +379,26 @@ TLocationFolderView TFTPLocation::FolderView()
     // A server has five columns of its own: name, size, type, date and the
     // permission text. They are made when the pane comes from another kind
     // of folder, so widths the user set stay while the server is browsed.
-    if (ColumnHeaders && (ColumnHeaders->IsDefaultColumns || ColumnHeaders->Count() != FTPColumnCount)) {
-        static const struct
-        {
-            const char *Key;
-            Qt::Alignment Alignment;
-            int Width;
-        } columns[FTPColumnCount] = {{"ZMListColName", Qt::AlignLeft, FTPNameColumnWidth},
-                                     {"ZMListColSize", Qt::AlignRight, 50},
-                                     {"ZMListColType", Qt::AlignLeft, 120},
-                                     {"ZMListColDate", Qt::AlignRight, 50},
-                                     {"ZMListColAttrs", Qt::AlignLeft, 120}};
+    static const struct
+    {
+        const char *Key;
+        Qt::Alignment Alignment;
+        int Width;
+    } columns[FTPColumnCount] = {{"ZMListColName", Qt::AlignLeft, FTPNameColumnWidth},
+                                 {"ZMListColSize", Qt::AlignRight, 50},
+                                 {"ZMListColType", Qt::AlignLeft, 120},
+                                 {"ZMListColDate", Qt::AlignRight, 50},
+                                 {"ZMListColAttrs", Qt::AlignLeft, 120}};
+    // Another kind's five columns (the Trash's) are not the server's.
+    const auto showsServerColumns = [this] {
+        if (ColumnHeaders->IsDefaultColumns || ColumnHeaders->Count() != FTPColumnCount)
+            return false;
+        for (int i = 0; i < FTPColumnCount; ++i)
+            if (const PColumnItem column = ColumnHeaders->ColumnItem(i); !column || column->Name != ZMText(columns[i].Key))
+                return false;
+        return true;
+    };
+    if (ColumnHeaders && !showsServerColumns()) {
         // The size and date columns are widened to show their texts whole:
         // a folder's, the ten digits of a big size, a date of any month.
         QStringList texts[FTPColumnCount];

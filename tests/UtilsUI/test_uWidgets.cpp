@@ -156,6 +156,52 @@ TEST(RollPanel, CollapsesInStepsWithItsParentAndExpandsBack)
     EXPECT_EQ(panel->RollState(), rsExpanded);
 }
 
+// Rolled up, the strip below the bar shows the panel, not the top of its
+// contents (a group's caption showed there); unrolled, the contents are back,
+// but not what their owner had hidden.
+TEST(RollPanel, RolledUpItShowsNothingOfItsContentsBelowTheBar)
+{
+    DpiGuard guard;
+    InitScaledPx(96);
+    QWidget parent;
+    parent.resize(300, 300);
+    auto *panel = new TRollPanel(&parent);
+    panel->setGeometry(0, 0, 300, 200);
+    panel->RollAnimation = false;
+    auto *content = new QLabel(QStringLiteral("content"), panel);
+    content->setAutoFillBackground(true);
+    QPalette red = content->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    content->setPalette(red);
+    static_cast<QVBoxLayout *>(panel->layout())->insertWidget(1, content);
+    auto *hiddenByOwner = new QLabel(QStringLiteral("hidden"), panel);
+    static_cast<QVBoxLayout *>(panel->layout())->insertWidget(2, hiddenByOwner);
+    hiddenByOwner->hide();
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    const auto redRowsBelowBar = [panel] {
+        const QImage image = panel->grab().toImage();
+        int rows = 0;
+        for (int y = panel->HeaderHeight(); y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == QColor(Qt::red)) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    ASSERT_GT(redRowsBelowBar(), 0) << "unrolled, the contents show";
+    panel->PanelButton->click();
+    ASSERT_EQ(panel->RollState(), rsCollapsed);
+    ASSERT_EQ(panel->height(), panel->HeaderHeight() + 4);
+    EXPECT_EQ(redRowsBelowBar(), 0);
+    panel->PanelButton->click();
+    ASSERT_EQ(panel->RollState(), rsExpanded);
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_FALSE(hiddenByOwner->isVisible());
+    EXPECT_GT(redRowsBelowBar(), 0);
+}
+
 // In a window laid out by a layout the window changes with the panel, the
 // other widgets keeping their heights; unrolled, the panel follows the
 // window again. Where the window's other contents need the height, it

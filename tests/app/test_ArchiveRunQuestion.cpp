@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,5 +43,33 @@ TEST(ArchiveRunQuestion, AProgramRunsOnlyOnYesAndNoIsTheDefault)
             QTest::keyClick(form, Qt::Key_Return); // what Enter chooses
         ASSERT_TRUE(QTest::qWaitFor([] { return OpenQuestion() == nullptr; }, 5000));
         EXPECT_EQ(runs, yes ? 1 : 0);
+    }
+}
+
+// Running an entry extracts it and starts it: the question warns; copying
+// out of the archive only asks.
+TEST(ArchiveRunQuestion, RunningAnEntryIsAskedWithAWarningCopyingWithAQuestion)
+{
+    const TArchivePaneUser user = ArchivePaneDialogs(nullptr);
+    ASSERT_TRUE(user.ConfirmRemembered);
+    for (const bool warning : {true, false}) {
+        SCOPED_TRACE(warning);
+        int icon = -1;
+        bool answered = false;
+        // The question waits in its own loop: it is read and answered from there.
+        std::function<void()> answerWhenShown;
+        answerWhenShown = [&] {
+            if (TZMTaskDialogForm *form = OpenQuestion()) {
+                icon = form->MainIcon();
+                form->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrNo))->click();
+                answered = true;
+                return;
+            }
+            QTimer::singleShot(10, answerWhenShown);
+        };
+        QTimer::singleShot(0, answerWhenShown);
+        EXPECT_FALSE(user.ConfirmRemembered(QStringLiteral("Test_ArchiveQuestionIcon"), QStringLiteral("Go on?"), warning));
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(icon, warning ? tiWarning : tiQuestion);
     }
 }

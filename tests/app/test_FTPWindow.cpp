@@ -345,6 +345,27 @@ TEST_F(FTPPaneWindow, TheSizeAndDateColumnsShowTheirTextsWhole)
     EXPECT_GE(checked, 4) << "a size and a date for the file and the folder";
 }
 
+// A server opened in a pane that showed the Trash (five columns of its own)
+// gets the server's five columns: no Trash title stands over its cells.
+TEST_F(FTPPaneWindow, AServerOpenedWhereTheTrashWasShownHasItsOwnColumns)
+{
+    Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
+    ASSERT_TRUE(Server->Running());
+    auto window = WindowOnServer({"-ZMLeft", FRight});
+    TFrame2 *pane = window->Frame21();
+    pane->ChangePath(ItemIdList::RootItem(TItemRoot::Trash), ItemIdList());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->FullPIDL() == ItemIdList::RootItem(TItemRoot::Trash) && !pane->IsRefreshing(); }, 20000));
+    pane->ChangePath(Location(QStringLiteral("/dir")));
+    Shown(pane, QStringLiteral("/dir/"));
+    const QHeaderView *header = pane->Views()->ReportHeader();
+    QStringList titles;
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            titles << header->model()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{ZMText("ZMListColName"), ZMText("ZMListColSize"), ZMText("ZMListColType"),
+                                   ZMText("ZMListColDate"), ZMText("ZMListColAttrs")}));
+}
+
 // Started with a server that asks for the login, the question is not hidden
 // behind the splash that shows while the window is built.
 TEST_F(FTPWindow, TheLoginAskedWhileTheWindowIsBuiltIsNotUnderTheSplash)

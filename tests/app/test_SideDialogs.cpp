@@ -247,7 +247,10 @@ TEST_F(CreateItemTest, CreatesOnlyValidNewNames)
         {1, QStringLiteral("made"), QDialog::Accepted, Root + "made"},
         {0, elsewhere + "file.txt", QDialog::Accepted, elsewhere + "file.txt"}, // an absolute path
         {0, QStringLiteral("existing"), -1, {}},                                // never replaced
-        {1, QStringLiteral("a/b"), -1, {}},
+        {1, QStringLiteral("a/b/c"), QDialog::Accepted, Root + "a/b/c"}, // a folder with every level
+        {0, QStringLiteral("f/new.txt"), -1, {}},                          // a file is one name
+        {1, QStringLiteral("x/../y"), -1, {}},
+        {1, QStringLiteral("x//y"), -1, {}},
         {1, QStringLiteral(".."), -1, {}},
         {1, QString(), -1, {}},
     };
@@ -263,7 +266,8 @@ TEST_F(CreateItemTest, CreatesOnlyValidNewNames)
         Dialog.hide();
     }
     EXPECT_EQ(ZMTest::ReadFile(Root + "existing"), "keep");
-    EXPECT_FALSE(QFileInfo::exists(Root + "a"));
+    for (const char *refused : {"f", "x", "y"})
+        EXPECT_FALSE(QFileInfo::exists(Root + refused)) << refused;
 }
 
 TEST_F(CreateItemTest, AFailedCreationEndsAsFailed)

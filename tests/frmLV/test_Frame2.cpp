@@ -54,6 +54,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 static void PrintTo(const QString &text, std::ostream *os) { *os << text.toStdString(); }
@@ -265,6 +267,46 @@ TEST_F(Frame2Test, BrowsesIntoAndBackWithListHistoryAndUp)
         if (args.at(0).value<TPropertyChanged>() == pcBackWard && args.at(1).toBool())
             sawBack = true;
     EXPECT_TRUE(sawBack);
+}
+
+// The drives panel closes once the pane is in another folder, also when the
+// move came from a key or the ribbon (no click of the pane's own took the
+// focus from the panel).
+TEST_F(Frame2Test, TheDrivesPanelClosesWhenThePaneMovesElsewhere)
+{
+    Pane->ChangePath(Root + QStringLiteral("alpha"));
+    Pane->spShellDrivesClick();
+    ASSERT_TRUE(Pane->DrivesPaneOpen());
+    Pane->GoUpDir();
+    EXPECT_EQ(Path(), NoSlash(Root));
+    EXPECT_FALSE(Pane->DrivesPaneOpen());
+}
+
+// A pick from the Back list may lead to the folder already shown (alpha,
+// root, alpha: the first alpha): the pane stays, but Back and Forward are
+// told again, now that the place in the history moved.
+TEST_F(Frame2Test, APickOfTheSameFolderFromTheHistoryTellsBackAndForwardAgain)
+{
+    Pane->ChangePath(Root + QStringLiteral("alpha"));
+    Pane->ChangePath(Root);
+    Pane->ChangePath(Root + QStringLiteral("alpha"));
+    ASSERT_EQ(Pane->History().Count(), 3);
+    const QStringList back = Pane->History().GetPreviousItems();
+    ASSERT_EQ(back.size(), 2);
+    QSignalSpy changed(Pane, &TFrame2::PropertyChanged);
+    Pane->PrevClick(back.last()); // the oldest entry
+    EXPECT_EQ(Path(), Root + QStringLiteral("alpha"));
+    EXPECT_EQ(Pane->History().CurrentIndex(), 0);
+    std::optional<bool> canBack, canForward;
+    for (const auto &args : changed) {
+        const auto kind = args.at(0).value<TPropertyChanged>();
+        if (kind == pcBackWard)
+            canBack = args.at(1).toBool();
+        if (kind == pcForward)
+            canForward = args.at(1).toBool();
+    }
+    EXPECT_EQ(canBack, std::optional<bool>(false));
+    EXPECT_EQ(canForward, std::optional<bool>(true));
 }
 
 TEST_F(Frame2Test, BreadcrumbSegmentsTypedPathsAndDropDown)
@@ -532,6 +574,7 @@ TEST(FolderTabs, SectionEntriesLongListsAndCaptions)
     EXPECT_EQ(tabs.Item(0).SortColIndex, 4);
     EXPECT_TRUE(tabs.Item(1).Lock);
     EXPECT_EQ(bar.tabText(1), "Tom && Jerry"); // shown with one literal "&"
+    EXPECT_EQ(bar.tabToolTip(1), "Tom & Jerry - /tmp"); // a tip shows the text as it is
     EXPECT_EQ(tabs.CurrentUsedByClient(), 1);
     // Fitted tabs shrink to share the row instead of scrolling it.
     EXPECT_TRUE(tabs.TabAutoFit());

@@ -97,7 +97,7 @@ struct TArchivePane
                 return true;
             };
             // "Extract and open" answered Yes once and for all.
-            user.ConfirmRemembered = [](const QString &, const QString &) { return true; };
+            user.ConfirmRemembered = [](const QString &, const QString &, bool) { return true; };
             user.ConfirmRunProgram = [this](const QString &name, std::function<void()> run) {
                 ProgramQuestions << name;
                 if (RunProgram)
