@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QTimer>
 
 class QToolButton;
@@ -115,4 +116,9 @@ private:
     int FMinHeight = 0, FMaxHeight = QWIDGETSIZE_MAX;
     bool FClickPending = false;
     bool FSwallowRelease = false;
+    // The contents hidden while rolled up, shown again when unrolling (what
+    // their owner had hidden stays hidden).
+    QList<QPointer<QWidget>> FRolledAway;
+    void HideContents();
+    void ShowContents();
 };
