@@ -462,7 +462,10 @@ void TfrmMainGui::InitPaneLists()
             pane->LVInit(SettingsFilePath, makers);
             BindArchiveMenuEntries(pane, [this] { OperationToPane(okCopy, false); });
         } catch (const std::exception &e) {
+            // The window goes on with what it has; the user hears it once, the
+            // log keeps the cause.
             LogEvent(ZMText("frmMainPaneInitFailed"), QString::fromUtf8(e.what()));
+            TaskMessageBox(ZMText("frmMainPaneInitFailed"), MB_OK | MB_ICONERROR);
         }
         GiveStandardKeysToWindow(pane);
     }

@@ -3,6 +3,7 @@
 #include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/uShellItemPicture.h"
 #include "Utils/uPIDL.h"
+#include "UtilsUI/uDarkStyle.h"
 
 #include <QApplication>
 #include <QCollator>
@@ -162,10 +163,11 @@ TPopupComboVT::TEntry TPopupComboVT::MakeEntry(const QString &text, bool hasSubF
     TEntry entry;
     entry.Text = text;
     if (FMaxWidth > 0) {
-        // Room for the icon, the arrow column, the scroll bar and the margins.
+        // Room for the icon, the arrow column, the scroll bar and the margins
+        // around the three (a few pixels each, whatever the font's size).
         const QFontMetrics metrics(font());
         const int room = FMaxWidth - FList->iconSize().width() - FList->header()->sectionSize(1)
-                         - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) - 4 * metrics.height();
+                         - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) - 9 * ScaledPx(3);
         entry.Text = metrics.elidedText(text, Qt::ElideMiddle, qMax(room, metrics.height() * 3));
     }
     entry.PIDL = pidl;

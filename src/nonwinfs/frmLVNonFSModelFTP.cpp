@@ -12,6 +12,7 @@
 #include "platform/IconRegistry.h"
 #include "platform/ShellFolder.h"
 #include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
 #include "frmLV/uLocationRegistry.h"
@@ -337,11 +338,31 @@ bool TFTPLocation::IsAbsolutePath(QString &path, bool mayRewrite)
     if (IsBlankServerLocation(path, mayRewrite))
         return true;
     const QString text = path.trimmed();
+    if (IsServerOnlyPath(text)) {
+        // Named with the connection: a path from the root alone would be
+        // this machine's for the pane.
+        if (mayRewrite)
+            path = FName + PercentWritten(text);
+        return true;
+    }
     if (!IsOnFTPConnection(text, FName))
         return false;
     if (mayRewrite)
         path = text;
     return true;
+}
+
+// "/pub" typed in a server's pane: a path from the root is this machine's as
+// well as the server's. It is the server's when its first folder is not
+// found here ("/pub"); "/home/..." or "/tmp/..." stay this machine's, as
+// typed in any other pane (the connection's name in front names the
+// server's for sure).
+bool TFTPLocation::IsServerOnlyPath(const QString &text)
+{
+    if (!text.startsWith(u'/'))
+        return false;
+    const QString first = text.section(u'/', 1, 1);
+    return !first.isEmpty() && !ZMPosix::Exists(u'/' + first);
 }
 
 bool TFTPLocation::OpenFolder(const QString &path)

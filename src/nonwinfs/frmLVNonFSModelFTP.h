@@ -80,6 +80,7 @@ public:
     void LeaveRoot() override;
     bool IsRelativePath(QString &path, bool mayRewrite) override;
     bool IsAbsolutePath(QString &path, bool mayRewrite) override;
+    static bool IsServerOnlyPath(const QString &text);
     // A file is downloaded into a temporary folder and opened there.
     TLocationAnswer Enter(PFSItem item) override;
     TLocationAnswer Rename(PFSItem item, const QString &newName) override;

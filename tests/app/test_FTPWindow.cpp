@@ -366,6 +366,22 @@ TEST_F(FTPPaneWindow, AServerOpenedWhereTheTrashWasShownHasItsOwnColumns)
                                    ZMText("ZMListColDate"), ZMText("ZMListColAttrs")}));
 }
 
+// "/dir" typed in a server's pane, with no "/dir" on this machine, is the
+// server's folder (it went to this machine's root before).
+TEST_F(FTPPaneWindow, APathFromTheRootTypedInTheServersPaneOpensTheServersFolder)
+{
+    QDir().mkpath(Root + QStringLiteral("zm-only-on-the-server/inner"));
+    ASSERT_FALSE(QFileInfo::exists(QStringLiteral("/zm-only-on-the-server")));
+    Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
+    ASSERT_TRUE(Server->Running());
+    auto window = WindowOnServer({"-ZMLeft", Location(QStringLiteral("/dir"))});
+    TFrame2 *pane = window->Frame21();
+    Shown(pane, QStringLiteral("/dir/"));
+    pane->ChangePath(QStringLiteral("/zm-only-on-the-server/inner"));
+    EXPECT_EQ(Shown(pane, QStringLiteral("/inner/")),
+              QStringLiteral("ftp://user@127.0.0.1:%1/zm-only-on-the-server/inner/").arg(Server->Port));
+}
+
 // Started with a server that asks for the login, the question is not hidden
 // behind the splash that shows while the window is built.
 TEST_F(FTPWindow, TheLoginAskedWhileTheWindowIsBuiltIsNotUnderTheSplash)

@@ -309,6 +309,27 @@ TEST_F(Frame2Test, APickOfTheSameFolderFromTheHistoryTellsBackAndForwardAgain)
     EXPECT_EQ(canForward, std::optional<bool>(true));
 }
 
+// A list of limited width shows short names whole also in a big font: only
+// what does not fit is cut.
+TEST_F(Frame2Test, TheDropDownListCutsOnlyNamesThatDoNotFitAlsoInABigFont)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("dropfont"));
+    const QString longName(60, u'w');
+    for (const QString &name : {QStringLiteral("Documents"), QStringLiteral("Downloads"), longName})
+        QDir().mkpath(folder + name + QStringLiteral("/inner"));
+    TPopupComboVT list(Pane->Controler()->ModelInUse());
+    QFont big = list.font();
+    big.setPointSize(13);
+    list.setFont(big);
+    list.SetMaximumListWidth(200);
+    ASSERT_TRUE(list.SetRootPath(folder));
+    const QStringList texts = list.EntryTexts();
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Documents"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Downloads"))) << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.contains(longName)) << "a name wider than the list is cut";
+}
+
 TEST_F(Frame2Test, BreadcrumbSegmentsTypedPathsAndDropDown)
 {
     Pane->ChangePath(Root + QStringLiteral("alpha/deep"));

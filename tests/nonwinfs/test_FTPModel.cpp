@@ -19,6 +19,7 @@
 #include "zmTestEnv.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
@@ -122,10 +123,19 @@ TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
     // Only this server's texts are its paths: a longer port or host that
     // begins as its own does is another server.
     const qsizetype portColon = name.lastIndexOf(u':');
+    // A path from the root is the server's when its first folder is not
+    // found on this machine; one that begins with a folder here stays ours.
+    const QString serverOnly = QStringLiteral("/zm-only-on-the-server-%1").arg(QCoreApplication::applicationPid());
+    ASSERT_FALSE(QFileInfo::exists(serverOnly));
+    const QString here = QDir::tempPath(); // a folder of this machine
     const std::pair<QString, bool> paths[] = {{name + "/dir", true},
                                               {name.toUpper() + "/dir", true},
                                               {name + "0/dir", false},
-                                              {name.left(portColon) + "0" + name.mid(portColon) + "/dir", false}};
+                                              {name.left(portColon) + "0" + name.mid(portColon) + "/dir", false},
+                                              {serverOnly + "/dir", true},
+                                              {serverOnly, true},
+                                              {here + "/dir", false},
+                                              {QStringLiteral("/"), false}};
     for (const auto &[text, ours] : paths) {
         QString path = text;
         EXPECT_EQ(static_cast<TLocationSource *>(Server)->IsAbsolutePath(path, false), ours) << qPrintable(text);
