@@ -638,10 +638,7 @@ bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
 void TFrmViewer::ShowRtf()
 {
     CloseViewersExcept(MakeRichEdit());
-    QFile file;
-    QByteArray bytes;
-    if (ZMPosix::OpenFile(file, FLongFilePath, QIODevice::ReadOnly))
-        bytes = file.read(WebPageSizeLimit);
+    const QByteArray bytes = ReadHead(FLongFilePath, WebPageSizeLimit);
     QTextDocument *doc = FRichEdit->document();
     if (!ZMRtfToDocument(bytes, *doc))
         FRichEdit->setPlainText(TZMTextDecoder(ZMSystemCodePage()).Decode(bytes));
@@ -667,11 +664,7 @@ void TFrmViewer::ShowWeb()
     if (ViewerExtensionOf(FLongFilePath) == QLatin1String("gif") || ImageExtensions().contains(ViewerExtensionOf(FLongFilePath))) {
         FWeb->setHtml(QStringLiteral("<img src=\"%1\">").arg(QString::fromLatin1(QUrl::toPercentEncoding(FLongFileName))));
     } else {
-        QFile file;
-        QByteArray bytes;
-        if (ZMPosix::OpenFile(file, FLongFilePath, QIODevice::ReadOnly))
-            bytes = file.read(WebPageSizeLimit);
-        FWeb->setHtml(QString::fromUtf8(bytes));
+        FWeb->setHtml(QString::fromUtf8(ReadHead(FLongFilePath, WebPageSizeLimit)));
     }
     FinishModeCommand(vZMmodeWeb, FWeb);
 }
