@@ -145,7 +145,7 @@ const char *const PageAnchors[] = {"#general",    "#file-exploration", "#colors"
                                    "#file-edition", "#thumbnails",       "#diff",   "#viewer"};
 const char *const PageIcons[] = {"preferences-system", "system-file-manager", "preferences-desktop-color",
                                  "folder",              "accessories-text-editor", "image-x-generic",
-                                 "edit-copy",           "document-preview"};
+                                 "edit-copy",           "x-office-document"};
 
 // A control's text is named by its key, kept on the control: a change of
 // language names it again (TZMOptions::RelabelTexts).
@@ -381,12 +381,25 @@ void TZMOptions::RefreshTreeCaptions()
         FHeader->setText(current->text(0));
 }
 
+// The skin's colours, the page tree's selected node in the focused item's
+// (as a pane draws its focused row).
+void TZMOptions::ApplySkin()
+{
+    ApplySkinToControlTree(this);
+    QPalette palette = FTree->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, GetSkinColor(skFocusedBackground));
+        palette.setColor(group, QPalette::HighlightedText, GetSkinColor(skFocusedText));
+    }
+    FTree->setPalette(palette);
+}
+
 void TZMOptions::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    ApplySkinToControlTree(this);
+    ApplySkin();
     RefreshTreeCaptions(); // the tree takes the width of its captions first
     const auto requested = std::find(PageNames.begin(), PageNames.end(), OptionRequestedPage.toStdString());
     if (!OptionRequestedPage.isEmpty() && requested != PageNames.end()) {
@@ -511,7 +524,7 @@ QWidget *TZMOptions::BuildGeneralPage()
     BindActionBox(FBigAppBarIcons, TActionId::DisplayAppBarWithBigIcons);
     connect(FThemes, &QComboBox::activated, this, [this] {
         TZMSkinManager::Instance().SetCurrentSkin(FThemes->currentText());
-        ApplySkinToControlTree(this);
+        ApplySkin();
         SimpleApplyEnable();
     });
     connect(FLanguage, &QComboBox::activated, this, [this] {
@@ -894,7 +907,7 @@ void TZMOptions::ApplyColors()
         // Every skinned control repaints from the new choice.
         TZMSkinManager &skins = TZMSkinManager::Instance();
         skins.SetCurrentSkin(skins.CurrentSkinName());
-        ApplySkinToControlTree(this);
+        ApplySkin();
     }
 }
 

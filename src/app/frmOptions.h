@@ -79,6 +79,7 @@ private:
     QWidget *BuildDiffPage();
     QWidget *BuildViewersPage();
     void RefreshTreeCaptions();
+    void ApplySkin();
     // Every text of the dialog in the language in force.
     void RelabelTexts();
     void ShowFoundCloudRoots();

@@ -10,6 +10,7 @@
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uSkins.h"
+#include "platform/uIconTheme.h"
 #include "viewer/frmViewer.h"
 #include "lang/uLang.h"
 
@@ -130,6 +131,31 @@ TEST_F(Options, ThePageTreeShowsEveryCaptionWhole)
                            + tree->iconSize().width();
         EXPECT_LE(needed, tree->viewport()->width()) << (*it)->text(0).toStdString();
     }
+}
+
+// Under a dark skin the page tree's selected node is drawn in the colours of
+// a pane's focused row; every node has its picture.
+TEST_F(Options, TheSelectedPageIsDrawnAsAFocusedRowAndEveryPageHasAPicture)
+{
+    TZMSkinManager &skins = TZMSkinManager::Instance();
+    const QString previous = skins.CurrentSkinName();
+    const auto restore = qScopeGuard([&] { skins.SetCurrentSkin(previous); });
+    skins.SetCurrentSkin(QStringLiteral("Dark"));
+    ASSERT_NE(GetSkinColor(skFocusedBackground), GetSkinColor(skSelectedBackground)) << "the skin tells them apart";
+    const bool iconTheme = EnsureIconTheme(QStringLiteral("Adwaita")); // the theme the program starts with
+    auto dialog = Shown();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *tree = Child<QTreeWidget>(dialog.get(), "TreeView1");
+    if (iconTheme)
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            EXPECT_FALSE((*it)->icon(0).isNull()) << (*it)->text(0).toStdString();
+    QTreeWidgetItem *selected = tree->currentItem();
+    ASSERT_TRUE(selected);
+    const QRect row = tree->visualItemRect(selected);
+    const QImage image = tree->viewport()->grab().toImage();
+    // Right of the caption, inside the row: the selection's fill alone.
+    const QColor fill = image.pixelColor(row.right() - 3, row.center().y());
+    EXPECT_EQ(fill.rgb(), GetSkinColor(skFocusedBackground).rgb()) << fill.name().toStdString();
 }
 
 // A change on one page survives the first showing of another: OK still
