@@ -349,6 +349,19 @@ int StartDesktopEntryWithFiles(const TZMDesktopEntry &entry, const QStringList &
     return StartPlans(PlansForEntry(entry, files));
 }
 
+int StartLauncherEntry(const TZMDesktopEntry &entry, const QStringList &arguments, bool runAs,
+                       const QString &workingFolder)
+{
+    QList<TLaunchPlan> plans = PlansForEntry(entry, arguments);
+    for (TLaunchPlan &plan : plans) {
+        if (runAs)
+            plan = ElevatedPlan(plan);
+        if (!workingFolder.isEmpty())
+            plan.WorkingFolder = workingFolder;
+    }
+    return StartPlans(plans);
+}
+
 bool DropOnFileViaDropHandler(const QStringList &files, const QString &targetFile)
 {
     const QString target = QFileInfo(targetFile).absoluteFilePath();

@@ -88,6 +88,12 @@ bool DropOnFileViaDropHandler(const QStringList &files, const QString &targetFil
 // argument (once per file when its Exec line takes one at a time); seOk or
 // the failure code.
 int StartDesktopEntryWithFiles(const TZMDesktopEntry &entry, const QStringList &files);
+// Starts an application's desktop entry the user placed as a launcher (an
+// installed entry needs no execute bit there): the arguments where its Exec
+// line takes files, as administrator on request, in the working folder
+// when one is given. seOk or the failure code.
+int StartLauncherEntry(const TZMDesktopEntry &entry, const QStringList &arguments, bool runAs,
+                       const QString &workingFolder);
 
 // Tests replace how plans are started (the default starts them detached).
 using TLaunchRunner = int (*)(const TLaunchPlan &plan);

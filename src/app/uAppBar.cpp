@@ -378,11 +378,27 @@ bool TAppBar::ExecuteApp(int index)
             OnFolderToBrowse(rec.FullPidl, ItemIdList());
         return true;
     }
-    TLaunchPlan plan = PlanShellExecute(rec.Path, rec.Parameters, rec.RunAs ? QStringLiteral("runas") : QString());
-    plan.WorkingFolder = rec.StartDir;
-    const int code = StartLaunchPlan(plan);
+    int code;
+    if (IsDesktopEntry(rec.Path)) {
+        code = StartLauncher(rec, {});
+    } else {
+        TLaunchPlan plan = PlanShellExecute(rec.Path, rec.Parameters, rec.RunAs ? QStringLiteral("runas") : QString());
+        plan.WorkingFolder = rec.StartDir;
+        code = StartLaunchPlan(plan);
+    }
     ReportShellExecuteError(nullptr, code);
     return code == seOk;
+}
+
+// An application's entry on the bar starts its application (never opened as
+// a document), with the button's parameters, then the files.
+int TAppBar::StartLauncher(const TRecAppBar &rec, const QStringList &files)
+{
+    const auto entry = ZMXdgApps::ReadDesktopEntry(rec.Path);
+    if (!entry)
+        return seAssocIncomplete;
+    const QStringList parameters = rec.Parameters.trimmed().isEmpty() ? QStringList() : SplitArguments(rec.Parameters);
+    return StartLauncherEntry(*entry, parameters + files, rec.RunAs, rec.StartDir);
 }
 
 QString TAppBar::ExecuteAppWithParams(int index, const QStringList &files)
@@ -393,9 +409,8 @@ QString TAppBar::ExecuteAppWithParams(int index, const QStringList &files)
     if (ItemIsFolder(rec))
         return rec.Path; // the caller drops the files into it
     int code = seNoAssociation;
-    if (IsDesktopEntry(rec.Path) && rec.Parameters.trimmed().isEmpty() && !rec.RunAs) {
-        if (const auto entry = ZMXdgApps::ReadDesktopEntry(rec.Path))
-            code = StartDesktopEntryWithFiles(*entry, files);
+    if (IsDesktopEntry(rec.Path)) {
+        code = StartLauncher(rec, files);
     } else if (IsProgramFile(rec.Path)) {
         // The parameters, then each file as one argument of its own.
         TLaunchPlan plan{rec.Path, SplitArguments(rec.Parameters) + files, seOk, rec.StartDir};

@@ -126,6 +126,7 @@ signals:
     void BarChanged();
 
 private:
+    static int StartLauncher(const TRecAppBar &rec, const QStringList &files);
     // Appends a button for a program or a .desktop file, without rebuilding;
     // cacheIcon: its icon is written to the icon folders as well.
     bool AppendApplication(const QString &appPath, bool cacheIcon = true);

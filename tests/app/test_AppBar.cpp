@@ -242,6 +242,47 @@ TEST_F(AppBar, ClickRunsProgramsWithTheirParametersInTheirFolder)
     EXPECT_EQ(GStarted.size(), 1);
 }
 
+// An application's entry on the bar, as installed (no execute bit), starts
+// its application on a click, with the button's parameters, and with the
+// parameters then the files dropped on it; never opened as a text.
+TEST_F(AppBar, AnApplicationsEntryStartsItsApplicationWithParametersAndFiles)
+{
+    const QString entry = FLeft + QStringLiteral("app.desktop");
+    ZMTest::WriteFile(entry, QStringLiteral("[Desktop Entry]\nType=Application\nName=App\nExec=%1 --open %F\n")
+                                 .arg(FPrograms + "one")
+                                 .toUtf8());
+    QFile::setPermissions(entry, QFile::ReadOwner | QFile::WriteOwner);
+    QToolBar toolbar;
+    TAppBar bar(&toolbar);
+    bar.AppendAppToBar(PathToPIDL(entry));
+    ASSERT_EQ(Paths(bar), QStringList{entry});
+    struct Case
+    {
+        QString Parameters;
+        QStringList Dropped;
+        QStringList Arguments;
+    };
+    const QString dropped = FLeft + QStringLiteral("a.txt");
+    const Case cases[] = {
+        {QString(), {}, {"--open"}},
+        {QStringLiteral("zz"), {}, {"--open", "zz"}},
+        {QString(), {dropped}, {"--open", dropped}},
+        {QStringLiteral("zz"), {dropped}, {"--open", "zz", dropped}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Parameters.toStdString() + " " + c.Dropped.join(u' ').toStdString());
+        GStarted.clear();
+        bar.Record(0).Parameters = c.Parameters;
+        if (c.Dropped.isEmpty())
+            EXPECT_TRUE(bar.ExecuteApp(0));
+        else
+            bar.ExecuteAppWithParams(0, c.Dropped);
+        ASSERT_EQ(GStarted.size(), 1);
+        EXPECT_EQ(GStarted[0].Program, FPrograms + "one");
+        EXPECT_EQ(GStarted[0].Arguments, c.Arguments);
+    }
+}
+
 TEST_F(AppBar, DropsAddButtonsRunProgramsAndFillFolders)
 {
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
