@@ -137,6 +137,23 @@ QStringList SplitTaskDialogItems(const QString &list)
 
 QString CommonButtonCaption(TCommonButton button) { return ZMText(CommonKeys[button]); }
 
+void NameStandardButtons(QDialogButtonBox *buttons, QDialogButtonBox::StandardButtons which)
+{
+    static const std::pair<QDialogButtonBox::StandardButton, const char *> keys[] = {
+        {QDialogButtonBox::Ok, "ZMTaskBtnOK"},       {QDialogButtonBox::Cancel, "ZMTaskBtnCancel"},
+        {QDialogButtonBox::Close, "ZMTaskBtnClose"}, {QDialogButtonBox::Yes, "ZMTaskBtnYes"},
+        {QDialogButtonBox::No, "ZMTaskBtnNo"},       {QDialogButtonBox::Retry, "ZMTaskBtnRetry"},
+        {QDialogButtonBox::Help, "ZMTaskBtnHelp"},   {QDialogButtonBox::Apply, "ZMTaskBtnApply"}};
+    const auto name = [buttons, which] {
+        for (const auto &[standard, key] : keys)
+            if (which.testFlag(standard))
+                if (QPushButton *button = buttons->button(standard))
+                    button->setText(ZMText(key));
+    };
+    name();
+    QObject::connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, buttons, name);
+}
+
 int CommonButtonResult(TCommonButton button)
 {
     static const int results[] = {mrOk, mrYes, mrNo, mrCancel, mrRetry, mrClose};

@@ -7,6 +7,7 @@
 // hold one item per line; in any text the two characters "\" "n" stand for a
 // line break; in a command link the part after that break is its note.
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QList>
 #include <QString>
 
@@ -92,6 +93,10 @@ void OpenTaskMessage(QWidget *parent, const QString &text, int iconKind, const Q
 QString ExpandTaskDialogLineBreaks(const QString &text);
 QStringList SplitTaskDialogItems(const QString &list);
 QString CommonButtonCaption(TCommonButton button);
+// Names the standard buttons of a button box (those of which) in the
+// interface's language, again after each change of language: the toolkit's
+// own texts are English whatever the language chosen.
+void NameStandardButtons(QDialogButtonBox *buttons, QDialogButtonBox::StandardButtons which = QDialogButtonBox::StandardButtons(~0u));
 int CommonButtonResult(TCommonButton button);
 
 // The dialog itself; ShowTaskDialog builds and runs it. Its children are

@@ -9,6 +9,7 @@
 #include "platform/clsCEVersionInfo.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uThemeIcon.h"
+#include "UtilsUI/uTaskDialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -252,6 +253,7 @@ TFrmAbout::TFrmAbout(QWidget *parent) : QDialog(parent)
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
+    NameStandardButtons(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto *links = new QHBoxLayout;

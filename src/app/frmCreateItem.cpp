@@ -7,6 +7,7 @@
 #include "Utils/libShellNew.h"
 #include "UtilsUI/libShellNewMenus.h"
 #include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uTaskDialog.h"
 
 #include <algorithm>
 
@@ -72,6 +73,7 @@ TformCreateItem::TformCreateItem(QWidget *parent) : QDialog(parent)
     }
     FAfter->button(0)->setChecked(true);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    NameStandardButtons(buttons);
     buttons->button(QDialogButtonBox::Ok)->setToolTip(ZMText("ZMCreateItemOKHint"));
     buttons->button(QDialogButtonBox::Cancel)->setToolTip(ZMText("ZMCreateItemCancelHint"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TformCreateItem::btnOKClick);

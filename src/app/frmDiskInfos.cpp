@@ -9,6 +9,7 @@
 #include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uRollPanel.h"
 #include "UtilsUI/uZMCommons.h"
+#include "UtilsUI/uTaskDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -148,6 +149,7 @@ TDiskInfos::TDiskInfos(QWidget *parent) : QDialog(parent)
     bottom->addWidget(FPicture);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setToolTip(ZMText("ZMDriveCloseHint"));
+    NameStandardButtons(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     bottom->addWidget(buttons, 1);
     layout->addLayout(bottom);

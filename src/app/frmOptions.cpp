@@ -20,6 +20,7 @@
 #include "platform/uSyncClients.h"
 #include "platform/uThemeIcon.h"
 #include "viewer/frmMapsSettings.h"
+#include "UtilsUI/uTaskDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -328,6 +329,7 @@ void TZMOptions::BuildFrame()
     ok->setObjectName(QStringLiteral("BtnOK"));
     cancel->setObjectName(QStringLiteral("BtnCancel"));
     FBtnApply->setObjectName(QStringLiteral("BtnApply"));
+    NameStandardButtons(buttons);
     FBtnApply->setEnabled(false);
     layout->addWidget(buttons);
 

@@ -5,6 +5,7 @@
 #include "platform/uPathBytes.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uZMJob.h"
+#include "UtilsUI/uTaskDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -77,6 +78,7 @@ TfrmItemProperties::TfrmItemProperties(const QList<ItemIdList> &items, QWidget *
     FForm = new QFormLayout;
     layout->addLayout(FForm);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    NameStandardButtons(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 

@@ -14,6 +14,7 @@
 #include "platform/TZMIniFile.h"
 #include "platform/uOSServices.h"
 #include "platform/uPosixFiles.h"
+#include "UtilsUI/uTaskDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -189,6 +190,7 @@ TformCreateArchive::TformCreateArchive(QWidget *parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    NameStandardButtons(buttons, QDialogButtonBox::Ok | QDialogButtonBox::Cancel); // Help has its own text
     QPushButton *help = buttons->button(QDialogButtonBox::Help);
     help->setObjectName(QStringLiteral("btnHelp"));
     help->setText(ZMText("ZMArcCreateHelp"));

@@ -2,6 +2,7 @@
 
 #include "Utils/uUserQuestions.h"
 #include "lang/uLang.h"
+#include "UtilsUI/uTaskDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -18,6 +19,7 @@ TZMFrmGoto::TZMFrmGoto(QWidget *parent) : QDialog(parent)
     edGotoValue = new QLineEdit(QStringLiteral("1"), this);
     form->addRow(cbGotoMode, edGotoValue);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    NameStandardButtons(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TZMFrmGoto::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TZMFrmGoto::reject);
     form->addRow(buttons);

@@ -4,6 +4,7 @@
 #include "Utils/uUserQuestions.h"
 #include "lang/uLang.h"
 #include "viewer/uZMMaps.h"
+#include "UtilsUI/uTaskDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -52,6 +53,7 @@ TformMapsSettings::TformMapsSettings(QWidget *parent) : QDialog(parent)
     lblSessionOnly->hide();
     layout->addWidget(lblSessionOnly);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    NameStandardButtons(buttons);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TformMapsSettings::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,4 +1,5 @@
 #include "UtilsUI/uTaskDialog.h"
+#include "lang/uLang.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -205,4 +207,28 @@ TEST(TaskDialog, CommandLinksCarryTheirNotes)
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->text(), QStringLiteral("Move"));
     EXPECT_EQ(form.ButtonRowCount(), 0) << "no common buttons were asked for beside the links";
+}
+
+// A button box's standard buttons speak the interface's language, also after
+// a change of language; a button left out keeps the text its dialog gave it.
+TEST(StandardButtons, FollowTheLanguageExceptThoseLeftOut)
+{
+    const auto builtin = qScopeGuard([] { TZMLanguageTable::Instance().ResetToBuiltin(); });
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Close
+                         | QDialogButtonBox::Help | QDialogButtonBox::Apply);
+    box.button(QDialogButtonBox::Help)->setText(QStringLiteral("Own help"));
+    NameStandardButtons(&box, ~QDialogButtonBox::StandardButtons(QDialogButtonBox::Help));
+    const std::pair<QDialogButtonBox::StandardButton, const char *> named[] = {{QDialogButtonBox::Ok, "ZMTaskBtnOK"},
+                                                                              {QDialogButtonBox::Cancel, "ZMTaskBtnCancel"},
+                                                                              {QDialogButtonBox::Close, "ZMTaskBtnClose"},
+                                                                              {QDialogButtonBox::Apply, "ZMTaskBtnApply"}};
+    for (const auto &[button, key] : named)
+        EXPECT_EQ(box.button(button)->text(), ZMText(key)) << key;
+    QHash<QString, QString> pseudo;
+    for (const auto &[button, key] : named)
+        pseudo.insert(QString::fromLatin1(key), QStringLiteral("T-") + QString::fromLatin1(key));
+    TZMLanguageTable::Instance().SetLanguageTexts(pseudo);
+    for (const auto &[button, key] : named)
+        EXPECT_EQ(box.button(button)->text(), QStringLiteral("T-") + QString::fromLatin1(key));
+    EXPECT_EQ(box.button(QDialogButtonBox::Help)->text(), QStringLiteral("Own help"));
 }

@@ -158,6 +158,17 @@ TEST_F(Options, TheSelectedPageIsDrawnAsAFocusedRowAndEveryPageHasAPicture)
     EXPECT_EQ(fill.rgb(), GetSkinColor(skFocusedBackground).rgb()) << fill.name().toStdString();
 }
 
+// The dialog's own buttons speak the language chosen, as every other text of it.
+TEST_F(Options, TheButtonsFollowTheLanguage)
+{
+    const auto builtin = qScopeGuard([] { TZMLanguageTable::Instance().ResetToBuiltin(); });
+    auto dialog = Shown();
+    TZMLanguageTable::Instance().SetLanguageTexts({{"ZMTaskBtnOK", "T-OK"}, {"ZMTaskBtnCancel", "T-Cancel"},
+                                                   {"ZMTaskBtnApply", "T-Apply"}, {"ZMTaskBtnHelp", "T-Help"}});
+    for (const auto &[name, text] : {std::pair{"BtnOK", "T-OK"}, {"BtnCancel", "T-Cancel"}, {"BtnApply", "T-Apply"}, {"btnHelp", "T-Help"}})
+        EXPECT_EQ(Child<QPushButton>(dialog.get(), name)->text(), QString::fromLatin1(text)) << name;
+}
+
 // A change on one page survives the first showing of another: OK still
 // writes it. The colour preview keeps each row's colours under grid lines.
 TEST_F(Options, AnotherPageShownKeepsAChangeAndThePreviewKeepsItsColoursUnderGridLines)
