@@ -1,6 +1,7 @@
 #include "frmLV/clsFolderTabs.h"
 
 #include "frmLV/uLocationSource.h"
+#include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uThemeIcon.h"
 #include "Utils/uPIDL.h"
@@ -61,6 +62,7 @@ TTabFolder::TTabFolder(QTabBar *tabControl, QObject *parent) : QObject(parent), 
     };
     bold();
     connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, bold);
+    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, &TTabFolder::NameTabsAnew);
     SetTabAutoFit(FTabAutoFit);
     connect(FTabControl, &QTabBar::currentChanged, this, [this](int index) {
         if (!FMuted && index >= 0)
@@ -115,9 +117,9 @@ void TTabFolder::SetTabInfos(int index, const ItemIdList &fullPIDL, const QStrin
                              const QString &displayName, int sortCol, int offsetY, bool ascending, int viewStyle,
                              bool thumbs, bool createNewTab, bool createTabBackgrnd, int createTabOverIdx)
 {
-    // Navigating away from a locked tab opens a new tab for the new location.
-    if (!createNewTab && IsValidIndex(index) && FItems[index].Lock && !FItems[index].FullPIDL.IsNone()
-        && FItems[index].FullPIDL != fullPIDL) {
+    // Navigating away from a locked tab opens a new tab for the new location,
+    // whatever its kind.
+    if (!createNewTab && IsValidIndex(index) && FItems[index].Lock && !HoldsLocation(FItems[index], fullPIDL, path)) {
         TFolderItem &locked = FItems[index];
         locked.FocusedItem = focusedItem;
         locked.OffsetY = offsetY;
@@ -140,6 +142,8 @@ void TTabFolder::SetTabInfos(int index, const ItemIdList &fullPIDL, const QStrin
         item.Tag = tag;
     } else {
         const QString caption = item.Lock ? item.DisplayName : displayName;
+        if (!item.Lock)
+            item.Renamed = false; // it takes its new location's name
         item.FullPIDL = fullPIDL;
         if (!fullPIDL.IsNone()) {
             item.Path = path.isEmpty() ? PIDLToPath(fullPIDL) : path;
@@ -156,8 +160,22 @@ void TTabFolder::SetTabInfos(int index, const ItemIdList &fullPIDL, const QStrin
         item.ShowThumb = thumbs;
     }
     UpdateTabItem(index);
+    // A copy of another tab than the one the pane shows: the pane is told, so
+    // that it shows the new tab's location rather than write its own into it.
     if (createNewTab && !createTabBackgrnd)
-        TabFolderChoose(index);
+        Activate(index, IsValidIndex(createTabOverIdx) && createTabOverIdx != FCurrentUsedByClient);
+}
+
+bool TTabFolder::HoldsLocation(const TFolderItem &tab, const ItemIdList &fullPIDL, const QString &path)
+{
+    if (!tab.FullPIDL.IsNone() || !fullPIDL.IsNone())
+        return tab.FullPIDL == fullPIDL;
+    const auto bare = [](QString text) {
+        while (text.size() > 1 && text.endsWith(u'/'))
+            text.chop(1);
+        return text;
+    };
+    return bare(tab.Path) == bare(path);
 }
 
 QString TTabFolder::TabText(const QString &name) { return Doubled(name); }
@@ -181,17 +199,30 @@ QString TTabFolder::GetHint(int index) const
     return name + QStringLiteral(" - ") + FItems[index].Path;
 }
 
-void TTabFolder::TabFolderChoose(int index)
+void TTabFolder::TabFolderChoose(int index) { Activate(index, false); }
+
+void TTabFolder::Activate(int index, bool tellPane)
 {
     if (FItems.isEmpty())
         return;
     if (index < 0 || index >= Count())
         index = Count() - 1;
-    FMuted = true;
+    FMuted = !tellPane;
     FTabControl->setCurrentIndex(index);
     FMuted = false;
+    if (index >= Count())
+        return;
     FCurrentUsedByClient = index;
     FItems[index].Tag = ++FHighestTab;
+}
+
+void TTabFolder::NameTabsAnew()
+{
+    for (int i = 0; i < Count(); ++i)
+        if (TFolderItem &item = FItems[i]; !item.FullPIDL.IsNone() && !item.Renamed) {
+            item.DisplayName = Doubled(GetPIDLDisplayName(item.FullPIDL));
+            UpdateTabItem(i);
+        }
 }
 
 void TTabFolder::TabFolderDelete(int index, int forceNextSelection)
@@ -230,7 +261,8 @@ void TTabFolder::RenameTab(int index, const QString &caption)
     const QString shown = caption.trimmed();
     if (!IsValidIndex(index) || shown.isEmpty())
         return;
-    FItems[index].DisplayName = QString(shown).replace(QLatin1Char('&'), QLatin1String("&&"));
+    FItems[index].DisplayName = Doubled(shown);
+    FItems[index].Renamed = true;
     UpdateTabItem(index);
 }
 
@@ -299,11 +331,14 @@ void TTabFolder::LoadFromIni(const TZMIniFile &ini, const QString &section)
         if (!pidlText.isEmpty() && pidl.IsNone())
             continue; // a damaged list: the entry is left out
         const int index = AddNewTab();
-        SetTabInfos(index, pidl, path, QString(), ini.ReadString(section, QStringLiteral("Alias") + k, QString()),
+        const QString alias = ini.ReadString(section, QStringLiteral("Alias") + k, QString());
+        SetTabInfos(index, pidl, path, QString(), alias,
                     ini.ReadInteger(section, QStringLiteral("SortColIndex") + k, 0), 0,
                     ini.ReadBool(section, QStringLiteral("AscendingSort") + k, true),
                     ini.ReadInteger(section, QStringLiteral("ViewStyle") + k, 3),
                     ini.ReadBool(section, QStringLiteral("ShowThumb") + k, false), false, true, -1);
+        // A caption other than the location's name is one the user gave.
+        FItems[index].Renamed = !pidl.IsNone() && !alias.isEmpty() && alias != Doubled(GetPIDLDisplayName(pidl));
         if (ini.ReadBool(section, QStringLiteral("Lock") + k, false))
             ToggleLockPage(index);
         if (ini.ReadBool(section, QStringLiteral("Active") + k, true))

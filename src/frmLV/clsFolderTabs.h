@@ -26,6 +26,9 @@ struct TFolderItem
     int ViewStyle = 0;
     bool ShowThumb = false;
     bool Lock = false;
+    // The caption is one the user gave (RenameTab), not the location's own
+    // name: a change of language leaves it as it is.
+    bool Renamed = false;
     quint32 Tag = 0; // stamp of the last activation
 };
 
@@ -85,10 +88,18 @@ public:
     void SaveToIni(TZMIniFile &ini, const QString &section) const;
 
 signals:
-    // The user chose another tab on the bar.
+    // Another tab is to be shown: the user chose it on the bar, or a new tab
+    // copied from a tab other than the one the pane shows was activated.
     void ActiveTabChanged(int index);
 
 private:
+    // Whether the state names the location the tab holds: the same item-ID
+    // list, or for a location without one (inside an archive, on a server)
+    // the same path.
+    static bool HoldsLocation(const TFolderItem &tab, const ItemIdList &fullPIDL, const QString &path);
+    void Activate(int index, bool tellPane);
+    // Tabs named after their location take its name in the language now chosen.
+    void NameTabsAnew();
     int AddNewTab();
     void DeleteTab(int index);
     void UpdateTabItem(int index);

@@ -2772,6 +2772,194 @@ TEST_F(KeysOnX, ADoubleOrMiddleClickOnTheTabStripOpensOrClosesATab)
     }
 }
 
+namespace {
+
+QString NoEndSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+// The pointer on the tab of the strip, once the strip shows it there.
+bool PlaceOfTab(const QTabBar *bar, int tab, QPoint &at)
+{
+    return QTest::qWaitFor([&] {
+        if (tab >= bar->count())
+            return false;
+        at = bar->mapToGlobal(bar->tabRect(tab).center());
+        return QApplication::widgetAt(at) == bar && bar->tabAt(bar->mapFromGlobal(at)) == tab;
+    }, 5000);
+}
+
+// The entry of the tab menu (its caption's text key) chosen by the pointer
+// on the menu that the right button opens on the tab. The menu holds its own
+// event loop: the entry is clicked from a timer running in it.
+bool ChooseFromTabMenu(QTabBar *bar, int tab, const char *captionKey)
+{
+    QPoint at;
+    if (!PlaceOfTab(bar, tab, at))
+        return false;
+    const QString caption = ZMText(captionKey).remove(u'&');
+    bool clicked = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        for (QAction *entry : menu->actions())
+            if (QString(entry->text()).remove(u'&') == caption) {
+                poll.stop();
+                const QPoint p = menu->mapToGlobal(menu->actionGeometry(entry).center());
+                clicked = RunXdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                                      QStringLiteral("click"), QStringLiteral("1")});
+            }
+    });
+    poll.start();
+    return RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                       QStringLiteral("click"), QStringLiteral("3")})
+           && QTest::qWaitFor([&] { return clicked && !QApplication::activePopupWidget(); }, 10000);
+}
+
+// FLeft's "arch.zip": alpha/sub2/deep.txt and alpha/top.txt.
+bool MakeArchWithAlpha(const QString &folder)
+{
+    for (const char *name : {"alpha/sub2/deep.txt", "alpha/top.txt"})
+        ZMTest::WriteFile(folder + "pack/" + name, name);
+    QProcess zip;
+    zip.setWorkingDirectory(folder + "pack");
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-qr"), folder + "arch.zip", "alpha"});
+    return zip.waitForFinished(30000) && zip.exitStatus() == QProcess::NormalExit && zip.exitCode() == 0;
+}
+
+} // namespace
+
+// "New page" from the menu of a tab other than the active one: the new tab,
+// a copy of that tab, is the one the pane shows, and the pane's next folder
+// goes into it, not into the tab it was made from.
+TEST_F(KeysOnX, ANewPageFromAnotherTabsMenuShowsThatTabsFolder)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    QTabBar *bar = left->TabBar();
+    const TTabFolder *tabs = left->TabFolder();
+    // Tab 0 on FLeft, tab 1 (active) on its "sub".
+    left->NewPageClick();
+    left->ChangePath(FLeft + "sub/");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == FLeft + "sub/" && !left->IsRefreshing(); }, 5000));
+    ASSERT_EQ(tabs->Count(), 2);
+
+    ASSERT_TRUE(ChooseFromTabMenu(bar, 0, "ZMTabNewPage"));
+    ASSERT_EQ(tabs->Count(), 3);
+    EXPECT_EQ(tabs->CurrentUsedByClient(), 2);
+    EXPECT_EQ(bar->currentIndex(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == FLeft && !left->IsRefreshing(); }, 5000))
+        << "the pane shows " << left->ReturnPath().toStdString();
+
+    // The user goes on in the new tab: into "sub" by the keys.
+    ASSERT_TRUE(ClickItem(left, "sub"));
+    ASSERT_TRUE(PressKeys({"Return"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == FLeft + "sub/" && !left->IsRefreshing(); }, 5000));
+    EXPECT_EQ(WithEndSlash(tabs->Item(2).Path), FLeft + "sub/");
+    EXPECT_EQ(WithEndSlash(tabs->Item(0).Path), FLeft) << "the tab the page was made from keeps its folder";
+    EXPECT_EQ(WithEndSlash(tabs->Item(1).Path), FLeft + "sub/");
+}
+
+// A tab locked inside an archive holds its place as a tab on disk does: going
+// up out of the archive, or into one of its folders, opens a new active tab,
+// and the locked tab shows the archive's folder again when it is back.
+TEST_F(KeysOnX, ALockedTabInsideAnArchiveHoldsItsPlace)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ASSERT_TRUE(MakeArchWithAlpha(FLeft));
+    const QString root = FLeft + "arch.zip";
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    QTabBar *bar = left->TabBar();
+    const TTabFolder *tabs = left->TabFolder();
+    const auto shows = [&](const QString &path) {
+        return QTest::qWaitFor([&] { return NoEndSlash(left->ReturnPath()) == NoEndSlash(path) && !left->IsRefreshing(); }, 15000);
+    };
+    ASSERT_TRUE(ClickItem(left, "arch.zip"));
+    ASSERT_TRUE(PressKeys({"ctrl+Next"}));
+    ASSERT_TRUE(shows(root)) << left->ReturnPath().toStdString();
+    ASSERT_TRUE(ChooseFromTabMenu(bar, 0, "ZMTabToggleLock"));
+    ASSERT_TRUE(tabs->Item(0).Lock);
+    const QString caption = tabs->Item(0).DisplayName;
+
+    struct TCase
+    {
+        const char *Name;
+        const char *Item; // focused before the key; none: the key alone
+        const char *Key;
+        QString Then;     // where the new tab is
+    };
+    const TCase cases[] = {
+        {"Backspace out of the archive", nullptr, "BackSpace", FLeft},
+        {"Enter on a folder of the archive", "alpha", "Return", root + "/alpha"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int before = tabs->Count();
+        if (c.Item)
+            ASSERT_TRUE(ClickItem(left, c.Item));
+        else
+            ASSERT_TRUE(ClickItem(left, "alpha")); // the keys in the list
+        ASSERT_TRUE(PressKeys({c.Key}));
+        ASSERT_TRUE(shows(c.Then)) << left->ReturnPath().toStdString();
+        ASSERT_EQ(tabs->Count(), before + 1) << "a new tab for the new place";
+        EXPECT_EQ(tabs->CurrentUsedByClient(), before);
+        EXPECT_FALSE(tabs->Item(before).Lock);
+        EXPECT_EQ(NoEndSlash(tabs->Item(0).Path), root) << "the locked tab keeps its place";
+        EXPECT_EQ(tabs->Item(0).DisplayName, caption);
+        EXPECT_TRUE(tabs->Item(0).Lock);
+        // The new tab closed by its key: the locked tab is shown again, on
+        // the archive's folder.
+        ASSERT_TRUE(PressKeys({"ctrl+w"}));
+        ASSERT_TRUE(shows(root)) << left->ReturnPath().toStdString();
+        EXPECT_EQ(tabs->Count(), before);
+        EXPECT_EQ(tabs->CurrentUsedByClient(), 0);
+        EXPECT_TRUE(tabs->Item(0).Lock);
+    }
+}
+
+// A tab on a virtual folder is named in the language chosen, and saved so;
+// a caption the user gave stays as typed.
+TEST_F(KeysOnX, ATabOnAVirtualFolderTakesTheNameOfTheLanguageChosen)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString folder = ZMTest::NewTempFolder("lang");
+    ZMTest::WriteFile(folder + "test.lng", "[Language]\nID=1031\nName=Testisch\n[Texts]\nZMShellTrash=Papierkorb\n");
+    TZMLanguageTable::Instance().RegisterLanguageFiles(folder);
+    const auto english = qScopeGuard([] { TZMLanguageTable::Instance().SelectLanguage(0); });
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    QTabBar *bar = left->TabBar();
+    TTabFolder *tabs = left->TabFolder();
+    // Tab 1 on the Trash with a caption of the user's, tab 2 (active) on it too.
+    for (int tab : {1, 2}) {
+        left->NewPageClick();
+        left->ChangePath(ItemIdList::RootItem(TItemRoot::Trash), ItemIdList());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->Count() == tab + 1 && left->ReturnIsPathVirtual() && !left->IsRefreshing(); }, 5000));
+    }
+    tabs->RenameTab(1, QStringLiteral("Bin & more"));
+    ASSERT_EQ(bar->tabText(2), ZMText("ZMShellTrash"));
+
+    ASSERT_TRUE(ChooseLanguage(window.get(), 1031));
+    EXPECT_EQ(bar->tabText(2), QStringLiteral("Papierkorb"));
+    EXPECT_EQ(bar->tabText(1), QStringLiteral("Bin && more"));
+    EXPECT_EQ(bar->tabText(0), QFileInfo(FLeft.chopped(1)).fileName());
+    window.reset();
+    TZMIniFile ini(SettingsFilePath);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("TabFolder1"), QStringLiteral("Alias2"), QString()), QStringLiteral("Papierkorb"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("TabFolder1"), QStringLiteral("Alias1"), QString()), QStringLiteral("Bin && more"));
+}
+
 // The progress window of a paste is a window of its own in the window
 // system's terms (no owner: its own taskbar entry), the question it asks is
 // owned by it.
