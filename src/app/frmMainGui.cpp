@@ -191,16 +191,24 @@ bool PaneListsFolder(const TFrame2 *pane, const QString &location)
     return ExcludeTrailingSlash(ZMPosix::CleanPath(location)) == ExcludeTrailingSlash(pane->ReturnPath());
 }
 
-// The server folder the pane's active tab showed when the program ended:
-// a location without an item-ID list, which [RootPaths] cannot hold. Empty
-// for any other tab. Tabs never hold a password.
-QString ServerFolderOfActiveTab(TFrame2 *pane)
+// The location the pane's active tab showed when the program ended, where
+// [RootPaths] holds no more than its start or nothing at all (a location
+// without an item-ID list): a server folder (tabs never hold a password), or
+// a folder inside the archive file [RootPaths] names. Empty for any other tab.
+QString LocationOfActiveTab(TFrame2 *pane, const ItemIdList &stored)
 {
     const TTabFolder *tabs = pane->TabFolder();
     if (!tabs || !tabs->IsValidIndex(tabs->CurrentUsedByClient()))
         return {};
     const TFolderItem &tab = tabs->Item(tabs->CurrentUsedByClient());
-    return tab.FullPIDL.IsNone() && ParseFTPLocation(tab.Path) ? LocationWithoutPassword(tab.Path) : QString();
+    if (!tab.FullPIDL.IsNone())
+        return {};
+    if (ParseFTPLocation(tab.Path))
+        return LocationWithoutPassword(tab.Path);
+    const QString archive = stored.IsNone() ? QString() : PIDLToPath(stored);
+    return !archive.isEmpty() && ZMPosix::IsRegularFile(archive) && tab.Path.startsWith(ExcludeTrailingSlash(archive) + u'/')
+               ? tab.Path
+               : QString();
 }
 
 bool PaneShowsServer(TFrame2 *pane)
@@ -911,14 +919,15 @@ void TfrmMainGui::ApplyStartFolder(TFrame2 *pane, int rule, const QString &fixed
                                    bool left, bool mayReconnect)
 {
     if (rule == -1) {
-        // The server comes back (its login is asked again); refused, the
-        // pane opens its stored folder as usual.
-        if (const QString server = mayReconnect ? ServerFolderOfActiveTab(pane) : QString(); !server.isEmpty()) {
-            pane->ChangePath(server);
-            if (PaneShowsServer(pane))
+        const ItemIdList list = StoredStartFolder(storedPIDL);
+        // The server comes back (its login is asked again), the archive's
+        // folder opens again; refused or gone, the pane opens its stored
+        // folder as usual.
+        if (const QString lastShown = mayReconnect ? LocationOfActiveTab(pane, list) : QString(); !lastShown.isEmpty()) {
+            pane->ChangePath(lastShown);
+            if (ParseFTPLocation(lastShown) ? PaneShowsServer(pane) : !pane->Can(&TLocationCapabilities::LocalPaths))
                 return;
         }
-        const ItemIdList list = StoredStartFolder(storedPIDL);
         if (list.IsNone()) {
             pane->ChangePath(quint8(left ? 1 : 2)); // the Desktop, Computer
             return;

@@ -5,12 +5,14 @@
 #include "zmMainWindowFixture.h"
 
 #include "UtilsUI/uTaskDialog.h"
+#include "frmLV/clsFolderTabs.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uLVViewTypes.h"
 #include "frmLV/frmPaneStatusBar.h"
 #include "frmLV/frmSearchPanel.h"
+#include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
 
 #include <QAbstractItemView>
@@ -186,4 +188,30 @@ TEST_F(ArchiveWindow, ALinkInsideAnArchiveWearsTheLinkOverlay)
     EXPECT_EQ(overlayOf(plain), -1);
     EXPECT_EQ(model->GetFSItem(link)->ImageIndex, model->GetFSItem(plain)->ImageIndex) << "icons of the same type";
     EXPECT_NE(iconOf(link), iconOf(plain)) << "the overlay is not drawn";
+}
+
+// A pane left inside a folder of an archive opens there again at the next
+// start, and its active tab still names that folder.
+TEST_F(ArchiveWindow, APaneLeftInsideAnArchivesFolderReopensThere)
+{
+    ZMTest::WriteFile(FLeft + "pack/alpha/sub2/deep.txt", "d");
+    ASSERT_TRUE(PackIn(FLeft + "pack", QStringLiteral("zip"), {QStringLiteral("-qr"), FLeft + "arch.zip", QStringLiteral("alpha")}));
+    const QString inner = FLeft + "arch.zip/alpha/sub2";
+    const auto showsInner = [&](TFrame2 *pane) {
+        return QTest::qWaitFor([&] {
+            return ExcludeTrailingSlash(pane->ReturnPath()) == inner && !pane->IsRefreshing()
+                   && Names(pane).contains(QStringLiteral("deep.txt"));
+        }, 20000);
+    };
+    {
+        auto window = NewActiveWindow({"-ZMLeft", inner, "-ZMRight", FRight});
+        ASSERT_TRUE(showsInner(window->Frame21())) << window->Frame21()->ReturnPath().toStdString();
+    }
+    LoadSettings(SettingsFilePath);
+    auto window = NewActiveWindow({"-ZMRight", FRight});
+    TFrame2 *pane = window->Frame21();
+    EXPECT_TRUE(showsInner(pane)) << pane->ReturnPath().toStdString();
+    const TTabFolder *tabs = pane->TabFolder();
+    ASSERT_TRUE(tabs->IsValidIndex(tabs->CurrentUsedByClient()));
+    EXPECT_EQ(ExcludeTrailingSlash(tabs->Item(tabs->CurrentUsedByClient()).Path), inner);
 }
