@@ -570,6 +570,10 @@ bool TFrmLVControler::IsListingInProgress() const { return FModel->IsListingInPr
 
 TLocationCapabilities TFrmLVControler::Capabilities() const { return FModel->ShownLocationCapabilities(); }
 
+ItemIdList TFrmLVControler::FolderID() const { return FModel->FullPIDL; }
+
+qint64 TFrmLVControler::FilesShown() const { return FModel->NbrOfFiles; }
+
 QString TFrmLVControler::LocationText() const
 {
     const QString path = FModel->Path;

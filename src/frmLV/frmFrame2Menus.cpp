@@ -81,19 +81,15 @@ void TFrame2::LanguageChanged()
     UpdateCrumbHint(); // and the selection and folder statistics
 }
 
-void TFrame2::BuildMenus()
+QMenu *TFrame2::BuildDisplayMenu(QMenu *parent)
 {
-    // Folder menu: the report header's and that of the folder itself.
-    FPopupFolder = new QMenu(this);
-    FPopupFolder->setObjectName(QStringLiteral("PopupFolder"));
-    QMenu *display = FPopupFolder->addMenu(ZMText("ZMMenuDisplay"));
+    QMenu *display = parent->addMenu(ZMText("ZMMenuDisplay"));
     FMenuTexts.append({display->menuAction(), "ZMMenuDisplay"});
-    FDisplayMenu = display;
     display->menuAction()->setObjectName(QStringLiteral("Affichage1"));
     // The Thumb Flow entry carries no view mode (-1): it shows over the details view.
     connect(display, &QMenu::aboutToShow, this, [this, display] {
         for (QAction *a : display->actions())
-            a->setChecked(ThumbFlowShown() ? a->data().toInt() < 0 : a->data().toInt() == int(ViewMode()));
+            a->setChecked(FAltView->ThumbFlowShown() ? a->data().toInt() < 0 : a->data().toInt() == int(ViewMode()));
     });
     auto *modes = new QActionGroup(display);
     const struct { const char *Name; const char *Caption; TLVViewMode Mode; } views[] = {
@@ -107,7 +103,7 @@ void TFrame2::BuildMenus()
         a->setData(int(v.Mode));
         modes->addAction(a);
         connect(a, &QAction::triggered, this, [this, mode = v.Mode] {
-            HideThumbFlow();
+            FAltView->HideThumbFlow();
             SetViewMode(mode);
         });
     }
@@ -115,7 +111,16 @@ void TFrame2::BuildMenus()
     flow->setCheckable(true);
     flow->setData(-1);
     modes->addAction(flow);
-    connect(flow, &QAction::triggered, this, &TFrame2::ShowThumbFlow);
+    connect(flow, &QAction::triggered, this, [this] { FAltView->ShowThumbFlow(); });
+    return display;
+}
+
+void TFrame2::BuildMenus()
+{
+    // Folder menu: the report header's and that of the folder itself.
+    FPopupFolder = new QMenu(this);
+    FPopupFolder->setObjectName(QStringLiteral("PopupFolder"));
+    FDisplayMenu = BuildDisplayMenu(FPopupFolder);
     connect(AddEntry(FPopupFolder, "PasteL1", "ZMCtxtPaste"), &QAction::triggered, this,
             &TFrame2::tbClipPasteFileClick);
     FNewSeparator = FPopupFolder->addSeparator();
@@ -132,7 +137,12 @@ void TFrame2::BuildMenus()
     connect(AddEntry(FPopupFolder, "proprits1", "ZMCtxtProperties"), &QAction::triggered, this,
             &TFrame2::ShowDirProperties);
     connect(FPopupFolder, &QMenu::aboutToShow, this, &TFrame2::PopupFolderPopup);
+    BuildNonFSMenu();
+    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, &TFrame2::LanguageChanged);
+}
 
+void TFrame2::BuildNonFSMenu()
+{
     // Items of locations without a shell menu (archives, FTP, search results).
     FPopupCtxtNonFS = new QMenu(this);
     FPopupCtxtNonFS->setObjectName(QStringLiteral("PopupCtxtNonFS"));
@@ -157,7 +167,6 @@ void TFrame2::BuildMenus()
     AddEntry(FPopupCtxtNonFS, "NonFSQuickView", "ZMMenuView");
     AddEntry(FPopupCtxtNonFS, "NonFSGetInfos", "ZMMenuInformations");
     connect(FPopupCtxtNonFS, &QMenu::aboutToShow, this, &TFrame2::PopupCtxtNonFSPopup);
-    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, &TFrame2::LanguageChanged);
     // The main window binds the view and information entries; until it does they stay off.
     for (const char *name : {"NonFSGet", "NonFSQuickView", "NonFSGetInfos"})
         FPopupCtxtNonFS->findChild<QAction *>(QString::fromLatin1(name))->setEnabled(false);
@@ -174,7 +183,7 @@ void TFrame2::BindHeaderMenu()
 
 void TFrame2::ShowPopupFolder(const QPoint &globalPos)
 {
-    HideInfoTip();
+    FInfoTips.HideInfoTip();
     FContextMenuReturnsForParentFolder = true;
     FPopupFolder->popup(globalPos);
 }
@@ -276,7 +285,7 @@ void TFrame2::ContextPopup(bool invokedThroughKeyboard, bool forParentFolder)
 {
     if (!FControler)
         return;
-    HideInfoTip();
+    FInfoTips.HideInfoTip();
     FContextMenuReturnsForParentFolder = forParentFolder;
     QPoint at = QCursor::pos();
     if (invokedThroughKeyboard && forParentFolder)
@@ -301,73 +310,8 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath, cons
 {
     if (!FControler)
         return;
-    const PFSItem focused = FocusedItem();
-    // A crumb's menu acts on the crumb's folder, never on the list's items.
-    const bool forCrumb = !menuFolder.IsNone();
-    switch (result) {
-    case ZMCtxtCmdNone:
+    if (result == ZMCtxtCmdNone || ProgramEntryChosen(result, FocusedItem(), menuFolder))
         return;
-    case ZMCtxtCmdProgram0: // view
-        if (focused && focused->IsUpDir)
-            GoUpDir();
-        else if ((focused && focused->IsFolder) || !isSignalConnected(QMetaMethod::fromSignal(&TFrame2::PropertyChanged)))
-            ExecuteFocusedItem();
-        else
-            Notify(pcQueryQuickView, true);
-        return;
-    case ZMCtxtCmdProgram1: { // add to favourites
-        const ItemIdList pidl = FContextMenuReturnsForParentFolder ? Shown()->FullPIDL
-                                : focused                          ? focused->FullID()
-                                                                   : ItemIdList();
-        if (!pidl.IsNone())
-            emit QueryAddToFavorites(pidl, FContextMenuReturnsForParentFolder ? GetPIDLDisplayName(pidl) : focused->DisplayName);
-        return;
-    }
-    case ZMCtxtCmdProgram2: // create an item, or hashes
-        if (GetShellCtxtMenuManager(qApp, this)->StringsToAdd[2] == ZMText("ZMListCreateItem"))
-            QTimer::singleShot(0, this, [this] { ShellNewChosen(-2); });
-        else
-            emit QueryHashVT();
-        return;
-    case ZMCtxtCmdRename:
-        if (focused && !forCrumb)
-            BeginRenameLater(focused->FullID());
-        return;
-    case ZMCtxtCmdFind:
-        if (forCrumb)
-            emit QuerySearch({PIDLToPath(menuFolder)});
-        else if (focused)
-            emit QuerySearch({Shown()->GetItemName(focused, true)});
-        return;
-    case ZMCtxtCmdDelete: {
-        Notify(pcBeforeDelete, true);
-        const TOperationKind op = QApplication::keyboardModifiers() & Qt::ShiftModifier ? okKill : okRecycle;
-        if (forCrumb) {
-            QTimer::singleShot(0, this, [this, op, menuFolder] {
-                if (FControler)
-                    FControler->LaunchShellOperation(ItemIdList(), {menuFolder}, op, {}, true, FileOpCallbacks());
-            });
-            return;
-        }
-        QTimer::singleShot(0, this, [this, op] { QueryFileOpOnSelection(op); });
-        return;
-    }
-    case ZMCtxtCmdNewShortcut:
-        // To the focused item; the location says so when there is none.
-        NameNewItemAtOnce(Shown()->CreateShortcut(ZMNewShortcut, QString(), QString()));
-        return;
-    case ZMCtxtCmdOpenContaining:
-        if ((focused && focused->IsLink) || forCrumb) {
-            const ItemIdList target = GetShellLinkTargetPIDLOfItem(forCrumb ? menuFolder : focused->FullID());
-            if (!target.IsNone()) {
-                FPIDLToBrowseOnIdle = target;
-                QTimer::singleShot(0, this, &TFrame2::BrowseOnIdle);
-            }
-        }
-        return;
-    default:
-        break;
-    }
     if (result <= 0 || result > ZMCtxtLastShellCmd)
         return;
     // A shell command ran: the folder may have changed, and an item it made
@@ -377,6 +321,84 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath, cons
         return;
     tbToolRefreshClick(true);
     NameNewItemAtOnce(createdPath);
+}
+
+bool TFrame2::ProgramEntryChosen(int result, PFSItem focused, const ItemIdList &menuFolder)
+{
+    // A crumb's menu acts on the crumb's folder, never on the list's items.
+    const bool forCrumb = !menuFolder.IsNone();
+    switch (result) {
+    case ZMCtxtCmdProgram0: // view
+        if (focused && focused->IsUpDir)
+            GoUpDir();
+        else if ((focused && focused->IsFolder) || !isSignalConnected(QMetaMethod::fromSignal(&TFrame2::PropertyChanged)))
+            ExecuteFocusedItem();
+        else
+            Notify(pcQueryQuickView, true);
+        return true;
+    case ZMCtxtCmdProgram1: { // add to favourites
+        const ItemIdList pidl = FContextMenuReturnsForParentFolder ? Shown()->FullPIDL
+                                : focused                          ? focused->FullID()
+                                                                   : ItemIdList();
+        if (!pidl.IsNone())
+            emit QueryAddToFavorites(pidl, FContextMenuReturnsForParentFolder ? GetPIDLDisplayName(pidl) : focused->DisplayName);
+        return true;
+    }
+    case ZMCtxtCmdProgram2: // create an item, or hashes
+        if (GetShellCtxtMenuManager(qApp, this)->StringsToAdd[2] == ZMText("ZMListCreateItem"))
+            QTimer::singleShot(0, this, [this] { ShellNewChosen(-2); });
+        else
+            emit QueryHashVT();
+        return true;
+    case ZMCtxtCmdRename:
+        if (focused && !forCrumb)
+            BeginRenameLater(focused->FullID());
+        return true;
+    case ZMCtxtCmdFind:
+        if (forCrumb)
+            emit QuerySearch({PIDLToPath(menuFolder)});
+        else if (focused)
+            emit QuerySearch({Shown()->GetItemName(focused, true)});
+        return true;
+    case ZMCtxtCmdDelete:
+        DeleteChosen(menuFolder);
+        return true;
+    case ZMCtxtCmdNewShortcut:
+        // To the focused item; the location says so when there is none.
+        NameNewItemAtOnce(Shown()->CreateShortcut(ZMNewShortcut, QString(), QString()));
+        return true;
+    case ZMCtxtCmdOpenContaining:
+        OpenContainingChosen(focused, menuFolder);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFrame2::DeleteChosen(const ItemIdList &menuFolder)
+{
+    Notify(pcBeforeDelete, true);
+    const TOperationKind op = QApplication::keyboardModifiers() & Qt::ShiftModifier ? okKill : okRecycle;
+    if (!menuFolder.IsNone()) {
+        QTimer::singleShot(0, this, [this, op, menuFolder] {
+            if (FControler)
+                FControler->LaunchShellOperation(ItemIdList(), {menuFolder}, op, {}, true, FileOpCallbacks());
+        });
+        return;
+    }
+    QTimer::singleShot(0, this, [this, op] { QueryFileOpOnSelection(op); });
+}
+
+void TFrame2::OpenContainingChosen(PFSItem focused, const ItemIdList &menuFolder)
+{
+    const bool forCrumb = !menuFolder.IsNone();
+    if ((focused && focused->IsLink) || forCrumb) {
+        const ItemIdList target = GetShellLinkTargetPIDLOfItem(forCrumb ? menuFolder : focused->FullID());
+        if (!target.IsNone()) {
+            FPIDLToBrowseOnIdle = target;
+            QTimer::singleShot(0, this, &TFrame2::BrowseOnIdle);
+        }
+    }
 }
 
 void TFrame2::BrowseOnIdle()
@@ -450,7 +472,7 @@ TFileOpCallbacks TFrame2::FileOpCallbacks()
     };
     callbacks.OnLaunched = [self](QObject *) {
         if (self)
-            self->SaveCurrentSelection();
+            self->FSelection.SaveCurrentSelection();
     };
     callbacks.OnDestroyed = [self](QObject *) {
         if (!self)
@@ -463,7 +485,7 @@ TFileOpCallbacks TFrame2::FileOpCallbacks()
 
 bool TFrame2::QueryFileOpOnSelection(TOperationKind operation)
 {
-    HideInfoTip();
+    FInfoTips.HideInfoTip();
     const bool started = FControler->LaunchOnSelection(operation, FileOpCallbacks());
     if (!started && !Shown()->LastRefusal.isEmpty())
         QApplication::beep(); // this location cannot do it

@@ -485,7 +485,7 @@ TEST_F(Frame2MenuTest, FolderMenuOfTheHeaderSortsSwitchesViewsAndOffersNew)
         FindAction(menu, QString::fromLatin1(v.Entry))->trigger();
         EXPECT_EQ(Pane->ViewMode(), v.Mode);
         EXPECT_TRUE(Pane->Views()->CurrentListView()->inherits(v.Control));
-        EXPECT_EQ(Pane->ThumbFlowShown(), v.Flow);
+        EXPECT_EQ(Pane->AltView()->ThumbFlowShown(), v.Flow);
         EXPECT_TRUE(Notified.contains(qMakePair(int(pcViewStyleWithThumb), v.Thumbs)));
     }
 
@@ -773,7 +773,7 @@ TEST_F(Frame2MenuTest, ADragRestingOnAFolderOrATabOpensIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Path() == Root + "alpha/"; }, 2000));
 
     // On a folder tab: that tab becomes the active one.
-    Pane->NewPageClick();
+    Pane->Tabs()->NewPageClick();
     ASSERT_EQ(Pane->TabBar()->count(), 2);
     Pane->ChangePath(Root);
     const int other = Pane->TabBar()->currentIndex() == 0 ? 1 : 0;
@@ -821,15 +821,15 @@ TEST_F(Frame2MenuTest, AlternativeViewDocksAboveTheListAndGoesAfterTheEvent)
 {
     TRecordingAltView feed;
     QPointer<QWidget> flow = new QWidget;
-    Pane->ShowAlternativeView(flow, &feed);
-    QWidget *dock = Pane->AlternativeViewDock();
+    Pane->AltView()->ShowAlternativeView(flow, &feed);
+    QWidget *dock = Pane->AltView()->AlternativeViewDock();
     const auto aboveTheList = [&] { return dock->geometry().bottom() < Pane->Views()->mapTo(Pane, QPoint(0, 0)).y() + 1; };
     EXPECT_TRUE(QTest::qWaitFor([&] { return dock->isVisible() && aboveTheList(); }, 5000)) << "laid out above the list";
     EXPECT_EQ(flow->parentWidget(), dock);
     EXPECT_LE(dock->height(), Pane->height() / 3);
-    Pane->HideAlternativeView();
+    Pane->AltView()->HideAlternativeView();
     EXPECT_FALSE(dock->isVisible());
-    EXPECT_EQ(Pane->AlternativeFrmLV(), nullptr);
+    EXPECT_EQ(Pane->AltView()->AlternativeFrmLV(), nullptr);
     EXPECT_TRUE(flow); // still there while the event that hid it runs
     ASSERT_TRUE(QTest::qWaitFor([&] { return flow.isNull(); }, 1000));
 }
@@ -851,8 +851,8 @@ TEST_F(Frame2MenuTest, AnotherLanguageRetextsMenusAndStatusBars)
 TEST_F(Frame2MenuTest, AnotherLanguageRetextsTheHintsOfThePanesButtons)
 {
     const struct { const char *Key; QWidget *Control; } cases[] = {
-        {"ZMSidePanelTree", Pane->TreeButton()},
-        {"ZMSidePanelDrives", Pane->DrivesButton()},
+        {"ZMSidePanelTree", Pane->SidePanels()->TreeButton()},
+        {"ZMSidePanelDrives", Pane->SidePanels()->DrivesButton()},
         {"frmLVCrumbFilterHint", Pane->CrumbBar()->FilterButton()},
         {"ZMCrumbEditHint", Pane->CrumbBar()->LocationButton()},
         {"ZMTabNewTabHint", Pane->findChild<QToolButton *>(QStringLiteral("SpTBXSpeedButton1"))},
