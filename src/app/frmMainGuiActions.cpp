@@ -300,8 +300,8 @@ void TfrmMainGui::BindListActions()
     OnSideAction(TActionId::Backward, [](TFrame2 *p) { p->tbHistPrevClick(); }, true);
     OnSideAction(TActionId::Forward, [](TFrame2 *p) { p->tbHistNextClick(); }, true);
     OnAction(TActionId::RefreshBoth, [this] { RefreshBoth(); });
-    OnAction(TActionId::CutItems, [this] { if (FFocused) FFocused->tbClipCutFileClick(); });
-    OnAction(TActionId::CopyItems, [this] { if (FFocused) FFocused->tbClipCopyFileClick(); });
+    OnAction(TActionId::CutItems, [this] { if (FFocused) FFocused->Menus()->tbClipCutFileClick(); });
+    OnAction(TActionId::CopyItems, [this] { if (FFocused) FFocused->Menus()->tbClipCopyFileClick(); });
     OnAction(TActionId::PasteItems, [this] { Paste(); });
     OnAction(TActionId::Recycle, [this] { RecycleOrKill(okRecycle); });
     OnAction(TActionId::Kill, [this] { RecycleOrKill(okKill); });
@@ -341,8 +341,8 @@ void TfrmMainGui::BindListActions()
         for (int variant = 0; variant < 4; ++variant)
             OnAction(TActionId(int(copyTexts[what]) + variant),
                      [this, what, list = variant % 2 == 1] { CopyItemTexts(what, list); });
-    OnAction(TActionId::ShowPropItem, [this] { if (FFocused) FFocused->proprietesFocusedClick(); });
-    OnAction(TActionId::PropDir, [this] { if (FFocused) FFocused->ShowDirProperties(); });
+    OnAction(TActionId::ShowPropItem, [this] { if (FFocused) FFocused->Menus()->proprietesFocusedClick(); });
+    OnAction(TActionId::PropDir, [this] { if (FFocused) FFocused->Menus()->ShowDirProperties(); });
     OnAction(TActionId::ExecuteShell, [this] { if (FFocused) FFocused->ExecuteFocusedItem(); });
     OnAction(TActionId::Edit, [this] { EditFocusedFile(); });
     OnAction(TActionId::ForceInArchive, [this] {
@@ -514,11 +514,11 @@ void TfrmMainGui::BindWindowActions()
     OnAction(TActionId::ShowCtxtItem, [this] { if (FFocused) FFocused->ContextPopup(true, false); });
     OnAction(TActionId::ShowCtxtMenuDir, [this] {
         if (FFocused && FFocused->Can(&TLocationCapabilities::BrowseFolders))
-            FFocused->ZMCrumbContextPopup(QPoint(-1, -1), -1);
+            FFocused->Menus()->ZMCrumbContextPopup(QPoint(-1, -1), -1);
     });
     OnAction(TActionId::ShowPopupLst, [this] {
         if (FFocused)
-            FFocused->ShowPopupFolder(FFocused->Views()->mapToGlobal(QPoint(0, 0)));
+            FFocused->Menus()->ShowPopupFolder(FFocused->Views()->mapToGlobal(QPoint(0, 0)));
     });
     OnSideAction(TActionId::History, [this](TFrame2 *p) {
         if (p->Can(&TLocationCapabilities::BrowseFolders))
@@ -556,7 +556,7 @@ void TfrmMainGui::RunEscapeCascade()
     if (!FFocused)
         return;
     // A folder being measured: its banner gives the keys back to the list.
-    if (FFocused->DirSizeBanner() && FFocused->DirSizeBanner()->isVisible()) {
+    if (FFocused->Menus()->DirSizeBanner() && FFocused->Menus()->DirSizeBanner()->isVisible()) {
         if (CanFocusControl(FFocused->Views()))
             FFocused->setFocus();
         return;
@@ -728,7 +728,7 @@ void TfrmMainGui::Paste()
 {
     if (!FFocused)
         return;
-    FFocused->tbClipPasteFileClick();
+    FFocused->Menus()->tbClipPasteFileClick();
 }
 
 void TfrmMainGui::CalcFolderSize(bool all)

@@ -1,4 +1,5 @@
 #include "frmLV/frmFrame2.h"
+#include "frmLV/frmFrame2Menus.h"
 
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/frmBreadcrumb.h"
@@ -63,9 +64,8 @@ void TFrame2::BuildWidgets()
     BuildColumn(FSidePanels->Column());
     FWatch = new TDirectoryWatch(this);
     setFocusProxy(FViews);
-    BuildMenus();
-    FStatusBars->ViewModeButton()->setMenu(FDisplayMenu);
-    BuildDirSizeBanner();
+    FMenus = new TPaneMenus(*this);
+    FStatusBars->ViewModeButton()->setMenu(FMenus->DisplayMenu());
 }
 
 void TFrame2::BuildColumn(QWidget *host)
@@ -98,22 +98,6 @@ void TFrame2::BuildColumn(QWidget *host)
     column->addWidget(FStatusBars);
 }
 
-void TFrame2::BuildDirSizeBanner()
-{
-    FDirSizeBanner = new QLabel(ZMText("ZMListCalcDirSizeBanner"), this);
-    FDirSizeBanner->setObjectName(QStringLiteral("PanelInfoSizeDir"));
-    FDirSizeBanner->setFrameShape(QFrame::Box);
-    FDirSizeBanner->setWordWrap(true);
-    FDirSizeBanner->setMargin(12);
-    FDirSizeBanner->setFixedWidth(360);
-    FDirSizeBanner->setAutoFillBackground(true);
-    FDirSizeBanner->setFocusPolicy(Qt::StrongFocus);
-    FDirSizeBanner->installEventFilter(this);
-    FDirSizeBanner->hide();
-    FDirSizeTimer.setInterval(100);
-    connect(&FDirSizeTimer, &QTimer::timeout, this, &TFrame2::DirSizeProgress);
-}
-
 void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
 {
     if (FInitialised)
@@ -138,7 +122,7 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     FDropTargets->Callbacks = [this] { return FileOpCallbacks(); };
     FSidePanels->Init();
     FViews->SetViewMode(vmReport);
-    BindHeaderMenu();
+    FMenus->BindHeaderMenu();
     BindCrumbBar();
     connect(FStatusBars->Gauge(), &TDiskGauge::Clicked, this, &TFrame2::QueryMoreDiskInfos);
     connect(FWatch, &TDirectoryWatch::Changed, this, &TFrame2::WatchChanged);
@@ -193,7 +177,7 @@ void TFrame2::BindCrumbBar()
         Notify(pcFrame2Focused, true);
         UpdateAfterPathChange();
     });
-    connect(FCrumbBar, &TZMCrumbBar::CrumbContextPopup, this, &TFrame2::ZMCrumbContextPopup);
+    connect(FCrumbBar, &TZMCrumbBar::CrumbContextPopup, FMenus, &TPaneMenus::ZMCrumbContextPopup);
     connect(FCrumbBar, &TZMCrumbBar::FilterClicked, this, &TFrame2::DirIsFilteredButtonClick);
     FollowFocusInCrumbBar();
     connect(FCrumbBar, &TZMCrumbBar::BeginEdit, this, [this] { Notify(pcFrame2Focused, false); });
@@ -270,8 +254,8 @@ void TFrame2::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     FAltView->Fit();
-    if (FDirSizeBanner && FDirSizeBanner->isVisible())
-        FDirSizeBanner->move(FViews->geometry().center() - FDirSizeBanner->rect().center());
+    if (QLabel *banner = FMenus->DirSizeBanner(); banner->isVisible())
+        banner->move(FViews->geometry().center() - banner->rect().center());
 }
 
 bool TFrame2::AppCommand(int command)
@@ -489,6 +473,54 @@ QListWidget *TFrame2::FTPLogList() const { return FConnectionLog->List(); }
 
 void TFrame2::UpdateFTPLog() { FConnectionLog->Show(FControler->Can(&TLocationCapabilities::ConnectionLog), FControler->ConnectionLog); }
 
+void TFrame2::SetHintText(QWidget *control, const char *hintKey)
+{
+    control->setToolTip(ZMText(hintKey));
+    FHintTexts.append({control, hintKey});
+}
+
+void TFrame2::LanguageChanged()
+{
+    for (const auto &[control, key] : std::as_const(FHintTexts))
+        if (control)
+            control->setToolTip(ZMText(key));
+    FStatusBars->ViewModeButton()->setToolTip(ZMText("ZMViewModeHint"));
+    if (FSearchPanel)
+        FSearchPanel->LanguageChanged();
+    if (!FControler)
+        return;
+    Shown()->LanguageHasChanged();
+    // A search pane's status labels are the search's.
+    if (FSearchMode && FSearchPanel) {
+        FSearchPanel->RestateStatus();
+        return;
+    }
+    FStatusBars->ShowDiskSpace(Shown()->PathIsVirtualFolder ? QString() : Shown()->Path);
+    ShowLocationInCrumbs(); // the names of the root folders are the language's
+    UpdateCrumbHint(); // and the selection and folder statistics
+}
+
+TFileOpCallbacks TFrame2::FileOpCallbacks()
+{
+    QPointer<TFrame2> self(this);
+    TFileOpCallbacks callbacks;
+    callbacks.OnCreated = [self](QObject *) {
+        if (self)
+            self->Notify(pcFileOperation, true);
+    };
+    callbacks.OnLaunched = [self](QObject *) {
+        if (self)
+            self->FSelection.SaveCurrentSelection();
+    };
+    callbacks.OnDestroyed = [self](QObject *) {
+        if (!self)
+            return;
+        self->Notify(pcFileOperation, false);
+        self->FWatchCanRefresh = true;
+    };
+    return callbacks;
+}
+
 // ---------------------------------------------------------------- status bars
 
 void TFrame2::SetAppHintToSelectionState()
@@ -556,9 +588,9 @@ void TFrame2::UpdateCrumbHint()
     SetAppHintToSelectionState();
 }
 
-bool TFrame2::eventFilter(QObject *watched, QEvent *event)
+void TFrame2::ContextPopup(bool invokedThroughKeyboard, bool forParentFolder)
 {
-    if (watched == FDirSizeBanner && event->type() == QEvent::FocusOut)
-        QTimer::singleShot(0, this, &TFrame2::AbortDirSize);
-    return QWidget::eventFilter(watched, event);
+    FMenus->ContextPopup(invokedThroughKeyboard, forParentFolder);
 }
+
+void TFrame2::CalcDirSize(bool allFolders) { FMenus->CalcDirSize(allFolders); }

@@ -14,6 +14,7 @@
 #include "frmLV/clsNavHistory.h"
 #include "frmLV/frmFrame2AltView.h"
 #include "frmLV/frmFrame2InfoTips.h"
+#include "frmLV/frmFrame2Menus.h"
 #include "frmLV/frmFrame2Selection.h"
 #include "frmLV/frmFrame2SidePanels.h"
 #include "frmLV/frmFrame2Tabs.h"
@@ -141,6 +142,7 @@ public:
     TPaneAlternativeView *AltView() const { return FAltView; }
     TPaneInfoTips *InfoTips() override { return &FInfoTips; }
     TPaneSelection *Selection() { return &FSelection; }
+    TPaneMenus *Menus() const { return FMenus; }
 
     // ---- commands (frmFrame2Commands.cpp)
     TLVViewMode ViewMode() const override;
@@ -179,36 +181,12 @@ public:
     // the main window): true when the pane handled it.
     bool AppCommand(int command);
 
-    // ---- context menus, clipboard, properties, folder sizes (frmFrame2Menus.cpp)
+    // ---- context menus, clipboard, properties, folder sizes: Menus()
     // The item menu (or the folder's own with forParentFolder) at the cursor,
     // or where the keyboard user is.
     void ContextPopup(bool invokedThroughKeyboard, bool forParentFolder) override;
-    // What the user chose in a shell context menu (its result code): on the
-    // folder menuFolder when the menu was a crumb's, else on the list's items.
-    void ShellCtxtMenuReturned(int result, const QString &createdPath, const ItemIdList &menuFolder = ItemIdList());
-    // Whether the owner shows files in a viewer of its own (the item menu's
-    // "View with" entry for files); the program's entries whose request no
-    // one answers are left out of the menu.
-    void SetQuickViewAvailable(bool available) { FQuickViewAvailable = available; }
-    bool ContextMenuReturnsForParentFolder() const { return FContextMenuReturnsForParentFolder; }
-    // The breadcrumb's menu: a crumb's shell menu, or the folder's own elsewhere.
-    void ZMCrumbContextPopup(const QPoint &globalPos, int segment);
-    QMenu *PopupFolder() const { return FPopupFolder; }
-    QMenu *PopupCtxtNonFS() const { return FPopupCtxtNonFS; }
-    // The owner names this entry of the pane's menus from now on: a change of
-    // language leaves its text to the owner.
-    void LeaveMenuTextToOwner(const QAction *entry);
-    void ShowPopupFolder(const QPoint &globalPos);
-    void tbClipCutFileClick();
-    void tbClipCopyFileClick();
-    void tbClipPasteFileClick();
-    void ShowDirProperties();
-    void proprietesFocusedClick();
-    // Recycle or delete of the selection, through the file-operation engine.
-    bool QueryFileOpOnSelection(TOperationKind operation);
     // Sizes of the focused folder or of all folders, in the details view.
     void CalcDirSize(bool allFolders) override;
-    QLabel *DirSizeBanner() const { return FDirSizeBanner; }
 
     QWidget *PaneWidget() override { return this; }
     void NotifyPane(TPropertyChanged name, bool value) override { Notify(name, value); }
@@ -256,7 +234,6 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The parts are the pane's own: they reach its widgets and its model.
@@ -265,6 +242,7 @@ private:
     friend class TPaneAlternativeView;
     friend class TPaneInfoTips;
     friend class TPaneSelection;
+    friend class TPaneMenus;
 
     // The model of the location shown: every question about what the pane
     // shows goes to it (the controller keeps which one that is).
@@ -275,7 +253,6 @@ private:
     void SetIsRefreshing(bool value);
     void BuildWidgets();
     void BuildColumn(QWidget *host);
-    void BuildDirSizeBanner();
     void InitControler(TFrmLVModelMakers makers);
     void BindCrumbBar();
     // The bar shows in the active colours while the keys are in this pane.
@@ -294,7 +271,6 @@ private:
     void WatchDragHover();
     void PaintThumbnail(int index, const QRect &cell, QPainter *painter);
     void PaintOnlineStatus(int index, QPainter *painter, const QRect &cell, int column);
-    TZMContextMenuRequest WithoutUnansweredEntries(TZMContextMenuRequest request) const;
 
     void BuildSearchPanel();
     void Notify(TPropertyChanged name, bool value);
@@ -334,32 +310,11 @@ private:
     void UpdateFTPLog();
     void ApplyListColors();
 
-    // ---- menus (frmFrame2Menus.cpp)
-    void BuildMenus();
-    QMenu *BuildDisplayMenu(QMenu *parent);
-    void BuildNonFSMenu();
-    QAction *AddEntry(QMenu *menu, const char *name, const char *captionKey);
+    void LVQueryHeaderClick(int column, Qt::MouseButton button);
     // Gives a control its hint in the language of the moment, and again after each change of language.
     void SetHintText(QWidget *control, const char *hintKey);
     void LanguageChanged();
-    void BindHeaderMenu();
-    QAction *MenuEntry(QMenu *menu, const QString &name) const;
-    void PopupFolderPopup();
-    void PopupCtxtNonFSPopup();
-    void NonFSGoToParentClick();
-    void MenuSort(int column);
-    void LVQueryHeaderClick(int column, Qt::MouseButton button);
-    void ShellNewChosen(int choice);
-    // Focuses the item just made and opens its name for editing.
-    void NameNewItemAtOnce(const QString &created);
-    // The program's own entries of the item menu (view, favourites, hashes, ...): true when it was one.
-    bool ProgramEntryChosen(int result, PFSItem focused, const ItemIdList &menuFolder);
-    void DeleteChosen(const ItemIdList &menuFolder);
-    void OpenContainingChosen(PFSItem focused, const ItemIdList &menuFolder);
-    void BrowseOnIdle();
     TFileOpCallbacks FileOpCallbacks();
-    void DirSizeProgress();
-    void AbortDirSize();
 
     TfrmLVSyncsManager *FViews = nullptr;
     TZMCrumbBar *FCrumbBar = nullptr;
@@ -376,23 +331,13 @@ private:
     bool FListviewIsScrolling = false;
     QTimer FFocusTimer;
     QTimer FListingTimer;
-    QTimer FDirSizeTimer;
-    QMenu *FPopupFolder = nullptr;
-    QMenu *FPopupCtxtNonFS = nullptr;
-    QMenu *FNewMenu = nullptr;
-    QMenu *FSortMenu = nullptr;
-    QMenu *FDisplayMenu = nullptr;
-    QAction *FNewSeparator = nullptr;
-    // Menu entries and their language keys, texted again when the language changes.
-    QList<QPair<QPointer<QAction>, const char *>> FMenuTexts;
+    TPaneMenus *FMenus = nullptr;
+    // Controls and the language keys of their hints, texted again when the language changes.
     QList<QPair<QPointer<QWidget>, const char *>> FHintTexts;
-    QLabel *FDirSizeBanner = nullptr;
     TDragHoverOpener *FDragHover = nullptr;
     TPaneDropTargets *FDropTargets = nullptr;
-    bool FContextMenuReturnsForParentFolder = false;
     bool FSearchMode = false;
     TfrmSearchPanel *FSearchPanel = nullptr;
-    ItemIdList FPIDLToBrowseOnIdle;
     QString FSettingsFile;
     int FFormatSizeSetting = 0;
 
@@ -404,7 +349,6 @@ private:
     bool FShowSystemAndHidden = false;
     bool FDirIsFiltered = false;
     QVBoxLayout *FColumn = nullptr; // tabs, path bar, list, status bars
-    bool FQuickViewAvailable = true;
     bool FInitialised = false;
     qint64 FCurrentLastModificationDate = -1;
     qint64 FLastRefreshTime = -1; // steady clock, in ms; -1 none

@@ -2,6 +2,7 @@
 // marks, tips, selection, renaming, keys), the models' callbacks, the
 // shortcuts of the list and a drag resting on a folder or a tab.
 #include "frmLV/frmFrame2.h"
+#include "frmLV/frmFrame2Menus.h"
 
 #include "frmLV/clsContextMenuManager.h"
 #include "frmLV/frmItemProperties.h"
@@ -78,27 +79,12 @@ void TFrame2::BindShellModelCallbacks(TIShellFolderList *m)
         TShellCtxtMenuManager *manager = GetShellCtxtMenuManager(qApp, this);
         manager->Clear();
         manager->OnShellCtxtMenuReturned = [this](TShellCtxtMenuManager *sender) {
-            ShellCtxtMenuReturned(sender->LastResult(), sender->CreatedPath);
+            FMenus->ShellCtxtMenuReturned(sender->LastResult(), sender->CreatedPath);
         };
-        manager->AddRequest(WithoutUnansweredEntries(request));
+        manager->AddRequest(FMenus->WithoutUnansweredEntries(request));
         manager->ShowMenu(request.TopLeft.x(), request.TopLeft.y());
         return manager->LastResult();
     };
-}
-
-TZMContextMenuRequest TFrame2::WithoutUnansweredEntries(TZMContextMenuRequest request) const
-{
-    // "View with" on a file needs the viewer; a folder or ".." is simply opened.
-    const PFSItem item = request.Items.size() == 1 ? Shown()->GetFSItem(request.Items.first()) : nullptr;
-    const bool opensItself = request.ForParentFolder || (item && (item->IsFolder || item->IsUpDir));
-    if (!FQuickViewAvailable && !opensItself)
-        request.StringsToAdd[0].clear();
-    if (!isSignalConnected(QMetaMethod::fromSignal(&TFrame2::QueryAddToFavorites)))
-        request.StringsToAdd[1].clear();
-    if (request.StringsToAdd[2] == ZMText("ZMGetHashAndVT")
-        && !isSignalConnected(QMetaMethod::fromSignal(&TFrame2::QueryHashVT)))
-        request.StringsToAdd[2].clear();
-    return request;
 }
 
 void TFrame2::WatchDragHover()
@@ -328,10 +314,10 @@ void TFrame2::BindShortcuts()
         s->setContext(Qt::WidgetWithChildrenShortcut);
         connect(s, &QShortcut::activated, this, action);
     };
-    shortcut(QKeySequence::Copy, [this] { tbClipCopyFileClick(); });
-    shortcut(QKeySequence::Cut, [this] { tbClipCutFileClick(); });
-    shortcut(QKeySequence::Paste, [this] { tbClipPasteFileClick(); });
-    shortcut(QKeySequence::Delete, [this] { ShellCtxtMenuReturned(ZMCtxtCmdDelete, QString()); });
+    shortcut(QKeySequence::Copy, [this] { FMenus->tbClipCopyFileClick(); });
+    shortcut(QKeySequence::Cut, [this] { FMenus->tbClipCutFileClick(); });
+    shortcut(QKeySequence::Paste, [this] { FMenus->tbClipPasteFileClick(); });
+    shortcut(QKeySequence::Delete, [this] { FMenus->ShellCtxtMenuReturned(ZMCtxtCmdDelete, QString()); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_T), [this] { FTabs->NewPageClick(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { FTabs->CloseThisPage(TabBar()->currentIndex()); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { EditCrumb(); });

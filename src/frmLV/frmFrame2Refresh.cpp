@@ -1,6 +1,7 @@
 // The pane follows its folder: what changes when another folder is shown,
 // the refresh with focus, selection and scroll kept, and the folder watch.
 #include "frmLV/frmFrame2.h"
+#include "frmLV/frmFrame2Menus.h"
 
 #include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmLVSyncsManager.h"
@@ -29,7 +30,7 @@ void TFrame2::UpdateAfterPathChange()
     FInfoTips.HideInfoTip();
     if (FViews->IsEditing())
         FViews->EditStop();
-    AbortDirSize();
+    FMenus->AbortDirSize();
     c->AbortCalcDirSize();
     if (shown->Path != FPath)
         shown->DeselectAll();

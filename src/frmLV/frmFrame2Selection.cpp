@@ -228,23 +228,8 @@ void TPaneSelection::FinishSelectionRestore()
         GiveSelectionBack(true);
 }
 
-void TPaneSelection::GiveSelectionBack(bool whole)
+int TPaneSelection::GiveStates(TSelectionRestore &r, TCommonFrmLVModel *shown, bool whole)
 {
-    TSelectionRestore &r = *FRestoring;
-    TCommonFrmLVModel *shown = FPane.Controler() ? FPane.Shown() : nullptr;
-    if (!shown || shown != r.In) {
-        // Another list is shown: the selection was of the one before.
-        qApp->removeEventFilter(&r);
-        FRestoring.reset();
-        return;
-    }
-    // Rows taken out, put in or ordered anew since the last slice: every row
-    // is given its state again.
-    if (shown->Count() != r.Count || (r.Row > 0 && (r.Row > shown->Count() || shown->GetFSItem(r.Row - 1) != r.Last))) {
-        r.Row = 0;
-        r.Next = 0;
-        r.Count = shown->Count();
-    }
     TSavedSelection &saved = *r.Saved;
     saved.WaitBuilt();
     const QStringList &names = saved.Names;
@@ -271,6 +256,27 @@ void TPaneSelection::GiveSelectionBack(bool whole)
         if (found >= 0)
             r.Next = found + 1;
     }
+    return i;
+}
+
+void TPaneSelection::GiveSelectionBack(bool whole)
+{
+    TSelectionRestore &r = *FRestoring;
+    TCommonFrmLVModel *shown = FPane.Controler() ? FPane.Shown() : nullptr;
+    if (!shown || shown != r.In) {
+        // Another list is shown: the selection was of the one before.
+        qApp->removeEventFilter(&r);
+        FRestoring.reset();
+        return;
+    }
+    // Rows taken out, put in or ordered anew since the last slice: every row
+    // is given its state again.
+    if (shown->Count() != r.Count || (r.Row > 0 && (r.Row > shown->Count() || shown->GetFSItem(r.Row - 1) != r.Last))) {
+        r.Row = 0;
+        r.Next = 0;
+        r.Count = shown->Count();
+    }
+    const int i = GiveStates(r, shown, whole);
     r.Row = i;
     r.Last = i > 0 ? shown->GetFSItem(i - 1) : nullptr;
     if (i < r.Count) {

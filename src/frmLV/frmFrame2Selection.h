@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class TCommonFrmLVModel;
 class TFrame2;
 struct TSavedSelection;
 
@@ -41,6 +42,9 @@ public:
 private:
     struct TSelectionRestore;
     void GiveSelectionBack(bool whole);
+    // Gives the rows from the restore's next row on their saved states (a
+    // slice of them unless whole); the row after the last one given.
+    int GiveStates(TSelectionRestore &restore, TCommonFrmLVModel *shown, bool whole);
     // The rows show their new states, and the status bar their figures.
     void Changed();
 

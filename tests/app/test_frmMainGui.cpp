@@ -630,7 +630,7 @@ TEST_F(MainWindow, SpaceMeasuresTheFocusedFolderAndSelectsIt)
     FocusPane(left);
     ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("sub"));
     ASSERT_TRUE(Trigger(*window, "ActCalcOneDirSize"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->DirSizeBanner()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->Menus()->DirSizeBanner()->isVisible(); }, 5000));
     EXPECT_EQ(left->FocusedItem()->LVSize, 700);
     EXPECT_TRUE(left->FocusedItem()->Selected);
 }
@@ -948,7 +948,7 @@ TEST_F(MainWindow, PaneMenusAndFolderTabCommands)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
         return shown;
     };
-    EXPECT_EQ(popupOf("ActShowPopupLst"), left->PopupFolder()->objectName());
+    EXPECT_EQ(popupOf("ActShowPopupLst"), left->Menus()->PopupFolder()->objectName());
     EXPECT_EQ(popupOf("ActHistoryL"), "popHistoryOfPane");
 
     // Tabs above the path bar, then below the list.
@@ -1608,7 +1608,7 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
 
     // "View" of the item menu on a file: the right side turns to its Preview.
     ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
-    left->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
+    left->Menus()->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
     EXPECT_EQ(right->currentWidget(), preview);
     ASSERT_EQ(viewers.Count(), 1);
     EXPECT_EQ(viewers.Process(0)->EmbedParent, preview);
