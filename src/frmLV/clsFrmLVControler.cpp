@@ -197,7 +197,7 @@ void TFrmLVControler::UseModel(TCommonFrmLVModel *model)
 {
     FModel = model;
     if (FViews)
-        FViews->SetItemQueries(model);
+        FViews->SetItemQueries(model ? model->Cells() : nullptr);
 }
 
 void TFrmLVControler::SetSizeFormat(int value)

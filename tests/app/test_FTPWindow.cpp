@@ -334,7 +334,7 @@ TEST_F(FTPPaneWindow, TheSizeAndDateColumnsShowTheirTextsWhole)
     for (const int column : {int(FTPColumnSize), int(FTPColumnDate)}) {
         const int room = header->sectionSize(column) - margins;
         for (int row = 0; row < model->Count(); ++row) {
-            const QString text = model->QueryText(row, column);
+            const QString text = model->Cells()->QueryText(row, column);
             if (text.isEmpty())
                 continue;
             ++checked;

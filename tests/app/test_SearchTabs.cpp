@@ -144,8 +144,8 @@ TEST_F(SearchTabs, ALiteSearchFindsFilesAndASecondRequestReusesTheTab)
     EXPECT_EQ(Found(search), QStringList({FLeft + "file.txt", FLeft + "sub/catalog.txt", FLeft + "sub/deep.txt"}));
     EXPECT_EQ(ZMSettings::FilterHistory.value(0), "*.txt");
     // Sorted by name once complete; the third column is the full path.
-    EXPECT_EQ(search->Controler()->ModelInUse()->QueryText(0, 0), "catalog.txt");
-    EXPECT_EQ(search->Controler()->ModelInUse()->QueryText(0, 2), FLeft + "sub/catalog.txt");
+    EXPECT_EQ(search->Controler()->ModelInUse()->Cells()->QueryText(0, 0), "catalog.txt");
+    EXPECT_EQ(search->Controler()->ModelInUse()->Cells()->QueryText(0, 2), FLeft + "sub/catalog.txt");
 
     // A second search from the Exploration pane: two files give their names,
     // the folder is searched; the tab and its form stay.
