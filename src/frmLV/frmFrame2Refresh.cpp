@@ -48,7 +48,8 @@ void TFrame2::UpdateAfterPathChange()
         FTabs->FollowFolder();
     if (!FPath.isEmpty())
         Notify(pcPathChanged, true);
-    if (shown->Path.compare(FPath, Qt::CaseInsensitive) != 0 || shown->Path != FPath)
+    // The owner has heard of the path: the model shown is asked again.
+    if (Shown()->Path.compare(FPath, Qt::CaseInsensitive) != 0 || Shown()->Path != FPath)
         FollowNewFolder();
 }
 
