@@ -630,7 +630,7 @@ TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
     // One drives panel at a time.
     connect(pane, &TFrame2::DisplayDrivesPane, this, [this, pane] {
         if (TFrame2 *other = pane == FFrame21 ? FFrame22 : FFrame21)
-            other->HideDrivesPane();
+            other->SidePanels()->HideDrivesPane();
     });
     pane->OnQueryDropFromOwnDrag = [this, pane](QObject *source) { return DropSourceDrop(pane, source); };
     // "Hashes" of the item menu: the hash tool on that pane's selection.
@@ -726,7 +726,7 @@ void TfrmMainGui::GetUserSettings()
         // A stored sort column the list does not have becomes the first one.
         pane->SortList(sortOn[side] < 0 || sortOn[side] > 7 ? 0 : sortOn[side], sortAsc[side], false);
         ApplyColumnSettings(pane, side == 0 ? ColOrderLV1 : ColOrderLV2, side == 0 ? ColumnsWidthLV1 : ColumnsWidthLV2);
-        pane->RestoreTree(side == 0 ? TreeVisibleLV1 : TreeVisibleLV2, side == 0 ? TreeWidthLV1 : TreeWidthLV2);
+        pane->SidePanels()->RestoreTree(side == 0 ? TreeVisibleLV1 : TreeVisibleLV2, side == 0 ? TreeWidthLV1 : TreeWidthLV2);
     }
     Action(TActionId::LVCheckBoxes)->setChecked(ShowCheckBoxes);
     Action(TActionId::LVRectangleMarquee)->setChecked(ShowRectangleMarquee);
@@ -819,18 +819,18 @@ void TfrmMainGui::SetUserSettings()
     using namespace ZMSettings;
     StyleLV1 = int(FFrame21->ViewMode());
     StyleLV2 = int(FFrame22->ViewMode());
-    ThumbFlowLV1Visible = FFrame21->ThumbFlowShown();
-    ThumbFlowLV2Visible = FFrame22->ThumbFlowShown();
+    ThumbFlowLV1Visible = FFrame21->AltView()->ThumbFlowShown();
+    ThumbFlowLV2Visible = FFrame22->AltView()->ThumbFlowShown();
     SortOnLV1 = FFrame21->Controler() ? FFrame21->Controler()->SortColumn() : SortOnLV1;
     SortOrderLV1 = FFrame21->Controler() ? FFrame21->Controler()->SortOrderAsc() : SortOrderLV1;
     SortOnLV2 = FFrame22->Controler() ? FFrame22->Controler()->SortColumn() : SortOnLV2;
     SortOrderLV2 = FFrame22->Controler() ? FFrame22->Controler()->SortOrderAsc() : SortOrderLV2;
     CaptureColumnSettings(FFrame21, ColOrderLV1, ColumnsWidthLV1);
     CaptureColumnSettings(FFrame22, ColOrderLV2, ColumnsWidthLV2);
-    TreeVisibleLV1 = FFrame21->TreeOpen();
-    TreeVisibleLV2 = FFrame22->TreeOpen();
-    TreeWidthLV1 = FFrame21->TreeOpenedWidth();
-    TreeWidthLV2 = FFrame22->TreeOpenedWidth();
+    TreeVisibleLV1 = FFrame21->SidePanels()->TreeOpen();
+    TreeVisibleLV2 = FFrame22->SidePanels()->TreeOpen();
+    TreeWidthLV1 = FFrame21->SidePanels()->TreeOpenedWidth();
+    TreeWidthLV2 = FFrame22->SidePanels()->TreeOpenedWidth();
     CentralToolBarVisible = Action(TActionId::ShowHideCentreBar)->isChecked();
     // In pixels: writing the settings stores them at 96 DPI.
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
@@ -1133,7 +1133,7 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
         const int mode = int(pane->ViewMode());
         if (!mainPane)
             break;
-        if (pane->ThumbFlowShown())
+        if (pane->AltView()->ThumbFlowShown())
             Action(TActionId::Flow, side)->setChecked(true);
         else if (mode >= 0 && mode < 5)
             Action(PaneViewActions[mode], side)->setChecked(true);
@@ -1319,7 +1319,7 @@ void TfrmMainGui::SetFolderTabsAtBottom(bool bottom)
 {
     ZMSettings::DisplayFolderTabAtBottom = bottom;
     for (TFrame2 *p : {FFrame21, FFrame22})
-        p->SetFolderTabsAtBottom(bottom);
+        p->Tabs()->SetFolderTabsAtBottom(bottom);
 }
 
 namespace {
@@ -1426,8 +1426,8 @@ void TfrmMainGui::ApplyFilterDialog(TFrame2 *pane, TFilterUsage usage)
             pane->ResetFilter(rule);
             pane->tbToolRefreshClick(true);
         } else {
-            pane->ResetSelFilter(rule);
-            usage == fuSelect ? pane->SelectByFilter() : pane->DeSelectByFilter();
+            pane->Selection()->ResetSelFilter(rule);
+            usage == fuSelect ? pane->Selection()->SelectByFilter() : pane->Selection()->DeSelectByFilter();
         }
         return;
     }
@@ -1445,12 +1445,12 @@ void TfrmMainGui::ApplyFilterDialog(TFrame2 *pane, TFilterUsage usage)
         pane->tbToolRefreshClick(true);
         break;
     case fuSelect:
-        pane->ResetSelFilter(rule);
-        pane->SelectByFilter();
+        pane->Selection()->ResetSelFilter(rule);
+        pane->Selection()->SelectByFilter();
         break;
     case fuDeselect:
-        pane->ResetSelFilter(rule);
-        pane->DeSelectByFilter();
+        pane->Selection()->ResetSelFilter(rule);
+        pane->Selection()->DeSelectByFilter();
         break;
     }
 }
@@ -1663,7 +1663,7 @@ bool TfrmMainGui::DropSourceDrop(TFrame2 *target, QObject *source)
 void TfrmMainGui::HandleDriveChange()
 {
     for (TFrame2 *pane : {FFrame21, FFrame22})
-        pane->UpdateVolumeList();
+        pane->SidePanels()->UpdateVolumeList();
     ReloadSyncRoots(); // an rclone mount is a sync folder while it is mounted
 }
 

@@ -300,8 +300,8 @@ void TfrmMainGui::BindListActions()
     OnSideAction(TActionId::Backward, [](TFrame2 *p) { p->tbHistPrevClick(); }, true);
     OnSideAction(TActionId::Forward, [](TFrame2 *p) { p->tbHistNextClick(); }, true);
     OnAction(TActionId::RefreshBoth, [this] { RefreshBoth(); });
-    OnAction(TActionId::CutItems, [this] { if (FFocused) FFocused->tbClipCutFileClick(); });
-    OnAction(TActionId::CopyItems, [this] { if (FFocused) FFocused->tbClipCopyFileClick(); });
+    OnAction(TActionId::CutItems, [this] { if (FFocused) FFocused->Menus()->tbClipCutFileClick(); });
+    OnAction(TActionId::CopyItems, [this] { if (FFocused) FFocused->Menus()->tbClipCopyFileClick(); });
     OnAction(TActionId::PasteItems, [this] { Paste(); });
     OnAction(TActionId::Recycle, [this] { RecycleOrKill(okRecycle); });
     OnAction(TActionId::Kill, [this] { RecycleOrKill(okKill); });
@@ -328,11 +328,11 @@ void TfrmMainGui::BindListActions()
     });
     OnAction(TActionId::CalcOneDirSize, [this] { CalcFolderSize(false); });
     OnAction(TActionId::CalcDirsSizes, [this] { CalcFolderSize(true); });
-    OnAction(TActionId::SelAllItems, [this] { if (FFocused) FFocused->SelectAll(true); });
-    OnAction(TActionId::SelOnlyFiles, [this] { if (FFocused) FFocused->SelectAll(false); });
-    OnAction(TActionId::DeselAll, [this] { if (FFocused) FFocused->DeselectAll(); });
-    OnAction(TActionId::InvertSel, [this] { if (FFocused) FFocused->Inverserlaselection(); });
-    OnAction(TActionId::RestoreSelection, [this] { if (FFocused) FFocused->RestoreSelection(); });
+    OnAction(TActionId::SelAllItems, [this] { if (FFocused) FFocused->Selection()->SelectAll(true); });
+    OnAction(TActionId::SelOnlyFiles, [this] { if (FFocused) FFocused->Selection()->SelectAll(false); });
+    OnAction(TActionId::DeselAll, [this] { if (FFocused) FFocused->Selection()->DeselectAll(); });
+    OnAction(TActionId::InvertSel, [this] { if (FFocused) FFocused->Selection()->Inverserlaselection(); });
+    OnAction(TActionId::RestoreSelection, [this] { if (FFocused) FFocused->Selection()->RestoreSelection(); });
     // Names, folders or full paths of the focused item or of the list. Names
     // here have no 8.3 form: the "(8.3)" commands copy the names as they are.
     // Each of the three texts has four commands: one, a list, and both again as "(8.3)".
@@ -341,8 +341,8 @@ void TfrmMainGui::BindListActions()
         for (int variant = 0; variant < 4; ++variant)
             OnAction(TActionId(int(copyTexts[what]) + variant),
                      [this, what, list = variant % 2 == 1] { CopyItemTexts(what, list); });
-    OnAction(TActionId::ShowPropItem, [this] { if (FFocused) FFocused->proprietesFocusedClick(); });
-    OnAction(TActionId::PropDir, [this] { if (FFocused) FFocused->ShowDirProperties(); });
+    OnAction(TActionId::ShowPropItem, [this] { if (FFocused) FFocused->Menus()->proprietesFocusedClick(); });
+    OnAction(TActionId::PropDir, [this] { if (FFocused) FFocused->Menus()->ShowDirProperties(); });
     OnAction(TActionId::ExecuteShell, [this] { if (FFocused) FFocused->ExecuteFocusedItem(); });
     OnAction(TActionId::Edit, [this] { EditFocusedFile(); });
     OnAction(TActionId::ForceInArchive, [this] {
@@ -386,7 +386,7 @@ void TfrmMainGui::BindListActions()
     }
     OnAction(TActionId::ShowTooltip, [this] {
         if (FFocused && FFocused->Controler())
-            FFocused->DisplayItemInfoTip(FFocused->Controler()->GetFocusedItemIndex(), false);
+            FFocused->InfoTips()->DisplayItemInfoTip(FFocused->Controler()->GetFocusedItemIndex(), false);
     });
     // Placeholders the menus bind to.
     OnAction(TActionId::Dummy, [] {});
@@ -419,31 +419,31 @@ void TfrmMainGui::BindPaneActions()
     });
 
     // Folder tabs of the focused pane.
-    OnAction(TActionId::TCFNew, [this] { if (FFocused) FFocused->NewPageClick(); });
-    OnAction(TActionId::TCFNewBack, [this] { if (FFocused) FFocused->NewPageBackGroundClick(); });
+    OnAction(TActionId::TCFNew, [this] { if (FFocused) FFocused->Tabs()->NewPageClick(); });
+    OnAction(TActionId::TCFNewBack, [this] { if (FFocused) FFocused->Tabs()->NewPageBackGroundClick(); });
     OnAction(TActionId::TCFDelete, [this] {
         if (FFocused)
-            FFocused->CloseThisPage(FFocused->TabBar()->currentIndex());
+            FFocused->Tabs()->CloseThisPage(FFocused->TabBar()->currentIndex());
     });
-    OnAction(TActionId::TCFScrollLeft, [this] { if (FFocused) FFocused->TCFScrollLeftExecute(); });
-    OnAction(TActionId::TCFScrollRight, [this] { if (FFocused) FFocused->TCFScrollRightExecute(); });
+    OnAction(TActionId::TCFScrollLeft, [this] { if (FFocused) FFocused->Tabs()->TCFScrollLeftExecute(); });
+    OnAction(TActionId::TCFScrollRight, [this] { if (FFocused) FFocused->Tabs()->TCFScrollRightExecute(); });
     OnAction(TActionId::TCFToggleLock, [this] {
         if (FFocused)
-            FFocused->ToggleLockPage(FFocused->TabBar()->currentIndex());
+            FFocused->Tabs()->ToggleLockPage(FFocused->TabBar()->currentIndex());
     });
-    OnAction(TActionId::TCFAllUnlocked, [this] { if (FFocused) FFocused->CloseAllUnlockedPageClick(); });
-    OnSideAction(TActionId::ShowHideFolderTab, [](TFrame2 *p) { p->ShowHideTabFoldersClick(); });
+    OnAction(TActionId::TCFAllUnlocked, [this] { if (FFocused) FFocused->Tabs()->CloseAllUnlockedPageClick(); });
+    OnSideAction(TActionId::ShowHideFolderTab, [](TFrame2 *p) { p->Tabs()->ShowHideTabFoldersClick(); });
     OnAction(TActionId::MakeDir, [this] { if (FFocused) FrameQueryShellNew(FFocused, -2); });
     OnAction(TActionId::DiskProperties, [this] { if (FFocused) FrameQueryMoreDiskInfos(FFocused); });
-    OnSideAction(TActionId::ShowHideTree, [](TFrame2 *p) { p->spShellTreeClick(); });
-    OnSideAction(TActionId::ShowHideDrivePane, [](TFrame2 *p) { p->ShowDrivesPane(); });
+    OnSideAction(TActionId::ShowHideTree, [](TFrame2 *p) { p->SidePanels()->spShellTreeClick(); });
+    OnSideAction(TActionId::ShowHideDrivePane, [](TFrame2 *p) { p->SidePanels()->ShowDrivesPane(); });
     OnAction(TActionId::TCFShowHideTabFolders, [this] {
         if (FFocused && FFocused->Can(&TLocationCapabilities::BrowseFolders))
-            FFocused->ShowHideTabFoldersClick();
+            FFocused->Tabs()->ShowHideTabFoldersClick();
     });
     OnAction(TActionId::TCFDeleteByMenu, [this] {
         if (FFocused && FFocused->TabFolder() && FFocused->TabFolder()->TabUnderPopup >= 0)
-            FFocused->CloseThisPage(FFocused->TabFolder()->TabUnderPopup);
+            FFocused->Tabs()->CloseThisPage(FFocused->TabFolder()->TabUnderPopup);
     });
 
     // Pane arrangement.
@@ -514,11 +514,11 @@ void TfrmMainGui::BindWindowActions()
     OnAction(TActionId::ShowCtxtItem, [this] { if (FFocused) FFocused->ContextPopup(true, false); });
     OnAction(TActionId::ShowCtxtMenuDir, [this] {
         if (FFocused && FFocused->Can(&TLocationCapabilities::BrowseFolders))
-            FFocused->ZMCrumbContextPopup(QPoint(-1, -1), -1);
+            FFocused->Menus()->ZMCrumbContextPopup(QPoint(-1, -1), -1);
     });
     OnAction(TActionId::ShowPopupLst, [this] {
         if (FFocused)
-            FFocused->ShowPopupFolder(FFocused->Views()->mapToGlobal(QPoint(0, 0)));
+            FFocused->Menus()->ShowPopupFolder(FFocused->Views()->mapToGlobal(QPoint(0, 0)));
     });
     OnSideAction(TActionId::History, [this](TFrame2 *p) {
         if (p->Can(&TLocationCapabilities::BrowseFolders))
@@ -556,7 +556,7 @@ void TfrmMainGui::RunEscapeCascade()
     if (!FFocused)
         return;
     // A folder being measured: its banner gives the keys back to the list.
-    if (FFocused->DirSizeBanner() && FFocused->DirSizeBanner()->isVisible()) {
+    if (FFocused->Menus()->DirSizeBanner() && FFocused->Menus()->DirSizeBanner()->isVisible()) {
         if (CanFocusControl(FFocused->Views()))
             FFocused->setFocus();
         return;
@@ -592,8 +592,8 @@ void TfrmMainGui::RunEscapeCascade()
         FFocused->setFocus();
         return;
     }
-    if (FFocused->DrivesPaneOpen())
-        FFocused->HideDrivesPane();
+    if (FFocused->SidePanels()->DrivesPaneOpen())
+        FFocused->SidePanels()->HideDrivesPane();
 }
 
 QStringList TfrmMainGui::FocusedSelectionPaths() const
@@ -683,7 +683,7 @@ void TfrmMainGui::OpenInOppositePane(TFrame2 *side)
 
 void TfrmMainGui::SetThumbFlow(TFrame2 *pane)
 {
-    pane->ShowThumbFlow();
+    pane->AltView()->ShowThumbFlow();
     if (!IsMainPane(pane))
         return;
     Action(TActionId::Flow, IsLeft(pane) ? TActionSide::Left : TActionSide::Right)->setChecked(true);
@@ -692,7 +692,7 @@ void TfrmMainGui::SetThumbFlow(TFrame2 *pane)
 
 void TfrmMainGui::SetViewMode(TFrame2 *pane, int mode)
 {
-    pane->HideThumbFlow();
+    pane->AltView()->HideThumbFlow();
     pane->SetViewMode(TLVViewMode(mode));
     if (!IsMainPane(pane))
         return; // a search pane's view is its own
@@ -728,7 +728,7 @@ void TfrmMainGui::Paste()
 {
     if (!FFocused)
         return;
-    FFocused->tbClipPasteFileClick();
+    FFocused->Menus()->tbClipPasteFileClick();
 }
 
 void TfrmMainGui::CalcFolderSize(bool all)

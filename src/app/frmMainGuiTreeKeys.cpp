@@ -59,7 +59,7 @@ private:
 
 void TfrmMainGui::WatchTreeKeys(TFrame2 *pane)
 {
-    TframeShellTree *tree = pane->ShellTree();
+    TframeShellTree *tree = pane->SidePanels()->ShellTree();
     if (!tree)
         return;
     auto *watch = new TTreeKeyWatch(
@@ -104,17 +104,17 @@ bool TfrmMainGui::TreeKey(TFrame2 *pane, QKeyEvent *event, bool override)
 
 TFrame2 *TfrmMainGui::TreeFocusedPane() const
 {
-    if (!FFocused || !FFocused->TreeOpen() || !FFocused->ShellTree())
+    if (!FFocused || !FFocused->SidePanels()->TreeOpen() || !FFocused->SidePanels()->ShellTree())
         return nullptr;
     // The window's focus widget: it stays while a menu of the window is open.
     const QWidget *focus = focusWidget();
-    const QTreeView *tree = FFocused->ShellTree()->TreeView();
+    const QTreeView *tree = FFocused->SidePanels()->ShellTree()->TreeView();
     return focus && (focus == tree || tree->isAncestorOf(focus)) ? FFocused.data() : nullptr;
 }
 
 QString TfrmMainGui::TreeNodeFolder(TFrame2 *pane) const
 {
-    const ItemIdList node = pane->ShellTree()->GetFullPIDL();
+    const ItemIdList node = pane->SidePanels()->ShellTree()->GetFullPIDL();
     if (node.IsNone() || !PIDLIsFileSystem(node))
         return {};
     const QString path = ExcludeTrailingSlash(PIDLToPath(node));
@@ -126,7 +126,7 @@ TFileOpCallbacks TfrmMainGui::RefreshTreeWhenDone(TFrame2 *pane) const
     // The pane, and the tree's nodes under the folder the operation changed.
     TFileOpCallbacks callbacks = RefreshWhenDone({pane});
     const auto refreshPane = callbacks.OnDestroyed;
-    TframeShellTree *tree = pane->ShellTree();
+    TframeShellTree *tree = pane->SidePanels()->ShellTree();
     const QPersistentModelIndex parent = tree->TreeView()->currentIndex().parent();
     callbacks.OnDestroyed = [refreshPane, tree = QPointer<TframeShellTree>(tree), parent](QObject *operation) {
         if (refreshPane)
@@ -142,7 +142,7 @@ bool TfrmMainGui::RunOnTreeNode(TActionId id, TActionSide side)
     TFrame2 *pane = TreeFocusedPane();
     if (!pane)
         return false;
-    TframeShellTree *tree = pane->ShellTree();
+    TframeShellTree *tree = pane->SidePanels()->ShellTree();
     const QString folder = TreeNodeFolder(pane);
     switch (id) {
     case TActionId::Recycle:

@@ -1031,7 +1031,7 @@ void TfrmRibbonMenus::BindButtonsToPane(TFrame2 *pane)
     for (auto it = FSideButtons.cbegin(); it != FSideButtons.cend(); ++it)
         Rebind(it.key(), FWindow->Action(it.value(), side));
     // The Thumb Flow, the sixth view, shows over the details view.
-    const int mode = pane->ThumbFlowShown() ? 5 : std::clamp(int(pane->ViewMode()), 0, 4);
+    const int mode = pane->AltView()->ThumbFlowShown() ? 5 : std::clamp(int(pane->ViewMode()), 0, 4);
     if (FViewModeButton)
         Rebind(FViewModeButton, FWindow->Action(PlaceSpec(TPlace::MenuViewModes).Entries[mode].Id, side));
 }
@@ -1125,8 +1125,8 @@ void TfrmRibbonMenus::MainMenuClick(int tag)
         if (pane) {
             // The focused side's tree and drive panel, checked as they are.
             const TActionSide side = SideOfPane(IsLeft(pane));
-            for (const auto &[id, open] : {std::pair{TActionId::ShowHideTree, pane->TreeOpen()},
-                                           std::pair{TActionId::ShowHideDrivePane, pane->DrivesPaneOpen()}}) {
+            for (const auto &[id, open] : {std::pair{TActionId::ShowHideTree, pane->SidePanels()->TreeOpen()},
+                                           std::pair{TActionId::ShowHideDrivePane, pane->SidePanels()->DrivesPaneOpen()}}) {
                 QAction *shown = FWindow->Action(id, side);
                 shown->setCheckable(true);
                 shown->setChecked(open);

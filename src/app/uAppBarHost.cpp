@@ -141,7 +141,7 @@ void TAppBarHost::KeepFocusedSelectionAside()
     // As after an operation the pane starts itself: "Restore selection"
     // brings the selection back.
     if (TFrame2 *pane = FWindow->FrmLVFocused(); pane && pane->Controler())
-        pane->SaveCurrentSelection();
+        pane->Selection()->SaveCurrentSelection();
 }
 
 bool TAppBarHost::eventFilter(QObject *watched, QEvent *event)

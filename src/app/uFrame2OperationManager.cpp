@@ -87,7 +87,7 @@ bool TControlerOperationPane::LocalPaths() const { return FControler->Can(&TLoca
 
 QString TControlerOperationPane::LocationText() const { return FControler->LocationText(); }
 
-ItemIdList TControlerOperationPane::Folder() const { return Shown()->FullPIDL; }
+ItemIdList TControlerOperationPane::Folder() const { return FControler->FolderID(); }
 
 QList<ItemIdList> TControlerOperationPane::SelectedItems(bool srcIsParentFolder) const
 {
@@ -271,9 +271,9 @@ void TControlerOperationPane::UnArchiveItems(const ItemIdList &target, const QSt
     ArchiveStep(target, ListsOfPaths(items), okExtract, options, true, std::move(done));
 }
 
-bool TControlerOperationPane::CanCreateDir() const { return Shown()->CanCreateDir(); }
-bool TControlerOperationPane::RenamesItems() const { return Shown()->ShownLocationCapabilities().Rename; }
-qint64 TControlerOperationPane::NbrOfFiles() const { return Shown()->NbrOfFiles; }
+bool TControlerOperationPane::CanCreateDir() const { return FControler->Can(&TLocationCapabilities::CreateFolder); }
+bool TControlerOperationPane::RenamesItems() const { return FControler->Can(&TLocationCapabilities::Rename); }
+qint64 TControlerOperationPane::NbrOfFiles() const { return FControler->FilesShown(); }
 
 void TControlerOperationPane::RefreshListIfChangeInFolder()
 {

@@ -49,7 +49,7 @@ void BindFoundItemsMenu(const TfrmMainGui &window, TFrame2 *search)
         {"NonFSQuickView", TActionId::QuickViewOut, true},
         {"NonFSGetInfos", TActionId::ShowPropItem, true},
     };
-    QMenu *menu = search->PopupCtxtNonFS();
+    QMenu *menu = search->Menus()->PopupCtxtNonFS();
     for (const auto &e : entries) {
         QAction *entry = menu->findChild<QAction *>(QLatin1String(e.Entry));
         const QAction *command = window.Action(e.Command);
@@ -62,7 +62,7 @@ void BindFoundItemsMenu(const TfrmMainGui &window, TFrame2 *search)
                 entry->setIcon(command->icon());
         };
         if (e.Named)
-            search->LeaveMenuTextToOwner(entry);
+            search->Menus()->LeaveMenuTextToOwner(entry);
         follow();
         QObject::connect(command, &QAction::changed, entry, follow);
     }
@@ -158,14 +158,14 @@ void TfrmMainGui::SearchInFolder(TFrame2 *pane, const QStringList &paths)
     BindFoundItemsMenu(*this, search);
     // "View" of found files is the window's "External viewer"; "Copy full path"
     // is the window's too, which copies a name that is no UTF-8 as its bytes.
-    if (QAction *view = search->PopupCtxtNonFS()->findChild<QAction *>(QStringLiteral("NonFSQuickView"))) {
+    if (QAction *view = search->Menus()->PopupCtxtNonFS()->findChild<QAction *>(QStringLiteral("NonFSQuickView"))) {
         disconnect(view, &QAction::triggered, this, nullptr);
         connect(view, &QAction::triggered, this, [this, search] {
             FFocused = search;
             StartExternalViewer();
         });
     }
-    if (QAction *paths = search->PopupCtxtNonFS()->findChild<QAction *>(QStringLiteral("NonFSCopyPathToClipBoard"))) {
+    if (QAction *paths = search->Menus()->PopupCtxtNonFS()->findChild<QAction *>(QStringLiteral("NonFSCopyPathToClipBoard"))) {
         disconnect(paths, &QAction::triggered, search, nullptr);
         connect(paths, &QAction::triggered, this, [this, search] {
             FFocused = search;

@@ -2,8 +2,8 @@
 // The list itself: an ordered list of item records plus the state of the
 // location shown. TCommonFrmLVModel, the one pane model, does every operation
 // on it: the item-level ones itself, the rest through the location it shows
-// (TLocationSource), whose defaults refuse what a location cannot do. The
-// model answers the views' cell queries itself (TLVItemQueries).
+// (TLocationSource), whose defaults refuse what a location cannot do. Its
+// part TModelCells answers the views' cell queries (TLVItemQueries).
 //
 #include "Utils/libFileQueries.h"
 #include "Utils/uOperationService.h"
@@ -37,7 +37,7 @@ struct TSelectionStats
     qint64 SizeFolders = 0;
 };
 
-class TBaseFrmLVModel : public TLVItemQueries
+class TBaseFrmLVModel
 {
 public:
     // While the token lives no record of any list is freed, so that a pool
@@ -45,7 +45,7 @@ public:
     // nothing changes then, such as their names).
     static std::shared_ptr<void> HoldRecords();
     TBaseFrmLVModel() = default;
-    ~TBaseFrmLVModel() override;
+    virtual ~TBaseFrmLVModel();
     TBaseFrmLVModel(const TBaseFrmLVModel &) = delete;
     TBaseFrmLVModel &operator=(const TBaseFrmLVModel &) = delete;
 

@@ -287,7 +287,7 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job, bool due)
     // The alternative view takes every row: it is filled at the next turn,
     // after input and painting, unless another listing began meanwhile.
     RunAfterPendingEvents(FListingNotifier.get(), [this, generation = ListingGeneration()] {
-        if (!FListing && generation == ListingGeneration() && (!LVSync || LVSync->Shows(this)))
+        if (!FListing && generation == ListingGeneration() && (!LVSync || LVSync->Shows(&FCells)))
             UpdateAlternativeView();
     });
     if (OnListingComplete)
@@ -641,7 +641,7 @@ bool TCommonFrmLVModel::SetPath(const ItemIdList &list, const ItemIdList &presel
     if (!opened) {
         // The old list stays, unless a location that could not open left for
         // another model meanwhile: the views show that one's items then.
-        if (LVSync && LVSync->Shows(this))
+        if (LVSync && LVSync->Shows(&FCells))
             LVSync->SetItemsCount(Count());
         return false;
     }
@@ -692,7 +692,7 @@ bool TCommonFrmLVModel::ListOpenedFolder(TListingFocus focus, const QString &rep
         focus = TListingFocus();
         focus.Exact = false;
         if (!OpenFallbackFolder(focus.Item)) {
-            if (LVSync && LVSync->Shows(this))
+            if (LVSync && LVSync->Shows(&FCells))
                 LVSync->SetItemsCount(Count()); // the old list stays
             return false;
         }
@@ -861,66 +861,6 @@ bool TCommonFrmLVModel::EnumeratePath(const QString &rootPath, bool onlyFolder, 
 }
 
 bool TCommonFrmLVModel::HasSubFolder(const QString &path) { return FLocation && LocationExtras()->FolderHasSubFolder(path); }
-
-// ---------------------------------------------------------------- cells
-
-QString TCommonFrmLVModel::QueryText(int index, int column) { return ListviewGetText(index, column, SizeFormat); }
-
-int TCommonFrmLVModel::QueryImageIndex(int index, int column, bool overlay, bool *ghosted)
-{
-    int image = -1;
-    bool g = false;
-    if (index >= 0 && index < Count())
-        ListviewGetImageIndex(index, column, overlay, g, image);
-    if (ghosted)
-        *ghosted = g;
-    return image;
-}
-
-QPixmap TCommonFrmLVModel::ImagePixmap(int imageIndex, int size)
-{
-    return imageIndex < 0 ? QPixmap() : IconRegistry::Instance().Pixmap(imageIndex, size);
-}
-
-bool TCommonFrmLVModel::QuerySelected(int index)
-{
-    const PFSItem item = GetFSItem(index);
-    return item && item->Selected;
-}
-
-bool TCommonFrmLVModel::QueryBolded(int index)
-{
-    const PFSItem item = GetFSItem(index);
-    return item && item->Bolded;
-}
-
-bool TCommonFrmLVModel::QueryFolder(int index)
-{
-    const PFSItem item = GetFSItem(index);
-    return item && item->IsFolder;
-}
-
-bool TCommonFrmLVModel::QueryUpDir(int index)
-{
-    const PFSItem item = GetFSItem(index);
-    return item && item->IsUpDir;
-}
-
-bool TCommonFrmLVModel::QueryCompressed(int index)
-{
-    const PFSItem item = GetFSItem(index);
-    return item && item->IsNTFSCompressed;
-}
-
-QColor TCommonFrmLVModel::QueryCustomColor(int index)
-{
-    if (index < 0 || index >= Count())
-        return {};
-    const TColor value = GetItemTextColor(index);
-    return value == clNone ? QColor() : ColorWordToQColor(value);
-}
-
-void TCommonFrmLVModel::QueryInitItem(int index) { InitFSItems(index, index); }
 
 QString TCommonFrmLVModel::ListviewGetText(int index, int column, int formatSizeSetting)
 {

@@ -9,6 +9,7 @@
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "frmLV/uListingDiff.h"
 #include "frmLV/clsLVItemRequests.h"
+#include "frmLV/uModelCells.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -59,18 +60,8 @@ public:
     TLocationSource *Location() const { return FLocation; }
     void SetLocation(TLocationSource *location);
 
-    // ---- the views' cell queries
-    QString QueryText(int index, int column) override;
-    int QueryImageIndex(int index, int column, bool overlay, bool *ghosted) override;
-    QPixmap ImagePixmap(int imageIndex, int size) override;
-    bool QuerySelected(int index) override;
-    bool QueryBolded(int index) override;
-    bool QueryFolder(int index) override;
-    bool QueryUpDir(int index) override;
-    bool QueryCompressed(int index) override;
-    QColor QueryCustomColor(int index) override;
-    void QueryInitItem(int index) override;
-    const void *QueryRowRecord(int index) override { return GetFSItem(index); }
+    // ---- the views' cell queries: what the views hold (uModelCells.h)
+    TLVItemQueries *Cells() { return &FCells; }
 
     // ---- operations the location answers (clsCommonFrmLVLocation.cpp)
     QString GetSortText(PFSItem item, int column);
@@ -621,4 +612,5 @@ private:
     std::unique_ptr<TDiffReRead> FDiffReRead;
     TListedEntries FListedEntries;
     bool FSortingListed = false; // the sort that ends a listing may use them
+    TModelCells FCells{*this};
 };

@@ -197,7 +197,7 @@ void TFrmLVControler::UseModel(TCommonFrmLVModel *model)
 {
     FModel = model;
     if (FViews)
-        FViews->SetItemQueries(model);
+        FViews->SetItemQueries(model ? model->Cells() : nullptr);
 }
 
 void TFrmLVControler::SetSizeFormat(int value)
@@ -569,6 +569,10 @@ int TFrmLVControler::ItemImageIndex(int i)
 bool TFrmLVControler::IsListingInProgress() const { return FModel->IsListingInProgress(); }
 
 TLocationCapabilities TFrmLVControler::Capabilities() const { return FModel->ShownLocationCapabilities(); }
+
+ItemIdList TFrmLVControler::FolderID() const { return FModel->FullPIDL; }
+
+qint64 TFrmLVControler::FilesShown() const { return FModel->NbrOfFiles; }
 
 QString TFrmLVControler::LocationText() const
 {

@@ -129,6 +129,10 @@ public:
     // The location shown as the user reads it: the folder's path, after the
     // place it is in (TLocationSource::SourceName) where the path does not name it.
     QString LocationText() const;
+    // The folder shown, by its item-ID list (none for a location without them).
+    ItemIdList FolderID() const;
+    // The files of the folder shown (its listing's count).
+    qint64 FilesShown() const;
 
     // ---- the model in use (the views and commands ask ModelInUse() itself)
     bool SetFocusedByParenthood(const ItemIdList &child);

@@ -76,9 +76,9 @@ void TFrame2::SearchShow(const QStringList *itemMasks, const QStringList *baseDi
 {
     if (!FSearchPanel)
         BuildSearchPanel();
-    HideSidePanels();
+    FSidePanels->Hide();
     FCrumbBar->hide();
-    FTabPanel->hide();
+    FTabs->Strip()->hide();
     for (TFitLabel *label : {FStatusBars->FolderStats(), FStatusBars->DiskSpace(), FStatusBars->SelectionStats()})
         label->SetForms({QStringLiteral(" ")});
     FStatusBars->Gauge()->hide();

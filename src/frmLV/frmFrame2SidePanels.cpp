@@ -1,8 +1,9 @@
 // The side panels of a pane: the drives panel and the folder tree, each
 // opened by its button on the pane's left edge. Each is made on its first
 // opening: most starts show neither, and the window starts without them.
-#include "frmLV/frmFrame2.h"
+#include "frmLV/frmFrame2SidePanels.h"
 
+#include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmShellTree.h"
 #include "frmLV/uFramePanelDrives.h"
@@ -41,12 +42,12 @@ bool Contains(const QWidget *area, const QWidget *w) { return w && area && (w ==
 
 } // namespace
 
-QWidget *TFrame2::BuildSidePanels()
+TPaneSidePanels::TPaneSidePanels(TFrame2 &pane) : QObject(&pane), FPane(pane)
 {
-    auto *row = new QHBoxLayout(this);
+    auto *row = new QHBoxLayout(&pane);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto *strip = new QWidget(this);
+    auto *strip = new QWidget(&pane);
     strip->setObjectName(QStringLiteral("pnlSideButtons"));
     FSideButtons = strip;
     auto *stripLayout = new QVBoxLayout(strip);
@@ -54,8 +55,8 @@ QWidget *TFrame2::BuildSidePanels()
     stripLayout->setSpacing(0);
     FSpShellTree = SideButton(strip, "spShellTree", "view-list-tree", QStyle::SP_DirIcon);
     FSpShellDrives = SideButton(strip, "spShellDrives", "drive-harddisk", QStyle::SP_DriveHDIcon);
-    SetHintText(FSpShellTree, "ZMSidePanelTree");
-    SetHintText(FSpShellDrives, "ZMSidePanelDrives");
+    pane.SetHintText(FSpShellTree, "ZMSidePanelTree");
+    pane.SetHintText(FSpShellDrives, "ZMSidePanelDrives");
     stripLayout->addWidget(FSpShellTree);
     stripLayout->addWidget(FSpShellDrives);
     stripLayout->addStretch(1);
@@ -63,17 +64,17 @@ QWidget *TFrame2::BuildSidePanels()
 
     // The drives panel goes beside the strip, the tree into the splitter
     // before the list's column, once made.
-    FSplTree = new QSplitter(Qt::Horizontal, this);
+    FSplTree = new QSplitter(Qt::Horizontal, &pane);
     FSplTree->setObjectName(QStringLiteral("splTree"));
     FSplTree->setChildrenCollapsible(false);
-    auto *column = new QWidget(FSplTree);
-    column->setObjectName(QStringLiteral("Panelexplor"));
-    FSplTree->addWidget(column);
+    FColumn = new QWidget(FSplTree);
+    FColumn->setObjectName(QStringLiteral("Panelexplor"));
+    FSplTree->addWidget(FColumn);
     FSplTree->setStretchFactor(0, 1);
     row->addWidget(FSplTree, 1);
 
-    connect(FSpShellTree, &QToolButton::clicked, this, &TFrame2::spShellTreeClick);
-    connect(FSpShellDrives, &QToolButton::clicked, this, &TFrame2::spShellDrivesClick);
+    connect(FSpShellTree, &QToolButton::clicked, this, &TPaneSidePanels::spShellTreeClick);
+    connect(FSpShellDrives, &QToolButton::clicked, this, &TPaneSidePanels::spShellDrivesClick);
     connect(FSplTree, &QSplitter::splitterMoved, this, [this] {
         if (FSvTree && FSvTree->isVisible())
             FTreeOpenedWidth = FSvTree->width();
@@ -83,17 +84,16 @@ QWidget *TFrame2::BuildSidePanels()
         if (DrivesPaneOpen() && Contains(FSvDrives, old) && !Contains(FSvDrives, now) && now)
             HideDrivesPane();
     });
-    return column;
 }
 
-void TFrame2::InitSidePanels()
+void TPaneSidePanels::Init()
 {
-    FControler->OnConnectionChange = [this](QObject *, const QString &name, int index, TConnectionAction action) {
+    FPane.Controler()->OnConnectionChange = [this](QObject *, const QString &name, int index, TConnectionAction action) {
         FTPConnectionChange(name, index, action);
     };
     // A drag resting on a side button opens its panel.
-    FDropTargets->AddSideButton(FSpShellTree, [this] { return TreeOpen(); }, [this] { SetTreeOpen(true); });
-    FDropTargets->AddSideButton(FSpShellDrives, [this] { return DrivesPaneOpen(); }, [this] { ShowDrivesPane(); });
+    FPane.FDropTargets->AddSideButton(FSpShellTree, [this] { return TreeOpen(); }, [this] { SetTreeOpen(true); });
+    FPane.FDropTargets->AddSideButton(FSpShellDrives, [this] { return DrivesPaneOpen(); }, [this] { ShowDrivesPane(); });
 }
 
 // Items and data dropped on a folder of a side panel go to the pane's drop targets.
@@ -114,11 +114,11 @@ struct TSidePanelDrops
 };
 } // namespace
 
-void TFrame2::MakeDrivesPane()
+void TPaneSidePanels::MakeDrivesPane()
 {
     if (FSvDrives)
         return;
-    FSvDrives = new QWidget(this);
+    FSvDrives = new QWidget(&FPane);
     FSvDrives->setObjectName(QStringLiteral("svDrives"));
     FSvDrives->setFixedWidth(DrivesPaneWidth);
     auto *drivesLayout = new QVBoxLayout(FSvDrives);
@@ -126,23 +126,23 @@ void TFrame2::MakeDrivesPane()
     FDrivePanel = new TfrmPanelDrive2(FSvDrives);
     drivesLayout->addWidget(FDrivePanel);
     FSvDrives->hide();
-    static_cast<QBoxLayout *>(layout())->insertWidget(1, FSvDrives);
+    static_cast<QBoxLayout *>(FPane.layout())->insertWidget(1, FSvDrives);
 
-    const TSidePanelDrops drops{FDropTargets};
+    const TSidePanelDrops drops{FPane.FDropTargets};
     FDrivePanel->OnBtnPIDLClick = [this](const ItemIdList &pidl) {
         DriveButtonClick(pidl);
-        FocusList();
+        FPane.FocusList();
     };
-    FDrivePanel->OnBtnFTPClick = [this](const QString &connection) { ChangePath(connection); };
-    FDrivePanel->OnBtnPlusClick = [this] { emit QueryFavorites(); };
+    FDrivePanel->OnBtnFTPClick = [this](const QString &connection) { FPane.ChangePath(connection); };
+    FDrivePanel->OnBtnPlusClick = [this] { emit FPane.QueryFavorites(); };
     FDrivePanel->OnDropItems = drops.Items();
     FDrivePanel->OnDropDataNoPIDL = drops.Data();
-    FDrivePanel->OnQuerySearchInFolder = [this](const QStringList &paths) { emit QuerySearch(paths); };
+    FDrivePanel->OnQuerySearchInFolder = [this](const QStringList &paths) { emit FPane.QuerySearch(paths); };
     FDrivePanel->FTPList = FFTPConnections;
     FDrivePanel->Populate(true);
 }
 
-void TFrame2::MakeShellTree()
+void TPaneSidePanels::MakeShellTree()
 {
     if (FSvTree)
         return;
@@ -155,46 +155,53 @@ void TFrame2::MakeShellTree()
     FSvTree->hide();
     FSplTree->insertWidget(0, FSvTree);
 
-    const TSidePanelDrops drops{FDropTargets};
+    const TSidePanelDrops drops{FPane.FDropTargets};
     FShellTree->OnNodeSelect = [this](const ItemIdList &pidl) { TreeNodeSelected(pidl); };
-    FShellTree->OnNodeEditBegin = [this] { Notify(pcFrame2Focused, false); };
-    FShellTree->OnNodeEditEnd = [this] { Notify(pcFrame2Focused, true); };
+    FShellTree->OnNodeEditBegin = [this] { FPane.Notify(pcFrame2Focused, false); };
+    FShellTree->OnNodeEditEnd = [this] { FPane.Notify(pcFrame2Focused, true); };
     FShellTree->OnDropItems = drops.Items();
     FShellTree->OnDropDataNoPIDL = drops.Data();
-    FShellTree->OnSearchInFolder = [this](const QStringList &paths) { emit QuerySearch(paths); };
+    FShellTree->OnSearchInFolder = [this](const QStringList &paths) { emit FPane.QuerySearch(paths); };
     FShellTree->OnError = [](const QString &message) { TaskMessageBox(message, MB_OK | MB_ICONINFORMATION); };
     ApplyTreeColors();
-    FShellTree->Model()->SetShowHidden(FShowSystemAndHidden);
+    FShellTree->Model()->SetShowHidden(FPane.ShowSystemAndHidden());
     FShellTree->InitShellTree();
-    emit ShellTreeMade();
+    emit FPane.ShellTreeMade();
 }
 
 // The folder tree shows its current folder and compressed folders in the
 // list's colours, also after a change of skin.
-void TFrame2::ApplyTreeColors()
+void TPaneSidePanels::ApplyTreeColors()
 {
     if (FShellTree)
         FShellTree->SetColors(GetSkinColor(skFocusedText), GetSkinColor(skFocusedBackground), GetSkinColor(skCompressed));
 }
 
-bool TFrame2::TreeOpen() const { return FSvTree && !FSvTree->isHidden(); }
-
-bool TFrame2::DrivesPaneOpen() const { return FSvDrives && !FSvDrives->isHidden(); }
-
-void TFrame2::spShellTreeClick()
+void TPaneSidePanels::SetShowHidden(bool value)
 {
-    FocusList();
+    // The folder tree lists the same folders as the list.
+    if (FShellTree)
+        FShellTree->SetShowHidden(value);
+}
+
+bool TPaneSidePanels::TreeOpen() const { return FSvTree && !FSvTree->isHidden(); }
+
+bool TPaneSidePanels::DrivesPaneOpen() const { return FSvDrives && !FSvDrives->isHidden(); }
+
+void TPaneSidePanels::spShellTreeClick()
+{
+    FPane.FocusList();
     SetTreeOpen(!TreeOpen());
 }
 
-void TFrame2::SetTreeOpen(bool open)
+void TPaneSidePanels::SetTreeOpen(bool open)
 {
     FSpShellTree->setChecked(open);
     if (open == TreeOpen())
         return;
     if (!open) {
         FSvTree->hide();
-        FocusList();
+        FPane.FocusList();
         return;
     }
     const bool madeBefore = FSvTree != nullptr;
@@ -207,11 +214,11 @@ void TFrame2::SetTreeOpen(bool open)
         FShellTree->RefreshNode(top);
     FShellTree->TreeView()->expand(top);
     FShellTree->SkipNextChange = true;
-    FShellTree->SelectNodeByPIDL(FullPIDL());
+    FShellTree->SelectNodeByPIDL(FPane.FullPIDL());
     FShellTree->TreeView()->setFocus(Qt::OtherFocusReason);
 }
 
-void TFrame2::RestoreTree(bool open, int width)
+void TPaneSidePanels::RestoreTree(bool open, int width)
 {
     if (width > 0)
         FTreeOpenedWidth = width;
@@ -222,11 +229,11 @@ void TFrame2::RestoreTree(bool open, int width)
         FSvTree->setVisible(open);
     if (open) {
         FSplTree->setSizes({FTreeOpenedWidth, qMax(100, FSplTree->width() - FTreeOpenedWidth)});
-        SidePanelsFollowPath();
+        FollowPath();
     }
 }
 
-void TFrame2::spShellDrivesClick()
+void TPaneSidePanels::spShellDrivesClick()
 {
     if (DrivesPaneOpen())
         HideDrivesPane();
@@ -234,30 +241,30 @@ void TFrame2::spShellDrivesClick()
         ShowDrivesPane();
 }
 
-void TFrame2::ShowDrivesPane()
+void TPaneSidePanels::ShowDrivesPane()
 {
-    const bool browses = Can(&TLocationCapabilities::BrowseFolders);
+    const bool browses = FPane.Can(&TLocationCapabilities::BrowseFolders);
     FSpShellDrives->setChecked(browses);
     if (!browses || DrivesPaneOpen())
         return;
     MakeDrivesPane();
     FSvDrives->show();
-    FDrivePanel->FocusAndCheckBtn(FullPIDL());
-    emit DisplayDrivesPane();
+    FDrivePanel->FocusAndCheckBtn(FPane.FullPIDL());
+    emit FPane.DisplayDrivesPane();
 }
 
-void TFrame2::HideDrivesPane()
+void TPaneSidePanels::HideDrivesPane()
 {
     FSpShellDrives->setChecked(false);
     if (!DrivesPaneOpen())
         return;
     FSvDrives->hide();
-    FocusList();
+    FPane.FocusList();
 }
 
 // A search pane lists what was found: no folder tree, no drives panel, and
 // no buttons that open them, which would take the pane away from its results.
-void TFrame2::HideSidePanels()
+void TPaneSidePanels::Hide()
 {
     FSideButtons->hide();
     FSpShellTree->setChecked(false);
@@ -267,30 +274,45 @@ void TFrame2::HideSidePanels()
             panel->hide();
 }
 
-void TFrame2::TreeNodeSelected(const ItemIdList &pidl)
+void TPaneSidePanels::TreeNodeSelected(const ItemIdList &pidl)
 {
-    if (!FControler || !TreeOpen() || pidl.IsNone() || pidl == FullPIDL())
+    if (!FPane.Controler() || !TreeOpen() || pidl.IsNone() || pidl == FPane.FullPIDL())
         return;
-    FControler->SetPath(pidl, ItemIdList(), 0);
-    UpdateAfterPathChange();
+    FPane.Controler()->SetPath(pidl, ItemIdList(), 0);
+    FPane.UpdateAfterPathChange();
 }
 
-void TFrame2::SidePanelsFollowPath()
+void TPaneSidePanels::FollowPath()
 {
+    TFrmLVControler *controler = FPane.Controler();
+    if (controler && controler->InShellModel() && !FPane.ReturnIsPathVirtual())
+        FDriveMemory.Remember(FPane.ReturnPath());
     // The tree shows where the pane is without navigating again.
-    if (TreeOpen() && !FullPIDL().IsNone() && FShellTree->GetFullPIDL() != FullPIDL()) {
+    const ItemIdList shown = FPane.FullPIDL();
+    if (TreeOpen() && !shown.IsNone() && FShellTree->GetFullPIDL() != shown) {
         FShellTree->SkipNextChange = true;
-        FShellTree->SelectNodeByPIDL(FullPIDL());
+        FShellTree->SelectNodeByPIDL(shown);
     }
 }
 
-void TFrame2::UpdateVolumeList()
+void TPaneSidePanels::DriveButtonClick(const ItemIdList &button)
 {
-    if (!FControler)
+    // A volume's button goes back to the last folder this pane showed on it.
+    if (const QString last = FDriveMemory.LastOn(PIDLToPath(button)); !last.isEmpty()) {
+        FPane.Controler()->SetPath(last, true);
+        FPane.UpdateAfterPathChange();
+    } else {
+        FPane.ChangePath(button, ItemIdList());
+    }
+}
+
+void TPaneSidePanels::UpdateVolumeList()
+{
+    if (!FPane.Controler())
         return;
-    if (FullPIDL() == PIDLMyComputer) {
-        FChangeInFolder = true;
-        RefreshListIfChangeInFolder();
+    if (FPane.FullPIDL() == PIDLMyComputer) {
+        FPane.FChangeInFolder = true;
+        FPane.RefreshListIfChangeInFolder();
     }
     // Panels not made yet read the volumes when they are.
     if (FDrivePanel)
@@ -301,7 +323,7 @@ void TFrame2::UpdateVolumeList()
     }
 }
 
-void TFrame2::FTPConnectionChange(const QString &ftpName, int index, TConnectionAction action)
+void TPaneSidePanels::FTPConnectionChange(const QString &ftpName, int index, TConnectionAction action)
 {
     QStringList &list = FFTPConnections;
     if (action == TConnectionAction::Opened)

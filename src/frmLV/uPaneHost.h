@@ -9,6 +9,7 @@
 class QTabBar;
 class QWidget;
 class TFrmLVControler;
+class TPaneInfoTips;
 class TTabFolder;
 class TZMCrumbBar;
 class TfrmLVSyncsManager;
@@ -48,13 +49,9 @@ public:
     virtual void ContextPopup(bool invokedThroughKeyboard, bool forParentFolder) = 0;
     virtual void ExecuteFocusedItem() = 0;
     virtual void GoUpDir() = 0;
-    virtual void HideInfoTip() = 0;
-    // Hides the info tip only when it follows the mouse: a tip shown below
-    // the focused item follows the focus instead.
-    virtual void HideInfoTipFollowingMouse() = 0;
-    // The pointer moved over the item (-1: none): a tip of another item
-    // hides, a tip that follows the mouse goes along or hides off the items.
-    virtual void InfoTipAtMouseMove(int underMouse) = 0;
+    // The pane's info tips: hidden on a key or a click, following the pointer
+    // or the focus.
+    virtual TPaneInfoTips *InfoTips() = 0;
     virtual void RefreshListIfChangeInFolder() = 0;
     virtual void SetAppHintToSelectionState() = 0;
     virtual void tbToolRefreshClick(bool forceRefresh) = 0;

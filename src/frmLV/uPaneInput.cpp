@@ -1,5 +1,7 @@
 #include "frmLV/uPaneInput.h"
 
+#include "frmLV/frmFrame2InfoTips.h"
+
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/uPaneHost.h"
 #include "frmLV/frmLVSyncsManager.h"
@@ -210,7 +212,7 @@ void TPaneInput::LVQueryKeyDown(int &key, Qt::KeyboardModifiers shift)
 {
     if (FViews->IsEditing() || !FPane->Controler())
         return;
-    FPane->HideInfoTipFollowingMouse();
+    FPane->InfoTips()->HideInfoTipFollowingMouse();
     const int count = FViews->ItemsCount();
     int focused = FViews->FocusedItemIndex();
     auto markKeyboardMenu = [&] {
@@ -306,7 +308,7 @@ void TPaneInput::LVQueryMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifier
     if (!FPane->Controler())
         return;
     const int under = FViews->GetItemAt(x, y);
-    FPane->InfoTipAtMouseMove(under);
+    FPane->InfoTips()->InfoTipAtMouseMove(under);
     if (under < 0 || FViews->ItemsCount() == 0)
         return;
     if (buttons & Qt::RightButton) {
@@ -353,7 +355,7 @@ void TPaneInput::BeginDrag()
     DragPoint = QPoint(-1, -1);
     FAloneAtRelease = -1;
     InitializedByLeftButton = false;
-    FPane->HideInfoTip();
+    FPane->InfoTips()->HideInfoTip();
     TFrmLVControler *c = FPane->Controler();
     QMimeData *data = c->ModelInUse()->BeginDrag();
     if (!data)
@@ -422,7 +424,7 @@ void TPaneInput::LVItemDblClick(int itemIndex)
     bMouseHasMoved = true;
     DragPoint = QPoint(-1, -1);
     InitializedByLeftButton = false;
-    FPane->HideInfoTip();
+    FPane->InfoTips()->HideInfoTip();
     if (FPreviousDblClick)
         FPreviousDblClick(itemIndex);
 }

@@ -361,7 +361,7 @@ TEST_F(AppBar, DropsAddButtonsRunProgramsAndFillFolders)
     ASSERT_TRUE(host->DropOnBar(fileDrag.get(), On(bar, 3), Qt::NoModifier));
     EXPECT_EQ(operations.Requests.size(), 2);
     EXPECT_EQ(selected(), 0);
-    pane->RestoreSelection();
+    pane->Selection()->RestoreSelection();
     EXPECT_EQ(selected(), before);
 }
 

@@ -246,13 +246,13 @@ TEST_F(FTPPaneWindow, StatusBarAndThumbFlowFollowTheServerAfterEachChange)
     TFrame2 *pane = window->Frame21();
     pane->setFocus();
     window->Action(TActionId::Flow, TActionSide::Left)->trigger();
-    ASSERT_TRUE(pane->ThumbFlowShown());
+    ASSERT_TRUE(pane->AltView()->ThumbFlowShown());
     pane->ChangePath(Location(QStringLiteral("/dir")));
     Shown(pane, QStringLiteral("/dir/"));
     const TFitLabel *stats = pane->StatusBars()->FolderStats();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stats->text().startsWith(QStringLiteral("3 items")); }, 10000))
         << stats->text().toStdString();
-    const auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(pane->AlternativeFrmLV());
+    const auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(pane->AltView()->AlternativeFrmLV());
     ASSERT_TRUE(flow);
     ASSERT_TRUE(pane->FocusedItem());
     EXPECT_EQ(pane->FocusedItem()->DisplayName, QStringLiteral(".."));
@@ -334,7 +334,7 @@ TEST_F(FTPPaneWindow, TheSizeAndDateColumnsShowTheirTextsWhole)
     for (const int column : {int(FTPColumnSize), int(FTPColumnDate)}) {
         const int room = header->sectionSize(column) - margins;
         for (int row = 0; row < model->Count(); ++row) {
-            const QString text = model->QueryText(row, column);
+            const QString text = model->Cells()->QueryText(row, column);
             if (text.isEmpty())
                 continue;
             ++checked;

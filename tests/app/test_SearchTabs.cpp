@@ -144,8 +144,8 @@ TEST_F(SearchTabs, ALiteSearchFindsFilesAndASecondRequestReusesTheTab)
     EXPECT_EQ(Found(search), QStringList({FLeft + "file.txt", FLeft + "sub/catalog.txt", FLeft + "sub/deep.txt"}));
     EXPECT_EQ(ZMSettings::FilterHistory.value(0), "*.txt");
     // Sorted by name once complete; the third column is the full path.
-    EXPECT_EQ(search->Controler()->ModelInUse()->QueryText(0, 0), "catalog.txt");
-    EXPECT_EQ(search->Controler()->ModelInUse()->QueryText(0, 2), FLeft + "sub/catalog.txt");
+    EXPECT_EQ(search->Controler()->ModelInUse()->Cells()->QueryText(0, 0), "catalog.txt");
+    EXPECT_EQ(search->Controler()->ModelInUse()->Cells()->QueryText(0, 2), FLeft + "sub/catalog.txt");
 
     // A second search from the Exploration pane: two files give their names,
     // the folder is searched; the tab and its form stay.
@@ -464,7 +464,7 @@ TEST_F(SearchTabs, CopyFullPathOfAFoundFileKeepsTheBytesOfItsName)
     ASSERT_TRUE(QTest::qWaitFor([&] { return search->Controler()->ModelInUse()->GetFSItem(0)->Selected; }, 5000));
 
     QApplication::clipboard()->clear();
-    search->PopupCtxtNonFS()->findChild<QAction *>(QStringLiteral("NonFSCopyPathToClipBoard"))->trigger();
+    search->Menus()->PopupCtxtNonFS()->findChild<QAction *>(QStringLiteral("NonFSCopyPathToClipBoard"))->trigger();
     const QMimeData *data = QApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->data(QStringLiteral("text/plain")), rawPath);
@@ -492,7 +492,7 @@ TEST_F(SearchTabs, AViewerOfFoundFilesIsHandedTheSearchedWords)
 
     search->setFocus();
     search->Controler()->ModelInUse()->SetFocusedItem(0, false);
-    search->PopupCtxtNonFS()->findChild<QAction *>(QStringLiteral("NonFSQuickView"))->trigger();
+    search->Menus()->PopupCtxtNonFS()->findChild<QAction *>(QStringLiteral("NonFSQuickView"))->trigger();
     EXPECT_EQ(ZMSettings::LastSearchContent, "catalog");
     EXPECT_EQ(EncodeLastSearchExpression(), "010catalog") << "case, whole word, hexadecimal, then the words";
 

@@ -349,21 +349,21 @@ TEST_F(TMainWindowFixture, SidePanelCommandsAndKeys)
     TFrame2 *right = window.Frame22();
     // The tree opens on the pane's folder; one drives panel at a time.
     window.Action(TActionId::ShowHideTree, TActionSide::Left)->trigger();
-    EXPECT_TRUE(left->TreeOpen());
-    EXPECT_EQ(PIDLToPath(left->ShellTree()->GetFullPIDL()) + u'/', FLeft);
+    EXPECT_TRUE(left->SidePanels()->TreeOpen());
+    EXPECT_EQ(PIDLToPath(left->SidePanels()->ShellTree()->GetFullPIDL()) + u'/', FLeft);
     window.Action(TActionId::ShowHideDrivePane, TActionSide::Right)->trigger();
     window.Action(TActionId::ShowHideDrivePane, TActionSide::Left)->trigger();
-    EXPECT_TRUE(left->DrivesPaneOpen());
-    EXPECT_FALSE(right->DrivesPaneOpen());
-    EXPECT_FALSE(left->DrivePanel()->Buttons().isEmpty());
+    EXPECT_TRUE(left->SidePanels()->DrivesPaneOpen());
+    EXPECT_FALSE(right->SidePanels()->DrivesPaneOpen());
+    EXPECT_FALSE(left->SidePanels()->DrivePanel()->Buttons().isEmpty());
     // Escape closes the drives panel of the focused pane.
     window.Action(TActionId::Escape)->trigger();
-    EXPECT_FALSE(left->DrivesPaneOpen());
+    EXPECT_FALSE(left->SidePanels()->DrivesPaneOpen());
     // A mount change rebuilds the panels.
-    const QPointer<TZMspTBXButton> before = left->DrivePanel()->Buttons().first();
+    const QPointer<TZMspTBXButton> before = left->SidePanels()->DrivePanel()->Buttons().first();
     window.HandleDriveChange();
     EXPECT_TRUE(before.isNull());
-    EXPECT_FALSE(left->DrivePanel()->Buttons().isEmpty());
+    EXPECT_FALSE(left->SidePanels()->DrivePanel()->Buttons().isEmpty());
 }
 
 // The folder tree opened again reads its folders anew: one made while it
@@ -374,8 +374,8 @@ TEST_F(TMainWindowFixture, TheTreeOpenedAgainShowsAFolderMadeMeanwhile)
     TFrame2 *left = window.Frame21();
     QAction *treeButton = window.Action(TActionId::ShowHideTree, TActionSide::Left);
     treeButton->trigger();
-    ASSERT_TRUE(left->TreeOpen());
-    TframeShellTree *tree = left->ShellTree();
+    ASSERT_TRUE(left->SidePanels()->TreeOpen());
+    TframeShellTree *tree = left->SidePanels()->ShellTree();
     const auto treeShows = [&](const ItemIdList &node) {
         tree->SkipNextChange = true; // a look, as the pane's own: no navigation follows
         tree->SelectNodeByPIDL(node);
@@ -383,12 +383,12 @@ TEST_F(TMainWindowFixture, TheTreeOpenedAgainShowsAFolderMadeMeanwhile)
     };
     ASSERT_TRUE(treeShows(PathToPIDL(FLeft + "sub"))) << "the pane's folder has been read";
     treeButton->trigger();
-    ASSERT_FALSE(left->TreeOpen());
+    ASSERT_FALSE(left->SidePanels()->TreeOpen());
     ASSERT_TRUE(QDir().mkdir(FLeft + "made"));
     const ItemIdList made = PathToPIDL(FLeft + "made");
     ASSERT_FALSE(made.IsNone());
     treeButton->trigger();
-    ASSERT_TRUE(left->TreeOpen());
+    ASSERT_TRUE(left->SidePanels()->TreeOpen());
     EXPECT_EQ(PIDLToPath(tree->GetFullPIDL()) + u'/', FLeft) << "it opens on the pane's folder";
     EXPECT_TRUE(treeShows(made));
 }
@@ -401,8 +401,8 @@ TEST_F(TMainWindowFixture, ShowHiddenItemsShowsHiddenFoldersInTheTree)
     TfrmMainGui window({QStringLiteral("zelmarosh"), QStringLiteral("-ZMLeft"), FLeft});
     TFrame2 *left = window.Frame21();
     window.Action(TActionId::ShowHideTree, TActionSide::Left)->trigger();
-    ASSERT_TRUE(left->TreeOpen());
-    TframeShellTree *tree = left->ShellTree();
+    ASSERT_TRUE(left->SidePanels()->TreeOpen());
+    TframeShellTree *tree = left->SidePanels()->ShellTree();
     // Choosing a folder the tree has no node for chooses its nearest shown parent.
     const ItemIdList hidden = PathToPIDL(FLeft + ".hid");
     ASSERT_FALSE(hidden.IsNone());
@@ -433,10 +433,10 @@ TEST_F(TMainWindowFixture, AVolumeMountedWhileTheWindowRunsComesAndGoes)
     TfrmMainGui window({QStringLiteral("zelmarosh"), QStringLiteral("-ZMLeft"), FLeft});
     TFrame2 *left = window.Frame21();
     window.Action(TActionId::ShowHideDrivePane, TActionSide::Left)->trigger();
-    ASSERT_TRUE(left->DrivesPaneOpen());
+    ASSERT_TRUE(left->SidePanels()->DrivesPaneOpen());
     const QString point = ZMTest::NewTempFolder("volume");
     const auto shown = [&] {
-        for (const TZMspTBXButton *button : left->DrivePanel()->Buttons())
+        for (const TZMspTBXButton *button : left->SidePanels()->DrivePanel()->Buttons())
             if (button->FBtnProperties.DrivePath == point)
                 return true;
         return false;

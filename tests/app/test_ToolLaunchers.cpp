@@ -126,13 +126,13 @@ TEST_F(ToolLaunchers, CompareItemsPicksTwoItemsLeftSideFirst)
     Select(left, {"file.txt", "other.txt"});
     EXPECT_EQ(Run("actDiff"), QStringList({"-ZMDiff", leftFile, FLeft + "other.txt"})) << "two in one pane";
 
-    left->DeselectAll();
+    left->Selection()->DeselectAll();
     Focus(right, "file.txt");
     Select(left, {"other.txt"});
     EXPECT_EQ(Run("actDiff"), QStringList({"-ZMDiff", FLeft + "other.txt", rightFile})) << "one on the other side";
 
     // A folder against a file is refused, with nothing started.
-    left->DeselectAll();
+    left->Selection()->DeselectAll();
     Focus(left, "sub");
     GStarted.clear();
     Window->Action(TActionId::Diff)->trigger();
@@ -384,7 +384,7 @@ TEST_F(ToolLaunchers, HashToolGetsCopiesOfArchiveEntries)
         GStarted << plan;
         return int(seFileNotFound);
     });
-    right->DeselectAll();
+    right->Selection()->DeselectAll();
     Focus(right, "two.txt");
     const QStringList failed = started();
     ASSERT_EQ(failed.size(), 2) << qPrintable(failed.join('|'));
@@ -495,7 +495,7 @@ TEST_F(ToolLaunchers, HashToolGetsOneFileOrAListInAFolderOfItsOwn)
     EXPECT_EQ(read, expected);
 
     // The item menu's entry: the same command on that pane.
-    left->DeselectAll();
+    left->Selection()->DeselectAll();
     Focus(left, "file.txt");
     GStarted.clear();
     TShellContextMenu::ChooseForTests() = [](QMenu *menu) {

@@ -351,10 +351,10 @@ protected:
     static QTreeView *OpenTreeOn(TfrmMainGui *window, TFrame2 *pane, const QString &folder)
     {
         window->Action(TActionId::ShowHideTree)->trigger();
-        QTreeView *tree = pane->ShellTree()->TreeView();
+        QTreeView *tree = pane->SidePanels()->ShellTree()->TreeView();
         const bool shown = QTest::qWaitFor([&] {
             return tree->isVisible() && QApplication::focusWidget() == tree
-                   && WithEndSlash(PIDLToPath(pane->ShellTree()->GetFullPIDL())) == folder;
+                   && WithEndSlash(PIDLToPath(pane->SidePanels()->ShellTree()->GetFullPIDL())) == folder;
         }, 10000);
         return shown ? tree : nullptr;
     }
@@ -795,7 +795,7 @@ TEST_F(KeysOnX, AClickOnTheTreesSelectedNodeStartsNoRename)
                             QStringLiteral("click"), QStringLiteral("1")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return waited; }, 10000));
     EXPECT_FALSE(editing()) << "the click opened the node's editor";
-    EXPECT_EQ(WithEndSlash(PIDLToPath(left->ShellTree()->GetFullPIDL())), sub);
+    EXPECT_EQ(WithEndSlash(PIDLToPath(left->SidePanels()->ShellTree()->GetFullPIDL())), sub);
 
     ASSERT_TRUE(PressKeys({"F2"}));
     EXPECT_TRUE(QTest::qWaitFor(editing, 5000)) << "F2 renames the node";
@@ -846,12 +846,12 @@ TEST_F(KeysOnX, TheDrivesViewOpenedByItsButtonTakesTheKeys)
         return;
     auto window = StartWindow(FLeft, FRight);
     TFrame2 *left = window->Frame21();
-    ASSERT_TRUE(ClickThenKeys(left->DrivesButton()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return left->DrivesPaneOpen(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return left->DrivePanel()->isAncestorOf(QApplication::focusWidget()); }, 5000));
+    ASSERT_TRUE(ClickThenKeys(left->SidePanels()->DrivesButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->SidePanels()->DrivesPaneOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->SidePanels()->DrivePanel()->isAncestorOf(QApplication::focusWidget()); }, 5000));
     ASSERT_TRUE(PressKeys({"3"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return left->FullPIDL() == PIDLRecycleBin && !left->IsRefreshing(); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !left->DrivesPaneOpen(); }, 5000)) << "the view closes once it was used";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !left->SidePanels()->DrivesPaneOpen(); }, 5000)) << "the view closes once it was used";
 }
 
 namespace {
@@ -1110,10 +1110,10 @@ TEST_F(KeysOnX, ASearchTabOffersNoFolderTreeOrDrivesAndItsExitAlwaysCloses)
         search = window->SearchPaneOn(window->LeftTabs());
         return search && search->isVisible() && search->SearchPanel()->isVisible();
     }, 10000));
-    EXPECT_FALSE(search->TreeButton()->isVisible());
-    EXPECT_FALSE(search->DrivesButton()->isVisible());
-    EXPECT_FALSE(search->TreeOpen());
-    EXPECT_FALSE(search->DrivesPaneOpen());
+    EXPECT_FALSE(search->SidePanels()->TreeButton()->isVisible());
+    EXPECT_FALSE(search->SidePanels()->DrivesButton()->isVisible());
+    EXPECT_FALSE(search->SidePanels()->TreeOpen());
+    EXPECT_FALSE(search->SidePanels()->DrivesPaneOpen());
     // The pane's left edge, where the buttons sat, is the search panel's.
     const QPoint edge = search->mapToGlobal(QPoint(4, search->SearchPanel()->mapTo(search, QPoint(0, 0)).y() + 4));
     EXPECT_TRUE(search->SearchPanel()->isAncestorOf(QApplication::widgetAt(edge))
@@ -1306,23 +1306,23 @@ TEST_F(KeysOnX, SidePanelsClosedAtStartOpenAsTheUserOpensThem)
     TFrame2 *left = window->Frame21();
     TFrame2 *right = window->Frame22();
     for (TFrame2 *pane : {left, right}) {
-        EXPECT_EQ(pane->ShellTree(), nullptr) << pane->objectName().toStdString();
-        EXPECT_EQ(pane->DrivePanel(), nullptr) << pane->objectName().toStdString();
+        EXPECT_EQ(pane->SidePanels()->ShellTree(), nullptr) << pane->objectName().toStdString();
+        EXPECT_EQ(pane->SidePanels()->DrivePanel(), nullptr) << pane->objectName().toStdString();
         EXPECT_EQ(pane->FTPLogList(), nullptr) << pane->objectName().toStdString();
     }
 
-    ASSERT_TRUE(ClickThenKeys(left->TreeButton()));
+    ASSERT_TRUE(ClickThenKeys(left->SidePanels()->TreeButton()));
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return left->ShellTree() && left->ShellTree()->TreeView()->isVisible()
-               && WithEndSlash(PIDLToPath(left->ShellTree()->GetFullPIDL())) == WithEndSlash(FLeft);
+        return left->SidePanels()->ShellTree() && left->SidePanels()->ShellTree()->TreeView()->isVisible()
+               && WithEndSlash(PIDLToPath(left->SidePanels()->ShellTree()->GetFullPIDL())) == WithEndSlash(FLeft);
     }, 10000)) << "the tree shows the pane's folder";
 
-    ASSERT_TRUE(ClickThenKeys(right->DrivesButton()));
+    ASSERT_TRUE(ClickThenKeys(right->SidePanels()->DrivesButton()));
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return right->DrivesPaneOpen() && right->DrivePanel() && right->DrivePanel()->isVisible()
-               && !right->DrivePanel()->Buttons().isEmpty();
+        return right->SidePanels()->DrivesPaneOpen() && right->SidePanels()->DrivePanel() && right->SidePanels()->DrivePanel()->isVisible()
+               && !right->SidePanels()->DrivePanel()->Buttons().isEmpty();
     }, 5000)) << "the drives panel lists the volumes";
-    EXPECT_EQ(left->DrivePanel(), nullptr) << "the other pane's stays unmade";
+    EXPECT_EQ(left->SidePanels()->DrivePanel(), nullptr) << "the other pane's stays unmade";
 
     ASSERT_TRUE(ClickItem(left, "file.txt"));
     ASSERT_EQ(window->FrmLVFocused(), left);
@@ -1355,19 +1355,19 @@ TEST_F(KeysOnX, TheTreeOpenedOnADeepFolderShowsTheCurrentFolderFromItsStart)
     TFrame2 *left = window->Frame21();
     // Room for the tree's usual width, less than the deep folder's row takes.
     window->resize(qMax(window->width(), 1100), window->height());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return left->width() > 2 * left->TreeOpenedWidth(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->width() > 2 * left->SidePanels()->TreeOpenedWidth(); }, 5000));
     auto *button = left->findChild<QAbstractButton *>(QStringLiteral("spShellTree"));
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(ClickThenKeys(button));
     // The tree is made by the click.
     QTreeView *tree = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        tree = left->ShellTree() ? left->ShellTree()->TreeView() : nullptr;
-        return tree && tree->isVisible() && WithEndSlash(PIDLToPath(left->ShellTree()->GetFullPIDL())) == deep;
+        tree = left->SidePanels()->ShellTree() ? left->SidePanels()->ShellTree()->TreeView() : nullptr;
+        return tree && tree->isVisible() && WithEndSlash(PIDLToPath(left->SidePanels()->ShellTree()->GetFullPIDL())) == deep;
     }, 10000));
     QString why;
     EXPECT_TRUE(QTest::qWaitFor([&] { return CurrentRowShownFromItsStart(tree, &why); }, 5000)) << why.toStdString();
-    const QString name = left->ShellTree()->Model()->data(tree->currentIndex(), Qt::DisplayRole).toString();
+    const QString name = left->SidePanels()->ShellTree()->Model()->data(tree->currentIndex(), Qt::DisplayRole).toString();
     EXPECT_EQ(name, QStringLiteral("the_current_folder"));
 }
 
@@ -1387,7 +1387,7 @@ TEST_F(KeysOnX, AClickOnADeepNodeOfTheTreeKeepsItsNameInView)
     auto window = StartWindow(deep, FRight);
     TFrame2 *left = window->Frame21();
     window->resize(qMax(window->width(), 1100), window->height());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return left->width() > 2 * left->TreeOpenedWidth(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->width() > 2 * left->SidePanels()->TreeOpenedWidth(); }, 5000));
     QTreeView *tree = OpenTreeOn(window.get(), left, deep);
     ASSERT_NE(tree, nullptr);
     // The pointer off the tree: a tip of the row it rests on would cover the row clicked below.
@@ -1766,8 +1766,8 @@ TEST_F(KeysOnX, AnInfoTipBelowTheFocusedItemFollowsTheKeysAndHidesOverAnotherIte
     const int third = ZMTest::ListedRowOfFile(model, Numbered(3));
     ASSERT_TRUE(ClickItem(right, Numbered(3)));
     window->Action(TActionId::ShowTooltip)->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return right->InfoTip() && right->InfoTip()->isVisible(); }, 5000));
-    TZMHintWindow *tip = right->InfoTip();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->InfoTips()->InfoTip() && right->InfoTips()->InfoTip()->isVisible(); }, 5000));
+    TZMHintWindow *tip = right->InfoTips()->InfoTip();
     ASSERT_FALSE(tip->FollowMouse);
     EXPECT_EQ(tip->Tag, third);
 
@@ -1980,8 +1980,8 @@ TEST_F(KeysOnX, RowsPassingUnderAHeldScrollThumbAskForNoThumbnail)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 5000));
     list->viewport()->repaint(); // the rows now under the thumb are painted
     EXPECT_EQ(last->ThumbExtractionStatus, tesNothing) << "a row passing by asked for its thumbnail";
-    right->DisplayItemInfoTip(model->Count() - 1, false);
-    EXPECT_TRUE(!right->InfoTip() || !right->InfoTip()->isVisible()) << "a tip showed while scrolling";
+    right->InfoTips()->DisplayItemInfoTip(model->Count() - 1, false);
+    EXPECT_TRUE(!right->InfoTips()->InfoTip() || !right->InfoTips()->InfoTip()->isVisible()) << "a tip showed while scrolling";
 
     ASSERT_TRUE(RunXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !right->ListviewIsScrolling(); }, 5000));
@@ -2597,10 +2597,10 @@ TEST_F(KeysOnX, AVolumesButtonGoesBackToTheLastFolderShownOnIt)
     left->ChangePath(quint8(2)); // the computer: no folder of a volume
     ASSERT_TRUE(QTest::qWaitFor([&] { return left->ReturnIsPathVirtual() && !left->IsRefreshing(); }, 10000));
 
-    ASSERT_TRUE(ClickThenKeys(left->DrivesButton()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return left->DrivesPaneOpen(); }, 5000));
+    ASSERT_TRUE(ClickThenKeys(left->SidePanels()->DrivesButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->SidePanels()->DrivesPaneOpen(); }, 5000));
     TZMspTBXButton *button = nullptr;
-    for (TZMspTBXButton *b : left->DrivePanel()->Buttons())
+    for (TZMspTBXButton *b : left->SidePanels()->DrivePanel()->Buttons())
         if (!b->FBtnProperties.FullPIDL.IsNone() && WithEndSlash(PIDLToPath(b->FBtnProperties.FullPIDL)) == volume->MountPoint)
             button = b;
     ASSERT_NE(button, nullptr) << "no button of " << volume->MountPoint.toStdString();
@@ -2661,10 +2661,10 @@ TEST_F(KeysOnX, AVolumesButtonOffersOnlyWhatCanBeDoneWithAVolume)
     TFrame2 *left = window->Frame21();
     const std::optional<TMountEntry> volume = MountOfPath(CurrentMounts(), FLeft);
     ASSERT_TRUE(volume.has_value());
-    ASSERT_TRUE(ClickThenKeys(left->DrivesButton()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return left->DrivesPaneOpen(); }, 5000));
+    ASSERT_TRUE(ClickThenKeys(left->SidePanels()->DrivesButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->SidePanels()->DrivesPaneOpen(); }, 5000));
     const auto buttonOf = [&](const ItemIdList &item) -> TZMspTBXButton * {
-        for (TZMspTBXButton *b : left->DrivePanel()->Buttons())
+        for (TZMspTBXButton *b : left->SidePanels()->DrivePanel()->Buttons())
             if (b->FBtnProperties.FullPIDL == item)
                 return b;
         return nullptr;
@@ -2693,7 +2693,7 @@ TEST_F(KeysOnX, AVolumesButtonOffersOnlyWhatCanBeDoneWithAVolume)
         return names;
     };
     TZMspTBXButton *drive = nullptr;
-    for (TZMspTBXButton *b : left->DrivePanel()->Buttons())
+    for (TZMspTBXButton *b : left->SidePanels()->DrivePanel()->Buttons())
         if (!b->FBtnProperties.FullPIDL.IsNone() && WithEndSlash(PIDLToPath(b->FBtnProperties.FullPIDL)) == volume->MountPoint)
             drive = b;
     ASSERT_NE(drive, nullptr) << "no button of " << volume->MountPoint.toStdString();
@@ -3040,7 +3040,7 @@ TEST_F(KeysOnX, NoInfoTipShowsWhileTheListScrollsInAnyViewMode)
     ZMSettings::AutoShowInfotip = true;
     TFrame2 *right = window->Frame22();
     QAction *showTip = window->Action(TActionId::ShowTooltip);
-    const auto tipShown = [&] { return right->InfoTip() && right->InfoTip()->isVisible(); };
+    const auto tipShown = [&] { return right->InfoTips()->InfoTip() && right->InfoTips()->InfoTip()->isVisible(); };
     for (const TLVViewMode mode : {vmList, vmIcon, vmThumbs}) {
         SCOPED_TRACE(int(mode));
         right->SetViewMode(mode);
@@ -3049,7 +3049,7 @@ TEST_F(KeysOnX, NoInfoTipShowsWhileTheListScrollsInAnyViewMode)
         QScrollBar *bar = mode == vmList ? list->horizontalScrollBar() : list->verticalScrollBar();
         ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->maximum() > 0; }, 5000));
         ASSERT_TRUE(ClickItem(right, QStringLiteral("r001.txt")));
-        right->HideInfoTip();
+        right->InfoTips()->HideInfoTip();
 
         // The thumb held and dragged along: the command shows nothing.
         // The thumb is read once the view has its layout for the mode (its
@@ -3078,7 +3078,7 @@ TEST_F(KeysOnX, NoInfoTipShowsWhileTheListScrollsInAnyViewMode)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !right->ListviewIsScrolling(); }, 5000));
         showTip->trigger();
         EXPECT_TRUE(QTest::qWaitFor(tipShown, 5000)) << "no tip once the thumb was let go";
-        right->HideInfoTip();
+        right->InfoTips()->HideInfoTip();
 
         // The pointer resting on an item while the wheel turns: no tip, from
         // the pointer or from the command, until the wheel is still.
@@ -3113,7 +3113,7 @@ TEST_F(KeysOnX, NoInfoTipShowsWhileTheListScrollsInAnyViewMode)
         // Still again, the pointer's small move brings the tip of the item under it.
         ASSERT_TRUE(MovePointerTo(at + QPoint(1, 1)));
         EXPECT_TRUE(QTest::qWaitFor(tipShown, 5000)) << "no tip once the wheel was still";
-        right->HideInfoTip();
+        right->InfoTips()->HideInfoTip();
     }
 }
 
@@ -3390,7 +3390,7 @@ TEST_F(KeysOnX, AClickOnAPanesTabOrThumbFlowGivesItTheKeys)
     const auto firstTab = [&] {
         if (!left->Controler()->ModelInUse()->SetFocusedByFileName("c.txt"))
             return false;
-        left->NewPageClick();
+        left->Tabs()->NewPageClick();
         left->ChangePath(FLeft + "sub/");
         QPoint at;
         return QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == FLeft + "sub/" && !left->IsRefreshing(); }, 5000)
@@ -3402,8 +3402,8 @@ TEST_F(KeysOnX, AClickOnAPanesTabOrThumbFlowGivesItTheKeys)
     };
     // b.txt picked where it stands in the row.
     const auto itemOfTheFlow = [&] {
-        left->ShowThumbFlow();
-        auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(left->AlternativeFrmLV());
+        left->AltView()->ShowThumbFlow();
+        auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(left->AltView()->AlternativeFrmLV());
         TCommonFrmLVModel *model = left->Controler()->ModelInUse();
         const int picked = ZMTest::ListedRowOfFile(model, "b.txt");
         if (!flow || picked < 0)

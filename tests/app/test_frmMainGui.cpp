@@ -564,11 +564,11 @@ TEST_F(MainWindow, CommandsGoToTheFocusedPaneAndVariantsToTheirSide)
     EXPECT_TRUE(window->Action(TActionId::ReportLarge, TActionSide::Right)->isChecked());
     EXPECT_FALSE(window->Action(TActionId::Report, TActionSide::Right)->isChecked()) << "one view checked per side";
     EXPECT_TRUE(window->Action(TActionId::Flow, TActionSide::Left)->isChecked()) << "the other side keeps its check";
-    EXPECT_TRUE(window->Frame21()->ThumbFlowShown()) << "a new left pane shows the Thumb Flow";
+    EXPECT_TRUE(window->Frame21()->AltView()->ThumbFlowShown()) << "a new left pane shows the Thumb Flow";
 
     ASSERT_TRUE(Trigger(*window, "ActIconsL"));
     EXPECT_EQ(window->Frame21()->ViewMode(), vmIcon);
-    EXPECT_FALSE(window->Frame21()->ThumbFlowShown()) << "another view of its side closes the flow";
+    EXPECT_FALSE(window->Frame21()->AltView()->ThumbFlowShown()) << "another view of its side closes the flow";
     EXPECT_EQ(window->Frame22()->ViewMode(), vmReportLarge);
     auto *icons = qobject_cast<QListView *>(window->Frame21()->Views()->CurrentListView());
     ASSERT_TRUE(icons);
@@ -577,12 +577,12 @@ TEST_F(MainWindow, CommandsGoToTheFocusedPaneAndVariantsToTheirSide)
 
     // The Thumb Flow of the right side: over the details view, its action checked.
     ASSERT_TRUE(Trigger(*window, "ActFlowR"));
-    EXPECT_TRUE(window->Frame22()->ThumbFlowShown());
+    EXPECT_TRUE(window->Frame22()->AltView()->ThumbFlowShown());
     EXPECT_EQ(window->Frame22()->ViewMode(), vmReport);
     EXPECT_TRUE(window->Action(TActionId::Flow, TActionSide::Right)->isChecked());
     EXPECT_FALSE(window->Action(TActionId::ReportLarge, TActionSide::Right)->isChecked());
     ASSERT_TRUE(Trigger(*window, "ActReportLargeR"));
-    EXPECT_FALSE(window->Frame22()->ThumbFlowShown());
+    EXPECT_FALSE(window->Frame22()->AltView()->ThumbFlowShown());
 
     ASSERT_TRUE(Trigger(*window, "ActGoUpDir"));
     EXPECT_PANE_AT(window->Frame22(), Folder(QFileInfo(FRight + "..").canonicalFilePath()));
@@ -630,7 +630,7 @@ TEST_F(MainWindow, SpaceMeasuresTheFocusedFolderAndSelectsIt)
     FocusPane(left);
     ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("sub"));
     ASSERT_TRUE(Trigger(*window, "ActCalcOneDirSize"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->DirSizeBanner()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->Menus()->DirSizeBanner()->isVisible(); }, 5000));
     EXPECT_EQ(left->FocusedItem()->LVSize, 700);
     EXPECT_TRUE(left->FocusedItem()->Selected);
 }
@@ -948,7 +948,7 @@ TEST_F(MainWindow, PaneMenusAndFolderTabCommands)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
         return shown;
     };
-    EXPECT_EQ(popupOf("ActShowPopupLst"), left->PopupFolder()->objectName());
+    EXPECT_EQ(popupOf("ActShowPopupLst"), left->Menus()->PopupFolder()->objectName());
     EXPECT_EQ(popupOf("ActHistoryL"), "popHistoryOfPane");
 
     // Tabs above the path bar, then below the list.
@@ -965,8 +965,8 @@ TEST_F(MainWindow, PaneMenusAndFolderTabCommands)
     EXPECT_TRUE(tabsBelowList());
 
     // "Close this tab" of the tab menu closes the tab the menu was opened on.
-    left->NewPageClick();
-    left->NewPageClick();
+    left->Tabs()->NewPageClick();
+    left->Tabs()->NewPageClick();
     ASSERT_EQ(left->TabBar()->count(), 3);
     left->TabFolder()->TabUnderPopup = 0;
     window->Action(TActionId::TCFDeleteByMenu)->trigger();
@@ -1059,7 +1059,7 @@ TEST_F(MainWindow, EscapeHidesTheInfoTipThenEndsPathEditing)
     TFrame2 *left = window->Frame21();
     FocusPane(left);
     ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
-    left->DisplayItemInfoTip(left->Controler()->ModelInUse()->FocusedIndex, false);
+    left->InfoTips()->DisplayItemInfoTip(left->Controler()->ModelInUse()->FocusedIndex, false);
     QApplication::processEvents();
     auto visibleHint = [] {
         for (QWidget *top : QApplication::topLevelWidgets())
@@ -1085,7 +1085,7 @@ TEST_F(MainWindow, WindowPanesAndTabsSurviveARestart)
     {
         auto window = NewWindowOnBoth();
         FocusPane(window->Frame22());
-        window->Frame22()->NewPageClick();
+        window->Frame22()->Tabs()->NewPageClick();
         window->Frame22()->ChangePath(FLeft + "sub/");
         window->showNormal();
         window->setGeometry(40, 50, 900, 600);
@@ -1093,11 +1093,11 @@ TEST_F(MainWindow, WindowPanesAndTabsSurviveARestart)
         QApplication::processEvents();
         // The left pane's folder tree, opened with its button and widened by its splitter.
         TFrame2 *left = window->Frame21();
-        QTest::mouseClick(left->TreeButton(), Qt::LeftButton);
-        ASSERT_TRUE(left->TreeOpen());
+        QTest::mouseClick(left->SidePanels()->TreeButton(), Qt::LeftButton);
+        ASSERT_TRUE(left->SidePanels()->TreeOpen());
         QSplitter *splitter = nullptr;
         for (QSplitter *candidate : left->findChildren<QSplitter *>())
-            if (candidate->isAncestorOf(left->ShellTree()))
+            if (candidate->isAncestorOf(left->SidePanels()->ShellTree()))
                 splitter = candidate;
         ASSERT_NE(splitter, nullptr);
         QSplitterHandle *handle = splitter->handle(1);
@@ -1105,7 +1105,7 @@ TEST_F(MainWindow, WindowPanesAndTabsSurviveARestart)
         QTest::mousePress(handle, Qt::LeftButton, {}, grip);
         QTest::mouseMove(handle, grip + QPoint(40, 0));
         QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(40, 0));
-        treeWidth = left->TreeOpenedWidth();
+        treeWidth = left->SidePanels()->TreeOpenedWidth();
         ASSERT_GT(treeWidth, 0);
     }
     EXPECT_EQ(StringToPIDL(ZMSettings::CheminLV1), PathToPIDL(FLeft.chopped(1)));
@@ -1124,10 +1124,10 @@ TEST_F(MainWindow, WindowPanesAndTabsSurviveARestart)
     // The details view was built in that order, not just the setting kept.
     EXPECT_EQ(window->Frame22()->Views()->ZMColumnHeaders()->GetColumnsArrayAsString(), "21034567");
     // The left tree comes back open at its width; the right one stays closed.
-    EXPECT_TRUE(window->Frame21()->TreeOpen());
-    EXPECT_TRUE(window->Frame21()->TreeButton()->isChecked());
-    EXPECT_EQ(window->Frame21()->TreeOpenedWidth(), treeWidth);
-    EXPECT_FALSE(window->Frame22()->TreeOpen());
+    EXPECT_TRUE(window->Frame21()->SidePanels()->TreeOpen());
+    EXPECT_TRUE(window->Frame21()->SidePanels()->TreeButton()->isChecked());
+    EXPECT_EQ(window->Frame21()->SidePanels()->TreeOpenedWidth(), treeWidth);
+    EXPECT_FALSE(window->Frame22()->SidePanels()->TreeOpen());
 }
 
 // The file keeps the window's place at 96 DPI: on a screen of twice that
@@ -1608,7 +1608,7 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
 
     // "View" of the item menu on a file: the right side turns to its Preview.
     ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
-    left->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
+    left->Menus()->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
     EXPECT_EQ(right->currentWidget(), preview);
     ASSERT_EQ(viewers.Count(), 1);
     EXPECT_EQ(viewers.Process(0)->EmbedParent, preview);
@@ -1704,7 +1704,7 @@ TEST_F(MainWindow, ThePreviewShowsArchiveEntriesAsCopiesItDeletesWhenDone)
     };
     QString first, second, third;
     ASSERT_TRUE(model->SetFocusedByFileName("one.txt"));
-    left->DisplayItemInfoTip(model->FocusedIndex, false);
+    left->InfoTips()->DisplayItemInfoTip(model->FocusedIndex, false);
     QApplication::processEvents();
     const auto visibleHint = [] {
         for (QWidget *top : QApplication::topLevelWidgets())

@@ -556,8 +556,8 @@ TEST_F(Ribbon, ClassicMenusReachTheTreeTheDrivesDiskPropertiesAndFavorites)
     EXPECT_FALSE(view->actions().contains(Window->Action(TActionId::ShowHideTree, TActionSide::Left)));
     EXPECT_FALSE(tree->isChecked());
     tree->trigger();
-    EXPECT_TRUE(Window->Frame22()->TreeOpen());
-    EXPECT_FALSE(Window->Frame21()->TreeOpen());
+    EXPECT_TRUE(Window->Frame22()->SidePanels()->TreeOpen());
+    EXPECT_FALSE(Window->Frame21()->SidePanels()->TreeOpen());
     Show(view);
     EXPECT_TRUE(tree->isChecked());
 

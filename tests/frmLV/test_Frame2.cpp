@@ -275,11 +275,11 @@ TEST_F(Frame2Test, BrowsesIntoAndBackWithListHistoryAndUp)
 TEST_F(Frame2Test, TheDrivesPanelClosesWhenThePaneMovesElsewhere)
 {
     Pane->ChangePath(Root + QStringLiteral("alpha"));
-    Pane->spShellDrivesClick();
-    ASSERT_TRUE(Pane->DrivesPaneOpen());
+    Pane->SidePanels()->spShellDrivesClick();
+    ASSERT_TRUE(Pane->SidePanels()->DrivesPaneOpen());
     Pane->GoUpDir();
     EXPECT_EQ(Path(), NoSlash(Root));
-    EXPECT_FALSE(Pane->DrivesPaneOpen());
+    EXPECT_FALSE(Pane->SidePanels()->DrivesPaneOpen());
 }
 
 // A pick from the Back list may lead to the folder already shown (alpha,
@@ -378,7 +378,7 @@ TEST_F(Frame2Test, TabsRestoreTheirFolderAndSurviveSaveAndLoad)
 {
     Pane->ChangePath(Root + QStringLiteral("alpha"));
     ASSERT_EQ(Pane->TabFolder()->Count(), 1);
-    Pane->NewPageClick();
+    Pane->Tabs()->NewPageClick();
     ASSERT_EQ(Pane->TabFolder()->Count(), 2);
     EXPECT_EQ(Pane->TabFolder()->CurrentUsedByClient(), 1);
     Pane->ChangePath(Root + QStringLiteral("beta"));
@@ -391,7 +391,7 @@ TEST_F(Frame2Test, TabsRestoreTheirFolderAndSurviveSaveAndLoad)
     EXPECT_EQ(Path(), Root + QStringLiteral("beta"));
     EXPECT_EQ(Pane->Controler()->SortColumn(), 2);
     EXPECT_FALSE(Pane->Controler()->SortOrderAsc());
-    Pane->ToggleLockPage(0);
+    Pane->Tabs()->ToggleLockPage(0);
     Close();
 
     const TZMIniFile ini(Settings);
@@ -404,7 +404,7 @@ TEST_F(Frame2Test, TabsRestoreTheirFolderAndSurviveSaveAndLoad)
     EXPECT_EQ(Pane->TabFolder()->CurrentUsedByClient(), 1);
     EXPECT_TRUE(Pane->TabFolder()->Item(0).Lock);
     EXPECT_EQ(Pane->TabFolder()->Item(1).SortColIndex, 2);
-    Pane->RestoreStateFromTab(1);
+    Pane->Tabs()->RestoreStateFromTab(1);
     EXPECT_EQ(Path(), Root + QStringLiteral("beta"));
     // Navigating away from the locked tab opens a new one.
     Pane->TabBar()->setCurrentIndex(0);
@@ -421,8 +421,8 @@ TEST_F(Frame2Test, ATabComesBackWithItsViewModeAndFocusedItem)
     Pane->ChangePath(Root);
     Pane->SetViewMode(vmIcon);
     Focus(QStringLiteral("b.txt"));
-    Pane->ToggleLockPage(0); // locked, it is updated in place all the same
-    Pane->NewPageClick();
+    Pane->Tabs()->ToggleLockPage(0); // locked, it is updated in place all the same
+    Pane->Tabs()->NewPageClick();
     ASSERT_EQ(Pane->TabFolder()->Count(), 2);
     EXPECT_EQ(Pane->ViewMode(), vmIcon) << "the new tab starts as the one it was opened from";
     Pane->ChangePath(Root + QStringLiteral("alpha"));
@@ -469,7 +469,7 @@ TEST_F(Frame2Test, ATabRenamedFromItsMenuKeepsItsCaptionWhileLocked)
     dialog->accept();
     EXPECT_EQ(Pane->TabBar()->tabText(0), QStringLiteral("Work && play"));
 
-    Pane->ToggleLockPage(0);
+    Pane->Tabs()->ToggleLockPage(0);
     Pane->ChangePath(Root + QStringLiteral("beta"));
     ASSERT_EQ(Pane->TabFolder()->Count(), 2);
     EXPECT_EQ(Pane->TabBar()->tabText(0), QStringLiteral("Work && play"));
@@ -495,14 +495,14 @@ TEST_F(Frame2Test, TabsOfNamesThatAreNotUtf8SurviveARestart)
     Open();
     ASSERT_EQ(Pane->TabFolder()->Count(), 2);
     EXPECT_EQ(ZMPathToBytes(Pane->TabFolder()->Item(1).Path), ZMPathToBytes(archive));
-    Pane->RestoreStateFromTab(0);
+    Pane->Tabs()->RestoreStateFromTab(0);
     EXPECT_EQ(ZMPathToBytes(Path()), folder);
 }
 
 TEST_F(Frame2Test, SearchPaneNeitherLoadsNorSavesTheFilePanesTabs)
 {
     Pane->ChangePath(Root + QStringLiteral("alpha"));
-    Pane->NewPageClick();
+    Pane->Tabs()->NewPageClick();
     Close(); // [TabFolder2] now holds two tabs
     const QByteArray saved = ZMTest::ReadFile(Settings);
     auto window = std::make_unique<QMainWindow>();
@@ -768,12 +768,12 @@ TEST_F(Frame2Test, BreadcrumbTakesTheColoursOfANewSkin)
 // after the skin changed under an open tree.
 TEST_F(Frame2Test, FolderTreeTakesTheListColoursOfANewSkin)
 {
-    Pane->SetTreeOpen(true);
-    ASSERT_NE(Pane->ShellTree(), nullptr);
+    Pane->SidePanels()->SetTreeOpen(true);
+    ASSERT_NE(Pane->SidePanels()->ShellTree(), nullptr);
     TZMSkinManager &skins = TZMSkinManager::Instance();
     for (const char *skin : {"Dark", "Default"}) {
         skins.SetCurrentSkin(QString::fromLatin1(skin));
-        const QPalette tree = Pane->ShellTree()->TreeView()->palette();
+        const QPalette tree = Pane->SidePanels()->ShellTree()->TreeView()->palette();
         EXPECT_EQ(tree.color(QPalette::Highlight), GetSkinColor(skFocusedBackground)) << skin;
         EXPECT_EQ(tree.color(QPalette::HighlightedText), GetSkinColor(skFocusedText)) << skin;
     }
@@ -794,7 +794,7 @@ TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
     EXPECT_TRUE(sel.startsWith(QStringLiteral("3 items selected (Files: 2, folders: 1"))) << sel.toStdString();
     EXPECT_TRUE(sel.contains(QLocale().toString(2010))) << sel.toStdString();
     // One of a kind is said in the singular.
-    Pane->DeselectAll();
+    Pane->Selection()->DeselectAll();
     Pane->Controler()->ModelInUse()->GetFSItem(ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), "beta"))->Selected = true;
     Pane->SetAppHintToSelectionState();
     EXPECT_TRUE(Pane->StatusBars()->SelectionStats()->text().startsWith(QStringLiteral("1 item selected (")))
@@ -953,7 +953,7 @@ TEST_F(Frame2Test, RefreshAndOutsideChangesKeepFocusAndSelection)
     EXPECT_EQ(Pane->Views()->FocusedItemIndex(), pos);
     // A selection saved in one folder is not restored in another.
     Pane->ChangePath(Root + QStringLiteral("alpha"));
-    Pane->RestoreSelection();
+    Pane->Selection()->RestoreSelection();
     EXPECT_EQ(Pane->Controler()->ModelInUse()->ReturnSelectionStats().NbShellItems, 0);
 }
 
@@ -1058,9 +1058,9 @@ TEST_F(Frame2Test, ASelectionComingBackInSlicesIsWholeForWhatActsOnItMeanwhile)
     // whole selection, and what it did to it stays.
     const QString many = MakeNumberedFiles(Root + QStringLiteral("slices/"), 's', 6000);
     const auto name = [](int i) { return NumberedName('s', i); };
-    const int sliceMs = TFrame2::SelectionRestoreSliceMs;
-    TFrame2::SelectionRestoreSliceMs = 0;
-    const auto restoreSlice = qScopeGuard([sliceMs] { TFrame2::SelectionRestoreSliceMs = sliceMs; });
+    const int sliceMs = TPaneSelection::SelectionRestoreSliceMs;
+    TPaneSelection::SelectionRestoreSliceMs = 0;
+    const auto restoreSlice = qScopeGuard([sliceMs] { TPaneSelection::SelectionRestoreSliceMs = sliceMs; });
     TCommonFrmLVModel *model = nullptr;
     const auto settled = [&] {
         model = Pane->Controler()->ModelInUse();
@@ -1091,9 +1091,9 @@ TEST_F(Frame2Test, ASelectionComingBackInSlicesIsWholeForWhatActsOnItMeanwhile)
         // asked again until one is taken and its selection is coming back.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                if (!Pane->IsRestoringSelection())
+                if (!Pane->Selection()->IsRestoringSelection())
                     Pane->tbToolRefreshClick(true);
-                return Pane->IsRestoringSelection();
+                return Pane->Selection()->IsRestoringSelection();
             },
             10000));
         QSet<QString> expected = saved;
@@ -1102,7 +1102,7 @@ TEST_F(Frame2Test, ASelectionComingBackInSlicesIsWholeForWhatActsOnItMeanwhile)
             break;
         case mwPathsAsked: {
             const QStringList paths = Pane->QuerySelectedFilePathList(false);
-            EXPECT_FALSE(Pane->IsRestoringSelection());
+            EXPECT_FALSE(Pane->Selection()->IsRestoringSelection());
             QSet<QString> asked;
             for (const QString &path : paths)
                 asked.insert(path.section(u'/', -1));
@@ -1115,7 +1115,7 @@ TEST_F(Frame2Test, ASelectionComingBackInSlicesIsWholeForWhatActsOnItMeanwhile)
             expected.remove(last); // it was selected: Insert took it out
             break;
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return settled() && !Pane->IsRestoringSelection(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settled() && !Pane->Selection()->IsRestoringSelection(); }, 10000));
         const QSet<QString> now = SelectedNames();
         EXPECT_EQ(now.size(), expected.size());
         EXPECT_TRUE(now == expected);
@@ -1133,17 +1133,17 @@ TEST_F(Frame2Test, AFolderReadAgainWithoutWaitingGivesBackItsSelectionAndFocusWh
     const auto name = [](int i) { return NumberedName('w', i); };
     TCommonFrmLVModel *model = Pane->Controler()->ModelInUse();
     const int waitMs = model->FirstRowsWaitMs;
-    const int poolFrom = TFrame2::SelectionNamesOnPoolFrom;
-    const int sliceMs = TFrame2::SelectionRestoreSliceMs;
+    const int poolFrom = TPaneSelection::SelectionNamesOnPoolFrom;
+    const int sliceMs = TPaneSelection::SelectionRestoreSliceMs;
     model->FirstRowsWaitMs = 0; // every listing is slower than that
-    TFrame2::SelectionNamesOnPoolFrom = 100;
-    TFrame2::SelectionRestoreSliceMs = 0; // the selection comes back 256 rows a turn
+    TPaneSelection::SelectionNamesOnPoolFrom = 100;
+    TPaneSelection::SelectionRestoreSliceMs = 0; // the selection comes back 256 rows a turn
     const auto restoreSettings = qScopeGuard([model, waitMs, poolFrom, sliceMs] {
         model->FirstRowsWaitMs = waitMs;
-        TFrame2::SelectionNamesOnPoolFrom = poolFrom;
-        TFrame2::SelectionRestoreSliceMs = sliceMs;
+        TPaneSelection::SelectionNamesOnPoolFrom = poolFrom;
+        TPaneSelection::SelectionRestoreSliceMs = sliceMs;
     });
-    const auto settled = [&] { return Settled() && !Pane->IsRestoringSelection(); };
+    const auto settled = [&] { return Settled() && !Pane->Selection()->IsRestoringSelection(); };
     const auto setFilter = [&](const QString &mask) {
         TFilterAttributes filter;
         filter.CurFilterFN = mask;
@@ -1193,11 +1193,11 @@ TEST_F(Frame2Test, AFolderReadAgainWithoutWaitingGivesBackItsSelectionAndFocusWh
             break;
         case mwPathsAsked: {
             // Asked while the selection comes back in slices: it is whole.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return Pane->IsRestoringSelection(); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Pane->Selection()->IsRestoringSelection(); }, 10000));
             QSet<QString> asked;
             for (const QString &path : Pane->QuerySelectedFilePathList(false))
                 asked.insert(path.section(u'/', -1));
-            EXPECT_FALSE(Pane->IsRestoringSelection());
+            EXPECT_FALSE(Pane->Selection()->IsRestoringSelection());
             EXPECT_EQ(asked, saved);
             break;
         }
@@ -1342,7 +1342,7 @@ TEST_F(Frame2Test, InfoTipCarriesTheThumbnailUnlessTheViewShowsIt)
     const int image = ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), QStringLiteral("picture.png"));
     const int text = ZMTest::ListedRowOfFile(Pane->Controler()->ModelInUse(), QStringLiteral("a.txt"));
     ASSERT_GE(image, 0);
-    auto tip = [&] { return Pane->InfoTip(); };
+    auto tip = [&] { return Pane->InfoTips()->InfoTip(); };
     struct Case
     {
         const char *Name;
@@ -1360,8 +1360,8 @@ TEST_F(Frame2Test, InfoTipCarriesTheThumbnailUnlessTheViewShowsIt)
         SCOPED_TRACE(c.Name);
         ZMSettings::ThumbnailInInfotip = c.Setting;
         Pane->SetViewMode(c.Mode);
-        Pane->HideInfoTip();
-        Pane->DisplayItemInfoTip(c.Index, false);
+        Pane->InfoTips()->HideInfoTip();
+        Pane->InfoTips()->DisplayItemInfoTip(c.Index, false);
         ASSERT_TRUE(tip() && tip()->isVisible());
         EXPECT_EQ(tip()->Tag, c.Index);
         // Without a picture the wait runs out: what counts is that none showed meanwhile.
@@ -1370,8 +1370,8 @@ TEST_F(Frame2Test, InfoTipCarriesTheThumbnailUnlessTheViewShowsIt)
     ZMSettings::ThumbnailInInfotip = true;
     Pane->SetViewMode(vmReport);
     // A plain text file has no picture; the tip shows its text alone.
-    Pane->HideInfoTip();
-    Pane->DisplayItemInfoTip(text, false);
+    Pane->InfoTips()->HideInfoTip();
+    Pane->InfoTips()->DisplayItemInfoTip(text, false);
     ASSERT_TRUE(tip()->isVisible());
     QTest::qWait(200);
     EXPECT_FALSE(tip()->PictureVisible());
@@ -1527,14 +1527,14 @@ TEST(InfoTip, PlacedBesideTheItemOrCursorInsideTheViewAndDesktop)
         {"past the desktop's right: ends there", item, true, false, desktop, {300, 20}, {180, 175}},
     };
     for (const TCase &c : cases) {
-        TFrame2::TInfoTipPlace place;
+        TPaneInfoTips::TInfoTipPlace place;
         place.Item = c.Item;
         place.Cursor = cursor;
         place.AtCursor = c.AtCursor;
         place.Report = c.Report;
         place.View = view;
         place.Desktop = c.Desktop;
-        const QRect tip = TFrame2::ComputeInfoTipPosition(QRect(QPoint(0, 0), c.Tip), place);
+        const QRect tip = TPaneInfoTips::ComputeInfoTipPosition(QRect(QPoint(0, 0), c.Tip), place);
         EXPECT_EQ(tip.topLeft(), c.Want) << c.Name;
         EXPECT_EQ(tip.size(), c.Tip) << c.Name;
     }
@@ -1561,5 +1561,5 @@ TEST(CloudStateIcon, PlacedForEachViewModeAndScaled)
         {vmList, 192, QRect(136, 44, 24, 24)},
     };
     for (const TCase &c : cases)
-        EXPECT_EQ(TFrame2::OnlineStatusIconRect(c.Mode, cell, c.Dpi), c.Want) << "mode " << int(c.Mode) << " at " << c.Dpi;
+        EXPECT_EQ(OnlineStatusIconRect(c.Mode, cell, c.Dpi), c.Want) << "mode " << int(c.Mode) << " at " << c.Dpi;
 }

@@ -293,14 +293,14 @@ TEST_F(Frame2MenuTest, ProgramEntriesOfTheItemMenu)
 {
     // The view entry: ".." goes up, a folder is entered, a file asks for the quick view.
     Focus(QStringLiteral("a.txt"));
-    Pane->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
+    Pane->Menus()->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
     EXPECT_TRUE(WasNotified(pcQueryQuickView));
     EXPECT_EQ(Path(), Root);
     Focus(QStringLiteral("alpha"));
-    Pane->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
+    Pane->Menus()->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
     EXPECT_EQ(Path(), Root + "alpha/");
     ASSERT_TRUE(Pane->Controler()->ModelInUse()->SetFocusedItem(0, false)); // ".."
-    Pane->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
+    Pane->Menus()->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
     EXPECT_EQ(Path(), Root);
 
     // Favourites: the focused item from its menu, the folder from the folder's menu.
@@ -316,7 +316,7 @@ TEST_F(Frame2MenuTest, ProgramEntriesOfTheItemMenu)
     EXPECT_EQ(favourites[0].first, Pane->FocusedItem()->FullID());
     EXPECT_EQ(favourites[0].second, QStringLiteral("alpha"));
     EXPECT_EQ(favourites[1].first, Pane->FullPIDL());
-    EXPECT_TRUE(Pane->ContextMenuReturnsForParentFolder());
+    EXPECT_TRUE(Pane->Menus()->ContextMenuReturnsForParentFolder());
 
     // The third entry: hashes on a file's menu, the create-item choice on the folder's.
     QSignalSpy hashes(Pane, &TFrame2::QueryHashVT);
@@ -332,7 +332,7 @@ TEST_F(Frame2MenuTest, ProgramEntriesOfTheItemMenu)
 
     // Find: the focused item's path; a shell command re-arms the watch.
     QSignalSpy search(Pane, &TFrame2::QuerySearch);
-    Pane->ShellCtxtMenuReturned(ZMCtxtCmdFind, QString());
+    Pane->Menus()->ShellCtxtMenuReturned(ZMCtxtCmdFind, QString());
     ASSERT_EQ(search.count(), 1);
     EXPECT_EQ(search.first().first().toStringList(), QStringList{Root + "b.txt"});
 }
@@ -395,7 +395,7 @@ TEST_F(Frame2MenuTest, DeleteFromTheMenuRecyclesOrWithShiftKills)
     EXPECT_TRUE(Notified.contains(qMakePair(int(pcFileOperation), false)));
 
     QTest::keyPress(Window->Window.windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
-    Pane->ShellCtxtMenuReturned(ZMCtxtCmdDelete, QString());
+    Pane->Menus()->ShellCtxtMenuReturned(ZMCtxtCmdDelete, QString());
     QTest::keyRelease(Window->Window.windowHandle(), Qt::Key_Shift, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return Launched.size() == 2; }, 1000));
     EXPECT_EQ(Launched[1].Kind, okKill);
@@ -445,7 +445,7 @@ TEST_F(Frame2MenuTest, FolderMenuOfTheHeaderSortsSwitchesViewsAndOffersNew)
 {
     QHeaderView *header = Pane->Views()->ReportHeader();
     ASSERT_TRUE(header);
-    QMenu *menu = Pane->PopupFolder();
+    QMenu *menu = Pane->Menus()->PopupFolder();
     auto show = [&] {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 5), header->mapToGlobal(QPoint(20, 5)));
         QApplication::sendEvent(header->viewport(), &event);
@@ -485,7 +485,7 @@ TEST_F(Frame2MenuTest, FolderMenuOfTheHeaderSortsSwitchesViewsAndOffersNew)
         FindAction(menu, QString::fromLatin1(v.Entry))->trigger();
         EXPECT_EQ(Pane->ViewMode(), v.Mode);
         EXPECT_TRUE(Pane->Views()->CurrentListView()->inherits(v.Control));
-        EXPECT_EQ(Pane->ThumbFlowShown(), v.Flow);
+        EXPECT_EQ(Pane->AltView()->ThumbFlowShown(), v.Flow);
         EXPECT_TRUE(Notified.contains(qMakePair(int(pcViewStyleWithThumb), v.Thumbs)));
     }
 
@@ -515,7 +515,7 @@ TEST_F(Frame2MenuTest, BreadcrumbMenuIsTheCrumbsShellMenuWithoutProgramEntries)
             entries << a->objectName();
         return nullptr;
     };
-    Pane->ZMCrumbContextPopup(QPoint(10, 10), last - 1);
+    Pane->Menus()->ZMCrumbContextPopup(QPoint(10, 10), last - 1);
     EXPECT_FALSE(entries.isEmpty());
     EXPECT_FALSE(entries.filter(QStringLiteral("program")).size() > 0) << entries.join(u' ').toStdString();
     EXPECT_TRUE(entries.contains(QStringLiteral("cmd_properties")));
@@ -527,9 +527,9 @@ TEST_F(Frame2MenuTest, BreadcrumbMenuIsTheCrumbsShellMenuWithoutProgramEntries)
             captions << a->text();
         return nullptr;
     };
-    Pane->ZMCrumbContextPopup(QPoint(10, 10), -1);
+    Pane->Menus()->ZMCrumbContextPopup(QPoint(10, 10), -1);
     EXPECT_TRUE(captions.contains(ZMText("ZMListCreateItem")));
-    EXPECT_TRUE(Pane->ContextMenuReturnsForParentFolder());
+    EXPECT_TRUE(Pane->Menus()->ContextMenuReturnsForParentFolder());
     EXPECT_TRUE(Pane->WatchCanRefresh());
 }
 
@@ -553,7 +553,7 @@ TEST_F(Frame2MenuTest, ACrumbsMenuActsOnItsOwnFolderNotOnTheFocusedItem)
                 entries << a->objectName();
             return FindAction(m, QString::fromLatin1(entry));
         };
-        Pane->ZMCrumbContextPopup(QPoint(10, 10), root);
+        Pane->Menus()->ZMCrumbContextPopup(QPoint(10, 10), root);
         return entries;
     };
     const QStringList entries = choose("cmd_find");
@@ -575,19 +575,19 @@ TEST_F(Frame2MenuTest, FolderSizeOfTheFocusedFolderAndSpaceOnAFile)
     Focus(QStringLiteral("alpha"));
     const int alpha = Pane->Views()->FocusedItemIndex();
     Pane->CalcDirSize(false);
-    EXPECT_TRUE(Pane->DirSizeBanner()->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Pane->DirSizeBanner()->isVisible(); }, 5000));
+    EXPECT_TRUE(Pane->Menus()->DirSizeBanner()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Pane->Menus()->DirSizeBanner()->isVisible(); }, 5000));
     EXPECT_EQ(Pane->Controler()->ModelInUse()->GetFSItem(alpha)->LVSize, 300);
     EXPECT_TRUE(Pane->Controler()->ModelInUse()->GetFSItem(alpha)->Selected);
     // On a file, or outside the details view, it only toggles the selection.
     Focus(QStringLiteral("a.txt"));
     Pane->CalcDirSize(false);
-    EXPECT_FALSE(Pane->DirSizeBanner()->isVisible());
+    EXPECT_FALSE(Pane->Menus()->DirSizeBanner()->isVisible());
     EXPECT_TRUE(Pane->FocusedItem()->Selected);
     Pane->SetViewMode(vmIcon);
     Focus(QStringLiteral("alpha"));
     Pane->CalcDirSize(false);
-    EXPECT_FALSE(Pane->DirSizeBanner()->isVisible());
+    EXPECT_FALSE(Pane->Menus()->DirSizeBanner()->isVisible());
     EXPECT_FALSE(Pane->FocusedItem()->Selected);
 }
 
@@ -687,7 +687,7 @@ TEST(Frame2FTPLog, ShownWhileAnFTPLocationIsAndKeptShort)
     ASSERT_NE(window.Pane->Controler()->ModelInUse(), window.Pane->Controler()->ModelInUseForThisFS());
     QApplication::clipboard()->clear();
     window.Pane->ContextPopup(true, false);
-    QMenu *menu = window.Pane->PopupCtxtNonFS();
+    QMenu *menu = window.Pane->Menus()->PopupCtxtNonFS();
     EXPECT_TRUE(menu->isVisible());
     EXPECT_FALSE(FindAction(menu, QStringLiteral("NonFSRename"))->isEnabled());
     EXPECT_FALSE(FindAction(menu, QStringLiteral("NonFSDelete"))->isEnabled());
@@ -711,7 +711,7 @@ TEST(Frame2Menus, FolderMenuOffersNewInsideALocationThatTakesNewItems)
     ASSERT_EQ(window.Pane->Controler()->ModelInUse()->Location(), archive);
     QHeaderView *header = window.Pane->Views()->ReportHeader();
     ASSERT_TRUE(header);
-    QMenu *menu = window.Pane->PopupFolder();
+    QMenu *menu = window.Pane->Menus()->PopupFolder();
     auto showMenu = [&] {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 5), header->mapToGlobal(QPoint(20, 5)));
         QApplication::sendEvent(header->viewport(), &event);
@@ -773,7 +773,7 @@ TEST_F(Frame2MenuTest, ADragRestingOnAFolderOrATabOpensIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Path() == Root + "alpha/"; }, 2000));
 
     // On a folder tab: that tab becomes the active one.
-    Pane->NewPageClick();
+    Pane->Tabs()->NewPageClick();
     ASSERT_EQ(Pane->TabBar()->count(), 2);
     Pane->ChangePath(Root);
     const int other = Pane->TabBar()->currentIndex() == 0 ? 1 : 0;
@@ -821,15 +821,15 @@ TEST_F(Frame2MenuTest, AlternativeViewDocksAboveTheListAndGoesAfterTheEvent)
 {
     TRecordingAltView feed;
     QPointer<QWidget> flow = new QWidget;
-    Pane->ShowAlternativeView(flow, &feed);
-    QWidget *dock = Pane->AlternativeViewDock();
+    Pane->AltView()->ShowAlternativeView(flow, &feed);
+    QWidget *dock = Pane->AltView()->AlternativeViewDock();
     const auto aboveTheList = [&] { return dock->geometry().bottom() < Pane->Views()->mapTo(Pane, QPoint(0, 0)).y() + 1; };
     EXPECT_TRUE(QTest::qWaitFor([&] { return dock->isVisible() && aboveTheList(); }, 5000)) << "laid out above the list";
     EXPECT_EQ(flow->parentWidget(), dock);
     EXPECT_LE(dock->height(), Pane->height() / 3);
-    Pane->HideAlternativeView();
+    Pane->AltView()->HideAlternativeView();
     EXPECT_FALSE(dock->isVisible());
-    EXPECT_EQ(Pane->AlternativeFrmLV(), nullptr);
+    EXPECT_EQ(Pane->AltView()->AlternativeFrmLV(), nullptr);
     EXPECT_TRUE(flow); // still there while the event that hid it runs
     ASSERT_TRUE(QTest::qWaitFor([&] { return flow.isNull(); }, 1000));
 }
@@ -839,20 +839,20 @@ TEST_F(Frame2MenuTest, AnotherLanguageRetextsMenusAndStatusBars)
     TZMLanguageTable::Instance().SetLanguageTexts({{QStringLiteral("ZMMenuSortBy"), QStringLiteral("Trier par")},
                                                    {QStringLiteral("ActIcons"), QStringLiteral("Icônes")},
                                                    {QStringLiteral("ZMCountItems"), QStringLiteral("%1 éléments")}});
-    EXPECT_EQ(FindAction(Pane->PopupFolder(), QStringLiteral("Trier1"))->text(), QStringLiteral("Trier par"));
-    EXPECT_EQ(FindAction(Pane->PopupFolder(), QStringLiteral("Icons"))->text(), QStringLiteral("Icônes"));
+    EXPECT_EQ(FindAction(Pane->Menus()->PopupFolder(), QStringLiteral("Trier1"))->text(), QStringLiteral("Trier par"));
+    EXPECT_EQ(FindAction(Pane->Menus()->PopupFolder(), QStringLiteral("Icons"))->text(), QStringLiteral("Icônes"));
     EXPECT_TRUE(Pane->StatusBars()->FolderStats()->text().startsWith(QStringLiteral("4 éléments")))
         << Pane->StatusBars()->FolderStats()->text().toStdString();
     TZMLanguageTable::Instance().ResetToBuiltin();
-    EXPECT_EQ(FindAction(Pane->PopupFolder(), QStringLiteral("Icons"))->text(), ZMText("ActIcons"));
+    EXPECT_EQ(FindAction(Pane->Menus()->PopupFolder(), QStringLiteral("Icons"))->text(), ZMText("ActIcons"));
 }
 
 // The hints of the pane's own buttons follow a change of language too.
 TEST_F(Frame2MenuTest, AnotherLanguageRetextsTheHintsOfThePanesButtons)
 {
     const struct { const char *Key; QWidget *Control; } cases[] = {
-        {"ZMSidePanelTree", Pane->TreeButton()},
-        {"ZMSidePanelDrives", Pane->DrivesButton()},
+        {"ZMSidePanelTree", Pane->SidePanels()->TreeButton()},
+        {"ZMSidePanelDrives", Pane->SidePanels()->DrivesButton()},
         {"frmLVCrumbFilterHint", Pane->CrumbBar()->FilterButton()},
         {"ZMCrumbEditHint", Pane->CrumbBar()->LocationButton()},
         {"ZMTabNewTabHint", Pane->findChild<QToolButton *>(QStringLiteral("SpTBXSpeedButton1"))},

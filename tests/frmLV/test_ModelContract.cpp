@@ -256,7 +256,7 @@ protected:
     // Text of column 0 and the icon of the row showing name; false when absent.
     static bool Cell(TCommonFrmLVModel &model, const QString &name, QString *sizeText, int *icon)
     {
-        TLVItemQueries &queries = model; // what the views hold
+        TLVItemQueries &queries = *model.Cells(); // what the views hold
         for (int row = 0; row < model.Count(); ++row) {
             if (queries.QueryText(row, 0) != name)
                 continue;
@@ -308,7 +308,7 @@ TEST_F(CellThroughTheModel, ShellListTrashAndArchive)
         int icon = -1;
         ASSERT_TRUE(Cell(*c.Model, c.Name, &size, &icon)) << c.Location;
         EXPECT_GE(icon, 0) << c.Location << ": no icon";
-        EXPECT_FALSE(c.Model->ImagePixmap(icon, 16).isNull()) << c.Location;
+        EXPECT_FALSE(c.Model->Cells()->ImagePixmap(icon, 16).isNull()) << c.Location;
         if (!c.Size.isNull())
             EXPECT_EQ(size, c.Size) << c.Location;
     }
@@ -326,9 +326,9 @@ TEST_F(CellThroughTheModel, TheSharedModelDrivesAnArchiveLocation)
     model.InitFS(&view, nullptr);
     ASSERT_TRUE(model.SetPath(QString(), true));
     EXPECT_EQ(view.Count, 3);
-    EXPECT_TRUE(model.QueryUpDir(0)); // a root of its own, left through ".."
-    EXPECT_EQ(model.QueryText(1, 0), QStringLiteral("docs")); // folders first
-    EXPECT_TRUE(model.QueryFolder(1));
+    EXPECT_TRUE(model.Cells()->QueryUpDir(0)); // a root of its own, left through ".."
+    EXPECT_EQ(model.Cells()->QueryText(1, 0), QStringLiteral("docs")); // folders first
+    EXPECT_TRUE(model.Cells()->QueryFolder(1));
 
     model.SetFocusedItem(1, false);
     model.ListViewDblClick();

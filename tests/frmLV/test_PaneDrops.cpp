@@ -290,10 +290,10 @@ TEST_F(PaneDropsTest, EmptyTabStripOpensATabOnlyForOneFolder)
 TEST_F(PaneDropsTest, ATabTakesItemsIntoItsFolder)
 {
     RecordOperations();
-    Pane->StoreStateInTab(Pane->TabFolder()->CurrentUsedByClient(), false, false);
-    Pane->NewPageClick();
+    Pane->Tabs()->StoreStateInTab(Pane->TabFolder()->CurrentUsedByClient(), false, false);
+    Pane->Tabs()->NewPageClick();
     Pane->ChangePath(Out);
-    Pane->StoreStateInTab(Pane->TabFolder()->CurrentUsedByClient(), false, false);
+    Pane->Tabs()->StoreStateInTab(Pane->TabFolder()->CurrentUsedByClient(), false, false);
     ASSERT_EQ(Pane->TabFolder()->Count(), 2);
     int hereTab = -1;
     for (int i = 0; i < 2; ++i)

@@ -170,7 +170,7 @@ TEST_F(PaneInputTest, AClickSelectsTheItemAloneCtrlTogglesShiftExtendsInEveryVie
         SCOPED_TRACE(v.Name);
         Pane->SetViewMode(v.Mode);
         View()->setFocus();
-        Pane->SelectAll(true);
+        Pane->Selection()->SelectAll(true);
         ASSERT_EQ(Selected().size(), 13);
         // Away from the check box: the name in the details and list views, the
         // middle of the cell in the icon and thumbnail views.

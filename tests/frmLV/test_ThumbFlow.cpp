@@ -430,8 +430,8 @@ protected:
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         Pane->ChangePath(Root);
-        Pane->ShowThumbFlow();
-        Flow = qobject_cast<TfrmLVAlterCoverFlow *>(Pane->AlternativeFrmLV());
+        Pane->AltView()->ShowThumbFlow();
+        Flow = qobject_cast<TfrmLVAlterCoverFlow *>(Pane->AltView()->AlternativeFrmLV());
         ASSERT_TRUE(Flow);
         ASSERT_TRUE(QTest::qWaitFor([&] { return Flow->Renderer()->Count() == Pane->Controler()->ModelInUse()->Count(); }, 5000));
     }
@@ -469,7 +469,7 @@ protected:
 
 TEST_F(ThumbFlowPane, ShowsAPlaceholderAtOnceAndTheThumbnailWhenItArrives)
 {
-    EXPECT_TRUE(Pane->ThumbFlowShown());
+    EXPECT_TRUE(Pane->AltView()->ThumbFlowShown());
     EXPECT_EQ(Pane->ViewMode(), vmReport);
     TFlyingCow *fc = Flow->Renderer();
     QMap<int, QStringList> kinds; // the kinds each item had, in order
@@ -581,7 +581,7 @@ TEST_F(ThumbFlowPane, TheDockIsOneAndAHalfThumbnailsHigh)
     const auto restore = qScopeGuard([keep] { ZMSettings::Size = keep; });
     ZMSettings::Size = size;
     Window->resize(900, 1300); // a third of the pane holds more than two thumbnails
-    QWidget *dock = Pane->AlternativeViewDock();
+    QWidget *dock = Pane->AltView()->AlternativeViewDock();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->height() >= 1200 && dock->height() == qRound(1.5 * size); }, 5000))
         << Pane->height() << " " << dock->height();
 }
@@ -645,14 +645,14 @@ TEST_F(ThumbFlowPane, TheCloseButtonAsksThePaneWhichClosesIt)
 {
     QPointer<QWidget> flow = Flow;
     QTest::mouseClick(Flow->CloseButton(), Qt::LeftButton);
-    EXPECT_FALSE(Pane->ThumbFlowShown());
-    EXPECT_FALSE(Pane->AlternativeViewDock()->isVisible());
+    EXPECT_FALSE(Pane->AltView()->ThumbFlowShown());
+    EXPECT_FALSE(Pane->AltView()->AlternativeViewDock()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return flow.isNull(); }, 2000)) << "freed after the click";
     // The pane's Display menu brings it back.
-    Pane->ShowThumbFlow();
-    EXPECT_TRUE(Pane->ThumbFlowShown());
-    Pane->HideThumbFlow();
-    EXPECT_FALSE(Pane->ThumbFlowShown());
+    Pane->AltView()->ShowThumbFlow();
+    EXPECT_TRUE(Pane->AltView()->ThumbFlowShown());
+    Pane->AltView()->HideThumbFlow();
+    EXPECT_FALSE(Pane->AltView()->ThumbFlowShown());
 }
 
 // A folder opened with the flow shown: the row in view has its pictures
@@ -777,7 +777,7 @@ TEST_F(ThumbFlowPane, EveryViewIsDrivenByKeysAndClicks)
                           {"icons", vmIcon, Qt::Key_Right}, {"thumbnails", vmThumbs, Qt::Key_Right}};
     for (const Step &s : steps) {
         SCOPED_TRACE(s.Name);
-        Pane->HideThumbFlow();
+        Pane->AltView()->HideThumbFlow();
         Pane->SetViewMode(s.Mode);
         QAbstractItemView *view = views->CurrentListView();
         view->setFocus();
@@ -794,8 +794,8 @@ TEST_F(ThumbFlowPane, EveryViewIsDrivenByKeysAndClicks)
         shot(QStringLiteral("view-") + QString::fromLatin1(s.Name));
     }
     // Back to the Thumb Flow: the list's focus and the row follow each other.
-    Pane->ShowThumbFlow();
-    Flow = qobject_cast<TfrmLVAlterCoverFlow *>(Pane->AlternativeFrmLV());
+    Pane->AltView()->ShowThumbFlow();
+    Flow = qobject_cast<TfrmLVAlterCoverFlow *>(Pane->AltView()->AlternativeFrmLV());
     ASSERT_TRUE(Flow);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Flow->Renderer()->Count() == Pane->Controler()->ModelInUse()->Count(); }, 5000));
     views->CurrentListView()->setFocus();
@@ -829,8 +829,8 @@ TEST(ThumbFlowLongList, TheRowIsAWindowAroundTheFocusedItem)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     pane->ChangePath(root);
-    pane->ShowThumbFlow();
-    auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(pane->AlternativeFrmLV());
+    pane->AltView()->ShowThumbFlow();
+    auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(pane->AltView()->AlternativeFrmLV());
     ASSERT_TRUE(flow);
     TFlyingCow *fc = flow->Renderer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Controler()->ModelInUse()->Count() >= count && fc->Count() > 0; }, 8000))
@@ -875,8 +875,8 @@ protected:
         Window.resize(900, 700);
         Pane->LVInit(ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini"));
         Model = Pane->Controler()->ModelInUse();
-        Pane->ShowThumbFlow();
-        Flow = qobject_cast<TfrmLVAlterCoverFlow *>(Pane->AlternativeFrmLV());
+        Pane->AltView()->ShowThumbFlow();
+        Flow = qobject_cast<TfrmLVAlterCoverFlow *>(Pane->AltView()->AlternativeFrmLV());
         ASSERT_TRUE(Flow);
     }
     bool PhotosListed()

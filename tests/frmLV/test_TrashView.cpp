@@ -151,12 +151,12 @@ TEST_F(TrashView, ItemsShowWhereTheyWereAndWhenTheyWereDeleted)
 TEST_F(TrashView, DeleteThereDeletesForGoodOnlyWhenTheUserSaysYes)
 {
     FocusOnly(Kept);
-    ASSERT_TRUE(Pane->QueryFileOpOnSelection(okRecycle));
+    ASSERT_TRUE(Pane->Menus()->QueryFileOpOnSelection(okRecycle));
     Answer(btNo); // the question closed: the answer is taken
     ZMTest::ExpectTrashHolds({RawPath, Root + "kept.txt"});
 
     FocusOnly(Kept);
-    ASSERT_TRUE(Pane->QueryFileOpOnSelection(okKill));
+    ASSERT_TRUE(Pane->Menus()->QueryFileOpOnSelection(okKill));
     Answer(btYes);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ZMPosix::Exists(Kept.InfoPath()); }, 5000));
     EXPECT_FALSE(ZMPosix::Exists(Kept.FilesPath()));

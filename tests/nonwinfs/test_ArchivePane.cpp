@@ -193,14 +193,14 @@ TEST_F(ArchivePane, EntersBrowsesAndLeavesEachFormat)
         EXPECT_EQ(pane.ArchiveModel->NbrOfFolders, 2); // ".." is no folder of the archive
         EXPECT_EQ(pane.ArchiveModel->NbrOfFiles, 1);
         // The parent row's type names the handler that reads the archive.
-        EXPECT_EQ(pane.ArchiveModel->QueryText(pane.Find(QStringLiteral(".."))->IndexInList, 2),
+        EXPECT_EQ(pane.ArchiveModel->Cells()->QueryText(pane.Find(QStringLiteral(".."))->IndexInList, 2),
                   ZMText("ZMListUpDirType") + u' ' + QString::fromLatin1(handler));
 
         pane.Focus(QStringLiteral("docs"));
         pane.Controler->EnterOrDblClickPressed(pane.Controler->GetFocusedItemIndex());
         EXPECT_EQ(pane.Controler->ModelInUse()->Path, archive + QStringLiteral("/docs"));
         EXPECT_EQ(pane.Names(), (QStringList{"..", "sub", "data.bin", "notes.txt"}));
-        EXPECT_EQ(pane.ArchiveModel->QueryText(pane.Find(QStringLiteral("notes.txt"))->IndexInList, 1),
+        EXPECT_EQ(pane.ArchiveModel->Cells()->QueryText(pane.Find(QStringLiteral("notes.txt"))->IndexInList, 1),
                   FormatFileSize(0, 5));
 
         // Back goes up, focusing the folder left; at the root it leaves the archive.
@@ -252,10 +252,10 @@ TEST_F(ArchivePane, CrcReadsInDecimalAndSortsAsANumberThatIsNoSize)
         pane.Controler->SetPath(Dir + QString::fromLatin1(name), false);
         ASSERT_TRUE(pane.InArchive());
         TCommonFrmLVModel *model = pane.ArchiveModel;
-        EXPECT_EQ(model->QueryText(pane.Find(QStringLiteral("a.txt"))->IndexInList, 4), QStringLiteral("2268432115"));
-        EXPECT_EQ(model->QueryText(pane.Find(QStringLiteral("b.txt"))->IndexInList, 4), QStringLiteral("18589324"));
-        EXPECT_EQ(model->QueryText(pane.Find(QStringLiteral("sub"))->IndexInList, 4), QStringLiteral("0"));
-        EXPECT_EQ(model->QueryText(pane.Find(QStringLiteral(".."))->IndexInList, 4), QString());
+        EXPECT_EQ(model->Cells()->QueryText(pane.Find(QStringLiteral("a.txt"))->IndexInList, 4), QStringLiteral("2268432115"));
+        EXPECT_EQ(model->Cells()->QueryText(pane.Find(QStringLiteral("b.txt"))->IndexInList, 4), QStringLiteral("18589324"));
+        EXPECT_EQ(model->Cells()->QueryText(pane.Find(QStringLiteral("sub"))->IndexInList, 4), QStringLiteral("0"));
+        EXPECT_EQ(model->Cells()->QueryText(pane.Find(QStringLiteral(".."))->IndexInList, 4), QString());
         for (int column = 0; column < 8; ++column)
             EXPECT_EQ(model->ColumnIsSize(column), column == 1 || column == 3) << column;
         model->SetSortOrderAsc(true);

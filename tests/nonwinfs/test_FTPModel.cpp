@@ -146,25 +146,25 @@ TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
     EXPECT_EQ(Model.Path, name + QStringLiteral("/dir/"));
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("empty"), QStringLiteral("one.txt")}));
     // Each row's type is its extension's, as an archive entry's.
-    EXPECT_TRUE(Model.QueryText(ZMTest::ListedRowOfCaption(&Model, QStringLiteral("one.txt")), FTPColumnType).startsWith(QStringLiteral("[.txt] ")));
+    EXPECT_TRUE(Model.Cells()->QueryText(ZMTest::ListedRowOfCaption(&Model, QStringLiteral("one.txt")), FTPColumnType).startsWith(QStringLiteral("[.txt] ")));
     // The first row goes up, typed as the FTP plug-in's.
     ASSERT_GE(Model.Count(), 1);
     EXPECT_TRUE(Model.GetFSItem(0)->IsUpDir);
-    EXPECT_EQ(Model.QueryText(0, dcName), QStringLiteral(".."));
-    EXPECT_EQ(Model.QueryText(0, FTPColumnType), ZMText("ZMListUpDirType") + QStringLiteral(" ZM-FTP"));
+    EXPECT_EQ(Model.Cells()->QueryText(0, dcName), QStringLiteral(".."));
+    EXPECT_EQ(Model.Cells()->QueryText(0, FTPColumnType), ZMText("ZMListUpDirType") + QStringLiteral(" ZM-FTP"));
     // Sizes as an archive's entries show theirs: in the pane's unit, a folder
     // as one, nothing on the first row.
     Model.SizeFormat = 1; // kilobytes
-    EXPECT_EQ(Model.QueryText(ZMTest::ListedRowOfCaption(&Model, QStringLiteral("one.txt")), FTPColumnSize), FormatFileSize(1, 3));
-    EXPECT_EQ(Model.QueryText(ZMTest::ListedRowOfCaption(&Model, QStringLiteral("empty")), FTPColumnSize), ZMText("ZMListDirType"));
-    EXPECT_EQ(Model.QueryText(0, FTPColumnSize), QString());
+    EXPECT_EQ(Model.Cells()->QueryText(ZMTest::ListedRowOfCaption(&Model, QStringLiteral("one.txt")), FTPColumnSize), FormatFileSize(1, 3));
+    EXPECT_EQ(Model.Cells()->QueryText(ZMTest::ListedRowOfCaption(&Model, QStringLiteral("empty")), FTPColumnSize), ZMText("ZMListDirType"));
+    EXPECT_EQ(Model.Cells()->QueryText(0, FTPColumnSize), QString());
     Model.SizeFormat = 0;
     // Pointed at, the first row says where it leads; a file names itself, its
     // type and its size, a folder itself and its type.
     EXPECT_EQ(Model.GetHintText(0), ZMText("ZMListParentFolder"));
     for (const QString &name : {QStringLiteral("one.txt"), QStringLiteral("empty")}) {
         const int row = ZMTest::ListedRowOfCaption(&Model, name);
-        QStringList lines{name, Model.QueryText(row, FTPColumnType)};
+        QStringList lines{name, Model.Cells()->QueryText(row, FTPColumnType)};
         if (name.endsWith(QLatin1String(".txt")))
             lines << FormatFileSize(ZMSizeFormatDynamic, 3);
         EXPECT_EQ(Model.GetHintText(row).split(QStringLiteral("\r\n")), lines) << name.toStdString();
