@@ -2847,7 +2847,7 @@ TEST_F(KeysOnX, ANewPageFromAnotherTabsMenuShowsThatTabsFolder)
     QTabBar *bar = left->TabBar();
     const TTabFolder *tabs = left->TabFolder();
     // Tab 0 on FLeft, tab 1 (active) on its "sub".
-    left->NewPageClick();
+    left->Tabs()->NewPageClick();
     left->ChangePath(FLeft + "sub/");
     ASSERT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == FLeft + "sub/" && !left->IsRefreshing(); }, 5000));
     ASSERT_EQ(tabs->Count(), 2);
@@ -2943,7 +2943,7 @@ TEST_F(KeysOnX, ATabOnAVirtualFolderTakesTheNameOfTheLanguageChosen)
     TTabFolder *tabs = left->TabFolder();
     // Tab 1 on the Trash with a caption of the user's, tab 2 (active) on it too.
     for (int tab : {1, 2}) {
-        left->NewPageClick();
+        left->Tabs()->NewPageClick();
         left->ChangePath(ItemIdList::RootItem(TItemRoot::Trash), ItemIdList());
         ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->Count() == tab + 1 && left->ReturnIsPathVirtual() && !left->IsRefreshing(); }, 5000));
     }
