@@ -148,10 +148,15 @@ void TZMCrumbBar::ClearCrumbs()
 void TZMCrumbBar::AddCrumb(const TLocationCrumb &crumb, TCommonFrmLVModel *model)
 {
     TSegment s{crumb, model, new QToolButton(FSegmentHost), new QToolButton(FSegmentHost)};
-    QString text = crumb.Caption.trimmed().isEmpty() ? LastComponentOf(WithoutTrailingSlash(crumb.Path)) : crumb.Caption;
-    s.Caption->setText(text.replace(u'&', QStringLiteral("&&")));
+    const QString name = crumb.Caption.trimmed().isEmpty() ? LastComponentOf(WithoutTrailingSlash(crumb.Path)) : crumb.Caption;
+    s.Caption->setText(QString(name).replace(u'&', QStringLiteral("&&")));
     s.Caption->setAutoRaise(true);
-    s.Caption->setToolTip(crumb.Folder.IsNone() ? FCrumbs.Opens(crumb.Path) : crumb.Path);
+    // A folder is hinted by the path that opens it; one the file system does
+    // not hold (the computer, the Trash) by its name, not its parsing name.
+    if (crumb.Folder.IsNone())
+        s.Caption->setToolTip(FCrumbs.Opens(crumb.Path));
+    else
+        s.Caption->setToolTip(crumb.Path.startsWith(u'/') ? crumb.Path : name);
     s.Arrow->setAutoRaise(true);
     s.Arrow->setArrowType(Qt::RightArrow);
     s.Arrow->setFixedWidth(s.Arrow->sizeHint().height() * 2 / 3);

@@ -2236,6 +2236,52 @@ TEST_F(KeysOnX, AFolderTabsHintShowsInTheHintWindow)
     EXPECT_FALSE(QToolTip::isVisible()) << "the toolkit's tooltip showed the hint";
 }
 
+// The pointer resting on a segment of the crumb bar shows its hint: a
+// folder of the disk its path, the computer and the Trash, which the disk
+// does not hold, their names (never their parsing names).
+TEST_F(KeysOnX, ACrumbSegmentsHintNamesItsFolderAsAUserKnowsIt)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    InstallZMHintWindow();
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *pane = window->Frame21();
+    TZMCrumbBar *bar = pane->CrumbBar();
+    QStringList seen; // the hints shown, for a message
+    const auto hintShown = [&](const QString &hint) {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *shown = qobject_cast<TZMHintWindow *>(top); shown && shown->isVisible()) {
+                if (shown->WideCaption == hint)
+                    return true;
+                if (!seen.contains(shown->WideCaption))
+                    seen << shown->WideCaption;
+            }
+        return false;
+    };
+    // The pointer onto the pane's list, then onto the bar's last segment.
+    const auto restOnLastSegment = [&] {
+        const QWidget *list = ListOf(pane);
+        const QToolButton *segment = bar->SegmentButton(bar->SegmentCount() - 1);
+        const std::optional<QPoint> at = SettledCentre(segment);
+        return at && segment->isVisible() && MovePointerTo(list->mapToGlobal(list->rect().center())) && MovePointerTo(*at);
+    };
+    ASSERT_TRUE(restOnLastSegment());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hintShown(FLeft.chopped(1)); }, 10000)) << qPrintable(seen.join(u'|'));
+    for (const TItemRoot root : {TItemRoot::Computer, TItemRoot::Trash}) {
+        const ItemIdList folder = ItemIdList::RootItem(root);
+        const QString name = GetPIDLDisplayName(folder);
+        SCOPED_TRACE(name.toStdString());
+        pane->ChangePath(ItemIdList::Desktop().Appended(folder), ItemIdList());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return pane->FullPIDL() == folder && !pane->IsRefreshing() && bar->SegmentCount() == 1
+                   && bar->SegmentCaption(0) == name;
+        }, 10000));
+        seen.clear();
+        ASSERT_TRUE(restOnLastSegment());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hintShown(name); }, 10000)) << qPrintable(seen.join(u'|'));
+    }
+}
+
 // A click on an item's check box adds the item to the selection, and the
 // pane's selection label counts it at once.
 TEST_F(KeysOnX, AClickOnACheckBoxCountsInTheSelectionLabel)
