@@ -12,7 +12,9 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +25,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -105,7 +108,10 @@ TZMCrumbBar::TZMCrumbBar(QWidget *parent) : QWidget(parent)
     editRow->addWidget(FGoButton);
     FStack->addWidget(editPage);
     connect(FEdit, &QLineEdit::returnPressed, this, &TZMCrumbBar::ConfirmEdit);
-    connect(FGoButton, &QToolButton::clicked, this, &TZMCrumbBar::ConfirmEdit);
+    connect(FGoButton, &QToolButton::clicked, this, [this] {
+        if (FEditing) // confirmed already by the press that closed the completions
+            ConfirmEdit();
+    });
     setFixedHeight(FEdit->sizeHint().height() + 4);
     ApplyColors();
 }
@@ -301,6 +307,10 @@ void TZMCrumbBar::SetEditing(bool value)
         // those inside the location shown (an archive) from its folders.
         SetEditAutoComplete(FEdit, false, FPath,
                             [this](const QString &folder, QStringList &names) { return ListLocationFolder(folder, names); });
+        // The completions' list takes the press that closes it: one on Go
+        // must confirm all the same.
+        if (QCompleter *completer = FEdit->completer())
+            completer->popup()->installEventFilter(this);
         FStack->setCurrentIndex(1);
         FEdit->setFocus();
         FEdit->selectAll();
@@ -371,6 +381,20 @@ void TZMCrumbBar::ConfirmEdit()
 
 bool TZMCrumbBar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress && FEditing && FEdit->completer()
+        && watched == FEdit->completer()->popup()) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::LeftButton && FGoButton->isVisible()
+            && FGoButton->rect().contains(FGoButton->mapFromGlobal(press->globalPosition().toPoint()))) {
+            FEdit->completer()->popup()->hide();
+            // Once the list has let the pointer go.
+            QTimer::singleShot(0, this, [this] {
+                if (FEditing)
+                    ConfirmEdit();
+            });
+            return true;
+        }
+    }
     if (watched == FEdit) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             SetEditing(false);
