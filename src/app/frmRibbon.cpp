@@ -1216,12 +1216,13 @@ void TfrmRibbonMenus::FillHistoryMenu(QMenu *menu, TFrame2 *pane, const QString 
         const int tag = history || mark < 0 ? 0 : entry.mid(mark + 1, 3).toInt();
         QString caption = path;
         // A back or forward entry is named by the item it stored (the
-        // Desktop has no path that names it); others by the item of their path.
+        // Desktop has no path that names it); others by the item of their
+        // path, a virtual folder's ("::{...}") too.
         const ItemIdList stored = history || mark < 0 ? ItemIdList() : pane->History().PIDLAt(tag);
         if (!stored.IsNone()) {
             if (const QString name = GetPIDLDisplayName(stored); !name.isEmpty())
                 caption = name;
-        } else if (!path.startsWith(QLatin1String("::{"))) {
+        } else {
             const ItemIdList list = PathToPIDL(path);
             const QString name = list.IsNone() ? QString() : GetPIDLDisplayName(list);
             if (!name.isEmpty())

@@ -462,20 +462,46 @@ protected:
                           + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
     }
 
-    // The command chosen by the pointer from a classic menu (by Tag: 4 View),
-    // opened on the menu bar; the window must show the classic menus.
-    static bool ChooseFromClassicMenu(TfrmMainGui *window, int tag, TActionId id)
+    // A classic menu (by Tag: 0 File .. 6 Themes) dropped down by a click on
+    // its title in the menu bar; none when it did not show. The window must
+    // show the classic menus.
+    static QMenu *OpenClassicMenu(TfrmMainGui *window, int tag)
     {
         auto *bar = window->findChild<QMenuBar *>(QStringLiteral("SpTBXTlbMainMenu"));
         QMenu *menu = window->RibbonMenus()->Menu(tag);
         if (!bar || !menu || !bar->isVisible()
             || !PointerClickAt(bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center()))
             || !QTest::qWaitFor([&] { return menu->isVisible(); }, 5000))
+            return nullptr;
+        return menu;
+    }
+
+    // The command chosen by the pointer from a classic menu (by Tag: 4 View),
+    // opened on the menu bar; the window must show the classic menus.
+    static bool ChooseFromClassicMenu(TfrmMainGui *window, int tag, TActionId id)
+    {
+        QMenu *menu = OpenClassicMenu(window, tag);
+        if (!menu)
             return false;
+        const QList<QAction *> variants = VariantsOf(window, id);
         for (QAction *entry : menu->actions())
-            if (entry == window->Action(id, TActionSide::Left) || entry == window->Action(id, TActionSide::Right))
+            if (variants.contains(entry))
                 return PointerClickAt(menu->mapToGlobal(menu->actionGeometry(entry).center()));
         return false;
+    }
+
+    // The command's actions: the focused pane's and, for a command of a
+    // side, the left and the right pane's.
+    static QList<QAction *> VariantsOf(TfrmMainGui *window, TActionId id)
+    {
+        switch (ActionSpec(id).Sides) {
+        case TActionSides::One:
+            return {window->Action(id)};
+        case TActionSides::Pair:
+            return {window->Action(id, TActionSide::Left), window->Action(id, TActionSide::Right)};
+        default:
+            return {window->Action(id), window->Action(id, TActionSide::Left), window->Action(id, TActionSide::Right)};
+        }
     }
 
     // The pane's view mode chosen from the View menu, once the pane shows it.
@@ -2125,6 +2151,43 @@ TEST_F(KeysOnX, BackForwardAndUpDoNothingInASearchPane)
         }));
         unchanged(qPrintable(ActionName(id)));
     }
+}
+
+// The History menu names a folder that has no path, the Trash, as the
+// drives view and its own crumb name it.
+TEST_F(KeysOnX, TheHistoryMenuNamesTheTrashByItsName)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMSettings::ShowOldToolbars = true; // the classic menus
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    const ItemIdList trash = ItemIdList::RootItem(TItemRoot::Trash);
+    left->ChangePath(ItemIdList::Desktop().Appended(trash), ItemIdList());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->FullPIDL() == trash && !left->IsRefreshing(); }, 10000));
+    left->ChangePath(FLeft);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == FLeft && !left->IsRefreshing(); }, 10000));
+    ASSERT_TRUE(ClickItem(left, "file.txt"));
+
+    // Navigate > History, opened by the pointer.
+    QMenu *navigate = OpenClassicMenu(window.get(), 5);
+    ASSERT_NE(navigate, nullptr);
+    QAction *historyEntry = nullptr;
+    for (QAction *entry : navigate->actions())
+        if (entry->menu() && entry->menu()->objectName() == QLatin1String("popMenuHistory"))
+            historyEntry = entry;
+    ASSERT_NE(historyEntry, nullptr);
+    QMenu *history = historyEntry->menu();
+    ASSERT_TRUE(PointerClickAt(navigate->mapToGlobal(navigate->actionGeometry(historyEntry).center())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history->isVisible(); }, 5000));
+    QAction *trashEntry = nullptr;
+    for (QAction *entry : history->actions())
+        if (entry->statusTip() == PIDLToPath(trash))
+            trashEntry = entry;
+    ASSERT_NE(trashEntry, nullptr) << "the Trash is in the history";
+    EXPECT_EQ(QString(trashEntry->text()).replace(QStringLiteral("&&"), QStringLiteral("&")), GetPIDLDisplayName(trash));
+    EXPECT_FALSE(trashEntry->text().contains(QLatin1String("::{"))) << trashEntry->text().toStdString();
+    PressKeys({"Escape", "Escape"});
 }
 
 // "Refresh panes" (Tools menu) gives the keys to the focused
