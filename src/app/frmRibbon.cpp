@@ -408,7 +408,8 @@ void TZMRibbon::tabRibbonClick(int tag)
     if (tag < 1 || tag > FToolBars.size())
         return;
     if (FExpanded) {
-        FSavRibbonActiveTab = FTabs->currentIndex() + 1;
+        // The tab clicked: the bar makes it current after telling of the click.
+        FSavRibbonActiveTab = tag;
         if (OnTabClickedExpanded)
             OnTabClickedExpanded();
         return;

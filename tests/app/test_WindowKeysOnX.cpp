@@ -2153,6 +2153,33 @@ TEST_F(KeysOnX, BackForwardAndUpDoNothingInASearchPane)
     }
 }
 
+// The ribbon left for the classic menus and taken back (Tools > Switch to
+// Ribbon) shows the tab the user had open, not Home.
+TEST_F(KeysOnX, BackFromTheClassicMenusTheRibbonShowsTheTabThatWasOpen)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMSettings::ShowOldToolbars = false;
+    ZMSettings::ShowRibbonExpanded = true;
+    auto window = StartWindow(FLeft, FRight);
+    TZMRibbon *ribbon = window->RibbonMenus()->Ribbon();
+    const int viewTab = 3; // Home, Manage, Selection, View, Tools
+    ASSERT_TRUE(PointerClickAt(ribbon->Tabs()->mapToGlobal(ribbon->Tabs()->tabRect(viewTab).center())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon->Tabs()->currentIndex() == viewTab; }, 5000));
+    ASSERT_TRUE(ClickThenKeys(ribbon->SwitchToMenusButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ribbon->isVisible(); }, 5000));
+
+    QMenu *tools = OpenClassicMenu(window.get(), 3);
+    ASSERT_NE(tools, nullptr);
+    QAction *toRibbon = tools->findChild<QAction *>(QStringLiteral("itSwitchToRibbonUI"));
+    ASSERT_TRUE(toRibbon && toRibbon->isVisible());
+    ASSERT_TRUE(PointerClickAt(tools->mapToGlobal(tools->actionGeometry(toRibbon).center())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon->isVisible(); }, 5000));
+    EXPECT_EQ(ribbon->Tabs()->currentIndex(), viewTab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ribbon->TabToolBar(viewTab + 1)->isVisible(); }, 5000))
+        << "the View tab's commands show";
+}
+
 // The History menu names a folder that has no path, the Trash, as the
 // drives view and its own crumb name it.
 TEST_F(KeysOnX, TheHistoryMenuNamesTheTrashByItsName)
