@@ -2153,6 +2153,88 @@ TEST_F(KeysOnX, BackForwardAndUpDoNothingInASearchPane)
     }
 }
 
+// With found items of a search focused, on either side, the classic menus
+// offer nothing that acts on a pane's folder: File lists no "New item" (nor
+// the current path and item), View's thumbnails, Thumb Flow, folder tabs and
+// filter settings and Tools' "Search items" are unavailable.
+TEST_F(KeysOnX, WithASearchPaneFocusedTheMenusOfferNoCommandOnAFolder)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FLeft + "found.log", "x");
+    ZMTest::WriteFile(FRight + "found.log", "y");
+    ZMSettings::ShowOldToolbars = true; // the classic menus
+    auto window = StartWindow(FLeft, FRight);
+    TfrmRibbonMenus *menus = window->RibbonMenus();
+    // The visible entries of the menu that are a variant of the command.
+    const auto entriesOf = [&](QMenu *menu, TActionId id) {
+        const QList<QAction *> variants = VariantsOf(window.get(), id);
+        QList<QAction *> found;
+        for (QAction *entry : menu->actions())
+            if (entry->isVisible() && variants.contains(entry))
+                found << entry;
+        return found;
+    };
+    const auto closeMenu = [](QMenu *menu) {
+        return PressKeys({"Escape"}) && QTest::qWaitFor([&] { return !menu->isVisible(); }, 5000);
+    };
+    for (TFrame2 *main : {window->Frame21(), window->Frame22()}) {
+        const bool left = main == window->Frame21();
+        SCOPED_TRACE(left ? "left" : "right");
+        QTabWidget *tabs = left ? window->LeftTabs() : window->RightTabs();
+        // Tools > Search items from the side's pane, then a search there.
+        ASSERT_TRUE(ClickItem(main, "found.log"));
+        ASSERT_TRUE(ChooseFromClassicMenu(window.get(), 3, TActionId::SearchForShellItem));
+        TFrame2 *search = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            search = window->SearchPaneOn(tabs);
+            return search && search->isVisible();
+        }, 10000));
+        search->SearchPanel()->cboFileMasksLite->setEditText("*.log");
+        ASSERT_TRUE(ClickThenKeys(search->SearchPanel()->btnSearch));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return !search->SearchPanel()->Searching() && ZMTest::ListedRowOfFile(search->Controler()->ModelInUse(), "found.log") >= 0;
+        }, 10000));
+        ASSERT_TRUE(ClickItem(search, "found.log"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->FrmLVFocused() == search; }, 5000));
+
+        QMenu *file = OpenClassicMenu(window.get(), 0);
+        ASSERT_NE(file, nullptr);
+        for (QMenu *pathMenu : {menus->NewItemMenu(), menus->CurrentPathMenu(), menus->CurrentItemMenu()})
+            for (QAction *entry : file->actions())
+                EXPECT_FALSE(entry->menu() == pathMenu && entry->isVisible()) << pathMenu->objectName().toStdString();
+        ASSERT_TRUE(closeMenu(file));
+
+        QMenu *view = OpenClassicMenu(window.get(), 4);
+        ASSERT_NE(view, nullptr);
+        for (const TActionId id : {TActionId::Thumbs, TActionId::Flow, TActionId::ShowHideFolderTab, TActionId::FilterSetting}) {
+            const QList<QAction *> entries = entriesOf(view, id);
+            EXPECT_FALSE(entries.isEmpty()) << ActionName(id).toStdString();
+            for (QAction *entry : entries)
+                EXPECT_FALSE(entry->isEnabled()) << entry->objectName().toStdString();
+        }
+        ASSERT_TRUE(closeMenu(view));
+
+        QMenu *tools = OpenClassicMenu(window.get(), 3);
+        ASSERT_NE(tools, nullptr);
+        const QList<QAction *> searchItems = entriesOf(tools, TActionId::SearchForShellItem);
+        ASSERT_EQ(searchItems.size(), 1);
+        EXPECT_FALSE(searchItems.first()->isEnabled());
+        ASSERT_TRUE(closeMenu(tools));
+
+        // The search's Exit gives the side back to its folder: offered again.
+        ASSERT_TRUE(ClickThenKeys(search->SearchPanel()->btnExit));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->SearchPaneOn(tabs) == nullptr; }, 5000));
+        ASSERT_TRUE(ClickItem(main, "found.log"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->FrmLVFocused() == main; }, 5000));
+        view = OpenClassicMenu(window.get(), 4);
+        ASSERT_NE(view, nullptr);
+        for (QAction *entry : entriesOf(view, TActionId::Thumbs))
+            EXPECT_TRUE(entry->isEnabled()) << entry->objectName().toStdString();
+        ASSERT_TRUE(closeMenu(view));
+    }
+}
+
 // The ribbon left for the classic menus and taken back (Tools > Switch to
 // Ribbon) shows the tab the user had open, not Home.
 TEST_F(KeysOnX, BackFromTheClassicMenusTheRibbonShowsTheTabThatWasOpen)
