@@ -408,7 +408,8 @@ void TZMRibbon::tabRibbonClick(int tag)
     if (tag < 1 || tag > FToolBars.size())
         return;
     if (FExpanded) {
-        FSavRibbonActiveTab = FTabs->currentIndex() + 1;
+        // The tab clicked: the bar makes it current after telling of the click.
+        FSavRibbonActiveTab = tag;
         if (OnTabClickedExpanded)
             OnTabClickedExpanded();
         return;
@@ -856,7 +857,16 @@ TFrame2 *TfrmRibbonMenus::FocusedOrLeft() const
     return FWindow->FrmLVFocused() ? FWindow->FrmLVFocused() : FWindow->Frame21();
 }
 
-bool TfrmRibbonMenus::IsLeft(TFrame2 *pane) const { return pane != FWindow->Frame22(); }
+bool TfrmRibbonMenus::IsLeft(TFrame2 *pane) const
+{
+    // The right side holds its main pane and, on a sheet of its own, its search pane.
+    return pane != FWindow->Frame22() && !(FSideTabs[1] && FSideTabs[1]->isAncestorOf(pane));
+}
+
+bool TfrmRibbonMenus::IsMainPane(TFrame2 *pane) const
+{
+    return pane && (pane == FWindow->Frame21() || pane == FWindow->Frame22());
+}
 
 void TfrmRibbonMenus::FillRibbonToolBar(int tag)
 {
@@ -998,11 +1008,19 @@ void TfrmRibbonMenus::BindRibbonToFocusedPane()
 {
     TFrame2 *pane = FWindow->FrmLVFocused();
     FBoundPane = pane;
-    const bool mainPane = pane && (pane == FWindow->Frame21() || pane == FWindow->Frame22());
+    const bool mainPane = IsMainPane(pane);
     PathCommandsAvailable(mainPane);
-    if (!mainPane)
+    // A side's sheet commands need its Exploration sheet in front.
+    for (int index = 0; index < 2; ++index) {
+        const bool exploring = !FSideTabs[index] || FSideTabs[index]->currentIndex() == 0;
+        for (const TActionSpec &spec : ActionSpecs())
+            if (spec.Needs & anExplorationSheet)
+                FWindow->Action(spec.Id, SideOfPane(index == 0))->setEnabled(exploring);
+    }
+    if (!pane)
         return;
-    BindButtonsToPane(pane);
+    // The menus' side items follow the focused pane's side; a search pane's
+    // sheet, in front, leaves its side's items unavailable.
     const TActionSide side = SideOfPane(IsLeft(pane));
     for (TSideSlot &slot : FSideSlots) {
         QAction *wanted = FWindow->Action(slot.Id, side);
@@ -1012,19 +1030,13 @@ void TfrmRibbonMenus::BindRibbonToFocusedPane()
         slot.Menu->removeAction(slot.Current);
         slot.Current = wanted;
     }
-
-    // A side's sheet commands need its Exploration sheet in front.
-    for (int index = 0; index < 2; ++index) {
-        const bool exploring = !FSideTabs[index] || FSideTabs[index]->currentIndex() == 0;
-        for (const TActionSpec &spec : ActionSpecs())
-            if (spec.Needs & anExplorationSheet)
-                FWindow->Action(spec.Id, SideOfPane(index == 0))->setEnabled(exploring);
-    }
+    if (mainPane)
+        BindButtonsToPane(pane);
 }
 
 void TfrmRibbonMenus::BindButtonsToPane(TFrame2 *pane)
 {
-    if (pane != FWindow->Frame21() && pane != FWindow->Frame22())
+    if (!IsMainPane(pane))
         return;
     FButtonsPane = pane;
     const TActionSide side = SideOfPane(IsLeft(pane));
@@ -1103,7 +1115,8 @@ void TfrmRibbonMenus::MainMenuClick(int tag)
     switch (tag) {
     case 0: {
         IdleSetUp(); // unless the idle moment did it already
-        FNewItemEntry->setVisible(pane && !pane->ReturnIsPathVirtual());
+        // New items go into a main pane's folder of the file system only.
+        FNewItemEntry->setVisible(IsMainPane(pane) && !pane->ReturnIsPathVirtual());
         if (!pane)
             break;
         const QString path = PaneDisplayPath(pane);
@@ -1216,12 +1229,13 @@ void TfrmRibbonMenus::FillHistoryMenu(QMenu *menu, TFrame2 *pane, const QString 
         const int tag = history || mark < 0 ? 0 : entry.mid(mark + 1, 3).toInt();
         QString caption = path;
         // A back or forward entry is named by the item it stored (the
-        // Desktop has no path that names it); others by the item of their path.
+        // Desktop has no path that names it); others by the item of their
+        // path, a virtual folder's ("::{...}") too.
         const ItemIdList stored = history || mark < 0 ? ItemIdList() : pane->History().PIDLAt(tag);
         if (!stored.IsNone()) {
             if (const QString name = GetPIDLDisplayName(stored); !name.isEmpty())
                 caption = name;
-        } else if (!path.startsWith(QLatin1String("::{"))) {
+        } else {
             const ItemIdList list = PathToPIDL(path);
             const QString name = list.IsNone() ? QString() : GetPIDLDisplayName(list);
             if (!name.isEmpty())

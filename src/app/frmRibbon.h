@@ -205,6 +205,7 @@ private:
     void AddMainToolBarMenus();
     TFrame2 *FocusedOrLeft() const;
     bool IsLeft(TFrame2 *pane) const;
+    bool IsMainPane(TFrame2 *pane) const; // the left or the right main pane, not a search pane
     void PathCommandsAvailable(bool available);
     // Ribbon, or classic menus with the main toolbar, as "ShowOldToolbars" says.
     void ApplyInterfaceMode();

@@ -12,7 +12,9 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +25,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -105,7 +108,10 @@ TZMCrumbBar::TZMCrumbBar(QWidget *parent) : QWidget(parent)
     editRow->addWidget(FGoButton);
     FStack->addWidget(editPage);
     connect(FEdit, &QLineEdit::returnPressed, this, &TZMCrumbBar::ConfirmEdit);
-    connect(FGoButton, &QToolButton::clicked, this, &TZMCrumbBar::ConfirmEdit);
+    connect(FGoButton, &QToolButton::clicked, this, [this] {
+        if (FEditing) // confirmed already by the press that closed the completions
+            ConfirmEdit();
+    });
     setFixedHeight(FEdit->sizeHint().height() + 4);
     ApplyColors();
 }
@@ -148,10 +154,15 @@ void TZMCrumbBar::ClearCrumbs()
 void TZMCrumbBar::AddCrumb(const TLocationCrumb &crumb, TCommonFrmLVModel *model)
 {
     TSegment s{crumb, model, new QToolButton(FSegmentHost), new QToolButton(FSegmentHost)};
-    QString text = crumb.Caption.trimmed().isEmpty() ? LastComponentOf(WithoutTrailingSlash(crumb.Path)) : crumb.Caption;
-    s.Caption->setText(text.replace(u'&', QStringLiteral("&&")));
+    const QString name = crumb.Caption.trimmed().isEmpty() ? LastComponentOf(WithoutTrailingSlash(crumb.Path)) : crumb.Caption;
+    s.Caption->setText(QString(name).replace(u'&', QStringLiteral("&&")));
     s.Caption->setAutoRaise(true);
-    s.Caption->setToolTip(crumb.Folder.IsNone() ? FCrumbs.Opens(crumb.Path) : crumb.Path);
+    // A folder is hinted by the path that opens it; one the file system does
+    // not hold (the computer, the Trash) by its name, not its parsing name.
+    if (crumb.Folder.IsNone())
+        s.Caption->setToolTip(FCrumbs.Opens(crumb.Path));
+    else
+        s.Caption->setToolTip(crumb.Path.startsWith(u'/') ? crumb.Path : name);
     s.Arrow->setAutoRaise(true);
     s.Arrow->setArrowType(Qt::RightArrow);
     s.Arrow->setFixedWidth(s.Arrow->sizeHint().height() * 2 / 3);
@@ -296,6 +307,10 @@ void TZMCrumbBar::SetEditing(bool value)
         // those inside the location shown (an archive) from its folders.
         SetEditAutoComplete(FEdit, false, FPath,
                             [this](const QString &folder, QStringList &names) { return ListLocationFolder(folder, names); });
+        // The completions' list takes the press that closes it: one on Go
+        // must confirm all the same.
+        if (QCompleter *completer = FEdit->completer())
+            completer->popup()->installEventFilter(this);
         FStack->setCurrentIndex(1);
         FEdit->setFocus();
         FEdit->selectAll();
@@ -366,6 +381,20 @@ void TZMCrumbBar::ConfirmEdit()
 
 bool TZMCrumbBar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress && FEditing && FEdit->completer()
+        && watched == FEdit->completer()->popup()) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::LeftButton && FGoButton->isVisible()
+            && FGoButton->rect().contains(FGoButton->mapFromGlobal(press->globalPosition().toPoint()))) {
+            FEdit->completer()->popup()->hide();
+            // Once the list has let the pointer go.
+            QTimer::singleShot(0, this, [this] {
+                if (FEditing)
+                    ConfirmEdit();
+            });
+            return true;
+        }
+    }
     if (watched == FEdit) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             SetEditing(false);

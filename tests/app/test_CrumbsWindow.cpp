@@ -597,6 +597,24 @@ TEST_F(CrumbsWindow, TheEditBoxCompletesTypedPaths)
     ASSERT_TRUE(Shows(pane, "completion-target")) << pane->ReturnPath().toStdString();
 }
 
+// With the completions of the typed path dropped down, one click on Go
+// opens the folder typed: the click that closes the list is Go's too.
+TEST_F(CrumbsWindow, OneClickOnGoOpensTheTypedFolderWhileCompletionsShow)
+{
+    ZM_RUN_ON_X_SERVER();
+    QDir().mkpath(FLeft + "go-target");
+    auto window = Window(FLeft);
+    TFrame2 *pane = window->Frame21();
+    TZMCrumbBar *bar = pane->CrumbBar();
+    ASSERT_TRUE(TypePath(bar, FLeft + "go-target", false));
+    ASSERT_NE(bar->Editor()->completer(), nullptr);
+    QAbstractItemView *offered = bar->Editor()->completer()->popup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offered->isVisible(); }, 10000)) << "completions are offered";
+    ASSERT_TRUE(XdoClick(bar->GoButton()));
+    EXPECT_TRUE(Shows(pane, "go-target")) << pane->ReturnPath().toStdString();
+    EXPECT_FALSE(bar->Editing());
+}
+
 // Inside the archive the pane shows, the box offers the archive's own folders
 // and files as the path is typed, and Enter opens the folder typed.
 TEST_F(CrumbsWindow, TheEditBoxCompletesPathsInsideTheArchiveShown)

@@ -822,7 +822,10 @@ TEST_F(SearchTabs, TheFilterDialogFiltersASearchPaneAndStoresNothing)
     const QString storedBefore = ZMSettings::CurrentFilterNameLV1;
     // Folders pass a name rule, as in every pane.
 
-    window->Action(TActionId::FilterSetting)->trigger();
+    // The window's "Filter settings" acts on main panes only: the pane's
+    // own filter button opens the dialog for it.
+    EXPECT_FALSE(window->Action(TActionId::FilterSetting)->isEnabled());
+    emit search->DirIsFilteredButtonClick();
     auto *dialog = window->findChild<TfrmFilterSettings *>();
     ASSERT_TRUE(dialog && dialog->isVisible());
     dialog->TntChkFileName->setChecked(true);

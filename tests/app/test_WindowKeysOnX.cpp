@@ -462,20 +462,46 @@ protected:
                           + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
     }
 
-    // The command chosen by the pointer from a classic menu (by Tag: 4 View),
-    // opened on the menu bar; the window must show the classic menus.
-    static bool ChooseFromClassicMenu(TfrmMainGui *window, int tag, TActionId id)
+    // A classic menu (by Tag: 0 File .. 6 Themes) dropped down by a click on
+    // its title in the menu bar; none when it did not show. The window must
+    // show the classic menus.
+    static QMenu *OpenClassicMenu(TfrmMainGui *window, int tag)
     {
         auto *bar = window->findChild<QMenuBar *>(QStringLiteral("SpTBXTlbMainMenu"));
         QMenu *menu = window->RibbonMenus()->Menu(tag);
         if (!bar || !menu || !bar->isVisible()
             || !PointerClickAt(bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center()))
             || !QTest::qWaitFor([&] { return menu->isVisible(); }, 5000))
+            return nullptr;
+        return menu;
+    }
+
+    // The command chosen by the pointer from a classic menu (by Tag: 4 View),
+    // opened on the menu bar; the window must show the classic menus.
+    static bool ChooseFromClassicMenu(TfrmMainGui *window, int tag, TActionId id)
+    {
+        QMenu *menu = OpenClassicMenu(window, tag);
+        if (!menu)
             return false;
+        const QList<QAction *> variants = VariantsOf(window, id);
         for (QAction *entry : menu->actions())
-            if (entry == window->Action(id, TActionSide::Left) || entry == window->Action(id, TActionSide::Right))
+            if (variants.contains(entry))
                 return PointerClickAt(menu->mapToGlobal(menu->actionGeometry(entry).center()));
         return false;
+    }
+
+    // The command's actions: the focused pane's and, for a command of a
+    // side, the left and the right pane's.
+    static QList<QAction *> VariantsOf(TfrmMainGui *window, TActionId id)
+    {
+        switch (ActionSpec(id).Sides) {
+        case TActionSides::One:
+            return {window->Action(id)};
+        case TActionSides::Pair:
+            return {window->Action(id, TActionSide::Left), window->Action(id, TActionSide::Right)};
+        default:
+            return {window->Action(id), window->Action(id, TActionSide::Left), window->Action(id, TActionSide::Right)};
+        }
     }
 
     // The pane's view mode chosen from the View menu, once the pane shows it.
@@ -2127,6 +2153,152 @@ TEST_F(KeysOnX, BackForwardAndUpDoNothingInASearchPane)
     }
 }
 
+// With found items of a search focused, on either side, the classic menus
+// offer nothing that acts on a pane's folder: File lists no "New item" (nor
+// the current path and item), View's thumbnails, Thumb Flow, folder tabs and
+// filter settings and Tools' "Search items" are unavailable.
+TEST_F(KeysOnX, WithASearchPaneFocusedTheMenusOfferNoCommandOnAFolder)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FLeft + "found.log", "x");
+    ZMTest::WriteFile(FRight + "found.log", "y");
+    ZMSettings::ShowOldToolbars = true; // the classic menus
+    auto window = StartWindow(FLeft, FRight);
+    TfrmRibbonMenus *menus = window->RibbonMenus();
+    // The visible entries of the menu that are a variant of the command.
+    const auto entriesOf = [&](QMenu *menu, TActionId id) {
+        const QList<QAction *> variants = VariantsOf(window.get(), id);
+        QList<QAction *> found;
+        for (QAction *entry : menu->actions())
+            if (entry->isVisible() && variants.contains(entry))
+                found << entry;
+        return found;
+    };
+    const auto closeMenu = [](QMenu *menu) {
+        return PressKeys({"Escape"}) && QTest::qWaitFor([&] { return !menu->isVisible(); }, 5000);
+    };
+    for (TFrame2 *main : {window->Frame21(), window->Frame22()}) {
+        const bool left = main == window->Frame21();
+        SCOPED_TRACE(left ? "left" : "right");
+        QTabWidget *tabs = left ? window->LeftTabs() : window->RightTabs();
+        // Tools > Search items from the side's pane, then a search there.
+        ASSERT_TRUE(ClickItem(main, "found.log"));
+        ASSERT_TRUE(ChooseFromClassicMenu(window.get(), 3, TActionId::SearchForShellItem));
+        TFrame2 *search = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            search = window->SearchPaneOn(tabs);
+            return search && search->isVisible();
+        }, 10000));
+        search->SearchPanel()->cboFileMasksLite->setEditText("*.log");
+        ASSERT_TRUE(ClickThenKeys(search->SearchPanel()->btnSearch));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return !search->SearchPanel()->Searching() && ZMTest::ListedRowOfFile(search->Controler()->ModelInUse(), "found.log") >= 0;
+        }, 10000));
+        ASSERT_TRUE(ClickItem(search, "found.log"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->FrmLVFocused() == search; }, 5000));
+
+        QMenu *file = OpenClassicMenu(window.get(), 0);
+        ASSERT_NE(file, nullptr);
+        for (QMenu *pathMenu : {menus->NewItemMenu(), menus->CurrentPathMenu(), menus->CurrentItemMenu()})
+            for (QAction *entry : file->actions())
+                EXPECT_FALSE(entry->menu() == pathMenu && entry->isVisible()) << pathMenu->objectName().toStdString();
+        ASSERT_TRUE(closeMenu(file));
+
+        QMenu *view = OpenClassicMenu(window.get(), 4);
+        ASSERT_NE(view, nullptr);
+        for (const TActionId id : {TActionId::Thumbs, TActionId::Flow, TActionId::ShowHideFolderTab, TActionId::FilterSetting}) {
+            const QList<QAction *> entries = entriesOf(view, id);
+            EXPECT_FALSE(entries.isEmpty()) << ActionName(id).toStdString();
+            for (QAction *entry : entries)
+                EXPECT_FALSE(entry->isEnabled()) << entry->objectName().toStdString();
+        }
+        ASSERT_TRUE(closeMenu(view));
+
+        QMenu *tools = OpenClassicMenu(window.get(), 3);
+        ASSERT_NE(tools, nullptr);
+        const QList<QAction *> searchItems = entriesOf(tools, TActionId::SearchForShellItem);
+        ASSERT_EQ(searchItems.size(), 1);
+        EXPECT_FALSE(searchItems.first()->isEnabled());
+        ASSERT_TRUE(closeMenu(tools));
+
+        // The search's Exit gives the side back to its folder: offered again.
+        ASSERT_TRUE(ClickThenKeys(search->SearchPanel()->btnExit));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->SearchPaneOn(tabs) == nullptr; }, 5000));
+        ASSERT_TRUE(ClickItem(main, "found.log"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->FrmLVFocused() == main; }, 5000));
+        view = OpenClassicMenu(window.get(), 4);
+        ASSERT_NE(view, nullptr);
+        for (QAction *entry : entriesOf(view, TActionId::Thumbs))
+            EXPECT_TRUE(entry->isEnabled()) << entry->objectName().toStdString();
+        ASSERT_TRUE(closeMenu(view));
+    }
+}
+
+// The ribbon left for the classic menus and taken back (Tools > Switch to
+// Ribbon) shows the tab the user had open, not Home.
+TEST_F(KeysOnX, BackFromTheClassicMenusTheRibbonShowsTheTabThatWasOpen)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMSettings::ShowOldToolbars = false;
+    ZMSettings::ShowRibbonExpanded = true;
+    auto window = StartWindow(FLeft, FRight);
+    TZMRibbon *ribbon = window->RibbonMenus()->Ribbon();
+    const int viewTab = 3; // Home, Manage, Selection, View, Tools
+    ASSERT_TRUE(PointerClickAt(ribbon->Tabs()->mapToGlobal(ribbon->Tabs()->tabRect(viewTab).center())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon->Tabs()->currentIndex() == viewTab; }, 5000));
+    ASSERT_TRUE(ClickThenKeys(ribbon->SwitchToMenusButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ribbon->isVisible(); }, 5000));
+
+    QMenu *tools = OpenClassicMenu(window.get(), 3);
+    ASSERT_NE(tools, nullptr);
+    QAction *toRibbon = tools->findChild<QAction *>(QStringLiteral("itSwitchToRibbonUI"));
+    ASSERT_TRUE(toRibbon && toRibbon->isVisible());
+    ASSERT_TRUE(PointerClickAt(tools->mapToGlobal(tools->actionGeometry(toRibbon).center())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon->isVisible(); }, 5000));
+    EXPECT_EQ(ribbon->Tabs()->currentIndex(), viewTab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ribbon->TabToolBar(viewTab + 1)->isVisible(); }, 5000))
+        << "the View tab's commands show";
+}
+
+// The History menu names a folder that has no path, the Trash, as the
+// drives view and its own crumb name it.
+TEST_F(KeysOnX, TheHistoryMenuNamesTheTrashByItsName)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMSettings::ShowOldToolbars = true; // the classic menus
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    const ItemIdList trash = ItemIdList::RootItem(TItemRoot::Trash);
+    left->ChangePath(ItemIdList::Desktop().Appended(trash), ItemIdList());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->FullPIDL() == trash && !left->IsRefreshing(); }, 10000));
+    left->ChangePath(FLeft);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WithEndSlash(left->ReturnPath()) == FLeft && !left->IsRefreshing(); }, 10000));
+    ASSERT_TRUE(ClickItem(left, "file.txt"));
+
+    // Navigate > History, opened by the pointer.
+    QMenu *navigate = OpenClassicMenu(window.get(), 5);
+    ASSERT_NE(navigate, nullptr);
+    QAction *historyEntry = nullptr;
+    for (QAction *entry : navigate->actions())
+        if (entry->menu() && entry->menu()->objectName() == QLatin1String("popMenuHistory"))
+            historyEntry = entry;
+    ASSERT_NE(historyEntry, nullptr);
+    QMenu *history = historyEntry->menu();
+    ASSERT_TRUE(PointerClickAt(navigate->mapToGlobal(navigate->actionGeometry(historyEntry).center())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history->isVisible(); }, 5000));
+    QAction *trashEntry = nullptr;
+    for (QAction *entry : history->actions())
+        if (entry->statusTip() == PIDLToPath(trash))
+            trashEntry = entry;
+    ASSERT_NE(trashEntry, nullptr) << "the Trash is in the history";
+    EXPECT_EQ(QString(trashEntry->text()).replace(QStringLiteral("&&"), QStringLiteral("&")), GetPIDLDisplayName(trash));
+    EXPECT_FALSE(trashEntry->text().contains(QLatin1String("::{"))) << trashEntry->text().toStdString();
+    PressKeys({"Escape", "Escape"});
+}
+
 // "Refresh panes" (Tools menu) gives the keys to the focused
 // pane's list only when the list has items: from the field of a search that
 // found nothing yet they stay in the field; once found items are listed the
@@ -2234,6 +2406,52 @@ TEST_F(KeysOnX, AFolderTabsHintShowsInTheHintWindow)
     ASSERT_TRUE(MovePointerTo(bar->mapToGlobal(bar->tabRect(0).center())));
     EXPECT_TRUE(QTest::qWaitFor(hintShown, 5000)) << "the tab's hint is not in the hint window";
     EXPECT_FALSE(QToolTip::isVisible()) << "the toolkit's tooltip showed the hint";
+}
+
+// The pointer resting on a segment of the crumb bar shows its hint: a
+// folder of the disk its path, the computer and the Trash, which the disk
+// does not hold, their names (never their parsing names).
+TEST_F(KeysOnX, ACrumbSegmentsHintNamesItsFolderAsAUserKnowsIt)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    InstallZMHintWindow();
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *pane = window->Frame21();
+    TZMCrumbBar *bar = pane->CrumbBar();
+    QStringList seen; // the hints shown, for a message
+    const auto hintShown = [&](const QString &hint) {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *shown = qobject_cast<TZMHintWindow *>(top); shown && shown->isVisible()) {
+                if (shown->WideCaption == hint)
+                    return true;
+                if (!seen.contains(shown->WideCaption))
+                    seen << shown->WideCaption;
+            }
+        return false;
+    };
+    // The pointer onto the pane's list, then onto the bar's last segment.
+    const auto restOnLastSegment = [&] {
+        const QWidget *list = ListOf(pane);
+        const QToolButton *segment = bar->SegmentButton(bar->SegmentCount() - 1);
+        const std::optional<QPoint> at = SettledCentre(segment);
+        return at && segment->isVisible() && MovePointerTo(list->mapToGlobal(list->rect().center())) && MovePointerTo(*at);
+    };
+    ASSERT_TRUE(restOnLastSegment());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hintShown(FLeft.chopped(1)); }, 10000)) << qPrintable(seen.join(u'|'));
+    for (const TItemRoot root : {TItemRoot::Computer, TItemRoot::Trash}) {
+        const ItemIdList folder = ItemIdList::RootItem(root);
+        const QString name = GetPIDLDisplayName(folder);
+        SCOPED_TRACE(name.toStdString());
+        pane->ChangePath(ItemIdList::Desktop().Appended(folder), ItemIdList());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return pane->FullPIDL() == folder && !pane->IsRefreshing() && bar->SegmentCount() == 1
+                   && bar->SegmentCaption(0) == name;
+        }, 10000));
+        seen.clear();
+        ASSERT_TRUE(restOnLastSegment());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hintShown(name); }, 10000)) << qPrintable(seen.join(u'|'));
+    }
 }
 
 // A click on an item's check box adds the item to the selection, and the
