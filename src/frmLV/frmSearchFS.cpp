@@ -260,11 +260,13 @@ void TFrmSearchFS::ReadEntriesInBackground()
         // Rows may have gone meanwhile (deleted, searched again): only the
         // list's own records take what was read.
         TLocationHost &shown = Shown();
-        const QSet<PFSItem> listed(shown.ShownItems().cbegin(), shown.ShownItems().cend());
-        for (const auto &[item, data] : read)
-            if (listed.contains(item) && item->EntryUnread)
-                shown.SizeRead(TUnreadEntries::Take(*item, data));
-        shown.RowChanged(nullptr);
+        if (!read.empty()) {
+            const QSet<PFSItem> listed(shown.ShownItems().cbegin(), shown.ShownItems().cend());
+            for (const auto &[item, data] : read)
+                if (listed.contains(item) && item->EntryUnread)
+                    shown.SizeRead(TUnreadEntries::Take(*item, data));
+            shown.RowChanged(nullptr);
+        }
         if (OnEntriesRead)
             OnEntriesRead();
     });
