@@ -133,10 +133,11 @@ TZMJob::TWork TFrmSearchFS::ListingWork(TLocationBatchSink sink)
     // Parts of the tree are walked side by side, one for each processor (up
     // to four): the window mostly waits while a search runs.
     FFindFile->Walkers = std::clamp(QThread::idealThreadCount(), 1, 4);
-    // Matches found by name alone are read as their rows are shown, unless
-    // the list is to be sorted by what only the entries give.
-    const TLocationHostState shown = Shown().HostState();
-    FFindFile->ReportUnreadMatches = !ColumnReadsEntries(shown.SortColumn) && !RuleReadsEntries(*shown.Filter);
+    // Each match's entry is read in the walk, by its name relative to the
+    // folder the walker has open. The pane's totals need every entry: read
+    // in a second pass after the walk (each folder opened again, the names
+    // gathered from the list on the UI thread) they came later.
+    FFindFile->ReportUnreadMatches = false;
     FFindFile->OnFolderChange = [this](const QString &folder, TFolderIgnore &ignore) {
         if (OnFolderChange)
             OnFolderChange(folder, ignore);
@@ -253,6 +254,11 @@ void TFrmSearchFS::ReadEntriesInBackground()
 {
     if (!Host())
         return;
+    if (!FFindFile->ReportUnreadMatches) { // every entry was read in the walk
+        if (OnEntriesRead)
+            OnEntriesRead();
+        return;
+    }
     const auto itemsNow = [this]() -> const QList<PFSItem> * { return Host() ? &Shown().ShownItems() : nullptr; };
     FUnreadEntries.ReadInBackground(itemsNow, [this](const TUnreadEntries::TRead &read) {
         if (!Host())
@@ -260,11 +266,13 @@ void TFrmSearchFS::ReadEntriesInBackground()
         // Rows may have gone meanwhile (deleted, searched again): only the
         // list's own records take what was read.
         TLocationHost &shown = Shown();
-        const QSet<PFSItem> listed(shown.ShownItems().cbegin(), shown.ShownItems().cend());
-        for (const auto &[item, data] : read)
-            if (listed.contains(item) && item->EntryUnread)
-                shown.SizeRead(TUnreadEntries::Take(*item, data));
-        shown.RowChanged(nullptr);
+        if (!read.empty()) {
+            const QSet<PFSItem> listed(shown.ShownItems().cbegin(), shown.ShownItems().cend());
+            for (const auto &[item, data] : read)
+                if (listed.contains(item) && item->EntryUnread)
+                    shown.SizeRead(TUnreadEntries::Take(*item, data));
+            shown.RowChanged(nullptr);
+        }
         if (OnEntriesRead)
             OnEntriesRead();
     });

@@ -242,8 +242,13 @@ void TUnreadEntries::ReadNamesByFolder(TReads &reads, TZMJob &job)
 
 void TUnreadEntries::StartReading(const std::shared_ptr<TReads> &reads)
 {
-    if (reads->Items.empty())
+    if (reads->Items.empty()) {
+        // Every entry was read already (found with it, or shown): the
+        // totals are whole now.
+        if (reads->Done)
+            reads->Done({});
         return;
+    }
     FJob = std::make_unique<TZMJob>();
     TZMJob *job = FJob.get();
     QObject::connect(job, &TZMJob::Finished, job, [this, job, reads](const TZMJobResult &result) {

@@ -134,10 +134,8 @@ TEST(SearchModel, MatchesShowWhileTheWalkGoesOnAndAStoppedSearchEnds)
     model.CloseFS();
 }
 
-// A search by name alone reads no entry while it walks: a row reads its
-// entry when it is shown, the rest are read once the search has ended, and a
-// sort by size reads every entry first. The rows and the total then show what
-// a search that reads every entry shows.
+// A search by name alone shows the same rows, totals and order by size as a
+// search whose criteria need every entry (a size bound).
 TEST(SearchModel, RowsFoundByNameAloneShowAndSortByWhatTheirEntriesHold)
 {
     const QString root = ZMTest::NewTempFolder(QStringLiteral("unread"));
@@ -148,8 +146,9 @@ TEST(SearchModel, RowsFoundByNameAloneShowAndSortByWhatTheirEntriesHold)
         TCommonFrmLVModel model(std::make_unique<TFrmSearchFS>());
         TFrmSearchFS &search = SearchOf(model);
         model.InitFS(nullptr, nullptr);
-        int finished = 0;
+        int finished = 0, entriesRead = 0;
         search.OnSearchFinish = [&] { ++finished; };
+        search.OnEntriesRead = [&] { ++entriesRead; };
         search.FindFileObject()->Criteria.Files.Location = root;
         search.FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.txt");
         if (readEveryEntry)
@@ -157,8 +156,10 @@ TEST(SearchModel, RowsFoundByNameAloneShowAndSortByWhatTheirEntriesHold)
         search.SearchStart();
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
         ASSERT_EQ(model.Count(), 3);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return model.TotFileSize == 3201; }, 10000))
-            << "total " << model.TotFileSize << ": the entries of rows not shown are read after the search";
+        // The pane shows its totals once they are whole: also when every
+        // entry was read by the walk and none is left to read.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return entriesRead == 1; }, 10000)) << "read every entry: " << readEveryEntry;
+        EXPECT_EQ(model.TotFileSize, 3201) << "the total counts every match, shown or not";
         for (int i = 0; i < model.Count(); ++i) {
             QStringList cells;
             for (int column : {0, 2, 3, 4, 5, 8})
@@ -318,6 +319,18 @@ TEST(SearchModel, EntriesAreReadFromNamesTakenInSlicesOfAListThatChanges)
                 << c.Label << " " << item->FileData.cFileName.toStdString();
         }
     }
+    // Every row read already (each one shown): the reading is done at once,
+    // with nothing read, so that the pane still shows its whole totals.
+    TUnreadEntries unread;
+    bool done = false;
+    size_t readCount = 1;
+    unread.ReadInBackground([&]() -> const QList<PFSItem> * { return &list; },
+                            [&](const TUnreadEntries::TRead &read) {
+                                readCount = read.size();
+                                done = true;
+                            });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000)) << "a list with nothing left to read";
+    EXPECT_EQ(readCount, 0U);
 }
 
 // A match's entry is read relative to its folder, whether its row is shown
