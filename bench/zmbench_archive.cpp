@@ -3,6 +3,7 @@
 //   zmbench_archive list ARCHIVE          prints one line per entry
 //   zmbench_archive extract ARCHIVE DEST  extracts everything, overwriting
 #include "zmBenchArchiveJob.h"
+#include "platform/uProcessMemory.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +12,11 @@
 
 int main(int argc, char **argv)
 {
+    // The program's start grows its heap ahead (src/main.cpp), and a pane
+    // lists an archive on the UI thread, from that heap: so does this. A
+    // heap grown a page at a time took a page fault every few entries, twice
+    // the faults of the whole listing.
+    GrowMainHeapAhead(24 << 20);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3 || (args[1] == QLatin1String("extract") && args.size() < 4)) {

@@ -34,7 +34,10 @@
 //   zmbench_ui_stall_outside EXECUTABLE FOLDER [COUNT [ARRIVE]]
 // FOLDER is filled with COUNT empty files (100000) when it holds fewer. With
 // PIN_CPUS (e.g. 2,3) the program runs on those processors, this probe as it
-// was started.
+// was started. With STALL_LOG_MS (e.g. 30) each answer that took at least so
+// long, and each step's start, is written to standard error with the
+// CLOCK_MONOTONIC time it came at, to find the stall in a profile recorded
+// with that clock (perf record -k mono).
 #include <xcb/xcb.h>
 
 #include <sched.h>
@@ -53,6 +56,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,6 +69,16 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 double MsSince(TClock::time_point t) { return std::chrono::duration<double, std::milli>(TClock::now() - t).count(); }
+
+// CLOCK_MONOTONIC now as seconds.microseconds, the clock perf record -k mono stamps its samples with.
+std::string MonotonicNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    char text[40];
+    std::snprintf(text, sizeof text, "%lld.%06ld", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+    return text;
+}
 
 std::string BenchFile(const std::string &folder, int i)
 {
@@ -219,6 +233,9 @@ private:
                 if (m->window == FRoot && m->data.data32[0] == FPing && m->data.data32[2] == FWindow) {
                     if (auto it = FSent.find(m->data.data32[1]); it != FSent.end()) {
                         result.LongestAnswerMs = std::max(result.LongestAnswerMs, MsSince(it->second));
+                        if (const char *log = std::getenv("STALL_LOG_MS"); log && MsSince(it->second) >= std::atof(log))
+                            std::fprintf(stderr, "stall %.1f ms, answered at %s (monotonic)\n", MsSince(it->second),
+                                         MonotonicNow().c_str());
                         ++result.Answers;
                         FSent.erase(it);
                     }
@@ -587,6 +604,8 @@ int main(int argc, char *argv[])
     // Each step must change the window: the rows from top to bottom when given.
     auto step = [&](const char *name, int minMs, const std::function<void()> &action, int top = 0, int bottom = -1) {
         const unsigned long long before = Picture(c, window).Hash(top, bottom);
+        if (std::getenv("STALL_LOG_MS"))
+            std::fprintf(stderr, "step %s at %s (monotonic)\n", name, MonotonicNow().c_str());
         action();
         const TPingProbe::TResult r = probe.WatchUntilQuiet(minMs, limit);
         const bool changed = Picture(c, window).Hash(top, bottom) != before;

@@ -91,6 +91,7 @@ const bool Provided = [] {
 #endif
 #if ZM_LINKED_net
     ZM_PROVIDE_MODULE_ENTRY(ZMNewModuleHttpClient);
+    ZM_PROVIDE_MODULE_ENTRY(ZMPrepareModuleHttp);
 #endif
     return true;
 }();

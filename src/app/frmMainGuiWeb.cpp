@@ -9,6 +9,8 @@
 #include "app/frmRibbon.h"
 #include "app/uAutoUpdate.h"
 #include "app/uRSSFeed.h"
+#include "platform/uZMHttp.h"
+#include "Utils/uZMJob.h"
 
 #include <QTimer>
 
@@ -44,12 +46,28 @@ void TfrmMainGui::StartWebServices()
     connect(timer, &QTimer::timeout, this, [this] { CheckForUpdates(false); });
     timer->start();
     // The first check and the news wait until the window is on the screen and
-    // its panes have had time to list: the network and TLS set-up they need
-    // run on this thread and would hold up both.
+    // its panes have had time to list. The network library and its TLS set-up
+    // are then loaded on a worker, and the requests made here once that is
+    // done: loaded here, they held the window for over a tenth of a second.
     ZMAfterFirstPaint(this, [this] {
         QTimer::singleShot(FirstWebCheckDelayMs, this, [this] {
-            CheckForUpdates(false);
-            RefreshNewsMenu();
+            const bool fetches = ZMSettings::GetNewsRSS
+                                 || AutomaticCheckDue(QDateTime::currentDateTime(), ZMSettings::LastChecked,
+                                                      ZMSettings::DontAskBefore, ZMSettings::Frequency);
+            if (!fetches) {
+                RefreshNewsMenu(); // hides the news
+                return;
+            }
+            RunInBackground(
+                this,
+                [] {
+                    ZMPrepareHttp();
+                    return QVariant();
+                },
+                [this](const QVariant &) {
+                    CheckForUpdates(false);
+                    RefreshNewsMenu();
+                });
         });
     });
 }

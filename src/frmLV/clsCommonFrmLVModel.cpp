@@ -720,12 +720,16 @@ private:
             return 1;
         return size_t(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     }
-    // Rows of plain names cost no collator: each processor takes a part.
+    // Rows of plain names cost no collator: each processor takes a part,
+    // but for one. A sort ends a big listing while the window lays out and
+    // paints its rows: with a part on every processor the window's thread
+    // waited its turn behind them (two processors: the stall grew several
+    // times over what the window itself had to do).
     static size_t PlainSortParts(size_t count)
     {
         if (count < 40000)
             return 1;
-        return size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
+        return size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
     }
 
     const QCollatorSortKey &FullKey(TKeys &keys, size_t index, const QString &text)
@@ -890,12 +894,15 @@ void TCommonFrmLVModel::TSortEntryBuffer::Reserve(size_t capacity)
 {
     static_assert(std::is_trivially_copyable_v<TSortEntry>, "entries are moved as bytes");
     static_assert(sizeof(void *) != 8 || sizeof(TSortEntry) <= 32, "a listing keeps one entry per row: keep it small");
-    auto *data = static_cast<TSortEntry *>(std::realloc(FData, capacity * sizeof(TSortEntry)));
+    auto *data = static_cast<TSortEntry *>(
+        ResizeMappedBlock(FData, FCapacity * sizeof(TSortEntry), capacity * sizeof(TSortEntry)));
     if (!data)
         throw std::bad_alloc();
     FData = data;
     FCapacity = capacity;
 }
+
+TCommonFrmLVModel::TSortEntryBuffer::~TSortEntryBuffer() { FreeMappedBlock(FData, FCapacity * sizeof(TSortEntry)); }
 
 void TCommonFrmLVModel::TSortEntryBuffer::Append(const TSortEntry &entry)
 {

@@ -482,9 +482,12 @@ private:
         bool Append(const TPlainNameOrder &order, const QString &name);
         size_t Count() const { return Plain.size(); }
     };
-    // Entries that grow one at a time in one block: a long list's block
-    // grows where it lies (the system maps more pages to it) rather than
-    // being copied, and pages not written yet take no memory.
+    // Entries that grow one at a time in one block of a mapping of its own:
+    // a long list's block grows where it lies (the system maps more pages to
+    // it) rather than being copied, and pages not written yet take no memory.
+    // From the heap (whose top the program's start keeps in large pages) each
+    // doubling copied the block and faulted its new pages at once: 4 MiB of a
+    // 100,000-row listing held the window for tens of milliseconds.
     class TSortEntryBuffer
     {
     public:
@@ -496,7 +499,7 @@ private:
             Swap(other);
             return *this;
         }
-        ~TSortEntryBuffer() { std::free(FData); }
+        ~TSortEntryBuffer();
         void Append(const TSortEntry &entry);
         // Grows to size entries; the new ones are empty.
         void Resize(size_t size);

@@ -93,6 +93,27 @@ void FreePresentSlab(void *slab, size_t bytes)
 }
 
 namespace {
+size_t WholePagesOf(size_t bytes)
+{
+    const auto page = size_t(::sysconf(_SC_PAGESIZE));
+    return (std::max<size_t>(bytes, 1) + page - 1) & ~(page - 1);
+}
+} // namespace
+
+void *ResizeMappedBlock(void *block, size_t bytes, size_t newBytes)
+{
+    void *moved = block ? ::mremap(block, WholePagesOf(bytes), WholePagesOf(newBytes), MREMAP_MAYMOVE)
+                        : ::mmap(nullptr, WholePagesOf(newBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return moved == MAP_FAILED ? nullptr : moved;
+}
+
+void FreeMappedBlock(void *block, size_t bytes)
+{
+    if (block)
+        ::munmap(block, WholePagesOf(bytes));
+}
+
+namespace {
 constexpr uintptr_t LargePageBytes = 2 * 1024 * 1024;
 
 // The whole pages within [start, start + bytes); false when there is none.

@@ -27,6 +27,15 @@ void ReleaseFreedHeap();
 // fault every few records. Null when the system gives none.
 void *AllocatePresentSlab(size_t bytes);
 void FreePresentSlab(void *slab, size_t bytes);
+// A block in a mapping of its own, for a buffer that grows by doubling to
+// megabytes as it is written: made with block null, grown (or shrunk) with
+// its current size in bytes. Its pages move to the larger range as they are,
+// where the allocator would copy them into fresh memory whose every page is
+// then written (and faulted) at once, in the heap's large pages. The pages
+// beyond what was written cost nothing until they are. Null when the system
+// gives none (the block is then unchanged).
+void *ResizeMappedBlock(void *block, size_t bytes, size_t newBytes);
+void FreeMappedBlock(void *block, size_t bytes);
 
 // Memory about to be written from end to end (a text's lines) would take a
 // page fault every few kilobytes. LargePagesFor asks for large pages for a

@@ -58,3 +58,9 @@ TZMHttpClient *ZMNewHttpClient(QObject *parent)
         return create(parent);
     return new TFailedHttpClient(error, parent);
 }
+
+void ZMPrepareHttp()
+{
+    if (const auto prepare = ZM_MODULE_FUNCTION("net", ZMPrepareModuleHttp, nullptr))
+        prepare();
+}

@@ -66,7 +66,16 @@ public:
 // reply of the client finishes with that reason.
 TZMHttpClient *ZMNewHttpClient(QObject *parent);
 
+// Maps the net module and the TLS library behind it, and reads the TLS
+// set-up every secure request starts from. Any thread: called on a worker
+// ahead of a first request on the UI thread, that request finds all of it
+// done, and the window goes on answering while it is loaded (over a tenth
+// of a second). Nothing when the module cannot be loaded: the request says why.
+void ZMPrepareHttp();
+
 extern "C" {
 // The net module's entry: a client on Qt's network library, owned by parent.
 TZMHttpClient *ZMNewModuleHttpClient(QObject *parent);
+// The net module's side of ZMPrepareHttp.
+void ZMPrepareModuleHttp();
 }

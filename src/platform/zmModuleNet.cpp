@@ -4,6 +4,9 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#if QT_CONFIG(ssl)
+#include <QSslConfiguration>
+#endif
 
 namespace {
 
@@ -64,3 +67,12 @@ private:
 } // namespace
 
 TZMHttpClient *ZMNewModuleHttpClient(QObject *parent) { return new TQtNetworkClient(parent); }
+
+void ZMPrepareModuleHttp()
+{
+#if QT_CONFIG(ssl)
+    // The first request's own set-up: the TLS back-end's plugin and library
+    // loaded and initialised, under the network library's locks.
+    (void)QSslConfiguration::defaultConfiguration();
+#endif
+}

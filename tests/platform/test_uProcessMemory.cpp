@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -87,6 +88,41 @@ TEST(ProcessMemory, MemoryMadePresentAheadIsPresentWhole)
     }
     EXPECT_EQ(ResidentPages(memory, bytes), bytes / size_t(::sysconf(_SC_PAGESIZE)));
     ::munmap(memory, bytes);
+}
+
+TEST(ProcessMemory, AMappedBlockKeepsWhatItHoldsAsItGrowsAndTakesNoPagesItDidNotWrite)
+{
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    size_t bytes = 32 * 1024 + 8; // not whole pages
+    auto *block = static_cast<unsigned char *>(ResizeMappedBlock(nullptr, 0, bytes));
+    ASSERT_TRUE(block);
+    for (size_t i = 0; i < bytes; ++i)
+        block[i] = static_cast<unsigned char>(i * 7);
+    // Doubled up to 8 MiB, as a buffer written row by row grows: each time
+    // the new half gets a row at its start only.
+    while (bytes < 8 * OneMiB) {
+        const size_t larger = bytes * 2;
+        auto *grown = static_cast<unsigned char *>(ResizeMappedBlock(block, bytes, larger));
+        ASSERT_TRUE(grown);
+        block = grown;
+        block[bytes] = 0xA5;
+        bytes = larger;
+    }
+    for (size_t i = 0; i < 32 * 1024 + 8; ++i)
+        ASSERT_EQ(block[i], static_cast<unsigned char>(i * 7)) << i;
+    for (size_t at = 32 * 1024 + 8; at < bytes; at *= 2)
+        EXPECT_EQ(block[at], 0xA5) << at;
+    // The written pages only (the first 32 KiB and one per doubling), not 8
+    // MiB; a system that gives large pages unasked gives 2 MiB per write.
+    std::string largePages;
+    if (FILE *f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "re")) {
+        char text[128] = {};
+        largePages = std::fgets(text, sizeof text, f) ? text : "";
+        std::fclose(f);
+    }
+    if (largePages.find("[always]") == std::string::npos)
+        EXPECT_LT(ResidentPages(block, bytes), 128 * 1024 / page);
+    FreeMappedBlock(block, bytes);
 }
 
 TEST(ProcessMemory, MemoryMadePresentAheadIsNotTouchedOnceStoppedAndMayBeUnmapped)
