@@ -37,6 +37,7 @@
 #include "frmLV/frmShellTree.h"
 #include "frmLV/frmSearchPanel.h"
 #include "UtilsUI/uRollPanel.h"
+#include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "frmLV/uFramePanelDrives.h"
 #include "platform/uMounts.h"
@@ -2437,6 +2438,51 @@ TEST_F(KeysOnX, ADoubleClickOnTheNameColumnsDividerFitsTheWholeNames)
     const int textRoom = header->sectionSize(0) - views->DetailsSync()->Delegate()->CheckIndent() - views->ScaledPx(16)
                          - 2 * margin;
     EXPECT_GE(textRoom, QFontMetrics(ListOf(right)->font()).horizontalAdvance(name)) << header->sectionSize(0);
+}
+
+// In the default skin and in a dark one, a column caption of the details
+// view looks hot while the pointer rests on it, as before once the pointer
+// went away, and pressed (unlike both) while the left button holds it down.
+TEST_F(KeysOnX, AColumnCaptionLooksHotUnderThePointerAndPressedWhileHeldDown)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FRight + "file.txt", "r");
+    auto window = StartWindow(FLeft, FRight);
+    TZMSkinManager &skins = TZMSkinManager::Instance();
+    const QString previous = skins.CurrentSkin().Name;
+    const auto restore = qScopeGuard([&] { skins.SetCurrentSkin(previous); });
+    QHeaderView *header = window->Frame22()->Views()->ReportHeader();
+    const QWidget *bar = window->findChild<QWidget *>(QStringLiteral("SpTBXStatusBar1"));
+    ASSERT_TRUE(header && bar && header->isVisible());
+    const QPoint away = bar->mapToGlobal(bar->rect().center());
+    for (const char *skin : {"Default", "Dark"}) {
+        SCOPED_TRACE(skin);
+        skins.SetCurrentSkin(QString::fromLatin1(skin));
+        // The caption in the middle of the pane, in the part of it shown.
+        const int section = header->logicalIndexAt(header->viewport()->width() / 2);
+        ASSERT_GE(section, 0);
+        const QRect shown = QRect(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height())
+                                .intersected(header->viewport()->rect());
+        const auto pixels = [&] { return header->viewport()->grab(shown).toImage(); };
+        const QPoint on = header->viewport()->mapToGlobal(shown.center());
+        ASSERT_TRUE(MovePointerTo(away));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !header->viewport()->underMouse(); }, 5000));
+        const QImage calm = pixels();
+        ASSERT_TRUE(MovePointerTo(on));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return header->viewport()->underMouse(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pixels() != calm; }, 5000)) << "no hot look";
+        const QImage hot = pixels();
+        ASSERT_TRUE(MovePointerTo(away));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pixels() == calm; }, 5000)) << "the hot look stayed";
+
+        ASSERT_TRUE(MovePointerTo(on));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pixels() == hot; }, 5000));
+        ASSERT_TRUE(RunXdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pixels() != hot && pixels() != calm; }, 5000)) << "no pressed look";
+        ASSERT_TRUE(RunXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(QApplication::mouseButtons() & Qt::LeftButton); }, 5000));
+    }
 }
 
 // A column the user drags to another place keeps it through the large report
