@@ -1835,6 +1835,44 @@ TEST_F(KeysOnX, ThePanesShowTheirItemTipsInOneWindow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleTips().isEmpty(); }, 5000)) << "a tip stayed behind";
 }
 
+// The pointer resting on an item shows its tip and the item's empty check
+// box; once the pointer left the pane (for the status bar), neither stays:
+// the box is drawn again as on an item the pointer never touched.
+TEST_F(KeysOnX, ThePointerLeavingThePaneTakesTheItemsTipAndHotCheckBoxAway)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        ZMTest::WriteFile(FRight + name, name);
+    ZMSettings::ShowCheckBoxes = true;
+    ZMSettings::AutoShowInfotip = true;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *right = window->Frame22();
+    TfrmLVSyncsManager *views = right->Views();
+    TCommonFrmLVModel *model = right->Controler()->ModelInUse();
+    const int b = ZMTest::ListedRowOfFile(model, "b.txt");
+    const int d = ZMTest::ListedRowOfFile(model, "d.txt"); // b's parity: the same row colours
+    ASSERT_GE(b, 0);
+    ASSERT_EQ(d, b + 2);
+    QWidget *viewport = ListOf(right)->viewport();
+    const auto boxPixels = [&](int index) {
+        return viewport->grab(views->CheckBoxRect(views->GetDisplayRect(index))).toImage();
+    };
+    QPoint at;
+    ASSERT_TRUE(PlaceOfItem(right, b, at));
+    ASSERT_TRUE(MovePointerTo(NameOf(right, b)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return views->HotItem() == b; }, 5000)) << views->HotItem();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->InfoTip() && right->InfoTip()->isVisible(); }, 10000));
+    ASSERT_NE(boxPixels(b), boxPixels(d)) << "the hot item shows its empty box";
+
+    const QWidget *bar = window->findChild<QWidget *>(QStringLiteral("SpTBXStatusBar1"));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(MovePointerTo(bar->mapToGlobal(bar->rect().center())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !right->InfoTip()->isVisible(); }, 5000)) << "the tip stayed on the screen";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return views->HotItem() < 0 && boxPixels(b) == boxPixels(d); }, 5000))
+        << "the hot item's box stayed drawn (hot item " << views->HotItem() << ")";
+}
+
 // A long press of the left button on an item opens its rename editor; letters
 // typed in the list move the focus to the first item whose name begins with
 // them (one letter again: the next such item).
