@@ -41,6 +41,8 @@
 #include "UtilsUI/uTaskDialog.h"
 #include "frmLV/uFramePanelDrives.h"
 #include "platform/uMounts.h"
+#include "platform/uTrash.h"
+#include "platform/uZMRemoval.h"
 #include "Utils/uPIDL.h"
 #include "frmLV/uFileClipboard.h"
 #include "lang/uLang.h"
@@ -2665,6 +2667,45 @@ TEST_F(KeysOnX, TheViewModesAreReachableFromTheRibbonsOverflow)
     steps.stop();
     if (popup->isVisible())
         popup->close();
+}
+
+// In the Trash, Ctrl+A with ".." focused selects every item and Del then acts
+// on them (".." stands for the desktop, which cannot be deleted): the
+// question to delete them for good comes, and yes empties the Trash.
+TEST_F(KeysOnX, CtrlAThenDelInTheTrashDeletesTheSelectedItems)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    RemoveTreeNoFollow(HomeTrashDir());
+    // Only the sandbox's own Trash is listed: no other volume's items are selected.
+    const std::optional<TMountEntry> sandboxVolume = MountOfPath(CurrentMounts(), ZMTest::SandboxRoot());
+    ASSERT_TRUE(sandboxVolume.has_value());
+    SetMountTableOverride(QList<TMountEntry>{*sandboxVolume});
+    const auto restoreMounts = qScopeGuard([] { SetMountTableOverride(std::nullopt); });
+    for (const char *name : {"t1.txt", "t2.txt"}) {
+        ZMTest::WriteFile(FRight + name, name);
+        ASSERT_TRUE(MoveToTrash(FRight + name));
+    }
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    left->ChangePath(ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Trash)), ItemIdList());
+    TCommonFrmLVModel *model = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        model = left->Controler()->ModelInUse();
+        return !left->IsRefreshing() && ZMTest::ListedRowOfFile(model, "t2.txt") >= 0;
+    }, 10000));
+    ASSERT_TRUE(ClickItem(left, "t1.txt"));
+    ASSERT_TRUE(PressKeys({"Home", "ctrl+a"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return model->QueryUpDir(model->FocusedIndex) && SelectedNamesOf(left).size() == 2;
+    }, 5000)) << SelectedNamesOf(left).join(u',').toStdString();
+
+    ASSERT_TRUE(PressKeys({"Delete"}));
+    QPointer<TfrmConfirmDialog> question = ZMTest::WaitForEngineQuestion(ZMTest::TimeLimit(10000));
+    ASSERT_FALSE(question.isNull()) << "Del did nothing";
+    EXPECT_TRUE(question->TextLabel()->text().contains(FRight + "t1.txt")) << question->TextLabel()->text().toStdString();
+    QTest::mouseClick(question->Button(btYes), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(HomeTrashDir() + "files").isEmpty(); }, 10000));
 }
 
 // A volume's button in the drives view goes back to the last folder the pane
