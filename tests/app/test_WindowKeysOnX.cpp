@@ -7,6 +7,7 @@
 #include "zmEngineQuestions.h"
 #include "zmTestEnv.h"
 #include "zmXvfb.h"
+#include "zmEventWatch.h"
 #include "zmViewerTrace.h"
 
 #include "../nonwinfs/zmFTPKit.h"
@@ -184,27 +185,7 @@ QString XProperty(WId id, const char *name)
     return xprop.waitForFinished(15000) ? QString::fromLatin1(xprop.readAllStandardOutput()) : QString();
 }
 
-// Calls back each time the watched object gets an event of the type.
-class TEventWatch : public QObject
-{
-public:
-    TEventWatch(QObject *watched, QEvent::Type type, std::function<void()> then) : FType(type), FThen(std::move(then))
-    {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == FType)
-            FThen();
-        return false;
-    }
-
-private:
-    QEvent::Type FType;
-    std::function<void()> FThen;
-};
+using ZMTest::TEventWatch;
 
 QString WithEndSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
 
