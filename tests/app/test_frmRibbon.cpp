@@ -968,7 +968,7 @@ TEST_F(Ribbon, TheTypesOfAListedFolderFollowTheLanguageChosen)
     ASSERT_EQ(::symlink("inner", QFile::encodeName(FRight + "to-inner").constData()), 0);
     ASSERT_EQ(::symlink("nowhere", QFile::encodeName(FRight + "to-nowhere").constData()), 0);
     const QString folder = ZMTest::NewTempFolder("lang");
-    ZMTest::WriteFile(folder + "test.lng", "[Language]\nID=1036\nName=Testish\n[Texts]\nZMShellFileFolder=Dossier\n"
+    ZMTest::WriteFile(folder + "test.lng", "[Language]\nID=1050\nName=Typish\n[Texts]\nZMShellFileFolder=Dossier\n"
                                            "ZMShellTypeOfLink=%1 (lien)\nZMShellBrokenLink=Lien vers rien\n");
     TZMLanguageTable::Instance().RegisterLanguageFiles(folder);
     Open();
@@ -992,7 +992,7 @@ TEST_F(Ribbon, TheTypesOfAListedFolderFollowTheLanguageChosen)
     for (const auto &c : cases)
         ASSERT_TRUE(rowTexts(c.Name).contains(c.English)) << c.Name << ": " << rowTexts(c.Name).join(u'|').toStdString();
 
-    ASSERT_TRUE(ChooseLanguage(1036));
+    ASSERT_TRUE(ChooseLanguage(1050));
     for (const auto &c : cases)
         EXPECT_TRUE(rowTexts(c.Name).contains(c.French)) << c.Name << ": " << rowTexts(c.Name).join(u'|').toStdString();
     ASSERT_TRUE(ChooseLanguage(ZMBuiltinLangID));
