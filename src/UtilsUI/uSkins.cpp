@@ -221,8 +221,10 @@ void TZMSkinManager::SetCurrentSkin(const QString &name)
         // sheet would say the same, but then every widget's polish, size and
         // paint would go through Qt's style-sheet style, at each start.
         QToolTip::setPalette(palette);
-        if (auto *style = qobject_cast<TZMStyle *>(QApplication::style()))
+        if (auto *style = qobject_cast<TZMStyle *>(QApplication::style())) {
             style->SetToolTipFrame(CurrentSkin().Separator);
+            style->SetHeaderHotText(CurrentSkin().Colors[skHotText]);
+        }
     }
     emit SkinChanged();
 }

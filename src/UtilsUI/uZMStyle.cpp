@@ -233,6 +233,31 @@ void TZMStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
+void TZMStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                           const QWidget *widget) const
+{
+    const bool hot = option->state & State_MouseOver;
+    const bool pressed = option->state & State_Sunken;
+    if (element == CE_HeaderSection && (hot || pressed)) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        QColor tint = pressed ? option->palette.color(QPalette::Shadow) : option->palette.color(QPalette::Highlight);
+        tint.setAlpha(pressed ? 56 : 40);
+        painter->fillRect(option->rect, tint);
+        return;
+    }
+    if (element == CE_HeaderLabel && hot && !pressed) {
+        if (const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option)) {
+            QStyleOptionHeader hotHeader = *header;
+            hotHeader.palette.setColor(QPalette::ButtonText, FHeaderHotText.isValid()
+                                                                 ? FHeaderHotText
+                                                                 : option->palette.color(QPalette::Highlight));
+            QProxyStyle::drawControl(element, &hotHeader, painter, widget);
+            return;
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
 namespace {
 int GHintWakeUpMs = -1;
 int GHintHideMs = -1;

@@ -27,12 +27,19 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
     void SetToolTipFrame(const QColor &color) { FToolTipFrame = color; }
+    // A column caption under the pointer (State_MouseOver) is tinted and its
+    // text takes the hot colour set here (the skin's; without one, the
+    // palette's highlight); one held down (State_Sunken) is drawn darker.
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
+    void SetHeaderHotText(const QColor &color) { FHeaderHotText = color; }
     // The pointer's rest before a hint shows, as SetHintDelays set it.
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;
 
 private:
     QColor FToolTipFrame;
+    QColor FHeaderHotText;
 };
 
 // Installs TZMStyle as the application's style unless it is the style already.

@@ -1039,13 +1039,22 @@ void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
     UpdateOpenWithDropDowns(this);
 }
 
-// What the focused item allows, as its folder says.
+// What the focused item allows, as its folder says. With ".." focused beside
+// a selection the commands act on the selected items: the first of them
+// tells (the operation then checks each and names one it cannot handle);
+// ".." alone allows nothing, and a rename stays the focused item's.
 TItemCapabilities TfrmMainGui::FocusedItemCapabilities(TFrame2 *pane) const
 {
     if (TreeFocusedPane() == pane)
         return TreeNodeCapabilities(pane); // the commands act on the tree's folder
     TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
     try {
+        if (const PFSItem focused = model->GetFSItemFocused(); focused && focused->IsUpDir && model->Location())
+            if (const QList<PFSItem> selected = model->ActionItems(); !selected.isEmpty()) {
+                TItemCapabilities caps = model->Location()->ItemCapabilities(selected.first());
+                caps.Renamable = false;
+                return caps;
+            }
         return model->GetItemCapabilities(model->FocusedIndex);
     } catch (const std::exception &) {
         // A listing that cannot tell: every command on a real item stays offered.

@@ -1205,6 +1205,10 @@ void TIShellFolderList::LanguageChanged()
             item->ExtraToWrite().sInfoTip = ZMText("ZMListParentFolder");
         else if (!item->Extra().sInfoTip.isEmpty())
             item->ExtraToWrite().sInfoTip.clear();
+        // "Folder" and the link and broken-link texts are the language's:
+        // asked again when next shown.
+        if (item->IsFolder || item->IsLink)
+            item->GotTypeName = false;
         item->Empty = true;
     }
     SetupColumns(Host()->HostState().Online);

@@ -25,6 +25,8 @@
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 // The rubber band: a half-transparent highlight rectangle over the view. It lets
 // the mouse through, so the view keeps receiving the moves and the release.
 class TLVSelRect : public QWidget
@@ -358,6 +360,7 @@ void TfrmLVSyncsManager::UnbindEvents()
     OnLVQueryMouseDown = nullptr;
     OnLVQueryMouseUp = nullptr;
     OnLVQueryMouseMove = nullptr;
+    OnLVMouseLeave = nullptr;
     OnLVQueryItemLongPress = nullptr;
     OnLVQueryStateChange = nullptr;
     SetItemQueries(nullptr);
@@ -653,6 +656,14 @@ bool TfrmLVSyncsManager::ViewMouseMove(QMouseEvent *e)
     if (OnLVQueryMouseMove)
         OnLVQueryMouseMove(e->buttons(), e->modifiers(), pos.x(), pos.y());
     return false;
+}
+
+// No item is hot once the pointer is off the list: its empty check box goes.
+void TfrmLVSyncsManager::ViewMouseLeave()
+{
+    RepaintItem(std::exchange(FHotItem, -1));
+    if (OnLVMouseLeave)
+        OnLVMouseLeave();
 }
 
 bool TfrmLVSyncsManager::ViewMouseUp(QMouseEvent *e)

@@ -78,6 +78,7 @@ public:
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnLVQueryMouseDown;
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnLVQueryMouseUp;
     std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, int, int)> OnLVQueryMouseMove;
+    std::function<void()> OnLVMouseLeave;
     std::function<void(int)> OnLVQueryItemLongPress;
     // The list area starts (true) or stops (false) scrolling: a scroll thumb
     // of the view shown is held, or its wheel steps follow one another.
@@ -193,6 +194,7 @@ public:
     bool ViewMouseDown(QMouseEvent *e) override;
     bool ViewMouseMove(QMouseEvent *e) override;
     bool ViewMouseUp(QMouseEvent *e) override;
+    void ViewMouseLeave() override;
     bool ViewClick(const QPoint &pos, Qt::KeyboardModifiers mods) override;
     bool ViewDblClick(const QPoint &pos, Qt::KeyboardModifiers mods) override;
     bool ViewContextPopup(const QPoint &pos, Qt::KeyboardModifiers mods) override;

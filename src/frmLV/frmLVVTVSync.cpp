@@ -13,12 +13,91 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionHeader>
+
+#include <utility>
+
+// ---------------------------------------------------------------- header
+
+TZMDetailsHeader::TZMDetailsHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    viewport()->setMouseTracking(true); // the pointer's moves without a button pressed
+}
+
+void TZMDetailsHeader::initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    option->state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken);
+    if (!isEnabled())
+        return;
+    if (logicalIndex == FPressed)
+        option->state |= QStyle::State_Sunken;
+    else if (logicalIndex == FHot && FPressed < 0)
+        option->state |= QStyle::State_MouseOver;
+}
+
+int TZMDetailsHeader::CaptionAt(const QPoint &pos) const
+{
+    const int section = logicalIndexAt(pos);
+    if (section < 0)
+        return -1;
+    const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+    const int left = sectionViewportPosition(section);
+    const int right = left + sectionSize(section);
+    // The divider of a section's right edge resizes it, and so does the one
+    // of its left edge (the section before it), unless it is the first.
+    const bool onDivider = pos.x() >= right - grip || (visualIndex(section) > 0 && pos.x() < left + grip);
+    return onDivider ? -1 : section;
+}
+
+void TZMDetailsHeader::SetLook(int &field, int section)
+{
+    const int old = std::exchange(field, section);
+    if (old == section)
+        return;
+    if (old >= 0)
+        updateSection(old);
+    if (section >= 0)
+        updateSection(section);
+}
+
+void TZMDetailsHeader::mousePressEvent(QMouseEvent *e)
+{
+    QHeaderView::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton && sectionsClickable())
+        SetLook(FPressed, CaptionAt(e->position().toPoint()));
+}
+
+void TZMDetailsHeader::mouseMoveEvent(QMouseEvent *e)
+{
+    QHeaderView::mouseMoveEvent(e);
+    if (e->buttons() == Qt::NoButton) {
+        SetLook(FPressed, -1);
+        SetLook(FHot, CaptionAt(e->position().toPoint()));
+    }
+}
+
+void TZMDetailsHeader::mouseReleaseEvent(QMouseEvent *e)
+{
+    QHeaderView::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton)
+        SetLook(FPressed, -1);
+    SetLook(FHot, rect().contains(e->position().toPoint()) ? CaptionAt(e->position().toPoint()) : -1);
+}
+
+bool TZMDetailsHeader::viewportEvent(QEvent *e)
+{
+    if (e->type() == QEvent::Leave)
+        SetLook(FHot, -1);
+    return QHeaderView::viewportEvent(e);
+}
 
 // ---------------------------------------------------------------- tree
 
 TZMDetailsTree::TZMDetailsTree(TLVViewHost *frame, QWidget *parent)
     : TLVHostedView<QTreeView>(frame, parent)
 {
+    setHeader(new TZMDetailsHeader(this));
     setUniformRowHeights(true); // one row height: long lists scroll without measuring rows
     setRootIsDecorated(false);
     setItemsExpandable(false);

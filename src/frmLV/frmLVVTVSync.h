@@ -7,10 +7,35 @@
 #include "frmLV/uLVHostedView.h"
 #include "frmLV/uLVViewHost.h"
 
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
 class TLVItemModel;
+
+// The details view's column captions: the caption under the pointer is drawn
+// hot and the one held down by the left button pressed (the style gives
+// both looks from the states set here).
+class TZMDetailsHeader : public QHeaderView
+{
+public:
+    explicit TZMDetailsHeader(QWidget *parent);
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    bool viewportEvent(QEvent *e) override;
+
+private:
+    // The caption at the point; -1 on a divider (where a press resizes) and past the last one.
+    int CaptionAt(const QPoint &pos) const;
+    void SetLook(int &field, int section);
+
+    int FHot = -1;
+    int FPressed = -1;
+};
 
 class TZMDetailsTree : public TLVHostedView<QTreeView>
 {

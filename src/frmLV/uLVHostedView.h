@@ -156,6 +156,8 @@ protected:
                 FFrame->ViewInfotip(idx.row());
             return true;
         }
+        if (e->type() == QEvent::Leave)
+            FFrame->ViewMouseLeave();
         return TView::viewportEvent(e);
     }
 

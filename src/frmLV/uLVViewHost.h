@@ -87,6 +87,8 @@ public:
     virtual bool ViewMouseDown(QMouseEvent *e) = 0;
     virtual bool ViewMouseMove(QMouseEvent *e) = 0;
     virtual bool ViewMouseUp(QMouseEvent *e) = 0;
+    // The pointer left the view's client area.
+    virtual void ViewMouseLeave() = 0;
     virtual bool ViewClick(const QPoint &pos, Qt::KeyboardModifiers mods) = 0;
     virtual bool ViewDblClick(const QPoint &pos, Qt::KeyboardModifiers mods) = 0;
     virtual bool ViewContextPopup(const QPoint &pos, Qt::KeyboardModifiers mods) = 0;

@@ -42,6 +42,8 @@ TPaneInput::TPaneInput(TPaneHost *pane) : QObject(pane->PaneWidget()), FPane(pan
     FViews->OnLVQueryMouseUp = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
         LVQueryMouseUp(button, shift, x, y);
     };
+    // An item's tip is about what the pointer rests on: off the list, it goes.
+    FViews->OnLVMouseLeave = [this] { FPane->HideInfoTip(); };
     FViews->OnLVContextPopup = [this](int index, const QPoint &pos) { LVContextPopup(index, pos); };
     FViews->OnLVItemDblClick = [this](int index) { LVItemDblClick(index); };
     // Drags start here, with the pane's rules; TLVDragDrop handles the drops.

@@ -58,6 +58,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // The rows of every other group: the list colour moved 25 steps per channel
@@ -89,6 +90,9 @@ qint64 Ticks()
 }
 
 QString Count(quint64 value) { return QLocale().toString(qulonglong(value)); }
+
+// The rows whose boxes take their items' marks in one turn of the event loop.
+constexpr int KApplyRowsPerTurn = 500;
 
 int PercentOfUInt64(quint64 a, quint64 b) { return b == 0 ? 0 : int(qRound(double(a) / double(b) * 100.0)); }
 
@@ -621,6 +625,9 @@ void TformDupFinder::ClearResults()
     FStripGroup = nullptr;
     FPressedRow = nullptr;
     SmartView->clear();
+    ++FApplyRun; // the rows whose boxes it was marking are gone
+    FApplyDone = nullptr;
+    SetApplyingSelection(false);
     const QSignalBlocker block(VTV);
     VTV->clear();
     FSelectedItems = 0;
@@ -1055,34 +1062,73 @@ void TformDupFinder::btnAutoSelApplyClick()
     FDuplicateManager->SetDateToUse(FDateToUse >= 1 && FDateToUse <= 3 ? FDateToUse : 1);
     FDuplicateManager->SetGroupsAreCopies(ListedGroupsAreCopies());
     FDuplicateManager->AutoSelect(FAutoSelMode);
-    ApplySelectionToTree();
-    FLastProgressStage = fcsThreadTerminated;
-    UpdateSelectionStats();
-    // A mask or folder that matched every copy of a content leaves one: say so.
-    if (const int kept = FDuplicateManager->GroupsKeptOneOfAllMatched(); kept > 0)
-        lblItFilepath->setText(lblItFilepath->text() + QStringLiteral(" - ")
-                               + ZMText("ZMDupKeptOneOfAllMatched").arg(Count(quint64(kept))));
+    const int kept = FDuplicateManager->GroupsKeptOneOfAllMatched();
+    ApplySelectionToTree([this, kept] {
+        FLastProgressStage = fcsThreadTerminated;
+        UpdateSelectionStats();
+        // A mask or folder that matched every copy of a content leaves one: say so.
+        if (kept > 0)
+            lblItFilepath->setText(lblItFilepath->text() + QStringLiteral(" - ")
+                                   + ZMText("ZMDupKeptOneOfAllMatched").arg(Count(quint64(kept))));
+    });
 }
 
-void TformDupFinder::ApplySelectionToTree()
+void TformDupFinder::ApplySelectionToTree(std::function<void()> whenDone)
 {
+    const quint64 run = ++FApplyRun; // one started before is left where it is
+    FApplyDone = std::move(whenDone);
+    int rows = 0;
+    for (int g = 0; g < VTV->topLevelItemCount(); ++g)
+        rows += VTV->topLevelItem(g)->childCount();
     pgbGeneral->setValue(0);
+    ApplySelectionSlice(run, {0, 0, 0, rows});
+}
+
+void TformDupFinder::ApplySelectionSlice(quint64 run, TApplyPlace at)
+{
+    if (run != FApplyRun)
+        return;
+    // The boxes take the items' marks; a box the user clicked meanwhile has
+    // set its item's mark already.
     FSyncingChecks = true;
     VTV->setUpdatesEnabled(false);
-    FSelectedItems = 0;
-    for (int g = 0; g < VTV->topLevelItemCount(); ++g) {
-        QTreeWidgetItem *groupRow = VTV->topLevelItem(g);
-        for (int i = 0; i < groupRow->childCount(); ++i) {
-            QTreeWidgetItem *row = groupRow->child(i);
-            const bool selected = ItemOfRow(row)->Selected;
-            row->setCheckState(KColCheck, selected ? Qt::Checked : Qt::Unchecked);
-            FSelectedItems += selected ? 1 : 0;
+    for (int inTurn = 0; at.Group < VTV->topLevelItemCount() && inTurn < KApplyRowsPerTurn;) {
+        QTreeWidgetItem *groupRow = VTV->topLevelItem(at.Group);
+        if (at.Row >= groupRow->childCount()) {
+            ++at.Group;
+            at.Row = 0;
+            continue;
         }
+        QTreeWidgetItem *row = groupRow->child(at.Row++);
+        row->setCheckState(KColCheck, ItemOfRow(row)->Selected ? Qt::Checked : Qt::Unchecked);
+        ++inTurn;
+        ++at.Done;
     }
     VTV->setUpdatesEnabled(true);
     FSyncingChecks = false;
+    if (at.Group < VTV->topLevelItemCount()) {
+        // The rest at the event loop's next turn: the window repaints and
+        // answers meanwhile, its bar showing the share of rows done.
+        SetApplyingSelection(true);
+        pgbGeneral->setValue(PercentOfUInt64(quint64(at.Done), quint64(at.Rows)));
+        QTimer::singleShot(0, this, [this, run, at] { ApplySelectionSlice(run, at); });
+        return;
+    }
+    FSelectedItems = 0;
+    for (int g = 0; g < VTV->topLevelItemCount(); ++g)
+        for (int i = 0; i < VTV->topLevelItem(g)->childCount(); ++i)
+            FSelectedItems += ItemOfRow(VTV->topLevelItem(g)->child(i))->Selected ? 1 : 0;
+    SetApplyingSelection(false);
     FillThumbnailStrip(FStripGroup); // the cells show the new marks
     pgbGeneral->setValue(100);
+    if (const std::function<void()> done = std::exchange(FApplyDone, {}))
+        done();
+}
+
+// Managing reads the marks as the tree shows them: not while they are still on their way.
+void TformDupFinder::SetApplyingSelection(bool applying)
+{
+    btnManageDups->setEnabled(!applying);
 }
 
 void TformDupFinder::btnDeselectAllClick()
@@ -1090,8 +1136,7 @@ void TformDupFinder::btnDeselectAllClick()
     TDuplicateGroups *groups = FDupFinder ? FDupFinder->ResultList() : nullptr;
     if (groups)
         TDuplicateManager(groups).ClearSelection();
-    ApplySelectionToTree();
-    UpdateSelectionStats();
+    ApplySelectionToTree([this] { UpdateSelectionStats(); });
 }
 
 QStringList TformDupFinder::ResultFolders() const

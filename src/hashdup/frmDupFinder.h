@@ -95,7 +95,17 @@ private:
     void ShowProgress(const TDupScanInfo &info);
     void LoadDuplicatesToTree(TDuplicateGroups *dups);
     void UpdateSelectionStats();
-    void ApplySelectionToTree();
+    // The tree's boxes marked as the items' marks say, KApplyRowsPerTurn rows
+    // per turn of the event loop, the bar showing the share done; then
+    // whenDone. Started again, the run before is dropped; so is it when the
+    // results are cleared.
+    void ApplySelectionToTree(std::function<void()> whenDone = {});
+    struct TApplyPlace
+    {
+        int Group, Row, Done, Rows;
+    };
+    void ApplySelectionSlice(quint64 run, TApplyPlace at);
+    void SetApplyingSelection(bool applying);
     void RemoveVanishedRows();
     void OnTreeItemChanged(QTreeWidgetItem *row, int column);
     void OnCurrentRowChanged();
@@ -123,6 +133,8 @@ private:
     quint64 FSelectedItems = 0;
     int FMaxViewedItems = 6;
     bool FSyncingChecks = false;
+    quint64 FApplyRun = 0; // the marking of the tree's boxes under way
+    std::function<void()> FApplyDone;
     bool FAskingReset = false; // the reset question is on the screen
     bool FScanRunning = false; // the Scan button reads "Reset database"
     bool FSettingsSaved = false;

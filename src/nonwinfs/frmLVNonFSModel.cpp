@@ -597,8 +597,11 @@ TLocationRows::TNameReader TNonFSFolderList::NameReader() const
 void TNonFSFolderList::LanguageChanged()
 {
     BuildColumns();
-    for (PFSItem item : ShownItems())
+    for (PFSItem item : ShownItems()) {
         item->ExtraToWrite().sInfoTip.clear();
+        if (item->IsFolder)
+            item->GotTypeName = false; // "Folder" is the language's
+    }
 }
 
 // ---------------------------------------------------------------- actions

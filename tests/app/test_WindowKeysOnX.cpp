@@ -7,6 +7,7 @@
 #include "zmEngineQuestions.h"
 #include "zmTestEnv.h"
 #include "zmXvfb.h"
+#include "zmEventWatch.h"
 #include "zmViewerTrace.h"
 
 #include "../nonwinfs/zmFTPKit.h"
@@ -37,9 +38,12 @@
 #include "frmLV/frmShellTree.h"
 #include "frmLV/frmSearchPanel.h"
 #include "UtilsUI/uRollPanel.h"
+#include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "frmLV/uFramePanelDrives.h"
 #include "platform/uMounts.h"
+#include "platform/uTrash.h"
+#include "platform/uZMRemoval.h"
 #include "Utils/uPIDL.h"
 #include "frmLV/uFileClipboard.h"
 #include "lang/uLang.h"
@@ -181,27 +185,7 @@ QString XProperty(WId id, const char *name)
     return xprop.waitForFinished(15000) ? QString::fromLatin1(xprop.readAllStandardOutput()) : QString();
 }
 
-// Calls back each time the watched object gets an event of the type.
-class TEventWatch : public QObject
-{
-public:
-    TEventWatch(QObject *watched, QEvent::Type type, std::function<void()> then) : FType(type), FThen(std::move(then))
-    {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == FType)
-            FThen();
-        return false;
-    }
-
-private:
-    QEvent::Type FType;
-    std::function<void()> FThen;
-};
+using ZMTest::TEventWatch;
 
 QString WithEndSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
 
@@ -1860,6 +1844,44 @@ TEST_F(KeysOnX, ThePanesShowTheirItemTipsInOneWindow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleTips().isEmpty(); }, 5000)) << "a tip stayed behind";
 }
 
+// The pointer resting on an item shows its tip and the item's empty check
+// box; once the pointer left the pane (for the status bar), neither stays:
+// the box is drawn again as on an item the pointer never touched.
+TEST_F(KeysOnX, ThePointerLeavingThePaneTakesTheItemsTipAndHotCheckBoxAway)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        ZMTest::WriteFile(FRight + name, name);
+    ZMSettings::ShowCheckBoxes = true;
+    ZMSettings::AutoShowInfotip = true;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *right = window->Frame22();
+    TfrmLVSyncsManager *views = right->Views();
+    TCommonFrmLVModel *model = right->Controler()->ModelInUse();
+    const int b = ZMTest::ListedRowOfFile(model, "b.txt");
+    const int d = ZMTest::ListedRowOfFile(model, "d.txt"); // b's parity: the same row colours
+    ASSERT_GE(b, 0);
+    ASSERT_EQ(d, b + 2);
+    QWidget *viewport = ListOf(right)->viewport();
+    const auto boxPixels = [&](int index) {
+        return viewport->grab(views->CheckBoxRect(views->GetDisplayRect(index))).toImage();
+    };
+    QPoint at;
+    ASSERT_TRUE(PlaceOfItem(right, b, at));
+    ASSERT_TRUE(MovePointerTo(NameOf(right, b)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return views->HotItem() == b; }, 5000)) << views->HotItem();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->InfoTip() && right->InfoTip()->isVisible(); }, 10000));
+    ASSERT_NE(boxPixels(b), boxPixels(d)) << "the hot item shows its empty box";
+
+    const QWidget *bar = window->findChild<QWidget *>(QStringLiteral("SpTBXStatusBar1"));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(MovePointerTo(bar->mapToGlobal(bar->rect().center())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !right->InfoTip()->isVisible(); }, 5000)) << "the tip stayed on the screen";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return views->HotItem() < 0 && boxPixels(b) == boxPixels(d); }, 5000))
+        << "the hot item's box stayed drawn (hot item " << views->HotItem() << ")";
+}
+
 // A long press of the left button on an item opens its rename editor; letters
 // typed in the list move the focus to the first item whose name begins with
 // them (one letter again: the next such item).
@@ -2657,6 +2679,51 @@ TEST_F(KeysOnX, ADoubleClickOnTheNameColumnsDividerFitsTheWholeNames)
     EXPECT_GE(textRoom, QFontMetrics(ListOf(right)->font()).horizontalAdvance(name)) << header->sectionSize(0);
 }
 
+// In the default skin and in a dark one, a column caption of the details
+// view looks hot while the pointer rests on it, as before once the pointer
+// went away, and pressed (unlike both) while the left button holds it down.
+TEST_F(KeysOnX, AColumnCaptionLooksHotUnderThePointerAndPressedWhileHeldDown)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FRight + "file.txt", "r");
+    auto window = StartWindow(FLeft, FRight);
+    TZMSkinManager &skins = TZMSkinManager::Instance();
+    const QString previous = skins.CurrentSkin().Name;
+    const auto restore = qScopeGuard([&] { skins.SetCurrentSkin(previous); });
+    QHeaderView *header = window->Frame22()->Views()->ReportHeader();
+    const QWidget *bar = window->findChild<QWidget *>(QStringLiteral("SpTBXStatusBar1"));
+    ASSERT_TRUE(header && bar && header->isVisible());
+    const QPoint away = bar->mapToGlobal(bar->rect().center());
+    for (const char *skin : {"Default", "Dark"}) {
+        SCOPED_TRACE(skin);
+        skins.SetCurrentSkin(QString::fromLatin1(skin));
+        // The caption in the middle of the pane, in the part of it shown.
+        const int section = header->logicalIndexAt(header->viewport()->width() / 2);
+        ASSERT_GE(section, 0);
+        const QRect shown = QRect(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height())
+                                .intersected(header->viewport()->rect());
+        const auto pixels = [&] { return header->viewport()->grab(shown).toImage(); };
+        const QPoint on = header->viewport()->mapToGlobal(shown.center());
+        ASSERT_TRUE(MovePointerTo(away));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !header->viewport()->underMouse(); }, 5000));
+        const QImage calm = pixels();
+        ASSERT_TRUE(MovePointerTo(on));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return header->viewport()->underMouse(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pixels() != calm; }, 5000)) << "no hot look";
+        const QImage hot = pixels();
+        ASSERT_TRUE(MovePointerTo(away));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pixels() == calm; }, 5000)) << "the hot look stayed";
+
+        ASSERT_TRUE(MovePointerTo(on));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pixels() == hot; }, 5000));
+        ASSERT_TRUE(RunXdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pixels() != hot && pixels() != calm; }, 5000)) << "no pressed look";
+        ASSERT_TRUE(RunXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(QApplication::mouseButtons() & Qt::LeftButton); }, 5000));
+    }
+}
+
 // A column the user drags to another place keeps it through the large report
 // and back, and that order is the one saved when the window closes in the
 // large report.
@@ -2799,6 +2866,45 @@ TEST_F(KeysOnX, TheViewModesAreReachableFromTheRibbonsOverflow)
     steps.stop();
     if (popup->isVisible())
         popup->close();
+}
+
+// In the Trash, Ctrl+A with ".." focused selects every item and Del then acts
+// on them (".." stands for the desktop, which cannot be deleted): the
+// question to delete them for good comes, and yes empties the Trash.
+TEST_F(KeysOnX, CtrlAThenDelInTheTrashDeletesTheSelectedItems)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    RemoveTreeNoFollow(HomeTrashDir());
+    // Only the sandbox's own Trash is listed: no other volume's items are selected.
+    const std::optional<TMountEntry> sandboxVolume = MountOfPath(CurrentMounts(), ZMTest::SandboxRoot());
+    ASSERT_TRUE(sandboxVolume.has_value());
+    SetMountTableOverride(QList<TMountEntry>{*sandboxVolume});
+    const auto restoreMounts = qScopeGuard([] { SetMountTableOverride(std::nullopt); });
+    for (const char *name : {"t1.txt", "t2.txt"}) {
+        ZMTest::WriteFile(FRight + name, name);
+        ASSERT_TRUE(MoveToTrash(FRight + name));
+    }
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    left->ChangePath(ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Trash)), ItemIdList());
+    TCommonFrmLVModel *model = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        model = left->Controler()->ModelInUse();
+        return !left->IsRefreshing() && ZMTest::ListedRowOfFile(model, "t2.txt") >= 0;
+    }, 10000));
+    ASSERT_TRUE(ClickItem(left, "t1.txt"));
+    ASSERT_TRUE(PressKeys({"Home", "ctrl+a"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return model->QueryUpDir(model->FocusedIndex) && SelectedNamesOf(left).size() == 2;
+    }, 5000)) << SelectedNamesOf(left).join(u',').toStdString();
+
+    ASSERT_TRUE(PressKeys({"Delete"}));
+    QPointer<TfrmConfirmDialog> question = ZMTest::WaitForEngineQuestion(ZMTest::TimeLimit(10000));
+    ASSERT_FALSE(question.isNull()) << "Del did nothing";
+    EXPECT_TRUE(question->TextLabel()->text().contains(FRight + "t1.txt")) << question->TextLabel()->text().toStdString();
+    QTest::mouseClick(question->Button(btYes), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(HomeTrashDir() + "files").isEmpty(); }, 10000));
 }
 
 // A volume's button in the drives view goes back to the last folder the pane

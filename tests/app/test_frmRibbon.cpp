@@ -1,6 +1,7 @@
 // The ribbon and the classic menus of the main window, offscreen: what each
 // button and menu item is bound to, the side they follow, the collapsed
 // ribbon's drop-down, the menus that fill when they open, and skins.
+#include "zmListedRows.h"
 #include "zmMainWindowFixture.h"
 #include "zmTestEnv.h"
 
@@ -24,6 +25,7 @@
 #include "frmLV/frmPaneStatusBar.h"
 #include "lang/uLang.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -47,6 +49,8 @@
 #include <functional>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -954,6 +958,46 @@ TEST_F(Ribbon, LanguageMenuRelabelsTheSheetsTitleFavouritesAndPaneTexts)
     ASSERT_TRUE(ChooseLanguage(ZMBuiltinLangID));
     EXPECT_EQ(texts(), english);
     EXPECT_FALSE(Window->windowTitle().contains(QStringLiteral("Verwalter"))) << Window->windowTitle().toStdString();
+}
+
+// The type texts of a folder listed before a language is chosen (folder,
+// link to a folder, link to nothing) follow the language at once, and come
+// back with the built-in one, without the folder being listed again.
+TEST_F(Ribbon, TheTypesOfAListedFolderFollowTheLanguageChosen)
+{
+    ASSERT_EQ(::symlink("inner", QFile::encodeName(FRight + "to-inner").constData()), 0);
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(FRight + "to-nowhere").constData()), 0);
+    const QString folder = ZMTest::NewTempFolder("lang");
+    ZMTest::WriteFile(folder + "test.lng", "[Language]\nID=1050\nName=Typish\n[Texts]\nZMShellFileFolder=Dossier\n"
+                                           "ZMShellTypeOfLink=%1 (lien)\nZMShellBrokenLink=Lien vers rien\n");
+    TZMLanguageTable::Instance().RegisterLanguageFiles(folder);
+    Open();
+    TFrame2 *right = Window->Frame22();
+    TCommonFrmLVModel *model = right->Controler()->ModelInUse();
+    const auto rowTexts = [&](const char *name) {
+        const int row = ZMTest::ListedRowOfFile(model, QString::fromLatin1(name));
+        QStringList texts;
+        for (int column = 0; column < right->Views()->CurrentListView()->model()->columnCount(); ++column)
+            texts << right->Views()->QueryText(row, column);
+        return texts;
+    };
+    const struct
+    {
+        const char *Name;
+        QString English, French;
+    } cases[] = {{"inner", QStringLiteral("Folder"), QStringLiteral("Dossier")},
+                 {"to-inner", QStringLiteral("Folder (link)"), QStringLiteral("Dossier (lien)")},
+                 {"to-nowhere", QStringLiteral("Link to nothing"), QStringLiteral("Lien vers rien")}};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZMTest::ListedRowOfFile(model, QStringLiteral("to-nowhere")) >= 0; }, 5000));
+    for (const auto &c : cases)
+        ASSERT_TRUE(rowTexts(c.Name).contains(c.English)) << c.Name << ": " << rowTexts(c.Name).join(u'|').toStdString();
+
+    ASSERT_TRUE(ChooseLanguage(1050));
+    for (const auto &c : cases)
+        EXPECT_TRUE(rowTexts(c.Name).contains(c.French)) << c.Name << ": " << rowTexts(c.Name).join(u'|').toStdString();
+    ASSERT_TRUE(ChooseLanguage(ZMBuiltinLangID));
+    for (const auto &c : cases)
+        EXPECT_TRUE(rowTexts(c.Name).contains(c.English)) << c.Name << ": " << rowTexts(c.Name).join(u'|').toStdString();
 }
 
 // Answers the next task dialog with the given button.

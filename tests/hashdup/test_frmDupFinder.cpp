@@ -21,6 +21,7 @@
 #include "zmTestEnv.h"
 #include "zmTestProcess.h"
 #include "zmXvfb.h"
+#include "zmEventWatch.h"
 #include "zmLaunchRecorder.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
@@ -53,6 +54,9 @@
 #include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -273,6 +277,72 @@ TEST_F(DupFinderWindow, EveryMatchIsMarkedSaveTheLastCopyOfAContentAndTheUserIsT
     EXPECT_FALSE(note->isHidden());
     EXPECT_EQ(note->text(), QStringLiteral("3 file(s) are checked. Every copy of 1 group(s) is checked: the first copy of each "
                                            "is kept, as it is the last copy of its content."));
+}
+
+// Marks applied to a long list reach the tree's boxes a share at a time:
+// between the shares the window paints, its bar showing the share done, and
+// the manage button waits for the end. Applied again before the end, the
+// newer marks are the ones every box shows.
+TEST_F(DupFinderWindow, MarksReachALongListAShareAtATimeWhileTheWindowPaints)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    constexpr int Files = 1600;
+    for (int i = 0; i < Files; ++i)
+        ASSERT_TRUE(ZMTest::WriteFile(FRoot + QStringLiteral("e/%1.tmp").arg(i), ""));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
+    QApplication::setActiveWindow(FWindow.get());
+    RunTask(Child<QPushButton>("btnScan"));
+    RunTask(Child<QToolButton>("btnShowEmptyFiles"));
+    auto *tree = Child<QTreeWidget>("VTV");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *group = tree->topLevelItem(0);
+    ASSERT_EQ(group->childCount(), Files);
+    auto *bar = Child<QProgressBar>("pgbGeneral");
+    auto *manage = Child<QPushButton>("btnManageDups");
+    QList<int> sharesPainted;
+    bool manageWaited = true;
+    ZMTest::TEventWatch watch(bar, QEvent::Paint, [&] {
+        if (bar->value() > 0 && bar->value() < 100) {
+            sharesPainted << bar->value();
+            manageWaited = manageWaited && !manage->isEnabled();
+        }
+    });
+    const auto boxesShow = [&](Qt::CheckState state) {
+        for (int i = 0; i < Files; ++i)
+            if (group->child(i)->checkState(6) != state)
+                return false;
+        return true;
+    };
+
+    FWindow->ChooseAutoSelectMode(asmSelectByMask);
+    Child<QComboBox>("cbAutoSelFileMask")->setCurrentText(QStringLiteral("*.tmp"));
+    ASSERT_TRUE(ZMTest::XdoClickInto(Child<QPushButton>("btnAutoSelApply")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == 100 && FWindow->SelectedItems() == quint64(Files); }, 20000))
+        << FWindow->SelectedItems();
+    EXPECT_TRUE(boxesShow(Qt::Checked));
+    EXPECT_EQ(Child<QLabel>("lblItFilepath")->text(), QStringLiteral("1 group(s) - %1 file(s) selected").arg(QLocale().toString(Files)));
+    EXPECT_FALSE(sharesPainted.isEmpty()) << "the bar never showed a share between 0 and 100";
+    EXPECT_TRUE(manageWaited) << "Manage was offered while the marks were on their way";
+    EXPECT_TRUE(manage->isEnabled());
+
+    // "Deselect all", and while its marks are on their way the first box,
+    // which they have cleared already, is checked again: that mark stays
+    // and counts.
+    QTreeWidgetItem *first = group->child(0);
+    bool checkedMidway = false;
+    const QMetaObject::Connection midway = QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+        if (value > 0 && value < 100 && !std::exchange(checkedMidway, true))
+            QTimer::singleShot(0, tree, [first] { first->setCheckState(6, Qt::Checked); });
+    });
+    Child<QPushButton>("btnDeselectAll")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checkedMidway && bar->value() == 100 && FWindow->SelectedItems() == 1u; }, 20000))
+        << checkedMidway << " " << FWindow->SelectedItems();
+    QObject::disconnect(midway);
+    EXPECT_EQ(first->checkState(6), Qt::Checked);
+    first->setCheckState(6, Qt::Unchecked);
+    EXPECT_TRUE(boxesShow(Qt::Unchecked));
+    EXPECT_EQ(FWindow->SelectedItems(), 0u);
 }
 
 // Selection by folder: the folder list's mask is matched against each whole
