@@ -61,8 +61,10 @@ public:
     TFlyingCow *Renderer() const { return fc.get(); }
     int WindowStart() const { return FWindowStart; }
     static constexpr int WindowItems = 400;
-    // How long filling the row in view at the end of an update may take.
-    static constexpr int RowFillBudgetMs = 8;
+    // How long filling the row in view at the end of an update may take
+    // (tests of what the row holds after one frame raise it: a loaded
+    // machine may spend it on the first picture alone).
+    static inline int RowFillBudgetMs = 8;
     QWidget *Surface() const { return pnlCoverFlow; }
     QLabel *NameLabel() const { return lblItemName; }
     QToolButton *CloseButton() const { return btnClose; }

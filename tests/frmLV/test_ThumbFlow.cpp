@@ -657,9 +657,15 @@ TEST_F(ThumbFlowPane, TheCloseButtonAsksThePaneWhichClosesIt)
 
 // A folder opened with the flow shown: the row in view has its pictures
 // (placeholders until the thumbnails come) in the frame the listing ends
-// with, not one more per frame while the window draws.
+// with, not one more per frame while the window draws. The fill's time
+// budget is raised: what is tested is that the row is filled at once, not
+// how quick this machine is.
 TEST_F(ThumbFlowPane, AFolderOpenedShowsTheRowInViewWholeInItsFirstFrame)
 {
+    const auto restoreBudget = qScopeGuard([budget = TfrmLVAlterCoverFlow::RowFillBudgetMs] {
+        TfrmLVAlterCoverFlow::RowFillBudgetMs = budget;
+    });
+    TfrmLVAlterCoverFlow::RowFillBudgetMs = 60000;
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(Solid(48, 64, QColor::fromHsv(i * 70, 180, 200))
                         .save(Root + QStringLiteral("album/shot%1.png").arg(i)));

@@ -34,6 +34,9 @@
 #include <QSemaphore>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -328,17 +331,25 @@ TEST_F(ShellFolderList, AFolderReadAheadNotBegunIsNotWaitedFor)
     QThreadPool &pool = *QThreadPool::globalInstance();
     const int threads = pool.maxThreadCount();
     pool.setMaxThreadCount(1);
-    QSemaphore released;
-    std::atomic<bool> busy{false};
-    pool.start([&] {
-        busy = true;
-        released.acquire();
+    // The worker that holds the pool shares what it waits on: once released,
+    // it may leave its wait only after this test has ended, and a semaphore
+    // on the test's stack would then be one the next calls write over (the
+    // worker waiting for good, or writing into them).
+    struct TGate
+    {
+        QSemaphore Released;
+        std::atomic<bool> Busy{false};
+    };
+    const auto gate = std::make_shared<TGate>();
+    pool.start([gate] {
+        gate->Busy = true;
+        gate->Released.acquire();
     });
     const auto freeThePool = qScopeGuard([&] {
-        released.release();
+        gate->Released.release();
         pool.setMaxThreadCount(threads);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return busy.load(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->Busy.load(); }, 10000));
 
     ASSERT_TRUE(LeaveFolderAlone());
     ZMReadFolderAhead(Root);

@@ -125,23 +125,27 @@ TEST(ViewerProcesses, AWrongTokenGetsNoFiles)
 // it could not connect.
 int AskAsNobody(const QString &socketPath, const QByteArray &request)
 {
+    // Everything the child needs is made before the fork: the child of a
+    // process with threads may not allocate (another thread may have held
+    // the allocator's lock at the fork; under the sanitizers the child then
+    // spun for good and the test with it).
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), size_t(qMin<qsizetype>(path.size(), sizeof(addr.sun_path) - 1)));
+    QByteArray frame(request.size() + 5, '\0');
+    const quint32 length = quint32(request.size() + 1);
+    frame[0] = char(length >> 24), frame[1] = char(length >> 16), frame[2] = char(length >> 8), frame[3] = char(length);
+    frame[4] = 'R';
+    std::memcpy(frame.data() + 5, request.constData(), size_t(request.size()));
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(3);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        const QByteArray path = QFile::encodeName(socketPath);
-        std::memcpy(addr.sun_path, path.constData(), size_t(qMin<qsizetype>(path.size(), sizeof(addr.sun_path) - 1)));
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0)
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof(addr)) != 0)
             ::_exit(2);
-        char frame[4096];
-        const quint32 length = quint32(request.size() + 1);
-        frame[0] = char(length >> 24), frame[1] = char(length >> 16), frame[2] = char(length >> 8), frame[3] = char(length);
-        frame[4] = 'R';
-        std::memcpy(frame + 5, request.constData(), size_t(request.size()));
-        (void)!::write(fd, frame, size_t(request.size() + 5));
+        (void)!::write(fd, frame.constData(), size_t(frame.size()));
         timeval tv{2, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
         char answer[16];
