@@ -43,7 +43,7 @@ TPaneInput::TPaneInput(TPaneHost *pane) : QObject(pane->PaneWidget()), FPane(pan
         LVQueryMouseUp(button, shift, x, y);
     };
     // An item's tip is about what the pointer rests on: off the list, it goes.
-    FViews->OnLVMouseLeave = [this] { FPane->HideInfoTip(); };
+    FViews->OnLVMouseLeave = [this] { FPane->InfoTips()->HideInfoTip(); };
     FViews->OnLVContextPopup = [this](int index, const QPoint &pos) { LVContextPopup(index, pos); };
     FViews->OnLVItemDblClick = [this](int index) { LVItemDblClick(index); };
     // Drags start here, with the pane's rules; TLVDragDrop handles the drops.
