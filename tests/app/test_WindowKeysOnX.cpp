@@ -1871,13 +1871,13 @@ TEST_F(KeysOnX, ThePointerLeavingThePaneTakesTheItemsTipAndHotCheckBoxAway)
     ASSERT_TRUE(PlaceOfItem(right, b, at));
     ASSERT_TRUE(MovePointerTo(NameOf(right, b)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return views->HotItem() == b; }, 5000)) << views->HotItem();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return right->InfoTip() && right->InfoTip()->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->InfoTips()->InfoTip() && right->InfoTips()->InfoTip()->isVisible(); }, 10000));
     ASSERT_NE(boxPixels(b), boxPixels(d)) << "the hot item shows its empty box";
 
     const QWidget *bar = window->findChild<QWidget *>(QStringLiteral("SpTBXStatusBar1"));
     ASSERT_TRUE(bar);
     ASSERT_TRUE(MovePointerTo(bar->mapToGlobal(bar->rect().center())));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !right->InfoTip()->isVisible(); }, 5000)) << "the tip stayed on the screen";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !right->InfoTips()->InfoTip()->isVisible(); }, 5000)) << "the tip stayed on the screen";
     EXPECT_TRUE(QTest::qWaitFor([&] { return views->HotItem() < 0 && boxPixels(b) == boxPixels(d); }, 5000))
         << "the hot item's box stayed drawn (hot item " << views->HotItem() << ")";
 }
@@ -2896,7 +2896,7 @@ TEST_F(KeysOnX, CtrlAThenDelInTheTrashDeletesTheSelectedItems)
     ASSERT_TRUE(ClickItem(left, "t1.txt"));
     ASSERT_TRUE(PressKeys({"Home", "ctrl+a"}));
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return model->QueryUpDir(model->FocusedIndex) && SelectedNamesOf(left).size() == 2;
+        return model->Cells()->QueryUpDir(model->FocusedIndex) && SelectedNamesOf(left).size() == 2;
     }, 5000)) << SelectedNamesOf(left).join(u',').toStdString();
 
     ASSERT_TRUE(PressKeys({"Delete"}));
