@@ -7,6 +7,8 @@
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uZMJob.h"
 #include "UtilsUI/frmChooseApp.h"
+#include "UtilsUI/uTaskDialog.h"
+#include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uEntryBytes.h"
@@ -136,8 +138,16 @@ QString TAppBar::GetIconCacheName(const TRecAppBar &rec)
 void TAppBar::ExtractAndSaveIcon(TRecAppBar &rec) const
 {
     rec.Icon = AppBarTargetIcon(rec.Path, rec.IconFilePath, rec.SysIconID);
-    if (rec.Icon.isNull() || !QDir().mkpath(SmallIconFolder()) || !QDir().mkpath(LargeIconFolder()))
-        return; // shown all the same, only not cached
+    if (rec.Icon.isNull())
+        return;
+    if (!QDir().mkpath(SmallIconFolder()) || !QDir().mkpath(LargeIconFolder())) {
+        // Shown all the same, only not cached; the user hears why once, not
+        // once per button.
+        if (!std::exchange(FToldIconCacheFailure, true))
+            TaskMessageDlg(ZMText("ZMIniErrWriteCaption").arg(ZMPathForDisplay(DataFolder)), ZMText("ZMIniErrWriteTitle"),
+                           CommonButton(cbOK), tiError);
+        return;
+    }
     const QString name = GetIconCacheName(rec) + QStringLiteral(".ico");
     rec.Icon.pixmap(SmallIcon).toImage().save(SmallIconFolder() + name, "ICO");
     rec.Icon.pixmap(2 * SmallIcon).toImage().save(LargeIconFolder() + name, "ICO");

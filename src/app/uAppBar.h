@@ -134,6 +134,8 @@ private:
     TRecAppBar CreateRecFromPIDL(const ItemIdList &pidl) const;
     bool LoadIconFromDiskAndApply(TRecAppBar &rec) const;
     void ExtractAndSaveIcon(TRecAppBar &rec) const;
+    // The icon cache's folders could not be made: told once for the bar.
+    mutable bool FToldIconCacheFailure = false;
     bool ItemIsFolder(const TRecAppBar &rec) const;
     bool CanInsertAt(const ItemIdList &pidl, int index) const;
     void GatherEverydayApplications();

@@ -22,6 +22,8 @@
 #include <QFileDialog>
 #include <QImageWriter>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -199,6 +201,36 @@ TEST_F(AppBar, IconsAreCachedByTheDigestOfPathAndIconPath)
     const QImage shown = bar.Record(0).Icon.pixmap(16).toImage();
     ASSERT_FALSE(shown.isNull());
     EXPECT_NE(shown.pixelColor(8, 8), QColor(Qt::red));
+}
+
+// Where the icon cache cannot be made, the buttons show their icons all the
+// same and the user is told once, naming the data folder.
+TEST_F(AppBar, AnIconCacheThatCannotBeMadeIsToldOnce)
+{
+    const QString blocked = ZMTest::NewTempFolder(QStringLiteral("blocked"));
+    ZMTest::WriteFile(blocked + QStringLiteral("Resources"), "a file where the cache's folders would go");
+    const QString previous = DataFolder;
+    DataFolder = blocked;
+    const auto restore = qScopeGuard([&] { DataFolder = previous; });
+    QStringList told;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())) {
+            told << form->findChild<QLabel *>(QStringLiteral("lblInstruction"))->text() + u'|'
+                        + form->findChild<QLabel *>(QStringLiteral("lblBody"))->text();
+            form->done(mrOk);
+        }
+    });
+    answer.start(20);
+    QToolBar toolbar;
+    TAppBar bar(&toolbar);
+    ASSERT_TRUE(bar.AppendAppToBar(PathToPIDL(FPrograms + "one")));
+    ASSERT_TRUE(bar.AppendAppToBar(PathToPIDL(FPrograms + "two")));
+    bar.SaveToIni();
+    EXPECT_EQ(told, QStringList{ZMText("ZMIniErrWriteTitle") + u'|'
+                                + ZMText("ZMIniErrWriteCaption").arg(ZMPathForDisplay(blocked))});
+    for (int i = 0; i < bar.Count(); ++i)
+        EXPECT_FALSE(bar.Record(i).Icon.isNull()) << i;
 }
 
 // A button's tooltip names its target: the description (else the item's
