@@ -140,7 +140,7 @@ void TAppBar::ExtractAndSaveIcon(TRecAppBar &rec) const
     rec.Icon = AppBarTargetIcon(rec.Path, rec.IconFilePath, rec.SysIconID);
     if (rec.Icon.isNull())
         return;
-    if (!QDir().mkpath(SmallIconFolder()) || !QDir().mkpath(LargeIconFolder())) {
+    if (!ZMPosix::MakePath(SmallIconFolder()) || !ZMPosix::MakePath(LargeIconFolder())) {
         // Shown all the same, only not cached; the user hears why once, not
         // once per button.
         if (!std::exchange(FToldIconCacheFailure, true))

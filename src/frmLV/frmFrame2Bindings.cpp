@@ -12,6 +12,7 @@
 #include "frmLV/uNonFSModelIntf.h"
 #include "lang/uLang.h"
 #include "platform/IconRegistry.h"
+#include "platform/uPosixFiles.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uSettings.h"
@@ -22,7 +23,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFileInfo>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QShortcut>
@@ -231,7 +231,7 @@ void TFrame2::BindViewInput()
 {
     TfrmLVSyncsManager *v = FViews;
     v->OnLVEnter = [this](QObject *) {
-        if (!ReturnIsPathVirtual() && !FPath.isEmpty() && FPath.startsWith(u'/') && !QFileInfo(FPath).isDir()) {
+        if (!ReturnIsPathVirtual() && !FPath.isEmpty() && FPath.startsWith(u'/') && !ZMPosix::IsFolder(FPath)) {
             FChangeInFolder = true;
             RefreshListIfChangeInFolder();
         }

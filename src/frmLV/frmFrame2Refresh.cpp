@@ -12,7 +12,6 @@
 #include "Utils/uPIDL.h"
 #include "UtilsUI/uZMCommons.h"
 
-#include <QFileInfo>
 
 #include <chrono>
 
@@ -75,7 +74,7 @@ void TFrame2::FollowNewFolder()
     }
     if (Shown()->PathIsVirtualFolder)
         FWatch->SetActive(false);
-    else if (QFileInfo(FPath).isDir())
+    else if (ZMPosix::IsFolder(FPath))
         WatchFolder();
     FWatchCanRefresh = true; // a new folder: its first outside change shows at once
 }

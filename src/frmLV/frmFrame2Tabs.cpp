@@ -8,11 +8,11 @@
 #include "frmLV/frmPaneStatusBar.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uPosixFiles.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettingsFiles.h"
 #include "UtilsUI/uTaskDialog.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QMenu>
@@ -75,7 +75,7 @@ void TPaneFolderTabs::Load(const QString &settingsFile)
         if (index >= 0)
             QTimer::singleShot(0, &FPane, [this] { FPane.FocusList(); });
     });
-    if (!settingsFile.isEmpty() && QFileInfo::exists(settingsFile)) {
+    if (!settingsFile.isEmpty() && ZMPosix::Exists(settingsFile)) {
         try {
             // Another instance may be saving: wait for it rather than lose the tabs.
             if (const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(settingsFile))
@@ -151,7 +151,7 @@ void TPaneFolderTabs::RestoreStateFromTab(int index)
     const bool locked = tab.Lock;
     if (locked)
         FTabFolder->ToggleLockPage(index);
-    if (!tab.FullPIDL.IsNone() && !QFileInfo(PIDLToPath(tab.FullPIDL)).isFile())
+    if (!tab.FullPIDL.IsNone() && !ZMPosix::IsRegularFile(PIDLToPath(tab.FullPIDL)))
         FPane.Controler()->SetPath(tab.FullPIDL, ItemIdList(), 0);
     else
         FPane.Controler()->SetPath(tab.Path, true);
