@@ -864,6 +864,24 @@ TEST_F(KeysOnX, TheDrivesViewOpenedByItsButtonTakesTheKeys)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !left->SidePanels()->DrivesPaneOpen(); }, 5000)) << "the view closes once it was used";
 }
 
+// A move made while the drives view is open, by a key that is not the
+// view's own (Backspace: up), closes the view as well.
+TEST_F(KeysOnX, TheDrivesViewClosesWhenBackspaceTakesThePaneUp)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    const QString parent = QFileInfo(QDir::cleanPath(FLeft)).absolutePath();
+    ASSERT_TRUE(ClickThenKeys(left->SidePanels()->DrivesButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->SidePanels()->DrivesPaneOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->SidePanels()->DrivePanel()->isAncestorOf(QApplication::focusWidget()); }, 5000));
+    ASSERT_TRUE(PressKeys({"BackSpace"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDir::cleanPath(left->ReturnPath()) == parent && !left->IsRefreshing(); }, 10000))
+        << left->ReturnPath().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !left->SidePanels()->DrivesPaneOpen(); }, 5000));
+}
+
 namespace {
 
 bool MovePointerTo(const QPoint &global)
