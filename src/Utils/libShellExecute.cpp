@@ -60,11 +60,10 @@ TLaunchPlan PlanDesktopEntry(const TZMDesktopEntry &entry, const QStringList &fi
 {
     if (entry.Type.compare(u"Link", Qt::CaseInsensitive) == 0)
         return Failure(seNoAssociation);
-    const QString program = ZMXdgApps::ExecProgram(entry);
-    const QStringList args = ZMXdgApps::ExecArguments(entry, files);
-    if (program.isEmpty() || args.isEmpty())
+    const QStringList command = ZMXdgApps::CommandLine(entry, files);
+    if (command.isEmpty())
         return Failure(seAssocIncomplete);
-    return Plan(program, args.mid(1));
+    return Plan(command.first(), command.mid(1));
 }
 
 bool IsDesktopEntryFile(const QString &path)

@@ -247,18 +247,10 @@ bool IsChosenEditorCommand(const QString &command)
 
 TProgramCommand DesktopTextEditor(const QString &fileName)
 {
-    if (const auto entry = ZMXdgApps::DefaultApplication(QStringLiteral("text/plain"))) {
-        const QString program = ZMXdgApps::ExecProgram(*entry);
-        const QStringList arguments = ZMXdgApps::ExecArguments(*entry, {fileName});
-        if (!program.isEmpty() && !arguments.isEmpty()) {
-            if (!entry->Terminal)
-                return {program, arguments.mid(1)};
-            // A terminal editor runs inside the system's terminal.
-            const QString terminal = ZMFindProgram(QStringLiteral("x-terminal-emulator"));
-            if (!terminal.isEmpty())
-                return {terminal, QStringList{QStringLiteral("-e"), program} + arguments.mid(1)};
-        }
-    }
+    // A terminal editor runs inside the system's terminal.
+    if (const auto entry = ZMXdgApps::DefaultApplication(QStringLiteral("text/plain")))
+        if (const QStringList command = ZMXdgApps::CommandLine(*entry, {fileName}); !command.isEmpty())
+            return {command.first(), command.mid(1)};
     static const char *const KnownEditors[] = {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad",
                                                "pluma", "xed", "featherpad", "geany", "leafpad"};
     for (const char *name : KnownEditors) {

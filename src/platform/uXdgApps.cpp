@@ -547,6 +547,21 @@ QString ExecProgram(const TZMDesktopEntry &entry)
     return ZMFindProgram(args.first());
 }
 
+QStringList CommandLine(const TZMDesktopEntry &entry, const QStringList &files)
+{
+    const QString program = ExecProgram(entry);
+    const QStringList arguments = ExecArguments(entry, files);
+    if (program.isEmpty() || arguments.isEmpty())
+        return {};
+    if (!entry.Terminal)
+        return QStringList{program} + arguments.mid(1);
+    // Started without one, a terminal program finds no terminal and ends.
+    const QString terminal = ZMFindProgram(QStringLiteral("x-terminal-emulator"));
+    if (terminal.isEmpty())
+        return {};
+    return QStringList{terminal, QStringLiteral("-e"), program} + arguments.mid(1);
+}
+
 QList<TZMDesktopEntry> InstalledApplications()
 {
     QList<TZMDesktopEntry> shown;

@@ -79,6 +79,11 @@ bool ExecTakesOneFile(const TZMDesktopEntry &entry);
 // The program of the entry as an absolute path (looked up in PATH); empty when
 // it cannot be found.
 QString ExecProgram(const TZMDesktopEntry &entry);
+// The command that opens the files with the entry: its program (absolute)
+// and arguments; an entry that runs in a terminal (Terminal=true) inside the
+// system's terminal emulator. Empty when the program, the Exec line or the
+// terminal it needs is missing.
+QStringList CommandLine(const TZMDesktopEntry &entry, const QStringList &files);
 
 // The applications a person would pick from: every installed Application
 // entry that is not NoDisplay and whose program is found, sorted by name.

@@ -123,6 +123,27 @@ TEST_F(XdgAppsFixture, ExecLineToArguments)
     }
 }
 
+// An entry that runs in a terminal is started inside the system's terminal
+// emulator; without one it has no command (started bare it would find no
+// terminal and end at once).
+TEST_F(XdgAppsFixture, ATerminalEntryRunsInsideTheTerminalEmulator)
+{
+    const QString bin = ZMTest::NewTempFolder(QStringLiteral("bin"));
+    for (const char *name : {"prog", "x-terminal-emulator"}) {
+        ZMTest::WriteFile(bin + QLatin1String(name), "#!/bin/sh\n");
+        QFile::setPermissions(bin + QLatin1String(name), QFile::ReadOwner | QFile::ExeOwner);
+    }
+    Env("PATH", QFile::encodeName(bin));
+    TZMDesktopEntry entry;
+    entry.Exec = QStringLiteral("prog --edit %F");
+    EXPECT_EQ(ZMXdgApps::CommandLine(entry, {"/a"}), (QStringList{bin + "prog", "--edit", "/a"}));
+    entry.Terminal = true;
+    EXPECT_EQ(ZMXdgApps::CommandLine(entry, {"/a"}),
+              (QStringList{bin + "x-terminal-emulator", "-e", bin + "prog", "--edit", "/a"}));
+    QFile::remove(bin + "x-terminal-emulator");
+    EXPECT_EQ(ZMXdgApps::CommandLine(entry, {"/a"}), QStringList());
+}
+
 TEST_F(XdgAppsFixture, AssociatedExecutableOfAFile)
 {
     MimeApps("[Default Applications]\ntext/plain=mine.desktop\n");
