@@ -110,7 +110,7 @@ int main(int argc, char *argv[])
     return RunPaneBench(argc, argv, "", [](TFrame2 &pane, const TPaneBenchArgs &args) {
         const QString folder = args.Folder;
         const int settle = qEnvironmentVariableIsSet("SETTLE_MS") ? qEnvironmentVariableIntValue("SETTLE_MS") : 1500;
-        pane.ShowThumbFlow();
+        pane.AltView()->ShowThumbFlow();
         RunFor(200);
 
         TGapProbe probe;
@@ -142,7 +142,7 @@ int main(int argc, char *argv[])
         std::printf("%-7s largest UI gap %5lld ms%s%s\n", "reread", qlonglong(gap), ok ? "" : " (timed out)",
                     seen ? "" : " (change not shown)");
         std::fflush(stdout);
-        step("select", [&] { pane.SelectAll(true); });
+        step("select", [&] { pane.Selection()->SelectAll(true); });
         TFrmLVControler *controler = pane.Controler();
         const auto type = [&](const QString &keys, int pauseMs, int from) {
             RunFor(1200); // the pause after which typing starts a new text

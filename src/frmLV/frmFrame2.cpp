@@ -18,6 +18,7 @@
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uThreadManager.h"
 #include "Utils/uThreadRequests.h"
+#include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
@@ -31,6 +32,7 @@
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TFrame2::TFrame2(QWidget *parent) : QWidget(parent)

@@ -5,6 +5,7 @@
 #include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
+#include "Utils/uUserQuestions.h"
 #include "UtilsUI/uTaskDialog.h"
 
 #include <QApplication>

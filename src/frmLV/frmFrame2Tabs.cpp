@@ -11,7 +11,9 @@
 #include "platform/uPosixFiles.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uUserQuestions.h"
 #include "UtilsUI/uTaskDialog.h"
+#include "UtilsUI/uZMCommons.h"
 
 #include <QHBoxLayout>
 #include <QInputDialog>

@@ -28,7 +28,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
+#include <QPushButton>
 #include <QCursor>
 #include <QDialog>
 #include <QPointer>

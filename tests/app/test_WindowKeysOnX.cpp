@@ -42,6 +42,7 @@
 #include "UtilsUI/uTaskDialog.h"
 #include "frmLV/uFramePanelDrives.h"
 #include "platform/uMounts.h"
+#include "platform/uPathBytes.h"
 #include "platform/uTrash.h"
 #include "platform/uZMRemoval.h"
 #include "Utils/uPIDL.h"
